@@ -1,0 +1,37 @@
+# The two commands a player or developer needs: `make run` and `make test`.
+# `make bench` runs the benchmarks; build trees live in build*/.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+GAME := $(BUILD)/ruvex
+
+.PHONY: all deps build test run bench clean
+
+all: build
+
+deps:
+	@bash tools/setup.sh
+
+build: deps
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+run: build
+	@if [ -x $(GAME) ]; then \
+		cd $(BUILD) && ./ruvex; \
+	else \
+		echo "3D Ruvex: the game itself is not built yet; only the engine libraries and their tests exist." >&2; \
+		exit 1; \
+	fi
+
+bench:
+	@bash tools/setup.sh bench
+	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DRUVEX_TESTS=OFF -DRUVEX_BENCH=ON >/dev/null
+	@cmake --build build-bench -j $(JOBS)
+	@set -e; for b in build-bench/bench/bench_*; do [ -x "$$b" ] || continue; echo "== $$b"; \
+		SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$$b"; done
+
+clean:
+	rm -rf build build-asan build-fuzz build-bench
