@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/deflate.h"
 #include "foundation/inflate.h"
 
 namespace {
@@ -53,3 +54,54 @@ unsigned char* UnpackBlock(const PackedBlock* block) {
     for (unsigned int i = distance; i < n; i++) result[i] = static_cast<unsigned char>(result[i] + result[i - distance]);
     return result;
 }
+
+namespace {
+
+// Filters data by mode into a new buffer, deflates it with the given settings and wraps the
+// stream in a new block.
+PackedBlock* Pack(const unsigned char* data, int size, int mode, bool fast) {
+    if (mode < 0 || mode > 4 || size < 0) return nullptr;
+    const unsigned int n = static_cast<unsigned int>(size);
+    unsigned char* filtered = static_cast<unsigned char*>(malloc(n + 1));
+    if (!filtered) return nullptr;
+    const unsigned int distance = static_cast<unsigned int>(FILTER_DISTANCE[mode]);
+    for (unsigned int i = 0; i < n; i++)
+        filtered[i] = i < distance || distance == 0 ? data[i] : static_cast<unsigned char>(data[i] - data[i - distance]);
+    if (mode == 1) {
+        // Even positions form the first plane, odd ones the second; the last byte of
+        // odd-sized data follows them at its own offset.
+        unsigned char* planes = static_cast<unsigned char*>(malloc(n + 1));
+        if (!planes) {
+            free(filtered);
+            return nullptr;
+        }
+        const unsigned int half = n / 2;
+        for (unsigned int i = 0; i < half; i++) {
+            planes[i] = filtered[2 * i];
+            planes[half + i] = filtered[2 * i + 1];
+        }
+        if (n & 1) planes[n - 1] = filtered[n - 1];
+        free(filtered);
+        filtered = planes;
+    }
+    unsigned char* stream = fast ? DeflateFast(filtered, n) : DeflateNormal(filtered, n);
+    free(filtered);
+    if (!stream) return nullptr;
+    PackedBlock* block = static_cast<PackedBlock*>(malloc(sizeof(PackedBlock)));
+    if (!block) {
+        free(stream);
+        return nullptr;
+    }
+    *block = {mode, g_DeflateOutputSize, size, stream};
+    return block;
+}
+
+}  // namespace
+
+PackedBlock* PackBlock(const unsigned char* data, int size, int mode) { return Pack(data, size, mode, false); }
+PackedBlock* PackBlockMode1(const unsigned char* data, int size) { return Pack(data, size, 1, false); }
+PackedBlock* PackBlockMode2(const unsigned char* data, int size) { return Pack(data, size, 2, false); }
+PackedBlock* PackBlockMode3(const unsigned char* data, int size) { return Pack(data, size, 3, false); }
+PackedBlock* PackBlockMode4(const unsigned char* data, int size) { return Pack(data, size, 4, false); }
+PackedBlock* PackBlockNormal(const unsigned char* data, int size) { return Pack(data, size, 0, false); }
+PackedBlock* PackBlockFast(const unsigned char* data, int size) { return Pack(data, size, 0, true); }

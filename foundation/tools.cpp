@@ -6,6 +6,7 @@
 
 #include "foundation/inflate.h"
 #include "foundation/packed_block.h"
+#include "platform/file_paths.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ void Tools::TakeBuffer(char* buffer, unsigned int length) {
 }
 
 int Tools::FileOpen(const char* path) {
-    FILE* f = fopen(path, "rb");
+    FILE* f = OpenDataFile(path, "rb");
     if (!f) {
         fprintf(stderr, "Tools::FileOpen(§gc%s) failed!\n", path);
         return 0;

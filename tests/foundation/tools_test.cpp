@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "codec_samples.h"
+#include "foundation/deflate.h"
+#include "foundation/packed_block.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -260,6 +262,28 @@ TEST(Tools, PackedContainersOpenAsTheirText) {
         ASSERT_EQ(t.size, text.size());
         EXPECT_EQ(std::string(t.data, t.size), text);
         EXPECT_EQ(AllLines(t), (std::vector<std::string>{"FICHIER niveau1.niv", "NBRE 12", "\"a quoted string\"", "end!"}));
+        t.Close();
+    }
+}
+
+// Containers made by the engine's own packers open the same way.
+TEST(Tools, ContainersFromOurPackersOpen) {
+    const Bytes text = TextSample(9999, 12);  // odd size
+    PackedBlock* filtered = PackBlockMode1(text.data(), static_cast<int>(text.size()));
+    unsigned char* raw = DeflateNormal(text.data(), static_cast<unsigned int>(text.size()));
+    const Bytes rawStream(raw, raw + g_DeflateOutputSize);
+    free(raw);
+    const Bytes filteredStream(filtered->data, filtered->data + filtered->packedSize);
+    free(filtered->data);
+    free(filtered);
+    for (const std::string& file :
+         {Container("zzz\0", static_cast<uint32_t>(text.size()), rawStream, static_cast<uint32_t>(rawStream.size())),
+          Container("zzw\0", static_cast<uint32_t>(text.size()), filteredStream,
+                    static_cast<uint32_t>(filteredStream.size()))}) {
+        WriteFile("ours.txt", file);
+        Tools t;
+        ASSERT_EQ(t.FileOpen("ours.txt"), 1);
+        EXPECT_EQ(Bytes(t.data, t.data + t.size), text);
         t.Close();
     }
 }
