@@ -1,8 +1,11 @@
 #include "foundation/image_save.h"
+#include "platform/file_paths.h"
 
 FILE* ImageSaveBegin(ImageSave* save, const char* path)
 {
-    save->path = path;
+    // The target is spelled as game data is (any slashes, any letter case).
+    char resolved[4096];
+    save->path = ResolveDataPath(path, resolved, sizeof resolved) >= 0 ? resolved : path;
     save->tempPath = save->path + ".tmp";
     save->file = fopen(save->tempPath.c_str(), "wb");
     if (!save->file)

@@ -1,4 +1,4 @@
-// Saving an image file atomically: the bytes go to a temporary file beside the target, which is
+// Saving an image file atomically, under the path resolved as every game-data path is: the bytes go to a temporary file beside the target, which is
 // flushed and renamed over the target only once everything was written.
 #pragma once
 #include <cstdio>

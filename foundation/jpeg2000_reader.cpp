@@ -2,6 +2,7 @@
 #include <cstring>
 #include "foundation/jpeg2000.h"
 #include "foundation/jpeg2000_codec.h"
+#include "platform/file_paths.h"
 
 // Source of the codec's reads: the codestream bytes in memory.
 struct J2kMemorySource {
@@ -175,7 +176,7 @@ static void DecodeCodestream(const uint8_t* data, size_t length, int mode, const
 
 void LoadJpeg2000Image(const char* path, Image* image, char mode)
 {
-    FILE* file = fopen(path, "rb");
+    FILE* file = OpenDataFile(path, "rb");
     if (!file)
         return;
     long length = -1;

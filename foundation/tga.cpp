@@ -7,6 +7,7 @@
 #include <utility>
 #include "foundation/byte_order_io.h"
 #include "foundation/image_save.h"
+#include "platform/file_paths.h"
 
 static constexpr size_t TGA_HEADER_SIZE = 18;
 static constexpr size_t TGA_PALETTE_SIZE = 768;
@@ -36,7 +37,7 @@ int CTgaReader::Load(const char* path)
     delete[] fileData;
     image = palette = fileData = nullptr;
     fileLength = 0;
-    FILE* file = fopen(path, "rb");
+    FILE* file = OpenDataFile(path, "rb");
     if (!file)
         return TGA_ERR_OPEN;
     long length = -1;
