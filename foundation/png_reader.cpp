@@ -57,96 +57,107 @@ int JoinChunkData(PngChunkData* accumulated, const uint8_t* chunk, size_t chunkL
     return 1;
 }
 
+// Sum of the lengths of the IDAT chunks from the read position on, walking the chunks as the
+// chunk loop does.
+static size_t IdatLengthAhead()
+{
+    size_t total = 0;
+    for (size_t pos = g_PngMemoryPos; g_PngMemoryLength - pos >= 12;) {
+        const uint8_t* chunk = g_PngMemoryData + pos;
+        const uint32_t length = ReadBigEndian32(chunk);
+        if (length >= 0x80000000u || size_t(length) + 12 > g_PngMemoryLength - pos ||
+            memcmp(chunk + 4, "IEND", 4) == 0)
+            break;
+        if (memcmp(chunk + 4, "IDAT", 4) == 0)
+            total += length;
+        pos += size_t(length) + 12;
+    }
+    return total;
+}
+
 // What differs between the file and the memory loader.
 struct PngLoadRules {
     bool fromFile;
 };
 
-// Pixel conversion of RGB rows (and palette colours) by mode.
-static void ConvertRgbRow(const uint8_t* src, size_t srcStep, uint8_t* out, size_t count, int mode,
-                          const PngLoadRules& rules)
+// R, G, B, A of one RGB pixel under an alpha mode.
+static inline void ModePixel(int r, int g, int b, int mode, const PngLoadRules& rules, uint8_t* out)
 {
     const uint8_t opaque = uint8_t(g_ImageOpaqueAlpha);
-    uint8_t fixedAlpha = 255;
+    uint8_t alpha = 255;
     switch (mode) {
-    case 3: fixedAlpha = 128; break;
-    case 4: fixedAlpha = 70; break;
-    case 5: fixedAlpha = 150; break;
-    case 6: fixedAlpha = opaque; break;
-    default: break;
-    }
-    const bool fill = rules.fromFile && g_ImageFillColorOn == 1;
-    for (size_t i = 0; i < count; i++, src += srcStep, out += 4) {
-        const int r = src[0], g = src[1], b = src[2];
-        out[0] = uint8_t(r);
-        out[1] = uint8_t(g);
-        out[2] = uint8_t(b);
-        if (mode == 1) {
-            out[3] = r + g + b < 10 ? 0 : opaque;
-        } else if (mode == 2) {
-            const float l = (g / 255.0f * 0.7f + r / 255.0f * 0.2f) + b / 255.0f * 0.1f;
-            int alpha;
-            if (rules.fromFile) {
-                alpha = l > 0.7f ? 255 : l < 0.2f ? 0 : int(((l - 0.2f) * 255.0f) * 2.0f);
-                if (fill) {
-                    out[0] = uint8_t(g_ImageFillRed);
-                    out[1] = uint8_t(g_ImageFillGreen);
-                    out[2] = uint8_t(g_ImageFillBlue);
-                }
-            } else {
-                alpha = l > 0.7f ? 255 : int((l * 255.0f) / 0.7f);
-            }
-            out[3] = uint8_t(alpha > 255 ? 255 : alpha);
-        } else if (mode == 7 && rules.fromFile) {
-            if (AbsInt(r - 255) < 3 && g < 3 && AbsInt(b - 255) < 3) {
-                out[0] = out[1] = out[2] = out[3] = 0;
-            } else {
-                out[3] = opaque;
+    case 1:
+        alpha = r + g + b < 10 ? 0 : opaque;
+        break;
+    case 2: {
+        const float l = (g / 255.0f * 0.7f + r / 255.0f * 0.2f) + b / 255.0f * 0.1f;
+        int value;
+        if (rules.fromFile) {
+            value = l > 0.7f ? 255 : l < 0.2f ? 0 : int(((l - 0.2f) * 255.0f) * 2.0f);
+            if (g_ImageFillColorOn == 1) {
+                r = g_ImageFillRed & 0xFF;
+                g = g_ImageFillGreen & 0xFF;
+                b = g_ImageFillBlue & 0xFF;
             }
         } else {
-            out[3] = fixedAlpha;
+            value = l > 0.7f ? 255 : int((l * 255.0f) / 0.7f);
         }
+        alpha = uint8_t(value > 255 ? 255 : value);
+        break;
     }
-}
-
-// Fills the image from the reconstructed rows.
-static void ConvertRows(int colourType, const uint8_t* palette, int mode, const PngLoadRules& rules,
-                        uint8_t* pixels)
-{
-    const size_t width = g_PngWidth;
-    const size_t count = width * g_PngHeight;
-    switch (colourType) {
-    case 0:
-        memcpy(pixels, g_PngRows, count);
-        break;
-    case 6:
-        memcpy(pixels, g_PngRows, count * 4);
-        break;
-    case 3:
-        if (rules.fromFile && mode == IMAGE_MODE_PALETTE_INDEX) {
-            memcpy(pixels, g_PngRows, count);
+    case 3: alpha = 128; break;
+    case 4: alpha = 70; break;
+    case 5: alpha = 150; break;
+    case 6: alpha = opaque; break;
+    case 7:
+        // The memory loader has no key colour: mode 7 is opaque there, like the modes above 7.
+        if (!rules.fromFile)
             break;
-        }
-        for (size_t i = 0; i < count; i++) {
-            const uint8_t* entry = palette + g_PngRows[i] * 3;
-            memcpy(pixels + i * 4, entry, 3);
-            pixels[i * 4 + 3] = 255;
-        }
+        if (AbsInt(r - 255) < 3 && g < 3 && AbsInt(b - 255) < 3)
+            r = g = b = alpha = 0;
+        else
+            alpha = opaque;
         break;
     default:
-        if (mode == 0) {
-            const uint8_t* src = g_PngRows;
-            uint8_t* out = pixels;
-            for (size_t i = 0; i < count; i++, src += 3, out += 4) {
-                out[0] = src[0];
-                out[1] = src[1];
-                out[2] = src[2];
-                out[3] = 255;
-            }
-        } else {
-            ConvertRgbRow(g_PngRows, 3, pixels, count, mode, rules);
-        }
         break;
+    }
+    out[0] = uint8_t(r);
+    out[1] = uint8_t(g);
+    out[2] = uint8_t(b);
+    out[3] = alpha;
+}
+
+// Widens count RGB pixels or palette indices at the start of buffer into R, G, B, A pixels in
+// the same buffer, from the last pixel backwards so that no source byte is overwritten before
+// it is read.
+static void ExpandToRgba(uint8_t* buffer, size_t count, int colourType, const uint8_t* palette, int mode,
+                         const PngLoadRules& rules)
+{
+    if (colourType == 3) {
+        for (size_t i = count; i-- > 0;) {
+            const uint8_t* entry = palette + buffer[i] * 3;
+            uint8_t* out = buffer + i * 4;
+            const uint8_t r = entry[0], g = entry[1], b = entry[2];
+            out[0] = r;
+            out[1] = g;
+            out[2] = b;
+            out[3] = 255;
+        }
+    } else if (mode == 0) {
+        for (size_t i = count; i-- > 0;) {
+            const uint8_t* src = buffer + i * 3;
+            const uint8_t r = src[0], g = src[1], b = src[2];
+            uint8_t* out = buffer + i * 4;
+            out[3] = 255;
+            out[2] = b;
+            out[1] = g;
+            out[0] = r;
+        }
+    } else {
+        for (size_t i = count; i-- > 0;) {
+            const uint8_t* src = buffer + i * 3;
+            ModePixel(src[0], src[1], src[2], mode, rules, buffer + i * 4);
+        }
     }
 }
 
@@ -160,8 +171,6 @@ struct PngWork {
         free(joined.bytes);
         free(inflated);
         free(pixels);
-        free(g_PngFilteredRows);
-        free(g_PngRows);
         g_PngFilteredRows = nullptr;
         g_PngRows = nullptr;
     }
@@ -201,6 +210,7 @@ static const char* DecodePng(Image* image, char mode, const PngLoadRules& rules)
     const uint8_t* single = nullptr;   // the data of the only IDAT chunk, read in place
     size_t singleLength = 0;
     int idatCount = 0;
+    const size_t idatTotal = IdatLengthAhead();
     while (g_PngMemoryLength - g_PngMemoryPos >= 12) {
         const uint8_t* chunk = g_PngMemoryData + g_PngMemoryPos;
         const uint32_t length = ReadBigEndian32(chunk);
@@ -221,8 +231,13 @@ static const char* DecodePng(Image* image, char mode, const PngLoadRules& rules)
                 single = data;
                 singleLength = length;
             } else {
-                if (idatCount == 1 && !JoinChunkData(&work.joined, single, singleLength))
-                    return "out of memory";
+                // One allocation holds every chunk, so the joining stays linear.
+                if (idatCount == 1) {
+                    work.joined.bytes = static_cast<uint8_t*>(malloc(idatTotal));
+                    work.joined.capacity = work.joined.bytes ? idatTotal : 0;
+                    if (!JoinChunkData(&work.joined, single, singleLength))
+                        return "out of memory";
+                }
                 if (!JoinChunkData(&work.joined, data, length))
                     return "out of memory";
             }
@@ -240,12 +255,14 @@ static const char* DecodePng(Image* image, char mode, const PngLoadRules& rules)
     const uint64_t inflatedSize = uint64_t(rowBytes + 1) * g_PngHeight;
     if (inflatedSize > uint64_t(streamLength) * DEFLATE_MAX_EXPANSION)
         return "image data too short for the image size";
+    // One buffer serves the inflated data, the rows and the pixels: it holds the larger of the
+    // inflated data and the image's pixels.
     const size_t count = size_t(g_PngWidth) * g_PngHeight;
-    work.inflated = static_cast<uint8_t*>(malloc(size_t(inflatedSize)));
-    g_PngFilteredRows = static_cast<uint8_t*>(malloc(rowBytes * g_PngHeight));
-    g_PngRows = static_cast<uint8_t*>(malloc(rowBytes * g_PngHeight));
-    work.pixels = static_cast<uint8_t*>(malloc(colourType == 0 ? count : count * 4));
-    if (!work.inflated || !g_PngFilteredRows || !g_PngRows || !work.pixels)
+    const bool indexMode = colourType == 3 && rules.fromFile && mode == IMAGE_MODE_PALETTE_INDEX;
+    const size_t pixelBytes = colourType == 0 ? count : count * 4;
+    const size_t bufferSize = size_t(inflatedSize) > pixelBytes ? size_t(inflatedSize) : pixelBytes;
+    work.inflated = static_cast<uint8_t*>(malloc(bufferSize));
+    if (!work.inflated)
         return "out of memory";
 
     // The zlib header (2 bytes) is skipped unexamined; the data must fill every row.
@@ -256,16 +273,35 @@ static const char* DecodePng(Image* image, char mode, const PngLoadRules& rules)
     if (produced < 0 || uint64_t(produced) != inflatedSize)
         return "corrupt or incomplete image data";
 
-    // Split off the filter-type bytes, then reconstruct the rows in order.
+    // Each row in order: take its filter-type byte, move its bytes down over the filter-type
+    // bytes before it (so the filtered rows lie end to end), and reconstruct it in place, where
+    // the row above is already reconstructed.
+    g_PngFilteredRows = work.inflated;
+    g_PngRows = work.inflated;
     const int bppIndex = bpp == 1 ? 0 : bpp == 3 ? 1 : 2;
     for (uint32_t r = 0; r < g_PngHeight; r++) {
         const uint8_t* src = work.inflated + size_t(r) * (rowBytes + 1);
-        memcpy(g_PngFilteredRows + size_t(r) * rowBytes, src + 1, rowBytes);
         const int filter = src[0] < 4 ? src[0] : 4;
+        memmove(work.inflated + size_t(r) * rowBytes, src + 1, rowBytes);
         s_Unfilters[bppIndex][filter](int(r));
     }
 
-    ConvertRows(colourType, palette, mode, rules, work.pixels);
+    // Grey and RGBA rows are the pixels themselves; RGB rows and palette colours widen to
+    // 4 bytes per pixel; palette indices stay one byte per pixel at the start of a buffer of
+    // 4 bytes per pixel (the rest zeroed).
+    if (indexMode)
+        memset(work.inflated + count, 0, pixelBytes - count);
+    else if (colourType == 2 || colourType == 3)
+        ExpandToRgba(work.inflated, count, colourType, palette, mode, rules);
+    uint8_t* pixels = work.inflated;
+    if (bufferSize != pixelBytes) {
+        pixels = static_cast<uint8_t*>(realloc(work.inflated, pixelBytes));
+        if (!pixels)
+            return "out of memory";
+    }
+    work.inflated = nullptr;
+    work.pixels = pixels;
+
     image->pixels = work.pixels;
     work.pixels = nullptr;
     image->width = int32_t(g_PngWidth);

@@ -12,7 +12,7 @@ extern uint8_t g_PngHeader[13];
 extern uint32_t g_PngWidth;
 extern uint32_t g_PngHeight;
 extern uint8_t* g_PngFilteredRows;   // filtered rows without their filter-type bytes
-extern uint8_t* g_PngRows;           // reconstructed rows
+extern uint8_t* g_PngRows;           // reconstructed rows (the reader uses one buffer for both)
 extern const uint8_t* g_PngMemoryData;
 extern size_t g_PngMemoryPos;
 extern size_t g_PngMemoryLength;
@@ -27,7 +27,7 @@ float AbsIntToFloat(int value);
 int PaethPredictor(int a, int b, int c);
 
 // Each reconstructs row r of g_PngRows from row r of g_PngFilteredRows (and row r - 1 of
-// g_PngRows) for an image of g_PngWidth pixels of 1, 3 or 4 bytes.
+// g_PngRows) for an image of g_PngWidth pixels of 1, 3 or 4 bytes; the two may be one buffer.
 void UnfilterNone1(int row);
 void UnfilterSub1(int row);
 void UnfilterUp1(int row);

@@ -1,5 +1,6 @@
 // Reconstruction of PNG rows (filter types 0 to 4, arithmetic modulo 256), one row at a time in
-// order, for 1, 3 and 4 bytes per pixel.
+// order, for 1, 3 and 4 bytes per pixel. The filtered and the reconstructed rows may be one
+// buffer: each byte is read before it is written.
 #include <cstdlib>
 #include <cstring>
 #include "foundation/png_reader.h"
@@ -33,7 +34,8 @@ template <int BPP>
 static void UnfilterNone(int row)
 {
     const size_t n = RowBytes(BPP);
-    memcpy(g_PngRows + size_t(row) * n, g_PngFilteredRows + size_t(row) * n, n);
+    if (g_PngRows != g_PngFilteredRows)
+        memcpy(g_PngRows + size_t(row) * n, g_PngFilteredRows + size_t(row) * n, n);
 }
 
 template <int BPP>
