@@ -35,6 +35,8 @@ size_t ReadMemoryBytes(uint8_t* destination, size_t count)
 {
     const size_t left = g_PngMemoryLength - g_PngMemoryPos;
     const size_t n = count < left ? count : left;
+    if (n == 0)
+        return 0;
     memcpy(destination, g_PngMemoryData + g_PngMemoryPos, n);
     g_PngMemoryPos += n;
     return n;

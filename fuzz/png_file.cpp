@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include "foundation/png_reader.h"
+#include "png_chunk_crcs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

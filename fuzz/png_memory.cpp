@@ -1,6 +1,7 @@
 // The PNG memory loader over arbitrary data, under the alpha modes that take different paths.
 #include <cstdlib>
 #include "foundation/png_reader.h"
+#include "png_chunk_crcs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -100,7 +100,7 @@ TEST(PngReader, RandomFilteredRowsMatchLibpng)
         int colourType;
         int bytesPerPixel;
     } types[] = {{0, 1}, {2, 3}, {3, 1}, {6, 4}};
-    const uint32_t sizes[][2] = {{1, 1}, {1, 9}, {7, 5}, {33, 17}};
+    const uint32_t sizes[][2] = {{1, 1}, {1, 9}, {7, 5}, {33, 17}, {2, 6000}};  // 6000 rows: no row limit
     for (const auto& type : types) {
         for (const auto& size : sizes) {
             const uint32_t width = size[0], height = size[1];
@@ -337,7 +337,6 @@ TEST(PngReader, BadFilesGiveEmptyImage)
         {"IHDR CRC mismatch", badIhdrCrc},
         {"width x height overflows", withIhdr(Ihdr(0x40000000u, 0x40000000u, 8, 6))},
         {"zero height", withIhdr(Ihdr(8, 0, 8, 2))},
-        {"taller than the old row table", withIhdr(Ihdr(1, 6000, 8, 0))},
         {"corrupt deflate data", badData},
         {"chunk length past 2^31", hugeChunk},
         {"only IDAT has a bad CRC", idatBadCrc},
