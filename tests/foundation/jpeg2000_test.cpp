@@ -228,7 +228,8 @@ TEST(Jpeg2000, BadDataGivesEmptyImage)
     for (const auto& c : cases) {
         const std::string path = TestFile(".j2k");
         FILE* f = fopen(path.c_str(), "wb");
-        fwrite(c.data.data(), 1, c.data.size(), f);
+        if (!c.data.empty())
+            fwrite(c.data.data(), 1, c.data.size(), f);
         fclose(f);
         Loaded loaded;
         LoadJpeg2000Image(path.c_str(), &loaded.image, 0);

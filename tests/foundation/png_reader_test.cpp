@@ -31,7 +31,8 @@ void LoadFromFile(const Bytes& file, Loaded* out, char mode = 0)
     const char* path = name.c_str();
     FILE* f = fopen(path, "wb");
     ASSERT_NE(f, nullptr);
-    fwrite(file.data(), 1, file.size(), f);
+    if (!file.empty())
+        fwrite(file.data(), 1, file.size(), f);
     fclose(f);
     LoadPngFile(path, &out->image, mode);
 }
