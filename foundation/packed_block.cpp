@@ -1,5 +1,6 @@
 #include "foundation/packed_block.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,6 +17,9 @@ constexpr int FILTER_DISTANCE[5] = {0, 2, 1, 4, 3};
 unsigned char* UnpackBlock(const PackedBlock* block) {
     const int mode = block->filterMode;
     if (mode < 0 || mode > 4 || block->rawSize < 0 || block->packedSize < 0) return nullptr;
+    // A deflate stream expands at most about 1032 to 1 (a 258-byte match in two bits): a larger
+    // rawSize cannot be right and is refused before anything is allocated.
+    if (static_cast<uint64_t>(block->rawSize) > static_cast<uint64_t>(block->packedSize) * 1032 + 8) return nullptr;
     const unsigned int n = static_cast<unsigned int>(block->rawSize);
     unsigned char* filtered = static_cast<unsigned char*>(malloc(n + 1));
     if (!filtered) return nullptr;
