@@ -10,7 +10,7 @@ IDirectSound8* g_DirectSound = nullptr;
 int g_SoundEffectsEnabled = 0;
 int g_SoundEffectSlotUsed[SOUND_EFFECT_SLOTS];
 IDirectSoundBuffer* g_MusicStreamBuffer = nullptr;
-unsigned int g_StreamWritePos = 0;
+std::atomic<unsigned int> g_StreamWritePos{0};
 int16_t* g_MixBuffer = nullptr;
 
 std::atomic<int> g_MusicStopFlag{0};
@@ -83,12 +83,12 @@ void WriteStreamChunkUntil(const int16_t* source, unsigned bytes, const std::ato
     IDirectSoundBuffer* const buffer = g_MusicStreamBuffer;
     if (!buffer)
         return;
+    const unsigned write = g_StreamWritePos.load();
     if (bytes != 0) {
         for (;;) {
             DWORD play = 0;
             buffer->GetCurrentPosition(&play, nullptr);
-            const unsigned free = g_StreamWritePos < play ? play - g_StreamWritePos
-                                                          : play - g_StreamWritePos + STREAM_RING_BYTES;
+            const unsigned free = write < play ? play - write : play - write + STREAM_RING_BYTES;
             if (free >= 4 * bytes)
                 break;
             if (stop->load())
@@ -100,10 +100,10 @@ void WriteStreamChunkUntil(const int16_t* source, unsigned bytes, const std::ato
     void* region2 = nullptr;
     DWORD size1 = 0;
     DWORD size2 = 0;
-    HRESULT result = buffer->Lock(g_StreamWritePos, bytes, &region1, &size1, &region2, &size2, 0);
+    HRESULT result = buffer->Lock(write, bytes, &region1, &size1, &region2, &size2, 0);
     if (result == DSERR_BUFFERLOST) {
         buffer->Restore();
-        result = buffer->Lock(g_StreamWritePos, bytes, &region1, &size1, &region2, &size2, 0);
+        result = buffer->Lock(write, bytes, &region1, &size1, &region2, &size2, 0);
     }
     if (result >= 0) {
         memcpy(region1, source, size1);
@@ -113,7 +113,7 @@ void WriteStreamChunkUntil(const int16_t* source, unsigned bytes, const std::ato
         }
         buffer->Unlock(region1, size1, region2, size2);
     }
-    g_StreamWritePos = (g_StreamWritePos + bytes) % STREAM_RING_BYTES;
+    g_StreamWritePos = (write + bytes) % STREAM_RING_BYTES;
 }
 
 void WriteStreamChunk(const int16_t* source, unsigned bytes)

@@ -18,7 +18,8 @@ extern IDirectSound8* g_DirectSound;
 extern int g_SoundEffectsEnabled;
 extern int g_SoundEffectSlotUsed[SOUND_EFFECT_SLOTS];
 extern IDirectSoundBuffer* g_MusicStreamBuffer;
-extern unsigned int g_StreamWritePos;
+// Written by the output thread alone while the threads run; atomic so others may watch it.
+extern std::atomic<unsigned int> g_StreamWritePos;
 extern int16_t* g_MixBuffer;
 
 // Hand-over flags between the output thread and the mixer thread; each is written whole by one

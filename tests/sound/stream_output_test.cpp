@@ -45,7 +45,7 @@ TEST_F(StreamRing, ChunkAcrossTheEndIsSplitIntoBothRegions)
     g_StreamWritePos = STREAM_RING_BYTES - 1000;
     g_MusicStreamBuffer->SetCurrentPosition(60000);
     WriteStreamChunk(chunk, STREAM_CHUNK_BYTES);
-    EXPECT_EQ(g_StreamWritePos, (unsigned)(STREAM_CHUNK_BYTES - 1000));
+    EXPECT_EQ(g_StreamWritePos.load(), (unsigned)(STREAM_CHUNK_BYTES - 1000));
     const std::vector<uint8_t> ring = Ring();
     const uint8_t* src = reinterpret_cast<const uint8_t*>(chunk);
     EXPECT_EQ(memcmp(&ring[STREAM_RING_BYTES - 1000], src, 1000), 0);
@@ -60,7 +60,7 @@ TEST_F(StreamRing, EightChunksComeBackToZeroWhenPlayMeetsWrite)
         g_MusicStreamBuffer->SetCurrentPosition(g_StreamWritePos);
         WriteStreamChunk(chunk, STREAM_CHUNK_BYTES);
     }
-    EXPECT_EQ(g_StreamWritePos, 0u);
+    EXPECT_EQ(g_StreamWritePos.load(), 0u);
 }
 
 TEST_F(StreamRing, LostBufferIsRestoredOnceElseTheChunkIsDropped)
@@ -71,7 +71,7 @@ TEST_F(StreamRing, LostBufferIsRestoredOnceElseTheChunkIsDropped)
     SimulateSoundBufferLost(g_MusicStreamBuffer, 2);
     g_MusicStreamBuffer->SetCurrentPosition(g_StreamWritePos);
     WriteStreamChunk(chunk, STREAM_CHUNK_BYTES);
-    EXPECT_EQ(g_StreamWritePos, 2u * STREAM_CHUNK_BYTES);
+    EXPECT_EQ(g_StreamWritePos.load(), 2u * STREAM_CHUNK_BYTES);
     EXPECT_EQ(Ring()[STREAM_CHUNK_BYTES], 0);
 }
 
@@ -81,7 +81,7 @@ TEST_F(StreamRing, WaitForRoomEndsOnTheStopFlag)
     g_MusicStreamBuffer->SetCurrentPosition(4000);  // 3,900 bytes free: not enough
     g_MusicStopFlag = 1;
     WriteStreamChunk(chunk, STREAM_CHUNK_BYTES);
-    EXPECT_EQ(g_StreamWritePos, 100u);
+    EXPECT_EQ(g_StreamWritePos.load(), 100u);
     g_MusicStopFlag = 0;
 }
 
@@ -126,7 +126,7 @@ TEST(SoundEngine, OutputKeepsChunksFlowingAfterTheSilentRing)
         AdvanceVirtualAudioDevice(256, nullptr);
         Sleep(1);
     }
-    EXPECT_GE(g_StreamWritePos, 4u * STREAM_CHUNK_BYTES);
+    EXPECT_GE(g_StreamWritePos.load(), 4u * STREAM_CHUNK_BYTES);
     StopMusicPlayer();
     ReleaseSoundEffects();
     UseVirtualAudioDevice(0);
@@ -141,7 +141,7 @@ TEST(SoundEngine, RunsOnTheSdlDummyDevice)
         StartMusicPlayer();
         Sleep(i == 0 ? 800 : 20);
         if (i == 0) {
-            EXPECT_GT(g_StreamWritePos, 0u);
+            EXPECT_GT(g_StreamWritePos.load(), 0u);
         }
         StopMusicPlayer();
         ReleaseSoundEffects();
