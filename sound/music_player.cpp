@@ -3,6 +3,7 @@
 
 #include "platform/clock.h"
 #include "platform/threads.h"
+#include "sound/module_player.h"
 #include "sound/sound_device.h"
 
 #include <cstdio>
@@ -21,7 +22,6 @@ int16_t* g_ClampTable = nullptr;
 int g_MusicChannelCount = 0;
 int16_t* g_ChannelBuffers[MUSIC_MAX_CHANNELS];
 
-static int g_SamplesPerTick = 882;
 static HANDLE g_MusicOutputThread = nullptr;
 static HANDLE g_MusicMixerThread = nullptr;
 static FILE* g_CaptureFile = nullptr;
@@ -95,19 +95,73 @@ static void ApplyMusicFade()
         g_MusicGain = ceiling;
 }
 
-// One tick: the fade, then the tick of the current module into the channel buffers.
+// Tempo, speed, channels and song position for a module that starts (an XM brings its own
+// speed and tempo). Channels the new module does not use are silent from here on.
+static void StartModule(MusicModule* module)
+{
+    g_TickRate = 50.0f;
+    g_SamplesPerTick = 882;
+    g_CurrentMusicModule = module;
+    ResetMusicChannels();
+    g_MusicSpeed = 6;
+    g_MusicModuleEnded = 0;
+    g_MusicOrder = g_MusicRow = g_MusicTick = 0;
+    if (module && module->type == MUSIC_TYPE_XM) {
+        g_MusicSpeed = module->defaultSpeed;
+        g_TickRate = (float)module->defaultBpm * 2.0f * 0.2f;
+        g_SamplesPerTick = (int)(44100.0f / g_TickRate);
+    }
+    for (int c = g_MusicChannelCount; c < MUSIC_MAX_CHANNELS; c++) {
+        if (g_ChannelBuffers[c])
+            memset(g_ChannelBuffers[c] + (size_t)g_PendingFrames * 2, 0,
+                   (size_t)(MUSIC_CHANNEL_BUFFER_FRAMES - g_PendingFrames) * 4);
+    }
+}
+
+// One tick: the fade, the tick of the current module into the channel buffers, then a module
+// change on request or at the end of the song (table mode only).
 static void RunMusicTick()
 {
     ApplyMusicFade();
-    g_PendingFrames += g_SamplesPerTick;
+    MusicModule* const module = g_CurrentMusicModule;
+    if (module && module->type == MUSIC_TYPE_XM)
+        PlayXmTick(module);
+    else if (module)
+        PlayModTick(module);
+    else
+        g_PendingFrames += g_SamplesPerTick;
+    if (!g_MusicTableMode)
+        return;
+    const int requested = g_RequestedModule.exchange(-1);
+    if (requested >= 0 && requested < g_MusicModuleCount && g_MusicModules[requested]) {
+        StartModule(g_MusicModules[requested]);
+        g_CurrentMusicIndex = requested;
+    } else if (g_MusicModuleEnded && g_MusicModuleCount > 0) {
+        int index = g_CurrentMusicIndex;
+        if (g_MusicRepeat.load() != 1) {
+            index++;
+            if (index >= g_MusicModuleCount)
+                index = 0;
+        }
+        if (index < 0 || index >= g_MusicModuleCount)
+            index = 0;
+        g_CurrentMusicIndex = index;
+        StartModule(g_MusicModules[index]);
+    }
 }
 
+// Frames beyond one chunk would not fit the mix buffer; the channels mixed are all those used
+// during the chunk, so a switch to a module with fewer channels keeps the earlier frames.
 int16_t* RenderMusicChunk(int frames)
 {
-    while (g_PendingFrames < frames)
+    frames = frames < 0 ? 0 : (frames > STREAM_CHUNK_FRAMES ? STREAM_CHUNK_FRAMES : frames);
+    g_MusicChannelCount = g_CurrentMusicModule ? g_CurrentMusicModule->channels : 0;
+    int channels = g_MusicChannelCount;
+    while (g_PendingFrames < frames) {
         RunMusicTick();
+        channels = g_MusicChannelCount > channels ? g_MusicChannelCount : channels;
+    }
     const int samples = frames * 2;
-    const int channels = g_MusicChannelCount;
     for (int i = 0; i < samples; i++) {
         int acc = 0;
         for (int c = 0; c < channels; c++)
@@ -144,18 +198,8 @@ void StartMusicPlayer()
 {
     if (g_MusicPlayerRunning.load() || g_MusicOutputThread)
         return;
-    g_PendingFrames = 0;
-    BuildClampTable();
     CreateMusicStreamBuffer(STREAM_RING_FRAMES);
-    g_MixBuffer = (int16_t*)calloc(STREAM_CHUNK_FRAMES * 2, sizeof(int16_t));
-    g_MusicPlayerRunning = 0;
-    g_SamplesPerTick = 882;
-    g_MusicChannelCount = 0;
-    int allocated = g_ClampTable && g_MixBuffer && g_MusicStreamBuffer;
-    for (int c = 0; c < MUSIC_MAX_CHANNELS; c++) {
-        g_ChannelBuffers[c] = (int16_t*)calloc(MUSIC_CHANNEL_BUFFER_SAMPLES, sizeof(int16_t));
-        allocated = allocated && g_ChannelBuffers[c];
-    }
+    const int allocated = PrepareMusicRender() && g_MusicStreamBuffer;
     if (!allocated) {
         fprintf(stderr, "StartMusicPlayer: no stream buffer or out of memory\n");
         g_MusicThreadsExited = 2;
@@ -166,7 +210,6 @@ void StartMusicPlayer()
     g_MusicStopFlag = 0;
     g_ChunkRequest = 0;
     g_ChunkReady = 0;
-    g_RequestedModule = -1;
     g_MusicThreadsExited = 0;
     g_MusicOutputThread = CreateThread(nullptr, 0, MusicOutputThread, nullptr, 0, nullptr);
     SetThreadPriority(g_MusicOutputThread, THREAD_PRIORITY_HIGHEST);
@@ -189,11 +232,51 @@ void StopMusicPlayer()
     }
     g_MusicOutputThread = nullptr;
     g_MusicMixerThread = nullptr;
-    FreeClampTable();
+    // The modules go with the player; the table is empty afterwards.
+    if (g_MusicTableMode) {
+        for (int i = 0; i < g_MusicModuleCount; i++) {
+            FreeMusicModule(g_MusicModules[i]);
+            g_MusicModules[i] = nullptr;
+        }
+        g_MusicModuleCount = 0;
+    } else {
+        ClearMusicModule(&g_SingleMusicModule);
+    }
+    g_CurrentMusicModule = nullptr;
     if (g_MusicStreamBuffer) {
         g_MusicStreamBuffer->Release();
         g_MusicStreamBuffer = nullptr;
     }
+    EndMusicRender();
+    g_MusicPlayerRunning = 0;
+}
+
+int PrepareMusicRender()
+{
+    g_PendingFrames = 0;
+    BuildPeriodTable();
+    if (!g_ClampTable)
+        BuildClampTable();
+    if (!g_MixBuffer)
+        g_MixBuffer = (int16_t*)calloc(STREAM_CHUNK_FRAMES * 2, sizeof(int16_t));
+    g_MusicPlayerRunning = 0;
+    int allocated = g_ClampTable && g_MixBuffer;
+    for (int c = 0; c < MUSIC_MAX_CHANNELS; c++) {
+        if (!g_ChannelBuffers[c])
+            g_ChannelBuffers[c] = (int16_t*)calloc(MUSIC_CHANNEL_BUFFER_SAMPLES, sizeof(int16_t));
+        allocated = allocated && g_ChannelBuffers[c];
+    }
+    if (!allocated)
+        return 0;
+    g_PatternDelay = 0;
+    g_RequestedModule = -1;
+    StartModule(g_CurrentMusicModule);
+    return 1;
+}
+
+void EndMusicRender()
+{
+    FreeClampTable();
     free(g_MixBuffer);
     g_MixBuffer = nullptr;
     for (int c = 0; c < MUSIC_MAX_CHANNELS; c++) {
@@ -201,7 +284,7 @@ void StopMusicPlayer()
         g_ChannelBuffers[c] = nullptr;
     }
     g_MusicChannelCount = 0;
-    g_MusicPlayerRunning = 0;
+    g_PendingFrames = 0;
 }
 
 void SuspendMusicThreads()

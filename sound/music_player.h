@@ -41,6 +41,12 @@ DWORD MusicMixerThread(LPVOID parameter);
 void SuspendMusicThreads();
 void ResumeMusicThreads();
 
+// Rendering without threads or device: PrepareMusicRender sets up what StartMusicPlayer does
+// for the mixer (tables, buffers, the current module from its start); RenderMusicChunk then
+// renders; EndMusicRender frees the buffers (not the modules). 1 on success.
+int PrepareMusicRender();
+void EndMusicRender();
+
 void OpenWaveCapture(const char* path);
 void CloseWaveCapture();
 void WriteWaveFile(const char* path, const int16_t* data, int bytes);
