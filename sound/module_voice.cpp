@@ -9,12 +9,21 @@
 
 float XmAmigaFrequency(int period) { return 28634112.0f / (float)period; }
 
-static int16_t* TickFrames(int channel) { return g_ChannelBuffers[channel] + (size_t)g_PendingFrames * 2; }
+// The tick's frames in a channel buffer, or null when they would not fit (ticks are only run
+// while fewer than one chunk of frames is pending).
+static int16_t* TickFrames(int channel)
+{
+    if (!g_ChannelBuffers[channel] || g_PendingFrames < 0 || g_SamplesPerTick < 0 ||
+        g_PendingFrames + g_SamplesPerTick > MUSIC_CHANNEL_BUFFER_FRAMES)
+        return nullptr;
+    return g_ChannelBuffers[channel] + (size_t)g_PendingFrames * 2;
+}
 
 void RenderSilence(int channel)
 {
-    if (g_ChannelBuffers[channel])
-        memset(TickFrames(channel), 0, (size_t)g_SamplesPerTick * 4);
+    int16_t* const out = TickFrames(channel);
+    if (out)
+        memset(out, 0, (size_t)g_SamplesPerTick * 4);
 }
 
 // The segment of points 0..last (last + 1 the segment's end) that holds t, or -1.
@@ -75,6 +84,8 @@ void RenderModVoice(MusicModule* module, int channel, int period, int volume)
     const int length = s->length, ls = s->loopStart, ll = s->loopLength;
     const int oneShot = ll == 0 || ll == 2;
     int16_t* out = TickFrames(channel);
+    if (!out)
+        return;
     float position = ch->position;
     for (int i = 0; i < g_SamplesPerTick; i++) {
         int k = (int)position;
@@ -152,6 +163,8 @@ void RenderXmVoice(MusicModule* module, int channel, int period, int volume)
     const int16_t* const data = s->data;
     const int n = s->length, ls = s->loopStart, ll = s->loopLength, type = s->loopType;
     int16_t* out = TickFrames(channel);
+    if (!out)
+        return;
     float position = ch->position;
     for (int i = 0; i < g_SamplesPerTick; i++) {
         const int k = (int)position;

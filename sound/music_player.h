@@ -9,7 +9,7 @@
 
 enum { MUSIC_FADE_OUT = 1, MUSIC_FADE_IN = 2, MUSIC_MUTE = 3, MUSIC_FULL = 4, MUSIC_HOLD = 5 };
 enum {
-    MUSIC_CHANNEL_BUFFER_SAMPLES = 30870 * 2 + 2048 / 2,  // int16 values of one channel buffer
+    MUSIC_CHANNEL_BUFFER_SAMPLES = (30870 * 2 + 2048) / 2,  // int16 values of one channel buffer
     MUSIC_CHANNEL_BUFFER_FRAMES = MUSIC_CHANNEL_BUFFER_SAMPLES / 2,  // 15,947
     MUSIC_MAX_CHANNELS = 32,
 };

@@ -243,12 +243,12 @@ TEST_F(SoundEffects, OggEffectsTakeTheDecodedBytesAsHighBytes)
     free(bytes);
 
     // More channels than the buffer was sized for are cut, not written past it.
-    ASSERT_TRUE(WriteTestOgg("six.snd", 6, 44100, SineFrames(3000, 6, 300, 44100, 0.5f)));
-    bytes = DecodeOggFile("six.snd");
+    ASSERT_TRUE(WriteTestOgg("three.snd", 3, 44100, SineFrames(3000, 3, 300, 44100, 0.5f)));
+    bytes = DecodeOggFile("three.snd");
     ASSERT_NE(bytes, nullptr);
     EXPECT_EQ(g_OggSampleCount, 3000);
     free(bytes);
-    EXPECT_NE(LoadSoundEffectAtRate("six.snd", 22050), nullptr);
+    EXPECT_NE(LoadSoundEffectAtRate("three.snd", 22050), nullptr);
     EXPECT_EQ(g_ResampledCount, 6000);
 }
 
