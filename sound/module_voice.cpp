@@ -102,7 +102,7 @@ void RenderModVoice(MusicModule* module, int channel, int period, int volume)
             s1 = data[k];
             s2 = k + 1 < length ? data[k + 1] : s1;
         } else {
-            if (k > ls) {
+            if (k > ls && k - ls >= ll) {
                 k = (k - ls) % ll + ls;
                 position = (float)k + f;
             }
@@ -126,8 +126,12 @@ void RenderModVoice(MusicModule* module, int channel, int period, int volume)
     ch->position = position;
 }
 
-// The sample index of a loop fold: forward loops wrap, ping-pong loops run back and forth.
-static int FoldForward(int k, int ls, int ll) { return k > ls ? (k - ls) % ll + ls : k; }
+// The sample index of a forward loop fold, (k - ls) mod ll + ls past the loop start; the
+// division is only needed once k has run past the loop's end.
+static inline int FoldForward(int k, int ls, int ll) { return k > ls && k - ls >= ll ? (k - ls) % ll + ls : k; }
+
+// The ping-pong phase (k - ls) mod (2 ll), again dividing only past the second pass.
+static inline int PingPongPhase(int k, int ls, int ll) { return k - ls >= 2 * ll ? (k - ls) % (2 * ll) : k - ls; }
 
 void RenderXmVoice(MusicModule* module, int channel, int period, int volume)
 {
@@ -183,15 +187,16 @@ void RenderXmVoice(MusicModule* module, int channel, int period, int volume)
         } else if (type == 2) {
             int kk = k;
             if (k > ls) {
-                const int m = (k - ls) % (2 * ll);
-                kk = m < ll ? ls + m % ll : ls - m % ll + ll;
-                position = (float)(ls + m) + f;
+                const int m = PingPongPhase(k, ls, ll);
+                kk = m < ll ? ls + m : ls - (m - ll) + ll;
+                if (m != k - ls)
+                    position = (float)(ls + m) + f;
             }
             position += step;
             int j = k + 1;
             if (j > ls) {
-                const int m = (j - ls) % (2 * ll);
-                j = m < ll ? ls + m % ll : ls - m % ll + ll;
+                const int m = PingPongPhase(j, ls, ll);
+                j = m < ll ? ls + m : ls - (m - ll) + ll;
             }
             s1 = data[kk < 0 ? 0 : kk];
             s2 = j < n ? data[j] : s1;

@@ -161,13 +161,22 @@ int16_t* RenderMusicChunk(int frames)
         RunMusicTick();
         channels = g_MusicChannelCount > channels ? g_MusicChannelCount : channels;
     }
+    // Each channel is added with saturation to -32,767..32,767, channel after channel, as the
+    // clamp table gives it; the sums run channel by channel over the whole chunk so that the
+    // compiler can vectorise them.
     const int samples = frames * 2;
-    for (int i = 0; i < samples; i++) {
-        int acc = 0;
-        for (int c = 0; c < channels; c++)
-            acc = g_ClampTable[acc + g_ChannelBuffers[c][i] + 65536];
-        g_MixBuffer[i] = (int16_t)acc;
+    static int32_t acc[STREAM_CHUNK_FRAMES * 2];
+    for (int i = 0; i < samples; i++)
+        acc[i] = 0;
+    for (int c = 0; c < channels; c++) {
+        const int16_t* const in = g_ChannelBuffers[c];
+        for (int i = 0; i < samples; i++) {
+            const int32_t s = acc[i] + in[i];
+            acc[i] = s > 32767 ? 32767 : (s < -32767 ? -32767 : s);
+        }
     }
+    for (int i = 0; i < samples; i++)
+        g_MixBuffer[i] = (int16_t)acc[i];
     if (g_CaptureFile) {
         g_CaptureBytes += (unsigned)fwrite(g_MixBuffer, 1, (size_t)samples * 2, g_CaptureFile);
     }
