@@ -1,6 +1,7 @@
 // Offline rendering of test modules (no threads, no device) and measurements on the result.
 #pragma once
 
+#include "platform/clock.h"
 #include "sound/module_player.h"
 #include "sound/music_player.h"
 #include "sound/sound_device.h"
@@ -89,4 +90,31 @@ inline double Frequency(const std::vector<int16_t>& s, size_t from, size_t to)
     if (rising.size() < 3)
         return 0.0;
     return (double)(rising.size() - 1) / ((rising.back() - rising.front()) / 44100.0);
+}
+
+// Runs the virtual device under the player threads: the silent ring and then `chunks` chunks,
+// one chunk of device time at a time, each time waiting for the writer to put the chunk that is
+// due into the ring (a chunk goes in once the cursor is four chunks past its place).
+inline std::vector<int16_t> PlayStreamChunks(int chunks)
+{
+    std::vector<int16_t> out;
+    DWORD status = 0;
+    for (int wait = 0; wait < 2000 && !(status & DSBSTATUS_PLAYING); wait++) {
+        g_MusicStreamBuffer->GetStatus(&status);
+        Sleep(1);
+    }
+    int written = 0;
+    for (int step = 0; step < 8 + chunks; step++) {
+        std::vector<int16_t> piece(STREAM_CHUNK_FRAMES * 2);
+        AdvanceVirtualAudioDevice(STREAM_CHUNK_FRAMES, piece.data());
+        out.insert(out.end(), piece.begin(), piece.end());
+        const int due = step + 1 >= 4 ? step + 1 - 4 + 1 : 0;
+        for (int wait = 0; wait < 2000 && written < due; wait++) {
+            if (g_StreamWritePos.load() == (unsigned)((written + 1) * STREAM_CHUNK_BYTES % STREAM_RING_BYTES))
+                written++;
+            else
+                Sleep(1);
+        }
+    }
+    return out;
 }

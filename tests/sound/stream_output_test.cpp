@@ -2,6 +2,7 @@
 #include "sound/music_player.h"
 #include "sound/sound_device.h"
 #include "sound/sound_effect.h"
+#include "module_render.h"
 
 #include <gtest/gtest.h>
 
@@ -146,4 +147,33 @@ TEST(SoundEngine, RunsOnTheSdlDummyDevice)
         StopMusicPlayer();
         ReleaseSoundEffects();
     }
+}
+
+TEST(SoundEngine, ThreadedOutputEqualsTheOfflineRender)
+{
+    ModSampleSpec square;
+    square.data = SquareCycle8(32, 90);
+    square.loopLength = 32;
+    const std::vector<uint8_t> song = BuildMod(4, "M.K.", {0}, 1,
+        {{0, 0, 0, 428, 1, 0, 0}, {0, 3, 1, 320, 1, 0x4, 0x46}, {0, 6, 2, 214, 1, 0xA, 0x02}, {0, 9, 0, 570, 1, 0, 0x37}},
+        {square});
+    const std::vector<int16_t> offline = RenderModule(song, 6);
+
+    UseVirtualAudioDevice(1);
+    ASSERT_EQ(InitSound(nullptr), 1);
+    ResetMusicModules();
+    WriteBytes("threaded.zik", song);
+    ASSERT_EQ(LoadMusicModule("threaded.zik"), 0);
+    g_MusicFadeMode = -1;
+    g_MusicGain = 1.0f;
+    StartMusicPlayer();
+    const std::vector<int16_t> out = PlayStreamChunks(6);
+    StopMusicPlayer();
+    ReleaseSoundEffects();
+    UseVirtualAudioDevice(0);
+    const size_t ring = STREAM_RING_FRAMES * 2;
+    for (size_t i = 0; i < ring; i++)
+        ASSERT_EQ(out[i], 0) << i;
+    for (size_t i = 0; i < offline.size(); i++)
+        ASSERT_EQ(out[ring + i], offline[i]) << i;
 }
