@@ -133,6 +133,74 @@ static inline int FoldForward(int k, int ls, int ll) { return k > ls && k - ls >
 // The ping-pong phase (k - ls) mod (2 ll), again dividing only past the second pass.
 static inline int PingPongPhase(int k, int ls, int ll) { return k - ls >= 2 * ll ? (k - ls) % (2 * ll) : k - ls; }
 
+
+struct XmVoiceRun {
+    const int16_t* data;
+    int n, ls, ll;
+    float step, a, q;
+    int16_t* out;
+    int frames;
+};
+
+// The frames of one XM voice for one loop type (0 one shot, 1 forward, 2 ping-pong). Returns 1
+// when a one-shot sample ended (the rest of the frames are then silent).
+template <int TYPE>
+static int XmVoiceFrames(const XmVoiceRun& r, float* positionInOut)
+{
+    const int16_t* const data = r.data;
+    const int n = r.n, ls = r.ls, ll = r.ll;
+    const float step = r.step, a = r.a, q = r.q;
+    int16_t* out = r.out;
+    float position = *positionInOut;
+    for (int i = 0; i < r.frames; i++) {
+        const int k = (int)position;
+        const float f = position - (float)k;
+        int s1, s2;
+        if (TYPE == 1) {
+            int kk = k;
+            if (k > ls && k - ls >= ll) {
+                kk = (k - ls) % ll + ls;
+                position = (float)kk + f;
+            }
+            position += step;
+            const int j = FoldForward(kk + 1, ls, ll);
+            s1 = data[kk < 0 ? 0 : kk];
+            s2 = j < n ? data[j] : s1;
+        } else if (TYPE == 2) {
+            int kk = k;
+            if (k > ls) {
+                const int m = PingPongPhase(k, ls, ll);
+                kk = m < ll ? ls + m : ls - (m - ll) + ll;
+                if (m != k - ls)
+                    position = (float)(ls + m) + f;
+            }
+            position += step;
+            int j = k + 1;
+            if (j > ls) {
+                const int m = PingPongPhase(j, ls, ll);
+                j = m < ll ? ls + m : ls - (m - ll) + ll;
+            }
+            s1 = data[kk < 0 ? 0 : kk];
+            s2 = j < n ? data[j] : s1;
+        } else {
+            position += step;
+            if (k >= n || k < 0) {
+                memset(out, 0, (size_t)(r.frames - i) * 4);
+                return 1;
+            }
+            s1 = data[k];
+            s2 = k + 1 < n ? data[k + 1] : s1;
+        }
+        const int v = (int)(((float)s1 + (float)(s2 - s1) * f) * a);
+        const int left = (int)((float)v * q);
+        out[0] = (int16_t)left;
+        out[1] = (int16_t)(v - left);
+        out += 2;
+    }
+    *positionInOut = position;
+    return 0;
+}
+
 void RenderXmVoice(MusicModule* module, int channel, int period, int volume)
 {
     MusicChannel* const ch = &g_MusicChannels[channel];
@@ -164,58 +232,22 @@ void RenderXmVoice(MusicModule* module, int channel, int period, int volume)
         p = PanningEnvelopeLoop(inst, ch->panningEnvelopePos);
     const float q = p >= 0.5f ? (float)((std::sqrt(2.0 * (double)(p - 0.5f)) + 1.0) * 0.5)
                               : (float)(0.5 - std::sqrt(-2.0 * (double)(p - 0.5f)) * 0.5);
-    const int16_t* const data = s->data;
-    const int n = s->length, ls = s->loopStart, ll = s->loopLength, type = s->loopType;
-    int16_t* out = TickFrames(channel);
+    int16_t* const out = TickFrames(channel);
     if (!out)
         return;
+    XmVoiceRun run{s->data, s->length, s->loopStart, s->loopLength, step, a, q, out, g_SamplesPerTick};
     float position = ch->position;
-    for (int i = 0; i < g_SamplesPerTick; i++) {
-        const int k = (int)position;
-        const float f = position - (float)k;
-        int s1, s2;
-        if (type == 1) {
-            int kk = k;
-            if (k > ls) {
-                kk = FoldForward(k, ls, ll);
-                position = (float)kk + f;
-            }
-            position += step;
-            const int j = FoldForward(kk + 1, ls, ll);
-            s1 = data[kk < 0 ? 0 : kk];
-            s2 = j < n ? data[j] : s1;
-        } else if (type == 2) {
-            int kk = k;
-            if (k > ls) {
-                const int m = PingPongPhase(k, ls, ll);
-                kk = m < ll ? ls + m : ls - (m - ll) + ll;
-                if (m != k - ls)
-                    position = (float)(ls + m) + f;
-            }
-            position += step;
-            int j = k + 1;
-            if (j > ls) {
-                const int m = PingPongPhase(j, ls, ll);
-                j = m < ll ? ls + m : ls - (m - ll) + ll;
-            }
-            s1 = data[kk < 0 ? 0 : kk];
-            s2 = j < n ? data[j] : s1;
-        } else {
-            position += step;
-            if (k >= n || k < 0) {
-                ch->position = 0.0f;
-                ch->period = 0;
-                memset(out, 0, (size_t)(g_SamplesPerTick - i) * 4);
-                return;
-            }
-            s1 = data[k];
-            s2 = k + 1 < n ? data[k + 1] : s1;
-        }
-        const int v = (int)(((float)s1 + (float)(s2 - s1) * f) * a);
-        const int left = (int)((float)v * q);
-        out[0] = (int16_t)left;
-        out[1] = (int16_t)(v - left);
-        out += 2;
+    int ended = 0;
+    if (s->loopType == 1)
+        ended = XmVoiceFrames<1>(run, &position);
+    else if (s->loopType == 2)
+        ended = XmVoiceFrames<2>(run, &position);
+    else
+        ended = XmVoiceFrames<0>(run, &position);
+    if (ended) {
+        ch->position = 0.0f;
+        ch->period = 0;
+        return;
     }
     ch->position = position;
 }
