@@ -237,6 +237,10 @@ void ReadDefinitionStream(Tools* stream, const DefinitionKeyword* table) {
     word[0] = 0;
     stream->ReadWord(word, sizeof word);
     if (stream->IsAtEnd()) break;
+    // A word ended by the CR of a CR LF pair is ended by the whole pair, as with a lone LF.
+    if (stream->pos >= 1 && stream->data[stream->pos - 1] == '\r' && stream->pos < stream->size &&
+        stream->data[stream->pos] == '\n')
+      stream->pos++;
     if (strlen(word) >= DEF_WORD_SIZE) {
       fprintf(stderr, "definition file: a word of more than %d characters is skipped\n", DEF_WORD_SIZE - 1);
       continue;

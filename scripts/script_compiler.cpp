@@ -149,10 +149,7 @@ bool ReadDeclaration(Tools* stream, const DeclarationTarget& target) {
   WordBefore(line, at, name, sizeof name);
   ScriptVariable* const var = AddDeclared(target, line, name, isArray, count);
   if (!hasEquals) return true;
-  if (!var) {
-    SkipRestOfLine(stream);
-    return true;
-  }
+  if (!var) return true;
 
   switch (var->kind) {
     case SCRIPT_VAR_STRING: {

@@ -140,15 +140,16 @@ struct BodyCompiler {
         StreamSkipPastCondition(stream);
       if (!Push(endKind, value, true)) return false;
     } else {
-      if (isElse) {
-        // "else if (c) {" would lose its if: only blanks may stand between else and '{'.
+      // What stands between the header and its '{' would be lost ("else if (c) {",
+      // "if (a) if (b) {"): only blanks may stand there.
+      if (isElse)
         StreamSkipPastElse(stream);
-        while (!stream->IsAtEnd() && stream->data[stream->pos] != '{') {
-          const char c = stream->data[stream->pos];
-          if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
-            return SyntaxError(" else if { non permis", false);
-          StreamReadChar(stream);
-        }
+      else
+        StreamSkipPastCondition(stream);
+      while (!stream->IsAtEnd() && stream->data[stream->pos] != '{') {
+        const char c = stream->data[stream->pos];
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return SyntaxError(" instruction perdue avant {", false);
+        StreamReadChar(stream);
       }
       if (!Push(endKind, value, false)) return false;
       stream->RestorePosition();
@@ -238,10 +239,39 @@ struct BodyCompiler {
     return false;
   }
 
+  // Position of the first occurrence of part outside double quotes, -1 when none.
+  int FindOutsideQuotes(const char* part) const {
+    const size_t n = strlen(part);
+    bool inside = false;
+    for (const char* p = text; *p; ++p) {
+      if (*p == '"') inside = !inside;
+      if (!inside && strncmp(p, part, n) == 0) return (int)(p - text);
+    }
+    return -1;
+  }
+
+  // The keyword that comes first in the text decides: "if (a) break;" is an if whose body is
+  // the break. Keywords at the same place keep the order of the list.
+  const char* FirstKeyword() const {
+    static const char* const keywords[] = {"switch ", "case ", "break;", "for ", "for(", "while", "else", "return", "if"};
+    const char* best = nullptr;
+    int bestAt = -1;
+    for (const char* k : keywords) {
+      const int at = FindOutsideQuotes(k);
+      if (at >= 0 && (bestAt < 0 || at < bestAt)) {
+        best = k;
+        bestAt = at;
+      }
+    }
+    return best;
+  }
+
   // Returns 1 to go on, 0 to stop with failure.
   int CompileKeyword(bool* matched) {
     *matched = true;
-    if (TextContainsOutsideQuotes(text, "switch ")) {
+    const char* const keyword = FirstKeyword();
+    auto is = [&](const char* k) { return keyword && strcmp(keyword, k) == 0; };
+    if (is("switch ")) {
       const char* const inside = TextInNestedParens(text);
       if (!inside) {
         ReportScriptError("syntax error...", Shown(true));
@@ -254,7 +284,7 @@ struct BodyCompiler {
       if (!Emit(TYPE_SWITCH, nullptr, value, nullptr, nullptr)) return 0;
       return Push(TYPE_ENDSWITCH, nullptr, false) ? 1 : 0;
     }
-    if (TextContainsOutsideQuotes(text, "case ")) {
+    if (is("case ")) {
       const int start = NameStart(text, ':');
       if (start < 0) {
         ReportScriptError("syntax error...", Shown(false));
@@ -267,12 +297,12 @@ struct BodyCompiler {
       RemoveBlanks(value);
       return Emit(TYPE_CASE, nullptr, value, nullptr, nullptr) ? 1 : 0;
     }
-    if (TextContainsOutsideQuotes(text, "break;")) return Emit(TYPE_BREAK, nullptr, nullptr, nullptr, nullptr) ? 1 : 0;
-    if (TextContainsOutsideQuotes(text, "for ") || TextContainsOutsideQuotes(text, "for("))
+    if (is("break;")) return Emit(TYPE_BREAK, nullptr, nullptr, nullptr, nullptr) ? 1 : 0;
+    if (is("for ") || is("for("))
       return CompileFor() ? 1 : 0;
-    if (TextContainsOutsideQuotes(text, "while")) return CompileCondition(TYPE_WHILE, TYPE_ENDWHILE) ? 1 : 0;
-    if (TextContainsOutsideQuotes(text, "else")) return CompileElse() ? 1 : 0;
-    if (TextContainsOutsideQuotes(text, "return")) {
+    if (is("while")) return CompileCondition(TYPE_WHILE, TYPE_ENDWHILE) ? 1 : 0;
+    if (is("else")) return CompileElse() ? 1 : 0;
+    if (is("return")) {
       const int at = TextFind(text, "return");
       char expression[SCRIPT_STATEMENT_SIZE] = "";
       if (at + 7 <= (int)strlen(text)) snprintf(expression, sizeof expression, "%s", text + at + 7);
@@ -281,7 +311,7 @@ struct BodyCompiler {
       if (!Emit(TYPE_RETOUR, nullptr, nullptr, expression, nullptr)) return 0;
       return CloseImplicit() ? 1 : 0;
     }
-    if (TextContainsOutsideQuotes(text, "if")) return CompileCondition(TYPE_CONDITION, TYPE_FINCONDITION) ? 1 : 0;
+    if (is("if")) return CompileCondition(TYPE_CONDITION, TYPE_FINCONDITION) ? 1 : 0;
     *matched = false;
     return 1;
   }
