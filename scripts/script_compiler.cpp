@@ -297,10 +297,10 @@ bool DefineStructType(ScriptStructType* slot, const char* name, Tools* stream) {
       int count = 1;
       const bool isArray = strchr(member, '[') != nullptr;
       if (isArray) {
-        CutAt(member, ']');
+        char* const open = strchr(member, '[');
         count = 0;
-        sscanf(strchr(member, '[') + 1, "%d", &count);
-        CutAt(member, '[');
+        sscanf(open + 1, "%d", &count);
+        *open = 0;
       }
       RemoveBlanks(member);
       const int memberKind = isArray ? (kind == SCRIPT_VAR_FLOAT ? SCRIPT_VAR_FLOAT_ARRAY : SCRIPT_VAR_INT_ARRAY) : kind;
@@ -369,6 +369,7 @@ bool ReadScriptBlock(Tools* stream) {
   CScriptProgram* const program = g_CurrentScriptProgram;
   if (!program) return false;
   ClearScriptErrorLog();
+  SetScriptErrorFunctionName("");
   char line[SCRIPT_LINE_SIZE];
   line[0] = 0;
   while (!stream->IsAtEnd()) {

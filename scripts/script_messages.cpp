@@ -7,7 +7,11 @@
 char g_ScriptErrorLog[SCRIPT_ERROR_LOG_SIZE];
 int g_ScriptDebugMode = 0;
 int g_ScriptCurrentLine = 0;
-const char* g_ScriptErrorFunctionName = "";
+char g_ScriptErrorFunctionName[256];
+
+void SetScriptErrorFunctionName(const char* name) {
+  snprintf(g_ScriptErrorFunctionName, sizeof g_ScriptErrorFunctionName, "%s", name ? name : "");
+}
 ScriptDebugList g_ScriptDebugList = {nullptr, nullptr, nullptr, 0};
 
 static char s_DebugPath[512];
@@ -85,7 +89,7 @@ void ReportScriptError(const char* message, const char* text) {
 
 void AddScriptErrorLine(const char* text) {
   char entry[SCRIPT_ERROR_LOG_SIZE];
-  const int n = snprintf(entry, sizeof entry, "%s::%s\r\n", g_ScriptErrorFunctionName ? g_ScriptErrorFunctionName : "",
+  const int n = snprintf(entry, sizeof entry, "%s::%s\r\n", g_ScriptErrorFunctionName,
                          text ? text : "");
   const size_t used = strlen(g_ScriptErrorLog);
   if (n < 0 || used + (size_t)n >= sizeof g_ScriptErrorLog) return;

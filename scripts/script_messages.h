@@ -8,7 +8,8 @@ constexpr int SCRIPT_DEBUG_TEXT_SIZE = 256;
 extern char g_ScriptErrorLog[SCRIPT_ERROR_LOG_SIZE];
 extern int g_ScriptDebugMode;  // 0 discard, 1 debug file, 2 list of texts
 extern int g_ScriptCurrentLine;
-extern const char* g_ScriptErrorFunctionName;  // prefix of error-log entries
+extern char g_ScriptErrorFunctionName[256];  // prefix of error-log entries
+void SetScriptErrorFunctionName(const char* name);
 
 struct ScriptDebugText {
   char text[SCRIPT_DEBUG_TEXT_SIZE];

@@ -429,7 +429,7 @@ struct BodyCompiler {
 }  // namespace
 
 bool CompileFunctionBody(CScriptFunction* function, Tools* stream, const char* parameterText) {
-  g_ScriptErrorFunctionName = function->name ? function->name : "";
+  SetScriptErrorFunctionName(function->name);
   if (parameterText && parameterText[0]) {
     if (!ReadParameterList(function, parameterText)) {
       AddScriptErrorLinef("Erreur definition de la fonction [%s]", function->name ? function->name : "");
