@@ -157,6 +157,7 @@ bool ReadDeclaration(Tools* stream, const DeclarationTarget& target) {
       if (text) {
         free(var->stringValue);
         var->stringValue = HeapCopy(text);
+        var->stringBytes = (int)strlen(text) + 1;
       }
       return true;
     }
@@ -437,7 +438,10 @@ bool ReadScriptBlock(Tools* stream) {
       SetStructViews(function, program);
       const bool compiled = CompileFunctionBody(function, stream, hasParameters ? parameters : nullptr);
       if (scratch) DestroyFunction(function);
-      if (!compiled) return false;
+      if (!compiled) {
+        program->compileFailed = true;
+        return false;
+      }
       continue;
     }
 

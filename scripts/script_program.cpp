@@ -42,6 +42,8 @@ void ScriptVariable::Clear() {
   structIndex = -1;
   initData = nullptr;
   initBytes = 0;
+  dataBytes = 0;
+  stringBytes = 0;
 }
 
 void ScriptVariable::Release() {
@@ -60,6 +62,8 @@ void ScriptVariable::Release() {
   intData = nullptr;
   floatData = nullptr;
   initBytes = 0;
+  dataBytes = 0;
+  stringBytes = 0;
 }
 
 bool InitScalarVariable(ScriptVariable* var, const char* varName, int kind) {
@@ -84,6 +88,7 @@ bool InitArrayVariable(ScriptVariable* var, const char* varName, int kind, int c
   else
     var->floatData = (float*)data;
   var->initBytes = 0;
+  var->dataBytes = 4 * count;
   return true;
 }
 
@@ -112,6 +117,7 @@ bool InitStructVariable(ScriptVariable* var, const char* varName, ScriptStructTy
   void* const data = calloc((size_t)count, (size_t)types[slot].size);
   var->intData = (int*)data;
   var->floatData = (float*)data;
+  var->dataBytes = count * types[slot].size;
   return true;
 }
 
@@ -211,6 +217,7 @@ void CScriptFunction::Init() {
   next = nullptr;
   listHead = nullptr;
   memset(functionTable, 0, sizeof functionTable);
+  faultReported = false;
 }
 
 void CScriptFunction::Release() {
@@ -266,6 +273,8 @@ ScriptVariable* CScriptFunction::AddLocalStruct(const char* varName, const char*
   localCount++;
   return v;
 }
+
+void CScriptFunction::FreeTrees() { FreeFunctionTrees(this); }
 
 void FreeFunctionTrees(CScriptFunction* function) {
   for (int i = 0; i < function->statementCount; ++i) {
@@ -324,6 +333,8 @@ CScriptProgram::CScriptProgram() {
   globals = new ScriptVariable[SCRIPT_MAX_GLOBALS];
   for (int i = 0; i < SCRIPT_MAX_GLOBALS; ++i) globals[i].Clear();
   globalCount = 0;
+  linked = false;
+  compileFailed = false;
   structTypeCount = 2;
   DefineBuiltInType(&structTypes[0], "vector", kVectorTypeText);
   DefineBuiltInType(&structTypes[1], "matrix", kMatrixTypeText);
@@ -362,6 +373,8 @@ void CScriptProgram::Unload() {
   entryLoop = entryOpen = entryClose = nullptr;
   bindings = nullptr;
   thisFields = nullptr;
+  linked = false;
+  compileFailed = false;
   memset(functionTable, 0, sizeof functionTable);
   for (int i = 2; i < structTypeCount; ++i) {
     structTypes[i].FreeTexts();

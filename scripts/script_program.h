@@ -86,9 +86,28 @@ struct ScriptVariable {
   int structIndex;
   void* initData;
   int initBytes;
+  int dataBytes;    // bytes of the block intData / floatData name (arrays, struct instances)
+  int stringBytes;  // bytes of the block stringValue names, 0 when unknown or none
 
   void Clear();    // a fresh, unused slot
   void Release();  // frees what the variable owns and clears those fields
+};
+
+// Result of a vector-mode evaluation: a vector, a matrix or a scalar.
+struct ScriptValue {
+  int kind;  // 0 vector, 1 matrix, 2 scalar
+  float scalar;
+  float x, y, z;
+  float m[16];
+
+  void SetScalar(float v);
+  void SetVector(float vx, float vy, float vz);
+  void SetMatrix(const float* values);
+  void Multiply(const ScriptValue& right);
+  void Add(float vx, float vy, float vz);
+  void Subtract(float vx, float vy, float vz);
+  void Cross(float vx, float vy, float vz);
+  void Dot(float vx, float vy, float vz);
 };
 
 struct ScriptStructType {
@@ -154,6 +173,7 @@ struct CScriptFunction {
   CScriptFunction* next;
   CScriptFunction* listHead;
   CScriptFunction* functionTable[SCRIPT_MAX_FUNCTIONS];
+  bool faultReported;  // a run-time fault of this function was reported (once)
 
   void Init();
   void Release();
@@ -162,6 +182,43 @@ struct CScriptFunction {
   ScriptVariable* AddLocal(const char* varName, int kind);
   ScriptVariable* AddLocalArray(const char* varName, int kind, int count);
   ScriptVariable* AddLocalStruct(const char* varName, const char* typeName, int count);
+
+  // Running (script_execute.cpp). thisRecord is the host record seen as THIS; the second
+  // pointer is not used.
+  int ExecuteInt(void* thisRecord, void* unused);
+  float ExecuteFloat(void* thisRecord, void* unused);
+  int Run(void* thisRecord, void* unused);
+
+  // Expression trees (script_tree_eval.cpp).
+  ScriptExprNode* BuildTree(const char* code, int start, int length);
+  ScriptExprNode* BuildConditionTree(const char* code, int start, int length);
+  void ResolveTree(ScriptExprNode* tree);
+  float EvaluateTree(ScriptExprNode* tree);
+  int EvaluateTreeInt(ScriptExprNode* tree);
+  bool TestTree(ScriptExprNode* tree);
+  void AssignTree(float value, ScriptExprNode* target);
+  void AddToTree(float value, ScriptExprNode* target);
+  void StepTree(float value, ScriptExprNode* target);
+  void AssignIntToTree(int value, ScriptExprNode* target);
+  bool IsVectorExpression(const char* source);
+  bool IsTextVariable(const char* source);
+  void FreeTrees();
+
+  // Code-text evaluation (script_text_eval.cpp).
+  int EvaluateInt(const char* code, int start, int length);
+  float EvaluateFloat(const char* code, int start, int length);
+  ScriptValue* EvaluateVector(ScriptValue* result, const char* code, int start, int length);
+  int EvaluateIntText(const char* code);
+  float EvaluateFloatText(const char* code);
+  void* EvaluateMallocText(const char* code, int length);
+  void StoreFloatByCode(float value, const char* code);
+  void StoreBlockByCode(const char* code, void* block, int bytes);
+  void StoreValueByCode(const char* code, const ScriptValue& value);
+  // Vector and matrix methods "v.Init(1,2,3)" as action codes; false when the text is none.
+  bool EncodeMethodCall(const char* source, char* out, int outSize);
+  // Fills the params of a callee from a comma-separated argument code text.
+  void FillParamsFromText(CScriptFunction* callee, const char* args, int length);
+  void FillParamsFromList(CScriptFunction* callee, ScriptExprNode* list);
 };
 
 struct CScriptProgram {
@@ -176,12 +233,19 @@ struct CScriptProgram {
   ScriptStructType structTypes[SCRIPT_MAX_STRUCT_TYPES];
   int structTypeCount;
   CScriptFunction* functionTable[SCRIPT_MAX_FUNCTIONS];
+  bool linked;         // Link ran (natives added); a second Link does nothing
+  bool compileFailed;  // a script block failed to compile; Link refuses the program
 
   CScriptProgram();
   ~CScriptProgram();
   CScriptProgram(const CScriptProgram&) = delete;
   CScriptProgram& operator=(const CScriptProgram&) = delete;
   void Unload();
+  // Adds the natives, hands the tables to every function, generates code and gives the
+  // globals their initial values; false (with a message) when there is no LOOP function.
+  bool Link(ScriptBinding* bindingTable, ScriptThisField* thisFieldTable);
+  // Runs LOOP with the record as THIS; -1 without a linked LOOP (reported once).
+  int RunLoop(void* thisRecord);
 
   int FunctionCount() const;  // functions of the list
   ScriptVariable* AddGlobal(const char* varName, int kind);

@@ -239,15 +239,33 @@ struct BodyCompiler {
     return false;
   }
 
-  // Position of the first occurrence of part outside double quotes, -1 when none.
+  // Position of the first occurrence of a keyword outside double quotes, -1 when none. A
+  // keyword is a whole word: "life" holds no if and "diff" no if either.
   int FindOutsideQuotes(const char* part) const {
     const size_t n = strlen(part);
+    const bool open = IsWordChar(part[n - 1]);  // "if", "while": the next character must end the word
     bool inside = false;
     for (const char* p = text; *p; ++p) {
       if (*p == '"') inside = !inside;
-      if (!inside && strncmp(p, part, n) == 0) return (int)(p - text);
+      if (inside || strncmp(p, part, n) != 0) continue;
+      if (p > text && (IsWordChar(p[-1]) || p[-1] == '.')) continue;
+      if (open && IsWordChar(p[n])) continue;
+      return (int)(p - text);
     }
     return -1;
+  }
+
+  static bool IsWordChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  }
+
+  // A local declaration starts with its type word.
+  bool IsLocalDeclaration() const {
+    const char* p = text;
+    while (*p == ' ' || *p == '\t') ++p;
+    for (const char* word : {"int ", "float ", "vector ", "matrix ", "char*", "char *", "int\t", "float\t"})
+      if (strncmp(p, word, strlen(word)) == 0) return true;
+    return false;
   }
 
   // The keyword that comes first in the text decides: "if (a) break;" is an if whose body is
@@ -297,7 +315,9 @@ struct BodyCompiler {
       RemoveBlanks(value);
       return Emit(TYPE_CASE, nullptr, value, nullptr, nullptr) ? 1 : 0;
     }
-    if (is("break;")) return Emit(TYPE_BREAK, nullptr, nullptr, nullptr, nullptr) ? 1 : 0;
+    // A break ends a brace-less body like any other statement: in "if (a) break; y = 2;"
+    // the assignment follows the if.
+    if (is("break;")) return Emit(TYPE_BREAK, nullptr, nullptr, nullptr, nullptr) && CloseImplicit() ? 1 : 0;
     if (is("for ") || is("for("))
       return CompileFor() ? 1 : 0;
     if (is("while")) return CompileCondition(TYPE_WHILE, TYPE_ENDWHILE) ? 1 : 0;
@@ -322,7 +342,7 @@ struct BodyCompiler {
       if (!Emit(TYPE_ACTION, nullptr, text, nullptr, nullptr)) return 0;
       return CloseImplicit() ? 1 : 0;
     }
-    if (IsDeclarationText(text)) {
+    if (IsLocalDeclaration()) {
       if (!ReadLocalDeclaration(stream, f)) {
         AddScriptErrorLinef("Erreur ligne n\xb0%d", ordinal);
         return 0;
@@ -406,7 +426,11 @@ struct BodyCompiler {
       }
 
       if (TextHasCloseBrace(text) && depth > 0) {
+        // A brace closes the innermost braced construct, with the brace-less bodies open
+        // above and below it. A brace that finds only brace-less bodies ends the function.
         while (TextHasCloseBrace(text) && depth > 0) {
+          if (!CloseImplicit()) return false;
+          if (depth == 0) break;
           if (!CloseTop() || !CloseImplicit()) return false;
           stream->RestorePosition();
           StreamSkipTo(stream, '}');

@@ -24,7 +24,7 @@ TEST(ScriptCompiler, StatementsCompileToTheirRecords) {
       {"if (x) return 1;\ny = 2;", "IF(x) RET(1) END1i y=2"},
       {"if (a) { x=1; } else { y=2; }", "IF(a) x=1 ELSE y=2 END1"},
       {"if (a)\n{\nx=1;\n} else {\ny=2;\n}", "IF(a) x=1 ELSE y=2 END1"},
-      {"if (a) break; y=2;", "IF(a) BREAK y=2 END1i"},
+      {"if (a) break; y=2;", "IF(a) BREAK END1i y=2"},
       {"for (i=0;i<4;i++) sum+=i;", "FOR(i=0;i<4;++) sum+=i NEXT(i)"},
       {"for (i = 9; i >= 0; --i)\n{\nsum += i;\n}", "FOR(i=9;i>=0;--) sum+=i NEXT(i)"},
       {"while (n > 0) { n--; }", "WHILE(n>0) n-- ENDWHILE(n>0)"},
@@ -36,6 +36,8 @@ TEST(ScriptCompiler, StatementsCompileToTheirRecords) {
       {"FIRE(1, \"a=b\");", "CALL(FIRE(1, \"a=b\");)"},
       {"if (a > 1) { if (b) { x=1; } }", "IF(a>1) IF(b) x=1 END2 END1"},
       {"x = 1; # comment\n# whole line\ny = 2;", "x=1 y=2"},
+      {"diff = 1;\nTHIS.life = 2;\nx = pointerCount;", "diff=1 THIS.life=2 x=pointerCount"},
+      {"while (1) { k++; if (k > 3) break; }\ng = k;", "WHILE(1) k++ IF(k>3) BREAK END2i ENDWHILE(1) g=k"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
@@ -169,7 +171,7 @@ TEST(ScriptCompiler, ErroneousProgramsGiveTheirMessagesAndLines) {
     const char* log;      // expected in the error log (empty: nothing to check)
     const char* report;   // expected among the reported messages
   } cases[] = {
-      {Loop("diff = 1;"), false, "LOOP::Warning ligne n\xb0" "1 [diff = 1;]\r\n", "syntax error..."},
+      {Loop("if x = 1;"), false, "LOOP::Warning ligne n\xb0" "1 [if x = 1;]\r\n", "syntax error..."},
       {Loop("x = 1;\nelse y = 2;"), false, "LOOP::Warning ligne n\xb0" "3 [else y = 2;] no if matching else", "no if matching else..."},
       {Loop("for (i=0;i<10;i+=2) x=1;"), false, "[for(i=0;i<10;i+=2)x=1;] pas de boucle autre que ++ ou --", "syntax error..."},
       {Loop("for i=0 x=1;"), false, "LOOP::Warning ligne n\xb0" "1 [fori=0x=1;]", "syntax error..."},
@@ -205,11 +207,11 @@ TEST(ScriptCompiler, ErroneousProgramsGiveTheirMessagesAndLines) {
 
 TEST(ScriptCompiler, MessagesCarryTheLineOfTheStatement) {
   CScriptProgram program;
-  CompileScript(program, "int g;\n" + Loop("x = 1;\ny = 2;\nmodifier = 2;"));
+  CompileScript(program, "int g;\n" + Loop("x = 1;\ny = 2;\nif modifier = 2;"));
   const std::vector<std::string> reported = ReportedMessages();
   ASSERT_FALSE(reported.empty());
   // Lines count from the block's first line: "{", "int g;", header, "{", then the statements.
-  EXPECT_EQ(reported.back(), "In line 6, \"modifier = 2;\" -> syntax error...");
+  EXPECT_EQ(reported.back(), "In line 6, \"if modifier = 2;\" -> syntax error...");
 }
 
 TEST(ScriptCompiler, ErrorLogNeverOverflows) {
