@@ -157,7 +157,7 @@ void RestorePositions(CObject3D& o)
     for (int v = 0; v < o.vertexCount; v++) o.vertices[v].position = o.vertices[v].savedPosition;
 }
 
-// Smooth key normals over the coincident table of each key's positions.
+// Smooth key normals over the coincident table of the base positions.
 void SmoothMorphKeys(CObject3D& o)
 {
     SavePositions(o);
