@@ -50,3 +50,23 @@ void PointGrid::Build(const Vector3* points, const int* indices, int count, floa
         }
     }
 }
+
+float PointGrid::SuggestCellSize(const Vector3* points, int count, float distance)
+{
+    double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+    for (int n = 0; n < count; n++) {
+        const double v[3] = {points[n].x, points[n].y, points[n].z};
+        for (int k = 0; k < 3; k++) {
+            if (!std::isfinite(v[k])) continue;
+            lo[k] = std::min(lo[k], v[k]);
+            hi[k] = std::max(hi[k], v[k]);
+        }
+    }
+    double diagonal = 0;
+    for (int k = 0; k < 3; k++)
+        if (hi[k] >= lo[k]) diagonal += (hi[k] - lo[k]) * (hi[k] - lo[k]);
+    diagonal = std::sqrt(diagonal);
+    const double spread = count > 0 ? diagonal / std::cbrt((double)count) / 4.0 : 0.0;
+    const double cell = std::max(8.0 * (double)distance, std::min(spread, 1e30));
+    return (float)cell;
+}
