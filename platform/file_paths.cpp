@@ -1,0 +1,133 @@
+// Case-insensitive path resolution over POSIX directories.
+#include "platform/file_paths.h"
+
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <strings.h>
+#include <sys/stat.h>
+
+static bool EntryExists(const std::string& path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+// Looks in `directory` for an entry whose name equals `component` ignoring case; an exact
+// match wins over other spellings.
+static bool FindEntryIgnoringCase(const std::string& directory, const std::string& component, std::string& found)
+{
+    DIR* const dir = opendir(directory.empty() ? "." : directory.c_str());
+    if (dir == nullptr) {
+        return false;
+    }
+    bool matched = false;
+    while (const dirent* entry = readdir(dir)) {
+        if (strcasecmp(entry->d_name, component.c_str()) == 0) {
+            found = entry->d_name;
+            matched = true;
+            if (found == component) {
+                break;
+            }
+        }
+    }
+    closedir(dir);
+    return matched;
+}
+
+int ResolveDataPath(const char* path, char* out, size_t outSize)
+{
+    if (out == nullptr || outSize == 0) {
+        return -1;
+    }
+    out[0] = 0;
+    if (path == nullptr) {
+        return -1;
+    }
+    std::string normal(path);
+    for (char& c : normal) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+
+    // The whole path as written is the common case: no directory scan needed.
+    int complete = 1;
+    std::string resolved;
+    if (EntryExists(normal)) {
+        resolved = normal;
+    } else {
+        size_t position = 0;
+        if (!normal.empty() && normal[0] == '/') {
+            resolved = "/";
+            position = 1;
+        }
+        bool missing = false;
+        while (position <= normal.size()) {
+            size_t end = normal.find('/', position);
+            if (end == std::string::npos) {
+                end = normal.size();
+            }
+            const std::string component = normal.substr(position, end - position);
+            const bool last = end == normal.size();
+            position = end + 1;
+            if (component.empty()) {
+                if (last) {
+                    break;
+                }
+                continue;
+            }
+            std::string name = component;
+            if (!missing && component != "." && component != "..") {
+                const std::string directory = resolved.empty() ? "." : resolved;
+                const std::string candidate = (resolved.empty() ? "" : resolved + (resolved == "/" ? "" : "/")) + component;
+                if (!EntryExists(candidate)) {
+                    std::string found;
+                    if (FindEntryIgnoringCase(directory, component, found)) {
+                        name = found;
+                    } else {
+                        missing = true;
+                    }
+                }
+            }
+            if (!resolved.empty() && resolved != "/") {
+                resolved += "/";
+            }
+            resolved += name;
+            if (last) {
+                break;
+            }
+        }
+        if (!normal.empty() && normal.back() == '/' && resolved != "/") {
+            resolved += "/";
+        }
+        complete = missing ? 0 : 1;
+    }
+    if (resolved.size() + 1 > outSize) {
+        return -1;
+    }
+    memcpy(out, resolved.c_str(), resolved.size() + 1);
+    return complete;
+}
+
+FILE* OpenDataFile(const char* path, const char* mode)
+{
+    if (path == nullptr || mode == nullptr) {
+        return nullptr;
+    }
+    char resolved[4096];
+    if (ResolveDataPath(path, resolved, sizeof(resolved)) < 0) {
+        return nullptr;
+    }
+    return fopen(resolved, mode);
+}
+
+int DataFileExists(const char* path)
+{
+    char resolved[4096];
+    if (ResolveDataPath(path, resolved, sizeof(resolved)) != 1) {
+        return 0;
+    }
+    struct stat info;
+    return stat(resolved, &info) == 0 && S_ISREG(info.st_mode) ? 1 : 0;
+}

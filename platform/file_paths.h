@@ -1,0 +1,19 @@
+// The one way game data is opened. Paths are written as the game spells them: backslashes or
+// slashes, any mix of letter case ("DATA\\Scripts\\BRIQUES.TXT"). Backslashes become slashes
+// and each component is matched against the directory's entries without regard to case; a
+// component that does not exist is kept as written, so a new file can be created.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+// Writes the resolved path into `out` (size `outSize`). Returns 1 when every component exists,
+// 0 when the path was resolved up to a missing component (the rest kept as written), and -1
+// when the result does not fit or the arguments are bad (`out` then holds "").
+int ResolveDataPath(const char* path, char* out, size_t outSize);
+
+// fopen with the path resolved first; prints nothing, returns null like fopen.
+FILE* OpenDataFile(const char* path, const char* mode);
+
+// 1 when the resolved path names an existing regular file.
+int DataFileExists(const char* path);
