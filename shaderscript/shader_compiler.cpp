@@ -1,6 +1,8 @@
 // Construction, reset and release of the compiler record, and the output-line helpers.
 #include "shaderscript/shader_compiler.h"
 
+#include "shaderscript/cpu_vertex_program.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -194,6 +196,14 @@ void CShaderCompiler::Reset()
 
 void CShaderCompiler::Release()
 {
+    for (CCpuVertexProgram*& program : cpuPrograms)
+    {
+        if (program != nullptr)
+            program->FreeOutputs();
+        delete program;
+        program = nullptr;
+    }
+    currentCpuProgram = nullptr;
     FreeSymbolTexts(this);
     ForEachList(this, [](ShaderLineList& list) { list.Clear(); });
     OperandCacheClear(&operandCaches[0]);
@@ -261,7 +271,10 @@ int CShaderCompiler::UserFunctionParameterCount(const char*)
     return 0;
 }
 
-// The CPU vertex program is not built by this compiler yet: instructions for it are dropped.
-void CShaderCompiler::EmitCpuInstruction(int, const char*, const char*, const char*)
+// An instruction the CPU program cannot take (a full program, an operand that names no register of
+// the machine) fails the compile instead of being dropped.
+void CShaderCompiler::EmitCpuInstruction(int opcode, const char* destination, const char* source1, const char* source2)
 {
+    if (currentCpuProgram == nullptr || !currentCpuProgram->EmitInstruction(opcode, destination, source1, source2))
+        hasSyntaxError = 1;
 }

@@ -2,6 +2,8 @@
 // target, with the render states and program prologues in their places.
 #include "shaderscript/shader_compiler.h"
 
+#include "shaderscript/cpu_vertex_program.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -120,6 +122,26 @@ void CShaderCompiler::CompileTechnique(int technique, int techniquePassCount, in
             }
             AppendText(&techniqueLines, "");
             AppendText(&techniqueLines, "}");
+        }
+        else if (target == TARGET_CPU)
+        {
+            CCpuVertexProgram* program = new CCpuVertexProgram();
+            delete cpuPrograms[p];
+            cpuPrograms[p] = program;
+            currentCpuProgram = program;
+            program->AllocateOutputs();
+            for (int i = 0; i < constantNextRegister && i < CPU_CONSTANT_COUNT; i++)
+            {
+                if (constantValueTexts[i] != nullptr)
+                    program->SetConstant4(i, constantValues[i][0], constantValues[i][1], constantValues[i][2],
+                                          constantValues[i][3]);
+                else if (constantNames[i] != nullptr && (constantTypes[i] & 0xFFFF) == CONSTANT_VECTOR)
+                    program->SetConstant4(i, 0.0f, 0.0f, 0.0f, 0.0f);
+            }
+            ReserveForVertexProgram(this, slot);
+            for (int k = 0; k < 11; k++)
+                CompileBlock(VertexSection(slot, k), &techniqueLines);
+            currentCpuProgram = nullptr;
         }
         else if (target == TARGET_OPENGL)
         {
