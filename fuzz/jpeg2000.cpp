@@ -2,6 +2,7 @@
 // decoders, and the block reader.
 #include <cstdio>
 #include <cstdlib>
+#include "fuzz_temp_file.h"
 #include "foundation/jpeg2000.h"
 
 static void Release(Image* image)
@@ -24,15 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DecodeJ2kBlock(data, size, &image);
     Release(&image);
 
-    const char* path = "fuzz_jpeg2000_input.jp2";
-    FILE* file = fopen(path, "wb");
-    if (!file)
+    static const std::string s_Path = FuzzTempPath("ruvex_fuzz_jpeg2000_input.jp2");
+    const char* path = s_Path.c_str();
+    if (!WriteFuzzFile(s_Path, data, size))
         return 0;
-    fwrite(data, 1, size, file);
-    fclose(file);
     LoadJpeg2000Image(path, &image, 7);
     Release(&image);
-    file = fopen(path, "rb");
+    FILE* file = fopen(path, "rb");
     if (file) {
         ReadJ2kBlock(file, &image);
         fclose(file);

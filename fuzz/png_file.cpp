@@ -1,17 +1,16 @@
 // The PNG file loader over arbitrary file contents, including the palette-index mode.
 #include <cstdio>
 #include <cstdlib>
+#include "fuzz_temp_file.h"
 #include "foundation/png_reader.h"
 #include "png_chunk_crcs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const char* path = "fuzz_png_input.png";
-    FILE* file = fopen(path, "wb");
-    if (!file)
+    static const std::string s_Path = FuzzTempPath("ruvex_fuzz_png_file_input.png");
+    const char* path = s_Path.c_str();
+    if (!WriteFuzzFile(s_Path, data, size))
         return 0;
-    fwrite(data, 1, size, file);
-    fclose(file);
     static const char MODES[4] = {0, 2, 7, IMAGE_MODE_PALETTE_INDEX};
     const char mode = size > 0 ? MODES[data[size - 1] % 4] : 0;
     Image image = {nullptr, 0, 0, 0, 0};

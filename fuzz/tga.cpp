@@ -1,16 +1,15 @@
 // TGA reader over arbitrary file contents.
 #include <cstdio>
 #include <cstdlib>
+#include "fuzz_temp_file.h"
 #include "foundation/tga.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const char* path = "fuzz_tga_input.tga";
-    FILE* file = fopen(path, "wb");
-    if (!file)
+    static const std::string s_Path = FuzzTempPath("ruvex_fuzz_tga_input.tga");
+    const char* path = s_Path.c_str();
+    if (!WriteFuzzFile(s_Path, data, size))
         return 0;
-    fwrite(data, 1, size, file);
-    fclose(file);
     Image image;
     LoadTgaImage(path, &image);
     if (image.pixels) {
