@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 // Section masks of the eleven vertex sections, in compile order.
 static const int k_SectionBits[11] = {0x4, 0x10, 0x20, 0x40, 0x80, 0x100, 0x200, 0x400, 0x100000, 0x200000, 0x400000};
@@ -60,6 +62,200 @@ static void ReserveForVertexProgram(CShaderCompiler* c, const PassSectionTexts* 
     for (int k = 0; k < 11; k++)
         texts[k] = VertexSection(slot, k);
     ReserveScratchRegisters(c, texts, 11);
+}
+
+// Moves the lines of a list into a vector and empties the list.
+static std::vector<std::string> TakeLines(ShaderLineList* list)
+{
+    std::vector<std::string> lines;
+    for (const ShaderLineNode* n = list->first; n != nullptr; n = n->next)
+        lines.push_back(n->value.text);
+    list->Clear();
+    return lines;
+}
+
+static void AppendLines(CShaderCompiler* c, ShaderLineList* list, const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines)
+        c->AppendText(list, line.c_str());
+}
+
+// "float4 r%d;" for every temporary the program used, r0 upwards.
+static std::vector<std::string> TemporaryDeclarations(const CShaderCompiler* c)
+{
+    std::vector<std::string> lines;
+    for (int r = 0; r < SHADER_MAX_TEMPORARIES; r++)
+        if (c->tempUsed[r])
+            lines.push_back("float4 r" + std::to_string(r) + ";");
+    return lines;
+}
+
+static const char* const k_OutputMembers[10] = {"v0", "v1", "t0", "t1", "t2", "t3", "t4", "t5", "t6", "t7"};
+static const int k_OutputBits[10] = {0x10, 0x20, 0x40, 0x80, 0x100, 0x200, 0x400, 0x100000, 0x200000, 0x400000};
+
+// The vertex function of a high-level pass, and its pixel function or output structure.
+static void CompileHighLevelPass(CShaderCompiler* c, int p, PassSectionTexts* slot, int mask, int techniqueCaps)
+{
+    char line[256];
+    if (!c->isD3D10)
+        c->EmitRenderStates(&c->passStateLines[p]);
+    c->inPixelProgram = 0;
+    c->statementTerminator = 1;
+    for (int& used : c->tempUsed)
+        used = 0;
+    ReserveForVertexProgram(c, slot);
+    for (int k = 0; k < 11; k++)
+        c->CompileBlock(VertexSection(slot, k), &c->passVertexLines[p]);
+
+    const std::vector<std::string> statements = TakeLines(&c->passVertexLines[p]);
+    ShaderLineList* vertex = &c->passVertexLines[p];
+    snprintf(line, sizeof(line), "VS_OUTPUT%d RenderPassVS%d(VS_INPUT i)", p, p);
+    c->AppendText(vertex, line);
+    c->AppendText(vertex, "{");
+    snprintf(line, sizeof(line), "VS_OUTPUT%d o;", p);
+    c->AppendText(vertex, line);
+    c->AppendText(vertex, "");
+    AppendLines(c, vertex, TemporaryDeclarations(c));
+    c->AppendText(vertex, "");
+    for (int k = 0; k < 10; k++)
+    {
+        if (!(mask & k_OutputBits[k]))
+            continue;
+        snprintf(line, sizeof(line), "o.%s = float4(0.0f,0.0f,0.0f,0.0f);", k_OutputMembers[k]);
+        c->AppendText(vertex, line);
+    }
+    c->AppendText(vertex, "");
+    if (c->hasBlend)
+    {
+        if (p == 0)
+        {
+            c->AppendText(&c->staticLines, "static int4 WInd;");
+            if (c->isD3D10)
+                c->AppendText(&c->staticLines, "static float4 Weights;");
+        }
+        if (c->isD3D10)
+        {
+            c->AppendText(vertex, "");
+            c->AppendText(vertex, "");
+            c->AppendText(vertex, "float4 IWeights = i.v1;");
+            for (const char* k : {"w", "z", "y", "x"})
+            {
+                snprintf(line, sizeof(line), "WInd.%s  = int(IWeights.%s/4.0);", k, k);
+                c->AppendText(vertex, line);
+                snprintf(line, sizeof(line), "Weights.%s = IWeights.%s - (float(WInd.%s)*4.0);", k, k, k);
+                c->AppendText(vertex, line);
+            }
+        }
+        else
+        {
+            static const char* const unpack[] = {"",
+                                                 "uint twi = i.v2;",
+                                                 "WInd.x  = ((twi*16777216)/16777216);",
+                                                 "WInd.y  = ((twi*65536)/16777216);",
+                                                 "WInd.z  = ((twi*256)/16777216);",
+                                                 "WInd.w  = ((twi/16777216));",
+                                                 "WInd.x  = WInd.x / 4.0;",
+                                                 "WInd.y  = WInd.y / 4.0;",
+                                                 "WInd.z  = WInd.z / 4.0;",
+                                                 "WInd.w  = WInd.w / 4.0;"};
+            for (const char* text : unpack)
+                c->AppendText(vertex, text);
+        }
+    }
+    c->AppendText(vertex, "");
+    AppendLines(c, vertex, statements);
+    c->AppendText(vertex, "");
+    if (mask & VF_DIFFUSE)
+        c->AppendText(vertex, "o.v0 = clamp( o.v0, 0.0f, 1.0f);");
+    c->AppendText(vertex, "return o;");
+    c->AppendText(vertex, "}");
+    c->vertexFunctionCounts[p] = c->vertexFunctionCount;
+
+    if (slot->shader == nullptr)
+    {
+        if (c->isD3D10)
+        {
+            if (techniqueCaps & TECHNIQUE_MODEL2X)
+                c->usesPixelShader14 = 1;
+            c->inPixelProgram = 1;
+            c->ResetRegisterUse();
+        }
+        snprintf(line, sizeof(line), "struct VS_OUTPUT%d", p);
+        c->AppendText(&c->structLines, line);
+        c->AppendText(&c->structLines, "{");
+        c->AppendText(&c->structLines, c->isD3D10 ? "float4 p0 : SV_POSITION;" : "float4 p0 : POSITION;");
+        static const char* const members[10] = {"float4 v0 : COLOR0;",    "float4 v1 : COLOR1;",
+                                                "float4 t0 : TEXCOORD0;", "float4 t1 : TEXCOORD1;",
+                                                "float4 t2 : TEXCOORD2;", "float4 t3 : TEXCOORD3;",
+                                                "float4 t4 : TEXCOORD4;", "float4 t5 : TEXCOORD5;",
+                                                "float4 t6 : TEXCOORD6;", "float4 t7 : TEXCOORD7;"};
+        for (int k = 0; k < 10; k++)
+            if (mask & k_OutputBits[k])
+                c->AppendText(&c->structLines, members[k]);
+        c->AppendText(&c->structLines, "};");
+        c->AppendText(&c->structLines, "");
+        return;
+    }
+
+    if (techniqueCaps & TECHNIQUE_MODEL2X)
+        c->usesPixelShader14 = 1;
+    c->inPixelProgram = 1;
+    c->ResetRegisterUse();
+    for (int& used : c->tempUsed)
+        used = 0;
+    c->registerHighWater = 0;
+    c->EmitPixelPrologue(p, mask);
+    if (p == 0)
+    {
+        for (int k = 9; k >= 0; k--)
+        {
+            if (!(mask & k_OutputBits[k]))
+                continue;
+            snprintf(line, sizeof(line), "static float4 i%s;", k_OutputMembers[k]);
+            c->AppendText(&c->staticLines, line);
+        }
+        if (c->depthOutput)
+            c->AppendText(&c->staticLines, "static float4 ip0;");
+    }
+    const char* texts[1] = {slot->shader};
+    ReserveScratchRegisters(c, texts, 1);
+    c->CompileBlock(slot->shader, &c->passPixelLines[p]);
+    const std::vector<std::string> pixelStatements = TakeLines(&c->passPixelLines[p]);
+    ShaderLineList* pixel = &c->passPixelLines[p];
+    snprintf(line, sizeof(line), "PS_OUTPUT RenderPassPS%d(VS_OUTPUT%d i)", p, p);
+    c->AppendText(pixel, line);
+    c->AppendText(pixel, "{");
+    c->AppendText(pixel, "PS_OUTPUT o;");
+    if (c->depthOutput)
+        c->AppendText(pixel, "ip0 = i.p0;");
+    for (int k = 0; k < 10; k++)
+    {
+        if (!(mask & k_OutputBits[k]))
+            continue;
+        snprintf(line, sizeof(line), "i%s = i.%s;", k_OutputMembers[k], k_OutputMembers[k]);
+        c->AppendText(pixel, line);
+    }
+    c->AppendText(pixel, "");
+    AppendLines(c, pixel, TemporaryDeclarations(c));
+    c->AppendText(pixel, "");
+    AppendLines(c, pixel, pixelStatements);
+    if (c->isD3D10 && g_RenderStateSlots.states[RS_SLOT_ALPHATEST] == RS_VALUE_TRUE)
+    {
+        const int ref = g_RenderStateSlots.states[RS_SLOT_ALPHAREF];
+        const double reference = ref == RENDER_STATE_UNDEFINED ? 0.0627451 : ref / 255.0;
+        const int func = g_RenderStateSlots.states[RS_SLOT_ALPHAFUNC];
+        const char* format = func == 558   ? "if (r0.a>=%3.3ff) discard;"
+                             : func == 560 ? "if (r0.a>%3.3ff) discard;"
+                             : func == 561 ? "if (r0.a<=%3.3ff) discard;"
+                                           : "if (r0.a<%3.3ff) discard;";
+        snprintf(line, sizeof(line), format, reference);
+        c->AppendText(pixel, line);
+    }
+    c->AppendText(pixel, "o.Out = r0;");
+    c->AppendText(pixel, "return o;");
+    c->AppendText(pixel, "}");
+    c->pixelFunctionCounts[p] = c->pixelFunctionCount;
+    c->inPixelProgram = 0;
 }
 
 void CShaderCompiler::CompileTechnique(int technique, int techniquePassCount, int techniqueCaps,
@@ -122,6 +318,10 @@ void CShaderCompiler::CompileTechnique(int technique, int techniquePassCount, in
             }
             AppendText(&techniqueLines, "");
             AppendText(&techniqueLines, "}");
+        }
+        else if (target == TARGET_D3D)
+        {
+            CompileHighLevelPass(this, p, slot, mask, techniqueCaps);
         }
         else if (target == TARGET_CPU)
         {
