@@ -90,6 +90,46 @@ static std::vector<std::string> TemporaryDeclarations(const CShaderCompiler* c)
     return lines;
 }
 
+// The subroutines of vs.2.x and ps.2.x: "ret" ends the main program, then each function body
+// between its label and "ret".
+static void AppendSubroutines(CShaderCompiler* c, UserFunction* functions, int count)
+{
+    char line[32];
+    c->AppendText(&c->techniqueLines, "ret");
+    for (int i = 0; i < count; i++)
+    {
+        snprintf(line, sizeof(line), "label l%d", i);
+        c->AppendText(&c->techniqueLines, line);
+        c->CompileUserFunctions(&functions[i], &c->techniqueLines);
+        c->AppendText(&c->techniqueLines, "ret");
+    }
+}
+
+// The user functions of a high-level pass, each wrapped with its header and temporaries, with the
+// line table and labels that the renderer's error report reads.
+static void CompileHighLevelFunctions(CShaderCompiler* c, int p, UserFunction* functions, int count, int (*lineEnds)[8],
+                                      char (*labels)[8][64], ShaderLineList* out)
+{
+    lineEnds[0][p] = 0;
+    for (int i = 0; i < count && i < SHADER_MAX_FUNCTIONS; i++)
+    {
+        for (int r = 0; r < SHADER_MAX_TEMPORARIES; r++)
+            c->tempUsed[r] = c->tempHeld[r] = c->tempTaken[r] = 0;
+        const char* name = c->CompileUserFunctions(&functions[i], &c->functionWorkLines);
+        snprintf(labels[i][p], sizeof(labels[i][p]), "%s", name);
+        const std::vector<std::string> body = TakeLines(&c->functionWorkLines);
+        c->AppendText(out, c->functionHeadText);
+        c->AppendText(out, "{");
+        const std::vector<std::string> temporaries = TemporaryDeclarations(c);
+        AppendLines(c, out, temporaries);
+        AppendLines(c, out, body);
+        c->AppendText(out, "}");
+        const int lines = (int)(body.size() + temporaries.size()) + 3;
+        lineEnds[i + 1][p] = lineEnds[i][p] + lines + 1;
+        c->AppendText(out, "");
+    }
+}
+
 static const char* const k_OutputMembers[10] = {"v0", "v1", "t0", "t1", "t2", "t3", "t4", "t5", "t6", "t7"};
 static const int k_OutputBits[10] = {0x10, 0x20, 0x40, 0x80, 0x100, 0x200, 0x400, 0x100000, 0x200000, 0x400000};
 
@@ -101,6 +141,7 @@ static void CompileHighLevelPass(CShaderCompiler* c, int p, PassSectionTexts* sl
         c->EmitRenderStates(&c->passStateLines[p]);
     c->inPixelProgram = 0;
     c->statementTerminator = 1;
+    c->ParseVertexFunctions(slot->functions);
     for (int& used : c->tempUsed)
         used = 0;
     ReserveForVertexProgram(c, slot);
@@ -170,6 +211,9 @@ static void CompileHighLevelPass(CShaderCompiler* c, int p, PassSectionTexts* sl
     c->AppendText(vertex, "return o;");
     c->AppendText(vertex, "}");
     c->vertexFunctionCounts[p] = c->vertexFunctionCount;
+    if (slot->functions != nullptr)
+        CompileHighLevelFunctions(c, p, c->vertexFunctions, c->vertexFunctionCount, c->vertexFunctionLineEnds,
+                                  c->vertexFunctionLabels, &c->passVertexFunctionLines[p]);
 
     if (slot->shader == nullptr)
     {
@@ -205,6 +249,7 @@ static void CompileHighLevelPass(CShaderCompiler* c, int p, PassSectionTexts* sl
         used = 0;
     c->registerHighWater = 0;
     c->EmitPixelPrologue(p, mask);
+    c->ParsePixelFunctions(slot->psFunctions);
     if (p == 0)
     {
         for (int k = 9; k >= 0; k--)
@@ -255,6 +300,9 @@ static void CompileHighLevelPass(CShaderCompiler* c, int p, PassSectionTexts* sl
     c->AppendText(pixel, "return o;");
     c->AppendText(pixel, "}");
     c->pixelFunctionCounts[p] = c->pixelFunctionCount;
+    if (slot->psFunctions != nullptr)
+        CompileHighLevelFunctions(c, p, c->pixelFunctions, c->pixelFunctionCount, c->pixelFunctionLineEnds,
+                                  c->pixelFunctionLabels, &c->passPixelFunctionLines[p]);
     c->inPixelProgram = 0;
 }
 
@@ -295,9 +343,12 @@ void CShaderCompiler::CompileTechnique(int technique, int techniquePassCount, in
         if (assembly)
         {
             inPixelProgram = 0;
+            ParseVertexFunctions(slot->functions);
             ReserveForVertexProgram(this, slot);
             for (int k = 0; k < 11; k++)
                 CompileBlock(VertexSection(slot, k), &techniqueLines);
+            if (slot->functions != nullptr && isModel2x)
+                AppendSubroutines(this, vertexFunctions, vertexFunctionCount);
             AppendText(&techniqueLines, "};");
             AppendText(&techniqueLines, "");
             if (slot->shader != nullptr)
@@ -308,11 +359,16 @@ void CShaderCompiler::CompileTechnique(int technique, int techniquePassCount, in
                 ResetRegisterUse();
                 registerHighWater = 0;
                 EmitPixelPrologue(p, mask);
+                ParsePixelFunctions(slot->psFunctions);
                 const char* texts[1] = {slot->shader};
                 ReserveScratchRegisters(this, texts, 1);
                 CompileBlock(slot->shader, &techniqueLines);
                 if (isModel2x)
+                {
                     AppendText(&techniqueLines, "mov oC0,r0");
+                    if (slot->psFunctions != nullptr)
+                        AppendSubroutines(this, pixelFunctions, pixelFunctionCount);
+                }
                 AppendText(&techniqueLines, "};");
                 inPixelProgram = 0;
             }
@@ -347,12 +403,22 @@ void CShaderCompiler::CompileTechnique(int technique, int techniquePassCount, in
         {
             heldRegisterCount = 0;
             registerHighWater = 0;
+            ParseVertexFunctions(slot->functions);
             ReserveForVertexProgram(this, slot);
             int* starts = sectionLineStarts[(technique * 8 + p) & 63];
             for (int k = 0; k < 11; k++)
             {
                 starts[k] = passProgramLines[p].GetCount();
                 CompileBlock(VertexSection(slot, k), &passProgramLines[p]);
+            }
+            if (isModel2x && slot->functions != nullptr)
+            {
+                AppendText(&vertexUserFunctionLines, "");
+                for (int i = 0; i < vertexFunctionCount; i++)
+                {
+                    heldRegisterCount = statementRegisterCount = 0;
+                    CompileUserFunctions(&vertexFunctions[i], &vertexUserFunctionLines);
+                }
             }
             char line[32];
             if (!isModel2x)
@@ -373,6 +439,7 @@ void CShaderCompiler::CompileTechnique(int technique, int techniquePassCount, in
                 for (int r = 0; r < SHADER_MAX_TEMPORARIES; r++)
                     tempUsed[r] = tempHeld[r] = tempTaken[r] = 0;
                 heldRegisterCount = statementRegisterCount = registerHighWater = 0;
+                ParsePixelFunctions(slot->psFunctions);
                 const char* texts[1] = {slot->shader};
                 ReserveScratchRegisters(this, texts, 1);
                 CompileBlock(slot->shader, &passFragmentLines[p]);
@@ -411,6 +478,17 @@ void CShaderCompiler::CompileTechnique(int technique, int techniquePassCount, in
                     passFragmentLines[p].PushFront(declaration);
                 }
                 passFragmentLines[p].PushFront(blank);
+                if (isModel2x && slot->psFunctions != nullptr)
+                {
+                    AppendText(&pixelUserFunctionLines, "");
+                    inPixelProgram = 1;
+                    for (int i = 0; i < pixelFunctionCount; i++)
+                    {
+                        heldRegisterCount = statementRegisterCount = 0;
+                        CompileUserFunctions(&pixelFunctions[i], &pixelUserFunctionLines);
+                    }
+                }
+                inPixelProgram = 0;
             }
         }
     }
