@@ -27,16 +27,26 @@ enum
     CPU_PLANE = 26
 };
 
-static char* Copy(const char* text)
+char* ScratchCopy(const char* text)
 {
     char* copy = NextScratchText();
     ScratchPrintf(copy, "%s", text);
     return copy;
 }
 
-static bool HighLevel(const CShaderCompiler* c)
+bool IsHighLevelForm(const CShaderCompiler* c)
 {
     return c->Form() == FORM_GLSL || c->Form() == FORM_HLSL;
+}
+
+static char* Copy(const char* text)
+{
+    return ScratchCopy(text);
+}
+
+static bool HighLevel(const CShaderCompiler* c)
+{
+    return IsHighLevelForm(c);
 }
 
 bool SplitTwoArguments(const char* arguments, char** a, char** b)
@@ -64,7 +74,7 @@ char* ShapedTemporary(CShaderCompiler* c, const char* destination)
 
 // The one-argument pattern: a temporary shaped by D taken first, the argument resolved or compiled
 // into it, and the width check.
-static const char* OneArgument(CShaderCompiler* c, const char* argument, const char* destination, ShaderLineList* list)
+const char* OneArgument(CShaderCompiler* c, const char* argument, const char* destination, ShaderLineList* list)
 {
     char* temporary = ShapedTemporary(c, destination);
     const char* a = c->OperandOrCompiledInto(argument, temporary, list);
@@ -93,7 +103,7 @@ static void TwoArguments(CShaderCompiler* c, const char* arguments, const char* 
     *b = c->OperandOrCompiled(second, mask, list);
 }
 
-static char* Iter(CShaderCompiler* c, const char* arguments, const char* destination, ShaderLineList* list)
+static char* Iter(CShaderCompiler* c, const char*, const char* arguments, const char* destination, ShaderLineList* list)
 {
     int n = -1;
     if (!HighLevel(c) || sscanf(arguments, "%d", &n) != 1 || n < 0)
@@ -110,7 +120,7 @@ static char* Iter(CShaderCompiler* c, const char* arguments, const char* destina
     return d;
 }
 
-static char* Floor(CShaderCompiler* c, const char* arguments, const char* destination, ShaderLineList* list)
+static char* Floor(CShaderCompiler* c, const char*, const char* arguments, const char* destination, ShaderLineList* list)
 {
     const char* a = OneArgument(c, arguments, destination, list);
     if (c->Form() == FORM_CPU)
@@ -178,7 +188,7 @@ static char* HighLevelOnly(CShaderCompiler* c, const char* arguments, const char
     return w;
 }
 
-static char* Rsq(CShaderCompiler* c, const char* arguments, const char* destination, ShaderLineList* list)
+static char* Rsq(CShaderCompiler* c, const char*, const char* arguments, const char* destination, ShaderLineList* list)
 {
     const char* a = OneArgument(c, arguments, destination, list);
     const char* t2 = c->FreshTemporary("");
@@ -198,7 +208,7 @@ static char* Rsq(CShaderCompiler* c, const char* arguments, const char* destinat
     return Copy(t2);
 }
 
-static char* Atan2(CShaderCompiler* c, const char* arguments, const char* destination, ShaderLineList* list)
+static char* Atan2(CShaderCompiler* c, const char*, const char* arguments, const char* destination, ShaderLineList* list)
 {
     const char* a;
     const char* b;
@@ -211,7 +221,7 @@ static char* Atan2(CShaderCompiler* c, const char* arguments, const char* destin
 }
 
 // clamp(value, low, high): a high-level statement, which only the high-level forms can run.
-static char* Clamp(CShaderCompiler* c, const char* arguments, const char* destination, ShaderLineList* list)
+static char* Clamp(CShaderCompiler* c, const char*, const char* arguments, const char* destination, ShaderLineList* list)
 {
     char* first;
     char* rest;
@@ -244,7 +254,7 @@ static char* Clamp(CShaderCompiler* c, const char* arguments, const char* destin
     return w;
 }
 
-static char* Saturate(CShaderCompiler* c, const char* arguments, const char* destination, ShaderLineList* list)
+static char* Saturate(CShaderCompiler* c, const char*, const char* arguments, const char* destination, ShaderLineList* list)
 {
     const char* a = c->OperandOrCompiled(arguments, c->DestinationMask(destination), list);
     char* w = NextScratchText();
@@ -256,7 +266,7 @@ static char* Saturate(CShaderCompiler* c, const char* arguments, const char* des
     return w;
 }
 
-static char* ValueToRgb(CShaderCompiler* c, const char* arguments, const char* destination, ShaderLineList* list)
+static char* ValueToRgb(CShaderCompiler* c, const char*, const char* arguments, const char* destination, ShaderLineList* list)
 {
     const char* a = c->OperandOrCompiled(arguments, c->DestinationMask(destination), list);
     if (c->Form() == FORM_GLSL)
@@ -274,7 +284,7 @@ static char* ValueToRgb(CShaderCompiler* c, const char* arguments, const char* d
     return Copy(destination);
 }
 
-static char* RgbToValue(CShaderCompiler* c, const char* arguments, const char* destination, ShaderLineList* list)
+static char* RgbToValue(CShaderCompiler* c, const char*, const char* arguments, const char* destination, ShaderLineList* list)
 {
     const char* a = c->OperandOrCompiled(arguments, c->DestinationMask(destination), list);
     if (c->Form() == FORM_GLSL)
@@ -307,17 +317,17 @@ static char* MaxMin(CShaderCompiler* c, const char* arguments, const char* desti
     return Copy(destination);
 }
 
-static char* Max(CShaderCompiler* c, const char* arguments, const char* destination, ShaderLineList* list)
+static char* Max(CShaderCompiler* c, const char*, const char* arguments, const char* destination, ShaderLineList* list)
 {
     return MaxMin(c, arguments, destination, list, true);
 }
 
-static char* Min(CShaderCompiler* c, const char* arguments, const char* destination, ShaderLineList* list)
+static char* Min(CShaderCompiler* c, const char*, const char* arguments, const char* destination, ShaderLineList* list)
 {
     return MaxMin(c, arguments, destination, list, false);
 }
 
-static char* Pow(CShaderCompiler* c, const char* arguments, const char* destination, ShaderLineList* list)
+static char* Pow(CShaderCompiler* c, const char*, const char* arguments, const char* destination, ShaderLineList* list)
 {
     const char* a;
     const char* b;
@@ -355,7 +365,7 @@ static char* PlaneResult(CShaderCompiler* c, const char* arguments, const char* 
     return result;
 }
 
-static char* Equation(CShaderCompiler* c, const char* arguments, const char* destination, ShaderLineList* list)
+static char* Equation(CShaderCompiler* c, const char*, const char* arguments, const char* destination, ShaderLineList* list)
 {
     const char* a;
     const char* b;
@@ -369,7 +379,7 @@ static char* Equation(CShaderCompiler* c, const char* arguments, const char* des
     return r;
 }
 
-static char* Plane(CShaderCompiler* c, const char* arguments, const char* destination, ShaderLineList* list)
+static char* Plane(CShaderCompiler* c, const char*, const char* arguments, const char* destination, ShaderLineList* list)
 {
     const char* a;
     const char* b;
@@ -431,12 +441,12 @@ static char* Compare(CShaderCompiler* c, const char* arguments, const char* dest
     return Copy(destination);
 }
 
-static char* Sge(CShaderCompiler* c, const char* arguments, const char* destination, ShaderLineList* list)
+static char* Sge(CShaderCompiler* c, const char*, const char* arguments, const char* destination, ShaderLineList* list)
 {
     return Compare(c, arguments, destination, list, true);
 }
 
-static char* Slt(CShaderCompiler* c, const char* arguments, const char* destination, ShaderLineList* list)
+static char* Slt(CShaderCompiler* c, const char*, const char* arguments, const char* destination, ShaderLineList* list)
 {
     return Compare(c, arguments, destination, list, false);
 }
@@ -563,28 +573,29 @@ static char* Interpolation(CShaderCompiler* c, const char* arguments, const char
     return Copy(destination);
 }
 
-static char* NormalInterpolation(CShaderCompiler* c, const char* arguments, const char* destination, ShaderLineList* list)
+static char* NormalInterpolation(CShaderCompiler* c, const char*, const char* arguments, const char* destination, ShaderLineList* list)
 {
     return Interpolation(c, arguments, destination, list, true, true);
 }
 
-static char* PlainInterpolation(CShaderCompiler* c, const char* arguments, const char* destination, ShaderLineList* list)
+static char* PlainInterpolation(CShaderCompiler* c, const char*, const char* arguments, const char* destination, ShaderLineList* list)
 {
     return Interpolation(c, arguments, destination, list, false, true);
 }
 
-static char* NormalInterpolate(CShaderCompiler* c, const char* arguments, const char* destination, ShaderLineList* list)
+static char* NormalInterpolate(CShaderCompiler* c, const char*, const char* arguments, const char* destination, ShaderLineList* list)
 {
     return Interpolation(c, arguments, destination, list, true, false);
 }
 
-static char* PlainInterpolate(CShaderCompiler* c, const char* arguments, const char* destination, ShaderLineList* list)
+static char* PlainInterpolate(CShaderCompiler* c, const char*, const char* arguments, const char* destination, ShaderLineList* list)
 {
     return Interpolation(c, arguments, destination, list, false, false);
 }
 
 #define HIGH_LEVEL_ONLY(Name, function)                                                                                \
-    static char* Name(CShaderCompiler* c, const char* arguments, const char* destination, ShaderLineList* list)       \
+    static char* Name(CShaderCompiler* c, const char*, const char* arguments, const char* destination,                \
+                      ShaderLineList* list)                                                                            \
     {                                                                                                                  \
         return HighLevelOnly(c, arguments, destination, list, function);                                              \
     }
@@ -594,17 +605,13 @@ HIGH_LEVEL_ONLY(Degrees, "degrees")
 HIGH_LEVEL_ONLY(Radians, "radians")
 HIGH_LEVEL_ONLY(Sqrt, "sqrt")
 
-// The chain in recognition order; the first name that the call text begins with is compiled.
-static const IntrinsicEntry k_IntrinsicChain[] = {
-    {"iter", Iter},
-    {"floor", Floor},
-    {"trunc", Trunc},
-    {"round", Round},
-    {"degrees", Degrees},
-    {"radians", Radians},
-    {"rsq", Rsq},
-    {"sqrt", Sqrt},
-    {"atan2", Atan2},
+// This Part's names of the chain, in recognition order, before and after the trigonometric ones.
+const IntrinsicEntry g_RoundingHeadIntrinsics[] = {
+    {"iter", Iter},       {"floor", Floor}, {"trunc", Trunc}, {"round", Round}, {"degrees", Degrees},
+    {"radians", Radians}, {"rsq", Rsq},     {"sqrt", Sqrt},   {"atan2", Atan2}, {nullptr, nullptr},
+};
+
+const IntrinsicEntry g_RoundingTailIntrinsics[] = {
     {"normal_interpolation", NormalInterpolation},
     {"interpolation", PlainInterpolation},
     {"normal_interpolate", NormalInterpolate},
@@ -621,6 +628,7 @@ static const IntrinsicEntry k_IntrinsicChain[] = {
     {"pow", Pow},
     {"sge", Sge},
     {"slt", Slt},
+    {nullptr, nullptr},
 };
 
 bool CShaderCompiler::CompileIntrinsic(const char* expression, const char* destination, ShaderLineList* list,
@@ -631,15 +639,22 @@ bool CShaderCompiler::CompileIntrinsic(const char* expression, const char* desti
         return false;
     char* arguments = NextScratchText();
     ScratchPrintf(arguments, "%s", inside);
-    for (const IntrinsicEntry& entry : k_IntrinsicChain)
+    static const IntrinsicEntry* const parts[] = {g_SamplingHeadIntrinsics,  g_ArithmeticHeadIntrinsics,
+                                                  g_CoordIntrinsics,         g_ArithmeticTailIntrinsics,
+                                                  g_RoundingHeadIntrinsics,  g_TrigonometricIntrinsics,
+                                                  g_RoundingTailIntrinsics};
+    for (const IntrinsicEntry* part : parts)
     {
-        if (!HasPrefix(expression, entry.name))
-            continue;
-        char* compiled = entry.compile(this, arguments, destination, list);
-        if (compiled == nullptr)
-            continue;
-        *result = compiled;
-        return true;
+        for (const IntrinsicEntry* entry = part; entry->name != nullptr; entry++)
+        {
+            if (!HasPrefix(expression, entry->name))
+                continue;
+            char* compiled = entry->compile(this, expression, arguments, destination, list);
+            if (compiled == nullptr)
+                continue;
+            *result = compiled;
+            return true;
+        }
     }
     return false;
 }

@@ -369,3 +369,106 @@ TEST(ShaderIntrinsics, WidthChecksAndMalformedCalls)
         EXPECT_EQ(c->hasSyntaxError != 0, test.syntax) << test.statements;
     }
 }
+
+TEST(ShaderIntrinsics, ArithmeticAndVectorPerForm)
+{
+    struct Case
+    {
+        TestForm form;
+        const char* statements;
+        std::vector<std::string> lines;
+    };
+    // t is r0 and u is r1 in every case; each case starts with the line that sets t.
+    const Case cases[] = {
+        {VS11, "t=iPos; u=mul_x2(t,iNorm);", {"mul_x2 r1,r0,v3"}},
+        {VS2X, "t=iPos; u=mul_x2(t,iNorm);", {"mul_x2 r1,r0,v1"}},
+        {ARB, "t=iPos; u=mul_x4(t,iNorm);", {"ADD_SAT r0,r0,r0", "ADD_SAT iNorm,iNorm,iNorm", "MUL_SAT r1,r0,iNorm"}},
+        {HLSL, "t=iPos; u=mul_x2(t,iNorm);", {"r1 = 2.0 * r0 * i.v3;"}},
+        {GLSL, "t=iPos; u=mul_x2(t,iNorm);", {"r1 = 2.0 * r0 * VertexNormal"}},
+        {VS11, "t=iPos; u=rcp(t,iNorm);", {"rcp r1,r0.w"}},
+        {VS11, "t=iPos; u=reciprocal(t);", {"rcp r1,r0.w"}},
+        {VS11, "t=iPos; u=mult(t,iNorm);", {"mul r1,r0,v3"}},
+        {HLSL, "t=iPos; u=dot(t,iNorm);", {"r1.x = dot( r0.xyz , i.v3 );", "r1 = r1.xxxx;"}},
+        {HLSL, "t=iPos; u.y=dot4(t,iNorm.xy);", {"r1.y = dot( r0.xyzw , i.v3.xy );"}},
+        {VS11, "t=iPos; u=dot3(t,iNorm);", {"dp3 r1,r0,v3"}},
+        {VS11, "t=iPos; u=dotofbx2(t,iNorm);", {"dp3_x2 r1,r0_bias,-v3_bias"}},
+        {VS11, "t=iPos; u=frac(t);", {"frc r1,r0"}},
+        {HLSL, "t=iPos; u=fract(t.xy);", {"r1.xy = frac( r0.xy );", "r1 = r1.xy;"}},
+        {GLSL, "t=iPos; u=cmp(t,iNorm,iPos);",
+         {"r1.x = ( r0.x >= 0.0 ) ? VertexNormal.x : VertexPosition.x",
+          "r1.y = ( r0.y >= 0.0 ) ? VertexNormal.y : VertexPosition.y",
+          "r1.z = ( r0.z >= 0.0 ) ? VertexNormal.z : VertexPosition.z",
+          "r1.w = ( r0.w >= 0.0 ) ? VertexNormal.w : VertexPosition.w"}},
+        {VS11, "t=iPos; u=lerp(t,iNorm,half);", {"lrp r1,c13,r0,v3"}},
+        {GLSL, "t=iPos; u=mix(t,iNorm,half);", {"r1 =  mix( r0 , VertexNormal , half  )"}},
+        {VS11, "t=iPos; u=smoothstep(t,iNorm,half);", {}},
+        {VS11, "t=iPos; u=normalize(t);", {"dp3 r2,r0,r0", "rsq r2,r2.w", "mul r1,r0,r2"}},
+        {VS11, "t=iPos; u=norm(t);", {"dp3 r2,r0,r0", "rsq r2,r2.w", "rcp r1,r2.w"}},
+        {VS11, "t=iPos; u=inv(t);", {"dp3 r3,r0,r0", "rsq r1,r3.w"}},
+        {HLSL, "t=iPos; u=lit(t);", {"r1 = r0;;"}},
+        {VS11, "t=iPos; u=bx2(t);", {"mov r1,r0_bx2"}},
+        {GLSL, "t=iPos; u.xy=bx2(t.xy);", {"r1.xy = 2.0 * (r0.xy - vec2(0.5,0.5))"}},
+        {VS11, "t=iPos; u=log2(t);", {"log r1,r0"}},
+        {ARB, "t=iPos; u=exp2(t);", {"EX2 r1,r0"}},
+        {VS11, "t=iPos; u=log(t);", {}},
+        {VS11, "t=iPos; u=abs(t);", {"max r1,r0,-r0"}},
+        {VS11, "t=iPos; u=tangent(t,iNorm);", {"dp3 r1,r0,v3", "mad r1,-r1,v3,r0"}},
+        {HLSL, "t=iPos; u=mod(t,iNorm);", {"r1 = fmod( r0 , i.v3 );"}},
+        {VS11, "t=iPos; u=sin(t.x);",
+         {"add r4.x,r0.x,c17.x", "mul r4.x,r4.x,c17.y", "expp r3.y,r4.x", "mad r4.w,r3.y,c17.z,-c17.x",
+          "sge r4.x,r4.w,c18.x", "add r3.y,c18.z,-r4.x", "mul r3.x,r4.w,r4.x", "mad r3.x,-r4.w,r3.y,r3.x",
+          "sge r3.y,r3.x,c18.y", "add r3.z,c18.w,-r3.x", "add r3.w,c18.z,-r3.y", "mul r4.y,r3.x,r3.w",
+          "mad r4.y,r3.z,r3.y,r4.y", "slt r4.z,r4.w,c18.x", "add r4.x,r4.x,-r4.z", "mul r3.x,r4.y,r4.y",
+          "mul r3.y,r3.x,r4.y", "mul r3.z,r3.x,r3.y", "mad r3.x,-r3.y,c19.x,r4.y", "mad r3.x,r3.z,c19.y,r3.x",
+          "mul r1.x,r4.x,r3.x", "mov r1.yzw,r1.x"}},
+        {VS11, "t=iPos; u.x=atan(t.x);",
+         {"mov r3.x,r0.x", "mul r3.y,r3.x,r3.x", "mul r3.z,r3.y,r3.x", "mul r3.w,r3.z,r3.y", "mul r3.y,r3.w,r3.y",
+          "mad r3.x,c21.x,r3.z,r3.x", "mad r3.x,c21.y,r3.w,r3.x", "mad r1.x,c21.z,r3.y,r3.x"}},
+        {HLSL, "t=iPos; u=atan(t.x);", {"r1 = atan( r0.x );"}},
+        {GLSL, "t=iPos; u=atan(t.x);", {"r1.x = atan( r0.x , 1.0 )", "r1 = r1.x"}},
+        {HLSL, "t=iPos; u=cos(t);", {"r1 = cos( r0 );"}},
+    };
+    for (const Case& test : cases)
+    {
+        auto c = Prepare(k_Defines, test.form);
+        std::vector<std::string> lines = CompileSection(c.get(), test.statements);
+        ASSERT_FALSE(lines.empty()) << test.statements;
+        lines.erase(lines.begin());
+        EXPECT_EQ(lines, test.lines) << test.statements;
+        EXPECT_FALSE(c->hasSyntaxError || c->hasModifierError) << test.statements;
+    }
+}
+
+TEST(ShaderIntrinsics, TextureReads)
+{
+    const std::string defines = std::string(k_Defines) + " TEXTURE a; TEXTURE b;";
+    struct Case
+    {
+        TestForm form;
+        bool pixel;
+        const char* statements;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {VS11, true, "x=sample(2,Tex2);", {"texld r2,t2", "mov r0,r2"}},
+        // Only the first dependent read writes "phase".
+        {VS11, true, "y=Tex0; x=sample(1,y); x=sample(0,y);", {"mov r0,t0", "phase", "texld r1,r0", "texld r0,r0", "mov r1,r0"}},
+        {ARB, true, "x=sample(3,Tex0); x=x;", {"TEX r0,fragment.texcoord[0],texture[3],2D", "MOV result.color,r0"}},
+        {VS2X, true, "x=sample(1,Tex0);", {"texld r0,t0,s1"}},
+        {HLSL, true, "x=sample(1,Tex0);", {"r0 = tex2D(s1, i.t0.xy);"}},
+        {HLSL, true, "x=sample.w(1,Tex0.xy);", {"r1 = tex2D(s1, i.t0.xy);", "r0 = r1.w;"}},
+        {GLSL, true, "x=sample(1,Tex0);", {"r0 = texture2D(b, vec2(gl_TexCoord[0]))"}},
+        {VS11, true, "x=coord(Tex1);", {"texcrd r0.rgb,t1"}},
+        {VS2X, true, "x.xy=coord(Tex1);", {"mov r0.xy,t1"}},
+        {VS2X, true, "t=Tex0; u=dotbx2(t,Diffuse);", {"mov r0,t0", "sub r2,r0,c2", "sub r3,v0,c2", "dp3 r1,r2,r3", "add r1,r1,r1"}},
+    };
+    for (const Case& test : cases)
+    {
+        auto c = Prepare(defines, test.form);
+        c->ResetRenderStateSlots();
+        g_RenderStateSlots.textures[1] = c->textureNames[1];
+        g_RenderStateSlots.textures[3] = c->textureNames[0];
+        c->phaseDeclared = test.form == VS11 ? 0 : 1;
+        EXPECT_EQ(CompileSection(c.get(), test.statements, test.pixel), test.lines) << test.statements;
+    }
+}
