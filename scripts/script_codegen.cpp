@@ -94,7 +94,9 @@ std::string CallCode(CScriptFunction* f, int n, const std::string& args) {
   std::string out = "F";
   out += IndexByte(n / 127);
   out += IndexByte(n % 127);
-  out += "(" + CodeArguments(f, args) + ")";
+  out += '(';
+  out += CodeArguments(f, args);
+  out += ')';
   return out;
 }
 
@@ -146,7 +148,9 @@ std::string CodeOperand(CScriptFunction* f, const std::string& text, bool wrap) 
       const size_t close = Matching(text, paren, '(', ')');
       if (close == std::string::npos) break;
       std::string out(1, letters[k]);
-      out += "(" + CodeExpression(f, text.substr(paren + 1, close - paren - 1)) + ")";
+      out += '(';
+      out += CodeExpression(f, text.substr(paren + 1, close - paren - 1));
+      out += ')';
       return wrap ? "(" + out + ")" : out;
     }
   }
@@ -319,7 +323,10 @@ std::string CodeArguments(CScriptFunction* f, const std::string& source) {
   int count = 0;
   SplitArguments(text, pieces, 64, &count);
   std::string out;
-  for (int i = 0; i < count; ++i) out += (i ? "," : "") + CodeExpression(f, pieces[i]);
+  for (int i = 0; i < count; ++i) {
+    if (i) out += ',';
+    out += CodeExpression(f, pieces[i]);
+  }
   return out;
 }
 
@@ -562,7 +569,12 @@ void GenerateFunctionCode(CScriptFunction* f) {
           call->link = BuildArgumentList(f, callee, argCodes);
           s.tree = call;
         } else if (MemoryBuiltinKind(name.c_str()) >= 0) {
-          StoreCode(f, &s.text, "X" + std::to_string(MemoryBuiltinKind(name.c_str())) + "(" + CodeArguments(f, args) + ")");
+          std::string code = "X";
+          code += std::to_string(MemoryBuiltinKind(name.c_str()));
+          code += '(';
+          code += CodeArguments(f, args);
+          code += ')';
+          StoreCode(f, &s.text, code);
         } else {
           char method[SCRIPT_TEXT_SIZE];
           if (f->EncodeMethodCall(text.c_str(), method, sizeof method))

@@ -103,7 +103,7 @@ Reference Decode(CScriptFunction* f, const char* code, int s, int e) {
     }
   }
   if (letter == 'C') {
-    if (!f->thisInt || !f->thisFields || number < 0 || number >= 128) return r;
+    if (!f->thisInt || number < 0 || number >= ThisFieldCount(f)) return r;
     if (f->thisFields[number].kind == 1)
       r.i = f->thisInt + number;
     else
@@ -112,7 +112,7 @@ Reference Decode(CScriptFunction* f, const char* code, int s, int e) {
     return r;
   }
   if (letter == 'T') {
-    if (!f->bindings || number < 0 || number >= 128) return r;
+    if (number < 0 || number >= HostVariableCount(f)) return r;
     if (indexed && index != 0) {
       ScriptFault(f, "index outside a host variable", index);
       return r;
