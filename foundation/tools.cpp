@@ -1,7 +1,12 @@
 #include "foundation/tools.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#include "foundation/inflate.h"
+#include "foundation/packed_block.h"
+#include "platform/file_paths.h"
 
 namespace {
 
@@ -31,6 +36,55 @@ char* ReadWholeFile(FILE* f, unsigned int* length) {
     return buffer;
 }
 
+uint32_t ReadLE32(const char* p) {
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(p);
+    return b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
+}
+
+// A deflate stream expands at most about 1032 to 1 (a 258-byte match in two bits).
+constexpr uint64_t MAX_EXPANSION = 1032;
+
+// Unpacks a "zzz" (raw deflate) or "zzw" (filter mode 1 packed block) container read whole
+// into file; returns the text in a new buffer with the same two spare bytes, or null when the
+// header does not fit the file or the data does not decode to exactly rawSize bytes.
+char* UnpackContainer(const char* file, unsigned int length, bool filtered, unsigned int* textLength) {
+    if (length < 12) return nullptr;
+    const uint32_t rawSize = ReadLE32(file + 4);
+    const uint32_t packedSize = ReadLE32(file + 8);
+    if (packedSize > length - 12 || rawSize > MAX_TEXT_FILE ||
+        rawSize > static_cast<uint64_t>(packedSize) * MAX_EXPANSION)
+        return nullptr;
+    const unsigned char* packed = reinterpret_cast<const unsigned char*>(file + 12);
+    char* text = nullptr;
+    if (filtered) {
+        const PackedBlock block = {1, static_cast<int>(packedSize), static_cast<int>(rawSize),
+                                   const_cast<unsigned char*>(packed)};
+        unsigned char* unpacked = UnpackBlock(&block);
+        if (!unpacked) return nullptr;
+        text = static_cast<char*>(realloc(unpacked, rawSize + 2));
+        if (!text) {
+            free(unpacked);
+            return nullptr;
+        }
+    } else {
+        text = static_cast<char*>(malloc(rawSize + 2));
+        if (!text) return nullptr;
+        // Room to notice a stream that decodes to more; an empty text is not decoded at all.
+        g_InflateOutputLimit = rawSize == 0 ? 0 : rawSize + 1;
+        g_InflateNodeCount = 0;
+        const int produced = InflateRaw(packed, packedSize, reinterpret_cast<unsigned char*>(text));
+        g_InflateNodeCount = 0;
+        if (produced != static_cast<int>(rawSize)) {
+            free(text);
+            return nullptr;
+        }
+    }
+    text[rawSize] = '\n';
+    text[rawSize + 1] = 0;
+    *textLength = rawSize;
+    return text;
+}
+
 }  // namespace
 
 Tools::Tools()
@@ -46,7 +100,7 @@ void Tools::TakeBuffer(char* buffer, unsigned int length) {
 }
 
 int Tools::FileOpen(const char* path) {
-    FILE* f = fopen(path, "rb");
+    FILE* f = OpenDataFile(path, "rb");
     if (!f) {
         fprintf(stderr, "Tools::FileOpen(§gc%s) failed!\n", path);
         return 0;
@@ -57,6 +111,19 @@ int Tools::FileOpen(const char* path) {
     if (!buffer) {
         fprintf(stderr, "Tools::FileOpen(§gc%s) failed!\n", path);
         return 0;
+    }
+    // Files that begin with "zzz" or "zzw" and a zero byte are packed containers.
+    if (length >= 4 && buffer[0] == 'z' && buffer[1] == 'z' && (buffer[2] == 'z' || buffer[2] == 'w') &&
+        buffer[3] == 0) {
+        unsigned int textLength = 0;
+        char* text = UnpackContainer(buffer, length, buffer[2] == 'w', &textLength);
+        free(buffer);
+        if (!text) {
+            fprintf(stderr, "Tools::FileOpen(%s): damaged packed file\n", path);
+            return 0;
+        }
+        buffer = text;
+        length = textLength;
     }
     TakeBuffer(buffer, length);
     lineCount = 0;

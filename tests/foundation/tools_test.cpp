@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "codec_samples.h"
+#include "foundation/deflate.h"
+#include "foundation/packed_block.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -86,6 +90,7 @@ TEST(Tools, ReadLineCutsLongLinesAndCountsPastTheEnd) {
     t.ReadLine(line, 5);
     EXPECT_STREQ(line, "kept");
     EXPECT_EQ(t.GetLineCount(), 4);
+    t.Close();
 
     Tools never;
     never.ReadLine(line, 5);
@@ -122,6 +127,7 @@ TEST(Tools, ReadWordIsBoundedByItsBufferAndSkipsTheRest) {
     // Only the counted zero byte is left: an empty word, then the end.
     t.ReadWord(untouched);
     EXPECT_EQ(t.ReadWord(untouched), 0);
+    t.Close();
 }
 
 TEST(Tools, ReadQuotedStringJoinsWordsWithSingleSpaces) {
@@ -180,6 +186,7 @@ TEST(Tools, SaveAndRestorePositionRereadsALine) {
     EXPECT_EQ(t.GetLineCount(), 1);
     t.ReadLine(line, 64);
     EXPECT_STREQ(line, "second");
+    t.Close();
 }
 
 TEST(Tools, FileOpenOfAMissingFileLeavesTheStreamAsItWas) {
@@ -215,4 +222,99 @@ TEST(Tools, NormalizePathLowersLettersAndTurnsBackslashes) {
     EXPECT_STREQ(NormalizePath("caf\xC9/x"), "caf\xC9/x");
     const std::string longPath(3000, 'A');
     EXPECT_EQ(strlen(NormalizePath(longPath.c_str())), 1023u);
+}
+
+namespace {
+
+std::string Le32(uint32_t v) {
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 24)};
+}
+
+std::string Container(const char* magic, uint32_t rawSize, const Bytes& packed, uint32_t packedSize) {
+    return std::string(magic, 4) + Le32(rawSize) + Le32(packedSize) + std::string(packed.begin(), packed.end());
+}
+
+// The mode-1 filter: deltas at distance 2 as two byte planes, an odd last byte after them.
+Bytes FilterMode1(const std::string& text) {
+    const size_t n = text.size();
+    Bytes delta(n), planes(n);
+    for (size_t i = 0; i < n; i++) delta[i] = static_cast<uint8_t>(text[i] - (i >= 2 ? text[i - 2] : 0));
+    for (size_t i = 0; i < n / 2; i++) {
+        planes[i] = delta[2 * i];
+        planes[n / 2 + i] = delta[2 * i + 1];
+    }
+    if (n & 1) planes[n - 1] = delta[n - 1];
+    return planes;
+}
+
+}  // namespace
+
+TEST(Tools, PackedContainersOpenAsTheirText) {
+    const std::string text = "FICHIER niveau1.niv\r\nNBRE 12\r\n\"a quoted string\"\r\nend!";  // odd length
+    const Bytes bytes(text.begin(), text.end());
+    const Bytes zzz = ZlibCompress(bytes, 9, true);
+    const Bytes zzw = ZlibCompress(FilterMode1(text), 9, true);
+    for (const std::string& file : {Container("zzz\0", static_cast<uint32_t>(text.size()), zzz,
+                                              static_cast<uint32_t>(zzz.size())),
+                                    Container("zzw\0", static_cast<uint32_t>(text.size()), zzw,
+                                              static_cast<uint32_t>(zzw.size()))}) {
+        WriteFile("packed.txt", file);
+        Tools t;
+        ASSERT_EQ(t.FileOpen("packed.txt"), 1) << file.substr(0, 3);
+        ASSERT_EQ(t.size, text.size());
+        EXPECT_EQ(std::string(t.data, t.size), text);
+        EXPECT_EQ(AllLines(t), (std::vector<std::string>{"FICHIER niveau1.niv", "NBRE 12", "\"a quoted string\"", "end!"}));
+        t.Close();
+    }
+}
+
+// Containers made by the engine's own packers open the same way.
+TEST(Tools, ContainersFromOurPackersOpen) {
+    const Bytes text = TextSample(9999, 12);  // odd size
+    PackedBlock* filtered = PackBlockMode1(text.data(), static_cast<int>(text.size()));
+    unsigned char* raw = DeflateNormal(text.data(), static_cast<unsigned int>(text.size()));
+    const Bytes rawStream(raw, raw + g_DeflateOutputSize);
+    free(raw);
+    const Bytes filteredStream(filtered->data, filtered->data + filtered->packedSize);
+    free(filtered->data);
+    free(filtered);
+    for (const std::string& file :
+         {Container("zzz\0", static_cast<uint32_t>(text.size()), rawStream, static_cast<uint32_t>(rawStream.size())),
+          Container("zzw\0", static_cast<uint32_t>(text.size()), filteredStream,
+                    static_cast<uint32_t>(filteredStream.size()))}) {
+        WriteFile("ours.txt", file);
+        Tools t;
+        ASSERT_EQ(t.FileOpen("ours.txt"), 1);
+        EXPECT_EQ(Bytes(t.data, t.data + t.size), text);
+        t.Close();
+    }
+}
+
+TEST(Tools, DamagedContainersFailToOpen) {
+    const std::string text(300, 'x');
+    const Bytes packed = ZlibCompress(Bytes(text.begin(), text.end()), 9, true);
+    const uint32_t n = static_cast<uint32_t>(packed.size());
+    const Bytes cut(packed.begin(), packed.end() - 2);
+    const std::string cases[] = {
+        std::string("zzz\0\1\0", 6),                  // shorter than its header
+        Container("zzz\0", 300, packed, n + 1),       // packed size beyond the file
+        Container("zzz\0", 301, packed, n),           // decodes to fewer bytes than announced
+        Container("zzz\0", 299, packed, n),           // to more
+        Container("zzz\0", 0xFFFFFFF0u, packed, n),   // a size no stream of this length reaches
+        Container("zzz\0", 300, cut, n - 2),          // truncated stream
+        Container("zzw\0", 300, Bytes(n, 0xFF), n),   // not a deflate stream at all
+    };
+    for (const std::string& file : cases) {
+        WriteFile("damaged.txt", file);
+        Tools t;
+        t.OpenString("previous");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(t.FileOpen("damaged.txt"), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Tools::FileOpen(damaged.txt): damaged packed file\n");
+        char word[32];
+        t.ReadWord(word);
+        EXPECT_STREQ(word, "previous");
+        t.Close();
+    }
 }
