@@ -303,3 +303,31 @@ TEST(ScriptRun, ExpressionCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScriptRun, ConditionTextsSourceFormsAndFloatLists) {
+  CScriptProgram program;
+  ASSERT_TRUE(Build(program, "int a = 3;\nfloat c = 1.5;\nvoid LOOP()\n{\nx = 1;\n}\n"));
+  CScriptFunction* f = program.entryLoop;
+  struct Case {
+    const char* condition;
+    bool result;
+  } cases[] = {{"a==3", true}, {"a!=3", false}, {"c<2", true}, {"a>2&&c>2", false}, {"a>2||c>2", true}, {"a", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.condition);
+    const std::string code = CodeCondition(f, c.condition);
+    EXPECT_EQ(f->TestConditionTextAll(code.c_str()), c.result);
+  }
+  EXPECT_EQ(f->EvaluateSourceInt("a*2+1"), 7);
+  EXPECT_FLOAT_EQ(f->EvaluateSourceFloat("c*2"), 3.0f);
+  float values[2] = {0, 0};
+  const std::string list = CodeArguments(f, "a, c*2, 9");
+  EXPECT_EQ(EvaluateFloatList(f, values, 2, list.c_str()), 2);
+  EXPECT_FLOAT_EQ(values[1], 3.0f);
+  PoolInit();
+  EXPECT_STREQ(PoolConcat("ab", "cd"), "abcd");
+  PoolFreeAll();
+}
+
+}  // namespace
