@@ -450,7 +450,8 @@ int MatchingEnd(const CScriptFunction* f, int i, int openKind, int endKind) {
 }  // namespace
 
 void GenerateFunctionCode(CScriptFunction* f) {
-  if (f->nativeKind != 0) return;
+  if (f->nativeKind != 0 || f->codeReady) return;
+  f->codeReady = true;
   PoolInit();
   for (int i = 0; i < f->statementCount; ++i) {
     ScriptStatement& s = f->statements[i];

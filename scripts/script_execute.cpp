@@ -245,6 +245,8 @@ int Execute(CScriptFunction* f, void* thisRecord, bool floatMode, float* floatRe
   int result = 0;
   if (g_ScriptCallDepth >= SCRIPT_MAX_CALL_DEPTH) {
     ScriptFault(f, "calls nested too deep", g_ScriptCallDepth);
+  } else if (f->nativeKind == 0 && !f->codeReady) {
+    ScriptFault(f, "function of a program that is not linked", 0);
   } else if (f->nativeKind == 1) {
     result = f->nativeIntCallback ? f->nativeIntCallback(f->params) : 0;
     *floatResult = (float)result;

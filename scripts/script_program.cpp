@@ -226,6 +226,7 @@ void CScriptFunction::Init() {
   listHead = nullptr;
   memset(functionTable, 0, sizeof functionTable);
   faultReported = false;
+  codeReady = false;
 }
 
 void CScriptFunction::Release() {

@@ -174,6 +174,7 @@ struct CScriptFunction {
   CScriptFunction* listHead;
   CScriptFunction* functionTable[SCRIPT_MAX_FUNCTIONS];
   bool faultReported;  // a run-time fault of this function was reported (once)
+  bool codeReady;      // code generation ran: the statements hold codes, trees and jumps
 
   void Init();
   void Release();

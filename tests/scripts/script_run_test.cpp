@@ -121,6 +121,9 @@ TEST(ScriptRun, ProgramsAgainstAHostRecordAndNatives) {
       {"vector a = {1, 2, 3};\nvector b = {4, 5, 6};\nvector v;\n", "v = a + b;\ng = v.x + v.y + v.z;", 21},
       {"vector a = {1, 2, 3};\nvector b = {4, 5, 6};\n", "gf = a | b;\ng = gf;", 32},
       {"vector a = {1, 2, 3};\nvector v;\nmatrix m;\n", "m.Translation(10, 20, 30);\nv = a * m;\ng = v.x + v.y + v.z;", 66},
+      {"vector a = {1, 2, 3};\nvector v;\nfloat two = 2;\n", "v = a * two;\ng = v.x + v.y + v.z;", 12},
+      {"vector a = {1, 2, 3};\nvector b = {4, 5, 6};\nvector v;\n", "v = b - a - a;\ng = v.x * 100 + v.y * 10 + v.z;", 210},
+      {"vector a = {1, 0, 0};\nvector b = {0, 1, 0};\nvector v;\n", "v = a ^ b;\ng = v.z;", 1},
       {"vector v;\n", "v.Init(1, 2, 3);\nv.Zero();\ng = v.x + v.y + v.z + 1;", 1},
       {"matrix m;\n", "m.Rotation(0, 0, 0);\ng = m.a11 + m.a22 + m.a33 + m.a44 + m.a12;", 4},
   };
@@ -194,8 +197,12 @@ TEST(ScriptRun, ProgramsThatCannotRunAreReportedAndNeverRun) {
   EXPECT_EQ(broken.RunLoop(&host), -1);
 
   CScriptProgram unlinked;
-  EXPECT_TRUE(CompileScript(unlinked, "void LOOP()\n{\nx = 1;\n}\n"));
+  EXPECT_TRUE(CompileScript(unlinked, "void LOOP()\n{\nif (a) x = 1;\n}\n"));
   EXPECT_EQ(unlinked.RunLoop(&host), -1);
+  // Called directly, a function that was never linked does nothing (and does not loop).
+  const int faults = g_ScriptFaultCount;
+  EXPECT_EQ(unlinked.entryLoop->ExecuteInt(&host, nullptr), 0);
+  EXPECT_EQ(g_ScriptFaultCount, faults + 1);
 }
 
 TEST(ScriptRun, LinkAddsNativesAfterScriptFunctionsOnce) {
