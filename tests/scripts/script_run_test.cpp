@@ -124,6 +124,9 @@ TEST(ScriptRun, ProgramsAgainstAHostRecordAndNatives) {
       {"vector a = {1, 2, 3};\nvector v;\nfloat two = 2;\n", "v = a * two;\ng = v.x + v.y + v.z;", 12},
       {"vector a = {1, 2, 3};\nvector b = {4, 5, 6};\nvector v;\n", "v = b - a - a;\ng = v.x * 100 + v.y * 10 + v.z;", 210},
       {"vector a = {1, 0, 0};\nvector b = {0, 1, 0};\nvector v;\n", "v = a ^ b;\ng = v.z;", 1},
+      {"char* p;\n", "p = malloc(4);\np[0] = 200;\ng = p[0];\np[0] += 100;\ng = g * 100 + p[0];", 20044},
+      {"vector a = {1.5, 2, 3};\nfloat getx(vector v)\n{\nreturn v.x * 2;\n}\n", "g = getx(a) * 10;", 30},
+      {"int bump(vector v)\n{\nv.y = 7;\n}\nvector a;\n", "bump(a);\ng = a.y;", 7},
       {"vector v;\n", "v.Init(1, 2, 3);\nv.Zero();\ng = v.x + v.y + v.z + 1;", 1},
       {"matrix m;\n", "m.Rotation(0, 0, 0);\ng = m.a11 + m.a22 + m.a33 + m.a44 + m.a12;", 4},
   };
