@@ -5,6 +5,7 @@
 #include "sound/music_player.h"
 
 #include <cmath>
+#include <emmintrin.h>
 #include <cstring>
 
 float XmAmigaFrequency(int period) { return 28634112.0f / (float)period; }
@@ -67,65 +68,6 @@ float PanningEnvelopeLoop(const XmInstrument* inst, int t)
 }
 float PanningEnvelopeSustain(const XmInstrument* inst, int t) { return SustainEnvelope(inst->panningEnvelope, inst->panningSustain, t); }
 
-void RenderModVoice(MusicModule* module, int channel, int period, int volume)
-{
-    MusicChannel* const ch = &g_MusicChannels[channel];
-    const MusicSample* const s = ChannelSample(module, ch);
-    if (!s || period <= 0 || g_MusicTick < ch->noteDelayTick) {
-        RenderSilence(channel);
-        return;
-    }
-    const float step = ((14318181.0f / (float)(period + period)) / g_TickRate) / (float)g_SamplesPerTick;
-    int level = (int)((float)volume * g_MusicGain);
-    level = level < 0 ? 0 : (level > 63 ? 63 : level);
-    const float a = (float)level * 0.015625f;
-    const float pan = g_ChannelPan[channel];
-    const int16_t* const data = s->data;
-    const int length = s->length, ls = s->loopStart, ll = s->loopLength;
-    const int oneShot = ll == 0 || ll == 2;
-    int16_t* out = TickFrames(channel);
-    if (!out)
-        return;
-    float position = ch->position;
-    for (int i = 0; i < g_SamplesPerTick; i++) {
-        int k = (int)position;
-        const float f = position - (float)k;
-        int s1, s2;
-        if (oneShot) {
-            position += step;
-            if (k > length || k < 0) {
-                ch->position = 0.0f;
-                ch->period = 0;
-                memset(out, 0, (size_t)(g_SamplesPerTick - i) * 4);
-                return;
-            }
-            s1 = data[k];
-            s2 = k + 1 < length ? data[k + 1] : s1;
-        } else {
-            if (k > ls && k - ls >= ll) {
-                k = (k - ls) % ll + ls;
-                position = (float)k + f;
-            }
-            position += step;
-            int k2 = k + 1;
-            if (k2 >= ls + ll)
-                k2 = ls;
-            if (k2 >= length)
-                k2 = k2 - 1;
-            if (k < 0)
-                k = 0;
-            s1 = data[k];
-            s2 = data[k2 < 0 ? 0 : k2];
-        }
-        const int v = (int)(((float)s1 + (float)(s2 - s1) * f) * a);
-        const int left = (int)((float)v * pan);
-        out[0] = (int16_t)left;
-        out[1] = (int16_t)(v - left);
-        out += 2;
-    }
-    ch->position = position;
-}
-
 // The sample index of a forward loop fold, (k - ls) mod ll + ls past the loop start; the
 // division is only needed once k has run past the loop's end.
 static inline int FoldForward(int k, int ls, int ll) { return k > ls && k - ls >= ll ? (k - ls) % ll + ls : k; }
@@ -133,84 +75,57 @@ static inline int FoldForward(int k, int ls, int ll) { return k > ls && k - ls >
 // The ping-pong phase (k - ls) mod (2 ll), again dividing only past the second pass.
 static inline int PingPongPhase(int k, int ls, int ll) { return k - ls >= 2 * ll ? (k - ls) % (2 * ll) : k - ls; }
 
+enum { VOICE_XM_ONCE = 0, VOICE_XM_FORWARD = 1, VOICE_XM_PINGPONG = 2, VOICE_MOD_ONCE = 3, VOICE_MOD_LOOP = 4 };
 
-struct XmVoiceRun {
+// What one channel's tick needs: the sample, its loop, the step and the gains.
+struct VoiceSetup {
+    int channel;
+    int kind;
     const int16_t* data;
     int n, ls, ll;
     float step, a, q;
     int16_t* out;
-    int frames;
 };
 
-// The frames of one XM voice for one loop type (0 one shot, 1 forward, 2 ping-pong). Returns 1
-// when a one-shot sample ended (the rest of the frames are then silent).
-template <int TYPE>
-static int XmVoiceFrames(const XmVoiceRun& r, float* positionInOut)
-{
-    const int16_t* const data = r.data;
-    const int n = r.n, ls = r.ls, ll = r.ll;
-    const float step = r.step, a = r.a, q = r.q;
-    int16_t* out = r.out;
-    float position = *positionInOut;
-    for (int i = 0; i < r.frames; i++) {
-        const int k = (int)position;
-        const float f = position - (float)k;
-        int s1, s2;
-        if (TYPE == 1) {
-            int kk = k;
-            if (k > ls && k - ls >= ll) {
-                kk = (k - ls) % ll + ls;
-                position = (float)kk + f;
-            }
-            position += step;
-            const int j = FoldForward(kk + 1, ls, ll);
-            s1 = data[kk < 0 ? 0 : kk];
-            s2 = j < n ? data[j] : s1;
-        } else if (TYPE == 2) {
-            int kk = k;
-            if (k > ls) {
-                const int m = PingPongPhase(k, ls, ll);
-                kk = m < ll ? ls + m : ls - (m - ll) + ll;
-                if (m != k - ls)
-                    position = (float)(ls + m) + f;
-            }
-            position += step;
-            int j = k + 1;
-            if (j > ls) {
-                const int m = PingPongPhase(j, ls, ll);
-                j = m < ll ? ls + m : ls - (m - ll) + ll;
-            }
-            s1 = data[kk < 0 ? 0 : kk];
-            s2 = j < n ? data[j] : s1;
-        } else {
-            position += step;
-            if (k >= n || k < 0) {
-                memset(out, 0, (size_t)(r.frames - i) * 4);
-                return 1;
-            }
-            s1 = data[k];
-            s2 = k + 1 < n ? data[k + 1] : s1;
-        }
-        const int v = (int)(((float)s1 + (float)(s2 - s1) * f) * a);
-        const int left = (int)((float)v * q);
-        out[0] = (int16_t)left;
-        out[1] = (int16_t)(v - left);
-        out += 2;
-    }
-    *positionInOut = position;
-    return 0;
-}
-
-void RenderXmVoice(MusicModule* module, int channel, int period, int volume)
+static int PrepareModVoice(MusicModule* module, int channel, int period, int volume, VoiceSetup* v)
 {
     MusicChannel* const ch = &g_MusicChannels[channel];
     const MusicSample* const s = ChannelSample(module, ch);
     if (!s || period <= 0 || g_MusicTick < ch->noteDelayTick) {
         RenderSilence(channel);
-        return;
+        return 0;
     }
+    v->out = TickFrames(channel);
+    if (!v->out)
+        return 0;
+    v->channel = channel;
+    v->step = ((14318181.0f / (float)(period + period)) / g_TickRate) / (float)g_SamplesPerTick;
+    int level = (int)((float)volume * g_MusicGain);
+    level = level < 0 ? 0 : (level > 63 ? 63 : level);
+    v->a = (float)level * 0.015625f;
+    v->q = g_ChannelPan[channel];
+    v->data = s->data;
+    v->n = s->length;
+    v->ls = s->loopStart;
+    v->ll = s->loopLength;
+    v->kind = v->ll == 0 || v->ll == 2 ? VOICE_MOD_ONCE : VOICE_MOD_LOOP;
+    return 1;
+}
+
+static int PrepareXmVoice(MusicModule* module, int channel, int period, int volume, VoiceSetup* v)
+{
+    MusicChannel* const ch = &g_MusicChannels[channel];
+    const MusicSample* const s = ChannelSample(module, ch);
+    if (!s || period <= 0 || g_MusicTick < ch->noteDelayTick) {
+        RenderSilence(channel);
+        return 0;
+    }
+    v->out = TickFrames(channel);
+    if (!v->out)
+        return 0;
     const XmInstrument* const inst = &module->instruments[ch->instrument];
-    const float step = (XmAmigaFrequency(period) / g_TickRate) / (float)g_SamplesPerTick;
+    v->channel = channel;
+    v->step = (XmAmigaFrequency(period) / g_TickRate) / (float)g_SamplesPerTick;
     const float b = (float)volume * g_MusicGain * (float)ch->fadeVolume * (1.0f / 4194304.0f);
     float a = b;
     const int vt = inst->volumeType;
@@ -230,24 +145,354 @@ void RenderXmVoice(MusicModule* module, int channel, int period, int volume)
         p = PanningEnvelope(inst, ch->panningEnvelopePos);
     else if (pt & 4)
         p = PanningEnvelopeLoop(inst, ch->panningEnvelopePos);
-    const float q = p >= 0.5f ? (float)((std::sqrt(2.0 * (double)(p - 0.5f)) + 1.0) * 0.5)
-                              : (float)(0.5 - std::sqrt(-2.0 * (double)(p - 0.5f)) * 0.5);
-    int16_t* const out = TickFrames(channel);
-    if (!out)
-        return;
-    XmVoiceRun run{s->data, s->length, s->loopStart, s->loopLength, step, a, q, out, g_SamplesPerTick};
-    float position = ch->position;
-    int ended = 0;
-    if (s->loopType == 1)
-        ended = XmVoiceFrames<1>(run, &position);
-    else if (s->loopType == 2)
-        ended = XmVoiceFrames<2>(run, &position);
-    else
-        ended = XmVoiceFrames<0>(run, &position);
+    v->a = a;
+    v->q = p >= 0.5f ? (float)((std::sqrt(2.0 * (double)(p - 0.5f)) + 1.0) * 0.5)
+                     : (float)(0.5 - std::sqrt(-2.0 * (double)(p - 0.5f)) * 0.5);
+    v->data = s->data;
+    v->n = s->length;
+    v->ls = s->loopStart;
+    v->ll = s->loopLength;
+    v->kind = s->loopType == 1 ? VOICE_XM_FORWARD : (s->loopType == 2 ? VOICE_XM_PINGPONG : VOICE_XM_ONCE);
+    return 1;
+}
+
+// The two sample indices of one frame at position k (fraction f), moving the position on and
+// folding it into the loop as each kind does. Returns 0 when a one-shot sample has ended.
+template <int KIND>
+static inline int VoiceIndices(const VoiceSetup& v, float* position, int* i1, int* i2)
+{
+    const int ls = v.ls, ll = v.ll, n = v.n;
+    const int k = (int)*position;
+    const float f = *position - (float)k;
+    if (KIND == VOICE_XM_FORWARD) {
+        int kk = k;
+        if (k > ls && k - ls >= ll) {
+            kk = (k - ls) % ll + ls;
+            *position = (float)kk + f;
+        }
+        *position += v.step;
+        const int j = FoldForward(kk + 1, ls, ll);
+        *i1 = kk < 0 ? 0 : kk;
+        *i2 = j < n ? j : *i1;
+    } else if (KIND == VOICE_XM_PINGPONG) {
+        int kk = k;
+        if (k > ls) {
+            const int m = PingPongPhase(k, ls, ll);
+            kk = m < ll ? ls + m : ls - (m - ll) + ll;
+            if (m != k - ls)
+                *position = (float)(ls + m) + f;
+        }
+        *position += v.step;
+        int j = k + 1;
+        if (j > ls) {
+            const int m = PingPongPhase(j, ls, ll);
+            j = m < ll ? ls + m : ls - (m - ll) + ll;
+        }
+        *i1 = kk < 0 ? 0 : kk;
+        *i2 = j < n ? j : *i1;
+    } else if (KIND == VOICE_XM_ONCE) {
+        *position += v.step;
+        if (k >= n || k < 0)
+            return 0;
+        *i1 = k;
+        *i2 = k + 1 < n ? k + 1 : k;
+    } else if (KIND == VOICE_MOD_ONCE) {
+        *position += v.step;
+        if (k > n || k < 0)
+            return 0;
+        *i1 = k;
+        *i2 = k + 1 < n ? k + 1 : k;
+    } else {
+        int kk = k;
+        if (k > ls && k - ls >= ll) {
+            kk = (k - ls) % ll + ls;
+            *position = (float)kk + f;
+        }
+        *position += v.step;
+        int k2 = kk + 1;
+        if (k2 >= ls + ll)
+            k2 = ls;
+        if (k2 >= n)
+            k2 = k2 - 1;
+        *i1 = kk < 0 ? 0 : kk;
+        *i2 = k2 < 0 ? 0 : k2;
+    }
+    return 1;
+}
+
+// One frame: s = trunc((s1 + (s2 - s1) x f) x a); left = trunc(s x q); right = s - left.
+static inline void VoiceFrame(const VoiceSetup& v, int i1, int i2, float f, int16_t* out)
+{
+    const int s1 = v.data[i1], s2 = v.data[i2];
+    const int s = (int)(((float)s1 + (float)(s2 - s1) * f) * v.a);
+    const int left = (int)((float)s * v.q);
+    out[0] = (int16_t)left;
+    out[1] = (int16_t)(s - left);
+}
+
+// Renders frames [from, frames) of one voice; returns 1 when its one-shot sample ended (the rest
+// of the tick is then silent).
+template <int KIND>
+static int RenderVoiceFrames(const VoiceSetup& v, float* position, int from, int frames)
+{
+    for (int i = from; i < frames; i++) {
+        const float f = *position - (float)(int)*position;
+        int i1, i2;
+        if (!VoiceIndices<KIND>(v, position, &i1, &i2)) {
+            memset(v.out + 2 * i, 0, (size_t)(frames - i) * 4);
+            return 1;
+        }
+        VoiceFrame(v, i1, i2, f, v.out + 2 * i);
+    }
+    return 0;
+}
+
+static int RenderVoiceFramesOfKind(const VoiceSetup& v, float* position, int from, int frames)
+{
+    switch (v.kind) {
+    case VOICE_XM_ONCE:
+        return RenderVoiceFrames<VOICE_XM_ONCE>(v, position, from, frames);
+    case VOICE_XM_FORWARD:
+        return RenderVoiceFrames<VOICE_XM_FORWARD>(v, position, from, frames);
+    case VOICE_XM_PINGPONG:
+        return RenderVoiceFrames<VOICE_XM_PINGPONG>(v, position, from, frames);
+    case VOICE_MOD_ONCE:
+        return RenderVoiceFrames<VOICE_MOD_ONCE>(v, position, from, frames);
+    default:
+        return RenderVoiceFrames<VOICE_MOD_LOOP>(v, position, from, frames);
+    }
+}
+
+// Stores the end of a voice's tick in its channel: a one-shot sample that ended stops the note.
+static void FinishVoice(const VoiceSetup& v, float position, int ended)
+{
+    MusicChannel* const ch = &g_MusicChannels[v.channel];
     if (ended) {
         ch->position = 0.0f;
         ch->period = 0;
+    } else {
+        ch->position = position;
+    }
+}
+
+void RenderModVoice(MusicModule* module, int channel, int period, int volume)
+{
+    VoiceSetup v;
+    if (!PrepareModVoice(module, channel, period, volume, &v))
+        return;
+    float position = g_MusicChannels[channel].position;
+    FinishVoice(v, position, RenderVoiceFramesOfKind(v, &position, 0, g_SamplesPerTick));
+}
+
+void RenderXmVoice(MusicModule* module, int channel, int period, int volume)
+{
+    VoiceSetup v;
+    if (!PrepareXmVoice(module, channel, period, volume, &v))
+        return;
+    float position = g_MusicChannels[channel].position;
+    FinishVoice(v, position, RenderVoiceFramesOfKind(v, &position, 0, g_SamplesPerTick));
+}
+
+static int VoiceIndicesOfKind(const VoiceSetup& v, float* position, int* i1, int* i2)
+{
+    switch (v.kind) {
+    case VOICE_XM_ONCE:
+        return VoiceIndices<VOICE_XM_ONCE>(v, position, i1, i2);
+    case VOICE_XM_FORWARD:
+        return VoiceIndices<VOICE_XM_FORWARD>(v, position, i1, i2);
+    case VOICE_XM_PINGPONG:
+        return VoiceIndices<VOICE_XM_PINGPONG>(v, position, i1, i2);
+    case VOICE_MOD_ONCE:
+        return VoiceIndices<VOICE_MOD_ONCE>(v, position, i1, i2);
+    default:
+        return VoiceIndices<VOICE_MOD_LOOP>(v, position, i1, i2);
+    }
+}
+
+// Four voices side by side, one per vector lane, frame by frame: the same single-precision
+// operations in the same order as one voice alone, so each lane's frames are the same. A frame
+// where some lane must fold its loop or ends its sample is done lane by lane.
+struct VoiceLanes {
+    VoiceSetup v[4];
+    alignas(16) float position[4];
+    alignas(16) float step[4], a[4], q[4];
+    alignas(16) int limit[4];       // the lane folds or ends once k reaches this
+    alignas(16) int nextLimit[4];   // k + 1 reaching this reads nextOther instead
+    alignas(16) int nextFromK[4];   // -1: the other index is k itself, else 0
+    alignas(16) int nextOther[4];
+    alignas(16) int mirror[4];      // ping-pong: from here k runs back, index 2 x mirror - k
+    int ended[4];
+    int live[4];
+};
+
+static const int16_t SILENT_SAMPLES[4] = {0, 0, 0, 0};
+
+static void SetLaneRules(VoiceLanes& g, int l)
+{
+    const VoiceSetup& v = g.v[l];
+    g.step[l] = v.step;
+    g.a[l] = v.a;
+    g.q[l] = v.q;
+    g.mirror[l] = 0x7FFFFFFF;
+    if (!g.live[l]) {
+        g.limit[l] = g.nextLimit[l] = 0x7FFFFFFF;
+        g.nextFromK[l] = 0;
+        g.nextOther[l] = 0;
         return;
     }
-    ch->position = position;
+    const int loopEnd = v.ls + v.ll;
+    switch (v.kind) {
+    case VOICE_XM_PINGPONG:
+        // Forward up to the loop's end, back down to its start, then the position folds.
+        g.limit[l] = v.ls + 2 * v.ll;
+        g.mirror[l] = loopEnd;
+        g.nextLimit[l] = v.n;
+        g.nextFromK[l] = -1;
+        break;
+    case VOICE_XM_ONCE:
+        g.limit[l] = v.n;
+        g.nextLimit[l] = v.n;
+        g.nextFromK[l] = -1;
+        break;
+    case VOICE_MOD_ONCE:
+        g.limit[l] = v.n + 1;
+        g.nextLimit[l] = v.n;
+        g.nextFromK[l] = -1;
+        break;
+    default:  // forward loops of both formats
+        g.limit[l] = loopEnd;
+        g.nextLimit[l] = loopEnd;
+        g.nextFromK[l] = 0;
+        g.nextOther[l] = v.ls;
+        break;
+    }
+}
+
+// A lane that ended (or pads the group) plays silence from a zero sample.
+static void SilenceLane(VoiceLanes& g, int l)
+{
+    g.live[l] = 0;
+    g.v[l].data = SILENT_SAMPLES;
+    g.v[l].a = 0.0f;
+    g.v[l].step = 0.0f;
+    g.position[l] = 0.0f;
+    SetLaneRules(g, l);
+}
+
+static void RenderVoiceGroup(VoiceLanes& g, int frames)
+{
+    __m128 P = _mm_load_ps(g.position);
+    __m128 STEP = _mm_load_ps(g.step), A = _mm_load_ps(g.a), Q = _mm_load_ps(g.q);
+    const __m128i ONE = _mm_set1_epi32(1);
+    __m128i LIMIT = _mm_sub_epi32(_mm_load_si128((const __m128i*)g.limit), ONE);
+    __m128i NEXTLIMIT = _mm_sub_epi32(_mm_load_si128((const __m128i*)g.nextLimit), ONE);
+    __m128i FROMK = _mm_load_si128((const __m128i*)g.nextFromK);
+    __m128i OTHER = _mm_load_si128((const __m128i*)g.nextOther);
+    __m128i MIRROR = _mm_sub_epi32(_mm_load_si128((const __m128i*)g.mirror), ONE);
+    __m128i TWICEMIRROR = _mm_add_epi32(MIRROR, _mm_add_epi32(MIRROR, _mm_add_epi32(ONE, ONE)));
+    const int16_t* data[4] = {g.v[0].data, g.v[1].data, g.v[2].data, g.v[3].data};
+    int16_t* out[4] = {g.v[0].out, g.v[1].out, g.v[2].out, g.v[3].out};
+    alignas(16) int k[4], j[4], s1[4], d[4];
+    alignas(16) uint32_t frame[4];
+    for (int i = 0; i < frames; i++) {
+        const __m128i K = _mm_cvttps_epi32(P);
+        if (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(K, LIMIT)))) {
+            _mm_store_ps(g.position, P);
+            for (int l = 0; l < 4; l++) {
+                const float f = g.position[l] - (float)(int)g.position[l];
+                int i1 = 0, i2 = 0;
+                if (g.live[l] && !VoiceIndicesOfKind(g.v[l], &g.position[l], &i1, &i2)) {
+                    g.ended[l] = 1;
+                    SilenceLane(g, l);
+                    data[l] = SILENT_SAMPLES;
+                }
+                if (!g.live[l]) {
+                    out[l][2 * i] = out[l][2 * i + 1] = 0;
+                    continue;
+                }
+                VoiceFrame(g.v[l], i1, i2, f, out[l] + 2 * i);
+            }
+            P = _mm_load_ps(g.position);
+            STEP = _mm_load_ps(g.step);
+            A = _mm_load_ps(g.a);
+            LIMIT = _mm_sub_epi32(_mm_load_si128((const __m128i*)g.limit), ONE);
+            NEXTLIMIT = _mm_sub_epi32(_mm_load_si128((const __m128i*)g.nextLimit), ONE);
+            FROMK = _mm_load_si128((const __m128i*)g.nextFromK);
+            OTHER = _mm_load_si128((const __m128i*)g.nextOther);
+            MIRROR = _mm_sub_epi32(_mm_load_si128((const __m128i*)g.mirror), ONE);
+            TWICEMIRROR = _mm_add_epi32(MIRROR, _mm_add_epi32(MIRROR, _mm_add_epi32(ONE, ONE)));
+            continue;
+        }
+        const __m128 F = _mm_sub_ps(P, _mm_cvtepi32_ps(K));
+        P = _mm_add_ps(P, STEP);
+        // On the way back of a ping-pong loop the first index is 2 x end - k and the second
+        // one below it (which at the loop's start is the start itself).
+        const __m128i back = _mm_cmpgt_epi32(K, MIRROR);
+        const __m128i I1 = _mm_or_si128(_mm_and_si128(back, _mm_sub_epi32(TWICEMIRROR, K)), _mm_andnot_si128(back, K));
+        const __m128i J0 = _mm_or_si128(_mm_and_si128(back, _mm_sub_epi32(I1, ONE)), _mm_andnot_si128(back, _mm_add_epi32(K, ONE)));
+        const __m128i wrap = _mm_cmpgt_epi32(J0, NEXTLIMIT);
+        const __m128i other = _mm_or_si128(_mm_and_si128(FROMK, I1), _mm_andnot_si128(FROMK, OTHER));
+        const __m128i J = _mm_or_si128(_mm_and_si128(wrap, other), _mm_andnot_si128(wrap, J0));
+        _mm_store_si128((__m128i*)k, I1);
+        _mm_store_si128((__m128i*)j, J);
+        for (int l = 0; l < 4; l++) {
+            s1[l] = data[l][k[l]];
+            d[l] = data[l][j[l]] - s1[l];
+        }
+        const __m128 S1 = _mm_cvtepi32_ps(_mm_load_si128((const __m128i*)s1));
+        const __m128 D = _mm_cvtepi32_ps(_mm_load_si128((const __m128i*)d));
+        const __m128i V = _mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(S1, _mm_mul_ps(D, F)), A));
+        const __m128i L = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(V), Q));
+        const __m128i R = _mm_sub_epi32(V, L);
+        // Each lane's frame as one 32-bit word, left in the low half: the low 16 bits of both
+        // values (as the int16 stores keep them), interleaved.
+        const __m128i L16 = _mm_srai_epi32(_mm_slli_epi32(L, 16), 16);
+        const __m128i R16 = _mm_srai_epi32(_mm_slli_epi32(R, 16), 16);
+        const __m128i packed = _mm_packs_epi32(L16, R16);
+        _mm_store_si128((__m128i*)frame, _mm_unpacklo_epi16(packed, _mm_srli_si128(packed, 8)));
+        for (int l = 0; l < 4; l++)
+            memcpy(out[l] + 2 * i, &frame[l], 4);
+    }
+    _mm_store_ps(g.position, P);
+}
+
+void RenderVoices(MusicModule* module, int xm, const int* channels, const int* periods, const int* volumes, int count)
+{
+    static int16_t scratch[4][MUSIC_CHANNEL_BUFFER_FRAMES * 2];
+    VoiceLanes g;
+    int lanes = 0;
+    const int frames = g_SamplesPerTick;
+    auto flush = [&]() {
+        for (int l = lanes; l < 4; l++) {
+            g.v[l].out = scratch[l];
+            g.v[l].channel = -1;
+            g.ended[l] = 0;
+            SilenceLane(g, l);
+        }
+        RenderVoiceGroup(g, frames);
+        for (int l = 0; l < lanes; l++)
+            FinishVoice(g.v[l], g.position[l], g.ended[l]);
+        lanes = 0;
+    };
+    for (int i = 0; i < count; i++) {
+        VoiceSetup v;
+        const int ok = xm ? PrepareXmVoice(module, channels[i], periods[i], volumes[i], &v)
+                          : PrepareModVoice(module, channels[i], periods[i], volumes[i], &v);
+        if (!ok)
+            continue;
+        float position = g_MusicChannels[v.channel].position;
+        if (position < 0.0f) {
+            FinishVoice(v, position, RenderVoiceFramesOfKind(v, &position, 0, frames));
+            continue;
+        }
+        g.v[lanes] = v;
+        g.position[lanes] = position;
+        g.ended[lanes] = 0;
+        g.live[lanes] = 1;
+        SetLaneRules(g, lanes);
+        if (++lanes == 4)
+            flush();
+    }
+    if (lanes > 0)
+        flush();
 }
