@@ -299,3 +299,90 @@ TEST(MusicControl, ThirtyTwoChannelModulePlaysAndSaturates)
         top = std::max(top, (int)v);
     EXPECT_EQ(top, 32767);
 }
+
+TEST(MusicControl, WaveCaptureHoldsTheMixedChunks)
+{
+    LoadForRender({BuildMod(4, "M.K.", {0}, 1, {{0, 0, 0, 428, 1, 0, 0}}, {SquareLoop()})});
+    OpenWaveCapture("capture.wav");
+    std::vector<int16_t> mixed = RenderChunks(2);
+    CloseWaveCapture();
+    UnloadRender();
+    const std::vector<uint8_t> file = ReadBytes("capture.wav");
+    ASSERT_EQ(file.size(), 44u + 2 * STREAM_CHUNK_BYTES);
+    uint32_t riff, data;
+    memcpy(&riff, &file[4], 4);
+    memcpy(&data, &file[40], 4);
+    EXPECT_EQ(data, 2u * STREAM_CHUNK_BYTES);
+    EXPECT_EQ(riff, data + 36);
+    EXPECT_EQ(memcmp(&file[0], "RIFF", 4), 0);
+    EXPECT_EQ(memcmp(&file[44], mixed.data(), 2 * STREAM_CHUNK_BYTES), 0);
+    WriteWaveFile("direct.wav", mixed.data(), 100);
+    EXPECT_EQ(ReadBytes("direct.wav").size(), 144u);
+}
+
+// Per-tick effects on one MOD channel: the period or volume after each of the six ticks of row 1
+// (row 0 starts the note, period 428 = table entry 855, sample volume 40).
+TEST(ModulePlayer, PerTickEffectsMoveThePeriodAndVolume)
+{
+    BuildPeriodTable();
+    const int base = g_PeriodTable[8][49];
+    struct Case {
+        const char* name;
+        int effect, param;
+        bool noteOnRow1;
+        bool volume;  // watch the volume instead of the period
+        std::vector<int> want;
+    } cases[] = {
+        {"porta up 1x03", 0x1, 0x03, false, false, {base, base - 6, base - 12, base - 18, base - 24, base - 30}},
+        {"porta down 2x10", 0x2, 0x10, false, false, {base, base + 32, base + 64, base + 96, base + 128, base + 160}},
+        {"tone porta 3x40 to 320", 0x3, 0x40, true, false,
+         {base, base - 128, g_PeriodTable[8][54], g_PeriodTable[8][54], g_PeriodTable[8][54], g_PeriodTable[8][54]}},
+        {"arpeggio 0x47", 0x0, 0x47, false, false,
+         {g_PeriodTable[8][49], g_PeriodTable[12][49], g_PeriodTable[15][49], g_PeriodTable[8][49], g_PeriodTable[12][49],
+          g_PeriodTable[15][49]}},
+        {"fine slide up E13", 0xE, 0x13, false, false, {base - 6, base - 6, base - 6, base - 6, base - 6, base - 6}},
+        {"volume slide A20", 0xA, 0x20, false, true, {40, 42, 44, 46, 48, 50}},
+        {"fine volume down EB5", 0xE, 0xB5, false, true, {35, 35, 35, 35, 35, 35}},
+        {"note cut EC2", 0xE, 0xC2, false, true, {40, 40, 0, 0, 0, 0}},
+        {"set volume C70 caps at 63", 0xC, 0x70, false, true, {63, 63, 63, 63, 63, 63}},
+    };
+    for (const Case& c : cases) {
+        ModSampleSpec s = SquareLoop(40);
+        std::vector<ModCellSpec> cells = {{0, 0, 0, 428, 1, 0, 0}, {0, 1, 0, c.noteOnRow1 ? 320 : 0, 0, c.effect, c.param}};
+        LoadForRender({BuildMod(4, "M.K.", {0}, 1, cells, {s})});
+        for (int t = 0; t < 6; t++)
+            PlayModTick(g_CurrentMusicModule), g_PendingFrames = 0;
+        std::vector<int> seen;
+        for (int t = 0; t < 6; t++) {
+            PlayModTick(g_CurrentMusicModule);
+            g_PendingFrames = 0;
+            seen.push_back(c.volume ? g_MusicChannels[0].volume : g_MusicChannels[0].period);
+        }
+        EXPECT_EQ(seen, c.want) << c.name;
+        UnloadRender();
+    }
+}
+
+TEST(ModulePlayer, VibratoStartsOnTheRowAfterTheNoteAndNoteDelayWaits)
+{
+    // 445 on the note's row has no depth (the note clears it); 445 on the next row vibrates.
+    const std::vector<int16_t> out = RenderModule(
+        BuildMod(4, "M.K.", {0}, 1, {{0, 0, 0, 428, 1, 0x4, 0x45}, {0, 1, 0, 0, 0, 0x4, 0x45}}, {SquareLoop()}), 4);
+    const double steady = Frequency(out, 100, 5200);
+    EXPECT_NEAR(steady, 14318181.0 / 1710 / 32, 1.0);
+    LoadForRender({BuildMod(4, "M.K.", {0}, 1, {{0, 0, 0, 428, 1, 0x4, 0x45}, {0, 1, 0, 0, 0, 0x4, 0x45}}, {SquareLoop()})});
+    std::vector<int> periods;
+    for (int t = 0; t < 12; t++) {
+        PlayModTick(g_CurrentMusicModule);
+        g_PendingFrames = 0;
+        periods.push_back(g_MusicChannels[0].vibratoDepth);
+    }
+    EXPECT_EQ(periods[0], 0);
+    EXPECT_EQ(periods[6], 5);
+    UnloadRender();
+
+    // ED3 starts the note of its row at tick 3.
+    const std::vector<int16_t> delayed =
+        RenderModule(BuildMod(4, "M.K.", {0}, 1, {{0, 2, 0, 428, 1, 0xE, 0xD3}}, {SquareLoop()}), 4);
+    EXPECT_EQ(Onsets(delayed).front(), (size_t)(2 * 6 + 3) * 882);
+}
