@@ -317,9 +317,7 @@ struct VoiceLanes {
     alignas(16) float position[4];
     alignas(16) float step[4], a[4], q[4];
     alignas(16) int limit[4];       // the lane folds or ends once k reaches this
-    alignas(16) int nextLimit[4];   // k + 1 reaching this reads nextOther instead
-    alignas(16) int nextFromK[4];   // -1: the other index is k itself, else 0
-    alignas(16) int nextOther[4];
+    alignas(16) int nextLimit[4];   // a second index reaching this wraps: that frame goes lane by lane
     alignas(16) int mirror[4];      // ping-pong: from here k runs back, index 2 x mirror - k
     int ended[4];
     int live[4];
@@ -336,8 +334,6 @@ static void SetLaneRules(VoiceLanes& g, int l)
     g.mirror[l] = 0x7FFFFFFF;
     if (!g.live[l]) {
         g.limit[l] = g.nextLimit[l] = 0x7FFFFFFF;
-        g.nextFromK[l] = 0;
-        g.nextOther[l] = 0;
         return;
     }
     const int loopEnd = v.ls + v.ll;
@@ -347,23 +343,18 @@ static void SetLaneRules(VoiceLanes& g, int l)
         g.limit[l] = v.ls + 2 * v.ll;
         g.mirror[l] = loopEnd;
         g.nextLimit[l] = v.n;
-        g.nextFromK[l] = -1;
         break;
     case VOICE_XM_ONCE:
         g.limit[l] = v.n;
         g.nextLimit[l] = v.n;
-        g.nextFromK[l] = -1;
         break;
     case VOICE_MOD_ONCE:
         g.limit[l] = v.n + 1;
         g.nextLimit[l] = v.n;
-        g.nextFromK[l] = -1;
         break;
     default:  // forward loops of both formats
         g.limit[l] = loopEnd;
         g.nextLimit[l] = loopEnd;
-        g.nextFromK[l] = 0;
-        g.nextOther[l] = v.ls;
         break;
     }
 }
@@ -379,6 +370,25 @@ static void SilenceLane(VoiceLanes& g, int l)
     SetLaneRules(g, l);
 }
 
+// The frame of every lane one by one, folding loops and ending samples.
+static void ScalarFrame(VoiceLanes& g, const int16_t** data, int i)
+{
+    for (int l = 0; l < 4; l++) {
+        const float f = g.position[l] - (float)(int)g.position[l];
+        int i1 = 0, i2 = 0;
+        if (g.live[l] && !VoiceIndicesOfKind(g.v[l], &g.position[l], &i1, &i2)) {
+            g.ended[l] = 1;
+            SilenceLane(g, l);
+            data[l] = SILENT_SAMPLES;
+        }
+        if (!g.live[l]) {
+            g.v[l].out[2 * i] = g.v[l].out[2 * i + 1] = 0;
+            continue;
+        }
+        VoiceFrame(g.v[l], i1, i2, f, g.v[l].out + 2 * i);
+    }
+}
+
 static void RenderVoiceGroup(VoiceLanes& g, int frames)
 {
     __m128 P = _mm_load_ps(g.position);
@@ -386,61 +396,58 @@ static void RenderVoiceGroup(VoiceLanes& g, int frames)
     const __m128i ONE = _mm_set1_epi32(1);
     __m128i LIMIT = _mm_sub_epi32(_mm_load_si128((const __m128i*)g.limit), ONE);
     __m128i NEXTLIMIT = _mm_sub_epi32(_mm_load_si128((const __m128i*)g.nextLimit), ONE);
-    __m128i FROMK = _mm_load_si128((const __m128i*)g.nextFromK);
-    __m128i OTHER = _mm_load_si128((const __m128i*)g.nextOther);
     __m128i MIRROR = _mm_sub_epi32(_mm_load_si128((const __m128i*)g.mirror), ONE);
     __m128i TWICEMIRROR = _mm_add_epi32(MIRROR, _mm_add_epi32(MIRROR, _mm_add_epi32(ONE, ONE)));
     const int16_t* data[4] = {g.v[0].data, g.v[1].data, g.v[2].data, g.v[3].data};
     int16_t* out[4] = {g.v[0].out, g.v[1].out, g.v[2].out, g.v[3].out};
-    alignas(16) int k[4], j[4], s1[4], d[4];
+    alignas(16) int k[4];
     alignas(16) uint32_t frame[4];
     for (int i = 0; i < frames; i++) {
         const __m128i K = _mm_cvttps_epi32(P);
         if (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(K, LIMIT)))) {
             _mm_store_ps(g.position, P);
-            for (int l = 0; l < 4; l++) {
-                const float f = g.position[l] - (float)(int)g.position[l];
-                int i1 = 0, i2 = 0;
-                if (g.live[l] && !VoiceIndicesOfKind(g.v[l], &g.position[l], &i1, &i2)) {
-                    g.ended[l] = 1;
-                    SilenceLane(g, l);
-                    data[l] = SILENT_SAMPLES;
-                }
-                if (!g.live[l]) {
-                    out[l][2 * i] = out[l][2 * i + 1] = 0;
-                    continue;
-                }
-                VoiceFrame(g.v[l], i1, i2, f, out[l] + 2 * i);
-            }
+            ScalarFrame(g, data, i);
             P = _mm_load_ps(g.position);
             STEP = _mm_load_ps(g.step);
             A = _mm_load_ps(g.a);
             LIMIT = _mm_sub_epi32(_mm_load_si128((const __m128i*)g.limit), ONE);
             NEXTLIMIT = _mm_sub_epi32(_mm_load_si128((const __m128i*)g.nextLimit), ONE);
-            FROMK = _mm_load_si128((const __m128i*)g.nextFromK);
-            OTHER = _mm_load_si128((const __m128i*)g.nextOther);
+            MIRROR = _mm_sub_epi32(_mm_load_si128((const __m128i*)g.mirror), ONE);
+            TWICEMIRROR = _mm_add_epi32(MIRROR, _mm_add_epi32(MIRROR, _mm_add_epi32(ONE, ONE)));
+            continue;
+        }
+        // Fast frames read both samples with one 32-bit load: k and k + 1, or on the way back
+        // of a ping-pong loop k - 1 and k. A frame whose second index wraps goes lane by lane.
+        const __m128i back = _mm_cmpgt_epi32(K, MIRROR);
+        const __m128i I1 = _mm_or_si128(_mm_and_si128(back, _mm_sub_epi32(TWICEMIRROR, K)), _mm_andnot_si128(back, K));
+        const __m128i J0 = _mm_or_si128(_mm_and_si128(back, _mm_sub_epi32(I1, ONE)), _mm_andnot_si128(back, _mm_add_epi32(K, ONE)));
+        const __m128i wrap = _mm_cmpgt_epi32(J0, NEXTLIMIT);
+        if (_mm_movemask_ps(_mm_castsi128_ps(wrap))) {
+            _mm_store_ps(g.position, P);
+            ScalarFrame(g, data, i);
+            P = _mm_load_ps(g.position);
+            STEP = _mm_load_ps(g.step);
+            A = _mm_load_ps(g.a);
+            LIMIT = _mm_sub_epi32(_mm_load_si128((const __m128i*)g.limit), ONE);
+            NEXTLIMIT = _mm_sub_epi32(_mm_load_si128((const __m128i*)g.nextLimit), ONE);
             MIRROR = _mm_sub_epi32(_mm_load_si128((const __m128i*)g.mirror), ONE);
             TWICEMIRROR = _mm_add_epi32(MIRROR, _mm_add_epi32(MIRROR, _mm_add_epi32(ONE, ONE)));
             continue;
         }
         const __m128 F = _mm_sub_ps(P, _mm_cvtepi32_ps(K));
         P = _mm_add_ps(P, STEP);
-        // On the way back of a ping-pong loop the first index is 2 x end - k and the second
-        // one below it (which at the loop's start is the start itself).
-        const __m128i back = _mm_cmpgt_epi32(K, MIRROR);
-        const __m128i I1 = _mm_or_si128(_mm_and_si128(back, _mm_sub_epi32(TWICEMIRROR, K)), _mm_andnot_si128(back, K));
-        const __m128i J0 = _mm_or_si128(_mm_and_si128(back, _mm_sub_epi32(I1, ONE)), _mm_andnot_si128(back, _mm_add_epi32(K, ONE)));
-        const __m128i wrap = _mm_cmpgt_epi32(J0, NEXTLIMIT);
-        const __m128i other = _mm_or_si128(_mm_and_si128(FROMK, I1), _mm_andnot_si128(FROMK, OTHER));
-        const __m128i J = _mm_or_si128(_mm_and_si128(wrap, other), _mm_andnot_si128(wrap, J0));
-        _mm_store_si128((__m128i*)k, I1);
-        _mm_store_si128((__m128i*)j, J);
-        for (int l = 0; l < 4; l++) {
-            s1[l] = data[l][k[l]];
-            d[l] = data[l][j[l]] - s1[l];
-        }
-        const __m128 S1 = _mm_cvtepi32_ps(_mm_load_si128((const __m128i*)s1));
-        const __m128 D = _mm_cvtepi32_ps(_mm_load_si128((const __m128i*)d));
+        const __m128i B = _mm_or_si128(_mm_and_si128(back, J0), _mm_andnot_si128(back, I1));
+        _mm_store_si128((__m128i*)k, B);
+        uint32_t pair[4];
+        for (int l = 0; l < 4; l++)
+            memcpy(&pair[l], data[l] + k[l], 4);
+        const __m128i W = _mm_set_epi32((int)pair[3], (int)pair[2], (int)pair[1], (int)pair[0]);
+        const __m128i LO = _mm_srai_epi32(_mm_slli_epi32(W, 16), 16);
+        const __m128i HI = _mm_srai_epi32(W, 16);
+        const __m128i S1i = _mm_or_si128(_mm_and_si128(back, HI), _mm_andnot_si128(back, LO));
+        const __m128i S2i = _mm_or_si128(_mm_and_si128(back, LO), _mm_andnot_si128(back, HI));
+        const __m128 S1 = _mm_cvtepi32_ps(S1i);
+        const __m128 D = _mm_cvtepi32_ps(_mm_sub_epi32(S2i, S1i));
         const __m128i V = _mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(S1, _mm_mul_ps(D, F)), A));
         const __m128i L = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(V), Q));
         const __m128i R = _mm_sub_epi32(V, L);

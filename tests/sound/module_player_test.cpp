@@ -386,3 +386,29 @@ TEST(ModulePlayer, VibratoStartsOnTheRowAfterTheNoteAndNoteDelayWaits)
         RenderModule(BuildMod(4, "M.K.", {0}, 1, {{0, 2, 0, 428, 1, 0xE, 0xD3}}, {SquareLoop()}), 4);
     EXPECT_EQ(Onsets(delayed).front(), (size_t)(2 * 6 + 3) * 882);
 }
+
+// The seed modules of the fuzz targets rendered for 100 chunks: the hashes were taken from the
+// renderer that worked one voice at a time, before voices were rendered four at once.
+TEST(ModulePlayer, RendersMatchTheOneVoiceAtATimeRenderer)
+{
+    struct { const char* file; unsigned long long hash; } table[] = {
+        {"/fuzz/corpus/music_mod/notes.mod", 0xb3cdaebd1331c338ull},
+        {"/fuzz/corpus/music_mod/eight.mod", 0x1ee267e3d923d343ull},
+        {"/fuzz/corpus/music_xm/envelopes.xm", 0x14826fed929da4eaull},
+    };
+    for (const auto& row : table) {
+        const std::vector<uint8_t> file = ReadBytes((std::string(RUVEX_SOURCE_DIR) + row.file).c_str());
+        ASSERT_FALSE(file.empty()) << row.file;
+        LoadForRender({file});
+        unsigned long long h = 1469598103934665603ull;
+        for (int c = 0; c < 100; c++) {
+            const int16_t* p = RenderMusicChunk(STREAM_CHUNK_FRAMES);
+            for (int i = 0; i < STREAM_CHUNK_FRAMES * 2; i++) {
+                h ^= (uint16_t)p[i];
+                h *= 1099511628211ull;
+            }
+        }
+        UnloadRender();
+        EXPECT_EQ(h, row.hash) << row.file;
+    }
+}
