@@ -401,10 +401,23 @@ static void RenderVoiceGroup(VoiceLanes& g, int frames)
     const int16_t* data[4] = {g.v[0].data, g.v[1].data, g.v[2].data, g.v[3].data};
     int16_t* out[4] = {g.v[0].out, g.v[1].out, g.v[2].out, g.v[3].out};
     alignas(16) int k[4];
-    alignas(16) uint32_t frame[4];
+    const __m128i LOW16 = _mm_set1_epi32(0xFFFF);
+    __m128i words[4];
+    int pending = 0;
+    // Writes the frames gathered so far (they end just before frame `next`) lane by lane.
+    auto flushWords = [&](int next) {
+        for (int w = 0; w < pending; w++) {
+            alignas(16) uint32_t frame[4];
+            _mm_store_si128((__m128i*)frame, words[w]);
+            for (int l = 0; l < 4; l++)
+                memcpy(out[l] + 2 * (next - pending + w), &frame[l], 4);
+        }
+        pending = 0;
+    };
     for (int i = 0; i < frames; i++) {
         const __m128i K = _mm_cvttps_epi32(P);
         if (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(K, LIMIT)))) {
+            flushWords(i);
             _mm_store_ps(g.position, P);
             ScalarFrame(g, data, i);
             P = _mm_load_ps(g.position);
@@ -423,6 +436,7 @@ static void RenderVoiceGroup(VoiceLanes& g, int frames)
         const __m128i J0 = _mm_or_si128(_mm_and_si128(back, _mm_sub_epi32(I1, ONE)), _mm_andnot_si128(back, _mm_add_epi32(K, ONE)));
         const __m128i wrap = _mm_cmpgt_epi32(J0, NEXTLIMIT);
         if (_mm_movemask_ps(_mm_castsi128_ps(wrap))) {
+            flushWords(i);
             _mm_store_ps(g.position, P);
             ScalarFrame(g, data, i);
             P = _mm_load_ps(g.position);
@@ -451,15 +465,23 @@ static void RenderVoiceGroup(VoiceLanes& g, int frames)
         const __m128i V = _mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(S1, _mm_mul_ps(D, F)), A));
         const __m128i L = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(V), Q));
         const __m128i R = _mm_sub_epi32(V, L);
-        // Each lane's frame as one 32-bit word, left in the low half: the low 16 bits of both
-        // values (as the int16 stores keep them), interleaved.
-        const __m128i L16 = _mm_srai_epi32(_mm_slli_epi32(L, 16), 16);
-        const __m128i R16 = _mm_srai_epi32(_mm_slli_epi32(R, 16), 16);
-        const __m128i packed = _mm_packs_epi32(L16, R16);
-        _mm_store_si128((__m128i*)frame, _mm_unpacklo_epi16(packed, _mm_srli_si128(packed, 8)));
-        for (int l = 0; l < 4; l++)
-            memcpy(out[l] + 2 * i, &frame[l], 4);
+        // Each lane's frame as one 32-bit word: the low 16 bits of left and right (as int16
+        // stores keep them). Four frames are gathered, then written as one store per lane.
+        words[pending++] = _mm_or_si128(_mm_and_si128(L, LOW16), _mm_slli_epi32(R, 16));
+        if (pending == 4) {
+            const __m128i t0 = _mm_unpacklo_epi32(words[0], words[1]);
+            const __m128i t1 = _mm_unpacklo_epi32(words[2], words[3]);
+            const __m128i t2 = _mm_unpackhi_epi32(words[0], words[1]);
+            const __m128i t3 = _mm_unpackhi_epi32(words[2], words[3]);
+            const int first = 2 * (i - 3);
+            _mm_storeu_si128((__m128i*)(out[0] + first), _mm_unpacklo_epi64(t0, t1));
+            _mm_storeu_si128((__m128i*)(out[1] + first), _mm_unpackhi_epi64(t0, t1));
+            _mm_storeu_si128((__m128i*)(out[2] + first), _mm_unpacklo_epi64(t2, t3));
+            _mm_storeu_si128((__m128i*)(out[3] + first), _mm_unpackhi_epi64(t2, t3));
+            pending = 0;
+        }
     }
+    flushWords(frames);
     _mm_store_ps(g.position, P);
 }
 
