@@ -5,7 +5,7 @@
 #include "sound/music_player.h"
 
 #include <cmath>
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <cstring>
 
 float XmAmigaFrequency(int period) { return 28634112.0f / (float)period; }
@@ -313,14 +313,14 @@ static int VoiceIndicesOfKind(const VoiceSetup& v, float* position, int* i1, int
 // operations in the same order as one voice alone, so each lane's frames are the same. A frame
 // where some lane must fold its loop or ends its sample is done lane by lane.
 struct VoiceLanes {
-    VoiceSetup v[4];
-    alignas(16) float position[4];
-    alignas(16) float step[4], a[4], q[4];
-    alignas(16) int limit[4];       // the lane folds or ends once k reaches this
-    alignas(16) int nextLimit[4];   // a second index reaching this wraps: that frame goes lane by lane
-    alignas(16) int mirror[4];      // ping-pong: from here k runs back, index 2 x mirror - k
-    int ended[4];
-    int live[4];
+    VoiceSetup v[8];
+    alignas(32) float position[8];
+    alignas(32) float step[8], a[8], q[8];
+    alignas(32) int limit[8];       // the lane folds or ends once k reaches this
+    alignas(32) int nextLimit[8];   // a second index reaching this wraps: that frame goes lane by lane
+    alignas(32) int mirror[8];      // ping-pong: from here k runs back, index 2 x mirror - k
+    int ended[8];
+    int live[8];
 };
 
 static const int16_t SILENT_SAMPLES[4] = {0, 0, 0, 0};
@@ -371,9 +371,9 @@ static void SilenceLane(VoiceLanes& g, int l)
 }
 
 // The frame of every lane one by one, folding loops and ending samples.
-static void ScalarFrame(VoiceLanes& g, const int16_t** data, int i)
+static void ScalarFrame(VoiceLanes& g, const int16_t** data, int i, int lanes = 4)
 {
-    for (int l = 0; l < 4; l++) {
+    for (int l = 0; l < lanes; l++) {
         const float f = g.position[l] - (float)(int)g.position[l];
         int i1 = 0, i2 = 0;
         if (g.live[l] && !VoiceIndicesOfKind(g.v[l], &g.position[l], &i1, &i2)) {
@@ -485,20 +485,127 @@ static void RenderVoiceGroup(VoiceLanes& g, int frames)
     _mm_store_ps(g.position, P);
 }
 
+// The same as RenderVoiceGroup with eight lanes, for processors with AVX2 (no fused
+// multiply-add: each product is rounded as in the one-voice code).
+struct LaneOctet {
+    __m256 P, STEP, A, Q;
+    __m256i LIMIT, NEXTLIMIT, MIRROR, TWICEMIRROR;
+};
+
+__attribute__((target("avx2"))) static void LoadOctet(const VoiceLanes& g, LaneOctet& h)
+{
+    const __m256i ONE = _mm256_set1_epi32(1);
+    h.P = _mm256_load_ps(g.position);
+    h.STEP = _mm256_load_ps(g.step);
+    h.A = _mm256_load_ps(g.a);
+    h.Q = _mm256_load_ps(g.q);
+    h.LIMIT = _mm256_sub_epi32(_mm256_load_si256((const __m256i*)g.limit), ONE);
+    h.NEXTLIMIT = _mm256_sub_epi32(_mm256_load_si256((const __m256i*)g.nextLimit), ONE);
+    h.MIRROR = _mm256_sub_epi32(_mm256_load_si256((const __m256i*)g.mirror), ONE);
+    h.TWICEMIRROR = _mm256_add_epi32(h.MIRROR, _mm256_add_epi32(h.MIRROR, _mm256_add_epi32(ONE, ONE)));
+}
+
+// Writes the gathered frames (they end just before frame `next`) lane by lane.
+__attribute__((target("avx2"))) static void FlushOctetWords(int16_t* const* out, const __m256i* words, int* pending, int next)
+{
+    for (int w = 0; w < *pending; w++) {
+        alignas(32) uint32_t frame[8];
+        _mm256_store_si256((__m256i*)frame, words[w]);
+        for (int l = 0; l < 8; l++)
+            memcpy(out[l] + 2 * (next - *pending + w), &frame[l], 4);
+    }
+    *pending = 0;
+}
+
+// The same as RenderVoiceGroup with eight lanes, for processors with AVX2 (no fused
+// multiply-add: each product is rounded as in the one-voice code).
+__attribute__((target("avx2"))) static void RenderVoiceGroup8(VoiceLanes& g, int frames)
+{
+    const __m256i ONE = _mm256_set1_epi32(1);
+    LaneOctet h;
+    LoadOctet(g, h);
+    __m256& P = h.P;
+    const int16_t* data[8];
+    int16_t* out[8];
+    for (int l = 0; l < 8; l++) {
+        data[l] = g.v[l].data;
+        out[l] = g.v[l].out;
+    }
+    alignas(32) int k[8];
+    alignas(32) uint32_t pair[8];
+    const __m256i LOW16 = _mm256_set1_epi32(0xFFFF);
+    __m256i words[4];
+    int pending = 0;
+    for (int i = 0; i < frames; i++) {
+        const __m256i K = _mm256_cvttps_epi32(P);
+        const __m256i back = _mm256_cmpgt_epi32(K, h.MIRROR);
+        const __m256i I1 = _mm256_blendv_epi8(K, _mm256_sub_epi32(h.TWICEMIRROR, K), back);
+        const __m256i J0 = _mm256_blendv_epi8(_mm256_add_epi32(K, ONE), _mm256_sub_epi32(I1, ONE), back);
+        const __m256i slow = _mm256_or_si256(_mm256_cmpgt_epi32(K, h.LIMIT), _mm256_cmpgt_epi32(J0, h.NEXTLIMIT));
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(slow))) {
+            FlushOctetWords(out, words, &pending, i);
+            _mm256_store_ps(g.position, P);
+            ScalarFrame(g, data, i, 8);
+            LoadOctet(g, h);
+            continue;
+        }
+        const __m256 F = _mm256_sub_ps(P, _mm256_cvtepi32_ps(K));
+        P = _mm256_add_ps(P, h.STEP);
+        _mm256_store_si256((__m256i*)k, _mm256_blendv_epi8(I1, J0, back));
+        for (int l = 0; l < 8; l++)
+            memcpy(&pair[l], data[l] + k[l], 4);
+        const __m256i W = _mm256_load_si256((const __m256i*)pair);
+        const __m256i LO = _mm256_srai_epi32(_mm256_slli_epi32(W, 16), 16);
+        const __m256i HI = _mm256_srai_epi32(W, 16);
+        const __m256i S1i = _mm256_blendv_epi8(LO, HI, back);
+        const __m256i S2i = _mm256_blendv_epi8(HI, LO, back);
+        const __m256 S1 = _mm256_cvtepi32_ps(S1i);
+        const __m256 D = _mm256_cvtepi32_ps(_mm256_sub_epi32(S2i, S1i));
+        const __m256 product = _mm256_mul_ps(D, F);
+        const __m256i V = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_add_ps(S1, product), h.A));
+        const __m256i L = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(V), h.Q));
+        const __m256i R = _mm256_sub_epi32(V, L);
+        words[pending++] = _mm256_or_si256(_mm256_and_si256(L, LOW16), _mm256_slli_epi32(R, 16));
+        if (pending == 4) {
+            // Unpacking works within each 128-bit half: lanes 0..3 and 4..7 transpose alike.
+            const __m256i t0 = _mm256_unpacklo_epi32(words[0], words[1]);
+            const __m256i t1 = _mm256_unpacklo_epi32(words[2], words[3]);
+            const __m256i t2 = _mm256_unpackhi_epi32(words[0], words[1]);
+            const __m256i t3 = _mm256_unpackhi_epi32(words[2], words[3]);
+            const __m256i r[4] = {_mm256_unpacklo_epi64(t0, t1), _mm256_unpackhi_epi64(t0, t1),
+                                  _mm256_unpacklo_epi64(t2, t3), _mm256_unpackhi_epi64(t2, t3)};
+            const int first = 2 * (i - 3);
+            for (int l = 0; l < 4; l++) {
+                _mm_storeu_si128((__m128i*)(out[l] + first), _mm256_castsi256_si128(r[l]));
+                _mm_storeu_si128((__m128i*)(out[l + 4] + first), _mm256_extracti128_si256(r[l], 1));
+            }
+            pending = 0;
+        }
+    }
+    FlushOctetWords(out, words, &pending, frames);
+    _mm256_store_ps(g.position, P);
+}
+
 void RenderVoices(MusicModule* module, int xm, const int* channels, const int* periods, const int* volumes, int count)
 {
-    static int16_t scratch[4][MUSIC_CHANNEL_BUFFER_FRAMES * 2];
+    static int16_t scratch[8][MUSIC_CHANNEL_BUFFER_FRAMES * 2];
     VoiceLanes g;
     int lanes = 0;
     const int frames = g_SamplesPerTick;
+    static const int wide = __builtin_cpu_supports("avx2");
+    const int width = wide ? 8 : 4;
     auto flush = [&]() {
-        for (int l = lanes; l < 4; l++) {
+        const int group = lanes > 4 ? 8 : 4;
+        for (int l = lanes; l < group; l++) {
             g.v[l].out = scratch[l];
             g.v[l].channel = -1;
             g.ended[l] = 0;
             SilenceLane(g, l);
         }
-        RenderVoiceGroup(g, frames);
+        if (group == 8)
+            RenderVoiceGroup8(g, frames);
+        else
+            RenderVoiceGroup(g, frames);
         for (int l = 0; l < lanes; l++)
             FinishVoice(g.v[l], g.position[l], g.ended[l]);
         lanes = 0;
@@ -519,7 +626,7 @@ void RenderVoices(MusicModule* module, int xm, const int* channels, const int* p
         g.ended[lanes] = 0;
         g.live[lanes] = 1;
         SetLaneRules(g, lanes);
-        if (++lanes == 4)
+        if (++lanes == width)
             flush();
     }
     if (lanes > 0)
