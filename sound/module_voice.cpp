@@ -319,6 +319,9 @@ struct VoiceLanes {
     alignas(32) int limit[8];       // the lane folds or ends once k reaches this
     alignas(32) int nextLimit[8];   // a second index reaching this wraps: that frame goes lane by lane
     alignas(32) int mirror[8];      // ping-pong: from here k runs back, index 2 x mirror - k
+    alignas(32) int span[8];        // a loop folds back by this much (0: the lane does not fold)
+    alignas(32) int secondIsFirst[8];  // -1: a wrapped second index reads the first sample
+    alignas(32) int wrapValue[8];   // else the sample at the loop start
     int ended[8];
     int live[8];
 };
@@ -332,6 +335,9 @@ static void SetLaneRules(VoiceLanes& g, int l)
     g.a[l] = v.a;
     g.q[l] = v.q;
     g.mirror[l] = 0x7FFFFFFF;
+    g.span[l] = 0;
+    g.secondIsFirst[l] = -1;
+    g.wrapValue[l] = 0;
     if (!g.live[l]) {
         g.limit[l] = g.nextLimit[l] = 0x7FFFFFFF;
         return;
@@ -343,6 +349,7 @@ static void SetLaneRules(VoiceLanes& g, int l)
         g.limit[l] = v.ls + 2 * v.ll;
         g.mirror[l] = loopEnd;
         g.nextLimit[l] = v.n;
+        g.span[l] = 2 * v.ll;
         break;
     case VOICE_XM_ONCE:
         g.limit[l] = v.n;
@@ -355,6 +362,9 @@ static void SetLaneRules(VoiceLanes& g, int l)
     default:  // forward loops of both formats
         g.limit[l] = loopEnd;
         g.nextLimit[l] = loopEnd;
+        g.span[l] = v.ll;
+        g.secondIsFirst[l] = 0;
+        g.wrapValue[l] = v.data[v.ls];
         break;
     }
 }
@@ -488,8 +498,8 @@ static void RenderVoiceGroup(VoiceLanes& g, int frames)
 // The same as RenderVoiceGroup with eight lanes, for processors with AVX2 (no fused
 // multiply-add: each product is rounded as in the one-voice code).
 struct LaneOctet {
-    __m256 P, STEP, A, Q;
-    __m256i LIMIT, NEXTLIMIT, MIRROR, TWICEMIRROR;
+    __m256 P, STEP, A, Q, SPANF;
+    __m256i LIMIT, NEXTLIMIT, MIRROR, TWICEMIRROR, SPAN, FIRST, WRAPVALUE;
 };
 
 __attribute__((target("avx2"))) static void LoadOctet(const VoiceLanes& g, LaneOctet& h)
@@ -503,6 +513,10 @@ __attribute__((target("avx2"))) static void LoadOctet(const VoiceLanes& g, LaneO
     h.NEXTLIMIT = _mm256_sub_epi32(_mm256_load_si256((const __m256i*)g.nextLimit), ONE);
     h.MIRROR = _mm256_sub_epi32(_mm256_load_si256((const __m256i*)g.mirror), ONE);
     h.TWICEMIRROR = _mm256_add_epi32(h.MIRROR, _mm256_add_epi32(h.MIRROR, _mm256_add_epi32(ONE, ONE)));
+    h.SPAN = _mm256_load_si256((const __m256i*)g.span);
+    h.SPANF = _mm256_cvtepi32_ps(h.SPAN);
+    h.FIRST = _mm256_load_si256((const __m256i*)g.secondIsFirst);
+    h.WRAPVALUE = _mm256_load_si256((const __m256i*)g.wrapValue);
 }
 
 // Writes the gathered frames (they end just before frame `next`) lane by lane.
@@ -537,20 +551,26 @@ __attribute__((target("avx2"))) static void RenderVoiceGroup8(VoiceLanes& g, int
     __m256i words[4];
     int pending = 0;
     for (int i = 0; i < frames; i++) {
-        const __m256i K = _mm256_cvttps_epi32(P);
-        const __m256i back = _mm256_cmpgt_epi32(K, h.MIRROR);
-        const __m256i I1 = _mm256_blendv_epi8(K, _mm256_sub_epi32(h.TWICEMIRROR, K), back);
-        const __m256i J0 = _mm256_blendv_epi8(_mm256_add_epi32(K, ONE), _mm256_sub_epi32(I1, ONE), back);
-        const __m256i slow = _mm256_or_si256(_mm256_cmpgt_epi32(K, h.LIMIT), _mm256_cmpgt_epi32(J0, h.NEXTLIMIT));
-        if (_mm256_movemask_ps(_mm256_castsi256_ps(slow))) {
+        // A loop that has just run past its end folds back by one span, as the lane-by-lane
+        // code does (the folded position k' + f is exactly the position less the span); only a
+        // sample that ends, or a position past a second span, goes lane by lane.
+        const __m256i K0 = _mm256_cvttps_epi32(P);
+        const __m256i over = _mm256_cmpgt_epi32(K0, h.LIMIT);
+        const __m256i K = _mm256_sub_epi32(K0, _mm256_and_si256(over, h.SPAN));
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(K, h.LIMIT)))) {
             FlushOctetWords(out, words, &pending, i);
             _mm256_store_ps(g.position, P);
             ScalarFrame(g, data, i, 8);
             LoadOctet(g, h);
             continue;
         }
-        const __m256 F = _mm256_sub_ps(P, _mm256_cvtepi32_ps(K));
-        P = _mm256_add_ps(P, h.STEP);
+        const __m256 folded = _mm256_sub_ps(P, _mm256_and_ps(_mm256_castsi256_ps(over), h.SPANF));
+        const __m256i back = _mm256_cmpgt_epi32(K, h.MIRROR);
+        const __m256i I1 = _mm256_blendv_epi8(K, _mm256_sub_epi32(h.TWICEMIRROR, K), back);
+        const __m256i J0 = _mm256_blendv_epi8(_mm256_add_epi32(K, ONE), _mm256_sub_epi32(I1, ONE), back);
+        const __m256i wrap = _mm256_cmpgt_epi32(J0, h.NEXTLIMIT);
+        const __m256 F = _mm256_sub_ps(folded, _mm256_cvtepi32_ps(K));
+        P = _mm256_add_ps(folded, h.STEP);
         _mm256_store_si256((__m256i*)k, _mm256_blendv_epi8(I1, J0, back));
         for (int l = 0; l < 8; l++)
             memcpy(&pair[l], data[l] + k[l], 4);
@@ -558,7 +578,10 @@ __attribute__((target("avx2"))) static void RenderVoiceGroup8(VoiceLanes& g, int
         const __m256i LO = _mm256_srai_epi32(_mm256_slli_epi32(W, 16), 16);
         const __m256i HI = _mm256_srai_epi32(W, 16);
         const __m256i S1i = _mm256_blendv_epi8(LO, HI, back);
-        const __m256i S2i = _mm256_blendv_epi8(HI, LO, back);
+        // A second index past its limit reads the first sample again (ends of one-shot and
+        // ping-pong samples) or the loop's start (forward loops).
+        const __m256i S2i = _mm256_blendv_epi8(_mm256_blendv_epi8(HI, LO, back),
+                                               _mm256_blendv_epi8(h.WRAPVALUE, S1i, h.FIRST), wrap);
         const __m256 S1 = _mm256_cvtepi32_ps(S1i);
         const __m256 D = _mm256_cvtepi32_ps(_mm256_sub_epi32(S2i, S1i));
         const __m256 product = _mm256_mul_ps(D, F);
