@@ -1,9 +1,9 @@
 #include "module_render.h"
 
 // One channel, a 32-sample square loop: pitch is sample rate / 32.
-static ModSampleSpec SquareLoop(int volume = 64)
+static ModSampleDesc SquareLoop(int volume = 64)
 {
-    ModSampleSpec s;
+    ModSampleDesc s;
     s.data = SquareCycle8(32, 100);
     s.volume = volume;
     s.loopStart = 0;
@@ -11,10 +11,10 @@ static ModSampleSpec SquareLoop(int volume = 64)
     return s;
 }
 
-static XmInstrumentSpec XmSquare(int loopType = 1)
+static XmInstrumentDesc XmSquare(int loopType = 1)
 {
-    XmInstrumentSpec inst;
-    XmSampleSpec s;
+    XmInstrumentDesc inst;
+    XmSampleDesc s;
     s.data = SquareCycle16(32, 25600);
     s.loopType = loopType;
     s.loopLength = 32;
@@ -168,7 +168,7 @@ TEST(ModulePlayer, EnvelopeEvaluators)
     EXPECT_FLOAT_EQ(PanningEnvelope(&inst, 3), 0.5f);
 
     // An XM envelope (0,64)-(10,0) fades a held note out over ten ticks.
-    XmInstrumentSpec fading = XmSquare();
+    XmInstrumentDesc fading = XmSquare();
     fading.volumeEnvelope = {{0, 64}, {10, 0}};
     fading.volumeType = 1;
     const std::vector<int16_t> out = RenderModule(BuildXm(1, {0}, {64}, {{0, 0, 0, 49, 1, 0, 0, 0}}, {fading}), 4);
@@ -185,8 +185,8 @@ TEST(ModulePlayer, EnvelopeEvaluators)
 
 TEST(ModulePlayer, XmPanningAndPingPongLoop)
 {
-    XmInstrumentSpec inst = XmSquare(2);
-    XmSampleSpec& s = inst.samples[0];
+    XmInstrumentDesc inst = XmSquare(2);
+    XmSampleDesc& s = inst.samples[0];
     s.data.resize(14);
     for (int i = 0; i < 14; i++)
         s.data[i] = (int16_t)(i * 1000);
@@ -215,7 +215,7 @@ TEST(ModulePlayer, XmPanningAndPingPongLoop)
 
 TEST(ModulePlayer, OneShotSampleEndsTheNote)
 {
-    ModSampleSpec once;
+    ModSampleDesc once;
     once.data.assign(100, 50);
     LoadForRender({BuildMod(4, "M.K.", {0}, 1, {{0, 0, 0, 428, 1, 0, 0}}, {once})});
     const std::vector<int16_t> out = RenderChunks(1);
@@ -289,7 +289,7 @@ TEST(MusicControl, SongEndsAndRequestsSwitchModules)
 
 TEST(MusicControl, ThirtyTwoChannelModulePlaysAndSaturates)
 {
-    std::vector<XmCellSpec> cells;
+    std::vector<XmCellDesc> cells;
     for (int c = 0; c < 32; c++)
         for (int r = 0; r < 64; r += 4)
             cells.push_back({0, r + c % 4, c, 25 + (c * 7 + r) % 60, 1, 0, c % 3 ? 0 : 0x4, 0x46});
@@ -347,8 +347,8 @@ TEST(ModulePlayer, PerTickEffectsMoveThePeriodAndVolume)
         {"set volume C70 caps at 63", 0xC, 0x70, false, true, {63, 63, 63, 63, 63, 63}},
     };
     for (const Case& c : cases) {
-        ModSampleSpec s = SquareLoop(40);
-        std::vector<ModCellSpec> cells = {{0, 0, 0, 428, 1, 0, 0}, {0, 1, 0, c.noteOnRow1 ? 320 : 0, 0, c.effect, c.param}};
+        ModSampleDesc s = SquareLoop(40);
+        std::vector<ModCellDesc> cells = {{0, 0, 0, 428, 1, 0, 0}, {0, 1, 0, c.noteOnRow1 ? 320 : 0, 0, c.effect, c.param}};
         LoadForRender({BuildMod(4, "M.K.", {0}, 1, cells, {s})});
         for (int t = 0; t < 6; t++)
             PlayModTick(g_CurrentMusicModule), g_PendingFrames = 0;
