@@ -14,19 +14,6 @@ Vector3& Matrix4x4::SetFrameUpVector(float x, float y, float z)
     return g_FrameUpVector;
 }
 
-Matrix4x4 MultiplyMatrices(const Matrix4x4& a, const Matrix4x4& b)
-{
-    // Each result row is a combination of b's rows, summed in the order k = 0, 1, 2, 3; written
-    // row-wise so that the compiler keeps a whole row in one vector register.
-    Matrix4x4 r;
-    for (int i = 0; i < 4; ++i) {
-        const float a0 = a.m[i][0], a1 = a.m[i][1], a2 = a.m[i][2], a3 = a.m[i][3];
-        for (int c = 0; c < 4; ++c)
-            r.m[i][c] = a0 * b.m[0][c] + a1 * b.m[1][c] + a2 * b.m[2][c] + a3 * b.m[3][c];
-    }
-    return r;
-}
-
 Vector3 TransformPoint(Vector3 p, const Matrix4x4& m)
 {
     return Vector3{p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
@@ -40,13 +27,6 @@ Vector4 TransformHomogeneous(Vector4 p, const Matrix4x4& m)
     for (int c = 0; c < 4; ++c)
         q[c] = p.x * m.m[0][c] + p.y * m.m[1][c] + p.z * m.m[2][c] + p.w * m.m[3][c];
     return Vector4{q[0] / q[3], q[1] / q[3], q[2] / q[3], 1.0f};
-}
-
-void Matrix4x4::SetIdentity()
-{
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            m[r][c] = r == c ? 1.0f : 0.0f;
 }
 
 void Matrix4x4::SetTranspose(const Matrix4x4& o)

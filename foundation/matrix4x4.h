@@ -16,7 +16,12 @@ struct Matrix4x4 {
 
     Matrix4x4() { SetIdentity(); }
 
-    void SetIdentity();
+    void SetIdentity()
+    {
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                m[r][c] = r == c ? 1.0f : 0.0f;
+    }
     void Assign(const Matrix4x4& o) { *this = o; }
     void SetTranspose(const Matrix4x4& o);
     // Copy with columns 1 and 2 negated.
@@ -66,7 +71,18 @@ static_assert(std::is_trivially_copyable_v<Matrix4x4>);
 extern Vector3 g_FrameUpVector;
 void SetFrameUpVector(float x, float y, float z);
 
-Matrix4x4 MultiplyMatrices(const Matrix4x4& a, const Matrix4x4& b);
+// a x b: a applies first. Each result row is a combination of b's rows, summed in the order
+// k = 0, 1, 2, 3; inline and row-wise so that the compiler keeps a row in one vector register.
+inline Matrix4x4 MultiplyMatrices(const Matrix4x4& a, const Matrix4x4& b)
+{
+    Matrix4x4 r;
+    for (int i = 0; i < 4; ++i) {
+        const float a0 = a.m[i][0], a1 = a.m[i][1], a2 = a.m[i][2], a3 = a.m[i][3];
+        for (int c = 0; c < 4; ++c)
+            r.m[i][c] = a0 * b.m[0][c] + a1 * b.m[1][c] + a2 * b.m[2][c] + a3 * b.m[3][c];
+    }
+    return r;
+}
 // (p, 1) x m, no divide.
 Vector3 TransformPoint(Vector3 p, const Matrix4x4& m);
 // p x m divided by its w (a zero w gives non-finite values); w of the result is 1.

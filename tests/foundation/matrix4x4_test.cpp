@@ -289,7 +289,7 @@ TEST(Matrix4x4, InverseTimesMatrixIsIdentity)
         ExpectMatrixNear(MultiplyMatrices(inv, m), Matrix4x4());
         ExpectMatrixNear(MultiplyMatrices(m, inv), Matrix4x4());
     }
-    // Inverse of a translation then rotation, computed by hand.
+    // The inverse of a translation moves the point back to the origin.
     Matrix4x4 rt;
     rt.Translate(1, 2, 3);
     Matrix4x4 inv;
