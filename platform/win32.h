@@ -14,3 +14,4 @@
 #include "platform/threads.h"
 #include "platform/win32_types.h"
 #include "platform/window.h"
+#include "platform/winsock.h"
