@@ -240,6 +240,35 @@ TEST_F(DeviceTest, DeclarationDrawsFromStreamZero)
     EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(quad[0])), D3D_OK);
     EXPECT_COLOUR(Pixel(10, 30), 0xFFFFFFFFu);
     EXPECT_COLOUR(Pixel(50, 30), 0xFF000000u);
+    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, 24), D3DERR_INVALIDCALL)
+        << "a stride shorter than the declared elements";
     device->SetVertexDeclaration(nullptr);
     declaration->Release();
+}
+
+TEST_F(DeviceTest, ViewportPlacesTransformedDrawsAndBoundsClears)
+{
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    device->SetTransform(D3DTS_WORLD, &identity);
+    device->SetTransform(D3DTS_VIEW, &identity);
+    device->SetTransform(D3DTS_PROJECTION, &identity);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    const D3DVIEWPORT9 corner = { 32, 0, 32, 16, 0.0f, 1.0f };
+    ASSERT_EQ(device->SetViewport(&corner), D3D_OK);
+    const D3DVIEWPORT9 outside = { 40, 0, 32, 16, 0.0f, 1.0f };
+    EXPECT_EQ(device->SetViewport(&outside), D3DERR_INVALIDCALL);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    EXPECT_COLOUR(Pixel(40, 8), 0xFF0000FFu);
+    EXPECT_COLOUR(Pixel(40, 20), 0xFF000000u) << "the clear stays inside the viewport";
+    // The whole clip square fills exactly the viewport.
+    const WorldVertex quad[4] = { { -1, 1, 0.5f, 0xFFFFFF00 }, { 1, 1, 0.5f, 0xFFFFFF00 }, { 1, -1, 0.5f, 0xFFFFFF00 },
+        { -1, -1, 0.5f, 0xFFFFFF00 } };
+    device->SetFVF(WORLD_FVF);
+    device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(WorldVertex));
+    EXPECT_COLOUR(Pixel(32, 0), 0xFFFFFF00u);
+    EXPECT_COLOUR(Pixel(63, 15), 0xFFFFFF00u);
+    EXPECT_COLOUR(Pixel(31, 0), 0xFF000000u);
+    EXPECT_COLOUR(Pixel(32, 16), 0xFF000000u);
 }
