@@ -272,3 +272,48 @@ TEST_F(DeviceTest, ViewportPlacesTransformedDrawsAndBoundsClears)
     EXPECT_COLOUR(Pixel(31, 0), 0xFF000000u);
     EXPECT_COLOUR(Pixel(32, 16), 0xFF000000u);
 }
+
+TEST_F(DeviceTest, AlphaOperationsAndTheTextureFactorReachBlending)
+{
+    // Texture alpha 0x80 times diffuse alpha 0x80 gives 0x40 over a white background.
+    const uint32_t texel = 0x80FFFFFF;
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    D3DLOCKED_RECT locked;
+    texture->LockRect(0, &locked, nullptr, 0);
+    memcpy(locked.pBits, &texel, 4);
+    texture->UnlockRect(0);
+    device->SetTexture(0, texture);
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    struct Case {
+        DWORD operation;
+        DWORD argument1;
+        DWORD argument2;
+        D3DCOLOR expected;
+    };
+    const Case cases[] = {
+        { D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0xFFBFBFBF },
+        { D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0xFF7F7F7F },
+        { D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0xFF7F7F7F },
+        { D3DTOP_SELECTARG1, D3DTA_TFACTOR, D3DTA_DIFFUSE, 0xFFDFDFDF },
+        { D3DTOP_SELECTARG1, D3DTA_TEXTURE | D3DTA_COMPLEMENT, D3DTA_DIFFUSE, 0xFF808080 },
+    };
+    device->SetRenderState(D3DRS_TEXTUREFACTOR, 0x20FFFFFF);
+    for (const Case& c : cases) {
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, c.operation);
+        device->SetTextureStageState(0, D3DTSS_ALPHAARG1, c.argument1);
+        device->SetTextureStageState(0, D3DTSS_ALPHAARG2, c.argument2);
+        DrawRect(0, 0, SIZE, SIZE, 0x80000000);
+        EXPECT_COLOUR(Pixel(20, 20), c.expected) << "alpha operation " << c.operation << " arguments " << c.argument1;
+    }
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
