@@ -4,6 +4,8 @@
 
 #include "platform/clock.h"
 #include "platform/cursor.h"
+#include "platform/directories.h"
+#include "platform/display_devices.h"
 #include "platform/file_paths.h"
 #include "platform/ini_files.h"
 #include "platform/messages.h"
