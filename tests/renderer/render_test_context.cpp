@@ -19,7 +19,9 @@ void RenderTest::Open(int width, int height, bool stencil)
     HWND window = CreateWindowExA(0, "RENDERTEST", "render", WS_POPUP, 0, 0, width, height, nullptr, nullptr,
         nullptr, nullptr);
     ASSERT_NE(window, nullptr);
-    context = new CRenderContext;
+    if (context == nullptr) {
+        context = new CRenderContext;
+    }
     context->window = window;
     context->stencilEnabled = stencil ? 1 : 0;
     ASSERT_EQ(context->InitDevice(width, height, 0), 1);

@@ -11,7 +11,8 @@ class RenderTest : public ::testing::Test {
 protected:
     CRenderContext* context = nullptr;
 
-    // Opens a device of the given size; the stencil request as the game writes it.
+    // Opens a device of the given size on `context` (made here when null); the stencil request
+    // as the game writes it.
     void Open(int width = 256, int height = 192, bool stencil = false);
     void TearDown() override;
 
