@@ -12,12 +12,17 @@ static LRESULT TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 
 void RenderTest::Open(int width, int height, bool stencil)
 {
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = TestWindowProc;
-    windowClass.lpszClassName = "RENDERTEST";
-    RegisterClassA(&windowClass);
-    HWND window = CreateWindowExA(0, "RENDERTEST", "render", WS_POPUP, 0, 0, width, height, nullptr, nullptr,
-        nullptr, nullptr);
+    // One window serves every test of the program: the layer keeps a window's record for the
+    // whole run, and the back buffer takes its size from the device, not from the window.
+    static HWND window = nullptr;
+    if (window == nullptr) {
+        WNDCLASSA windowClass = {};
+        windowClass.lpfnWndProc = TestWindowProc;
+        windowClass.lpszClassName = "RENDERTEST";
+        RegisterClassA(&windowClass);
+        window = CreateWindowExA(0, "RENDERTEST", "render", WS_POPUP, 0, 0, 1024, 768, nullptr, nullptr, nullptr,
+            nullptr);
+    }
     ASSERT_NE(window, nullptr);
     if (context == nullptr) {
         context = new CRenderContext;
