@@ -242,45 +242,77 @@ int CRenderContext::InitDevice(int w, int h, int)
 
 int CRenderContext::InitDeviceFullscreen(int w, int h, int mode)
 {
-    // Full-screen devices are shown in a window of the requested size on this platform; the
-    // mode only chooses the colour depth of the textures' neighbours, so the windowed path
-    // serves both, with the lights switched off first.
     for (LightSlot& light : lights) {
         light.enabled = 0;
     }
-    if (direct3D != nullptr && adapter != -1) {
-        const UINT modes = direct3D->GetAdapterModeCount(0, D3DFMT_X8R8G8B8);
-        int bestWidth = 0, bestHeight = 0;
-        bool exact = false;
-        for (UINT i = 0; i < modes; ++i) {
-            D3DDISPLAYMODE displayMode;
-            if (direct3D->EnumAdapterModes(0, D3DFMT_X8R8G8B8, i, &displayMode) != D3D_OK) {
-                continue;
-            }
-            if ((int)displayMode.Width == w && (int)displayMode.Height == h) {
-                exact = true;
-            } else if (((int)displayMode.Width > bestWidth || (int)displayMode.Height > bestHeight)
-                && (int)displayMode.Width <= w) {
-                bestWidth = (int)displayMode.Width;
-                bestHeight = (int)displayMode.Height;
-            }
+    if (adapter == -1) {
+        direct3D = Direct3DCreate9(D3D_SDK_VERSION);
+        if (direct3D == nullptr) {
+            return 0;
         }
-        if (!exact && bestWidth > 0) {
-            w = bestWidth;
-            h = bestHeight;
+        adapter = 0;
+        const UINT adapters = direct3D->GetAdapterCount();
+        const D3DFORMAT wanted = mode == 1 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8;
+        for (UINT i = 0; adapters > 1 && i < adapters; ++i) {
+            if (direct3D->CheckDeviceType(i, D3DDEVTYPE_HAL, wanted, wanted, FALSE) == D3D_OK
+                || (mode == 1
+                    && direct3D->CheckDeviceType(i, D3DDEVTYPE_HAL, D3DFMT_X1R5G5B5, D3DFMT_X1R5G5B5, FALSE)
+                        == D3D_OK)) {
+                adapter = (int)i;
+                break;
+            }
         }
     }
-    const int index = (mode == 1 ? 0 : mode == 2 ? 1 : 2) * 2;
+    // The requested size when a display mode has it, else the best mode not wider than asked.
+    const UINT modes = direct3D->GetAdapterModeCount(0, D3DFMT_X8R8G8B8);
+    int bestWidth = 0, bestHeight = 0;
+    bool exact = false;
+    for (UINT i = 0; i < modes; ++i) {
+        D3DDISPLAYMODE displayMode;
+        if (direct3D->EnumAdapterModes(0, D3DFMT_X8R8G8B8, i, &displayMode) != D3D_OK) {
+            continue;
+        }
+        const int modeWidth = (int)displayMode.Width, modeHeight = (int)displayMode.Height;
+        if (modeWidth == w && modeHeight == h) {
+            exact = true;
+        } else if ((modeWidth > bestWidth || modeHeight > bestHeight) && modeWidth <= w) {
+            bestWidth = modeWidth;
+            bestHeight = modeHeight;
+        }
+    }
+    if (!exact && bestWidth > 0) {
+        w = bestWidth;
+        h = bestHeight;
+    }
+    // The device itself is opened as InitDevice does: this platform shows a full-screen device in
+    // a window of the mode's size on the desktop format, which every mode accepts.
     const int result = InitDevice(w, h, 0);
-    if (result) {
-        fullscreenFormats[index] = presentParameters.BackBufferFormat;
-        fullscreenFormats[index + 1] = presentParameters.AutoDepthStencilFormat;
-        device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
-        ClearFrame();
-        device->Present(nullptr, nullptr, nullptr, nullptr);
-        ReadFrameTimer();
+    if (!result) {
+        if (device == nullptr && direct3D != nullptr) {
+            direct3D->Release();
+            direct3D = nullptr;
+            adapter = -1;
+        }
+        return 0;
     }
-    return result;
+    g_CapsBumpEnvMap = (caps.TextureOpCaps & D3DTEXOPCAPS_BUMPENVMAP) != 0;
+    const int index = (mode == 1 ? 0 : mode == 2 ? 1 : 2) * 2;
+    fullscreenFormats[index] = presentParameters.BackBufferFormat;
+    fullscreenFormats[index + 1] = presentParameters.AutoDepthStencilFormat;
+    viewport = { 0, 0, (DWORD)width, (DWORD)height, 0.0f, 1.0f };
+    device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+    ClearFrame();
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+    framesPerSecond = 1000.0f / ReadFrameTimer();
+    if (renderTargetsEnabled) {
+        for (int i = 0; i < renderTargetCount && i < RENDER_TARGET_MAX; ++i) {
+            SetState(9, TARGET_TEXTURE_FIRST + i);
+            SetState(1, 1);
+            ClearFrame();
+        }
+        SetState(9, TARGET_BACK_BUFFER);
+    }
+    return 1;
 }
 
 void CRenderContext::CreateDeviceResources()

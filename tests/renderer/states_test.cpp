@@ -1,6 +1,8 @@
 // Engine variables, the SetState vocabulary and the 2D quad batch rules.
 #include <cstring>
 
+#include "platform/window.h"
+
 #include "render_test_context.h"
 
 namespace {
@@ -97,6 +99,22 @@ TEST_F(StateTest, VertexProcessingFollowsRAndTheShaderVersion)
     EXPECT_EQ(g_HardwareVertexProcessing, 0);
     EXPECT_EQ(context->GetVariable("T"), 0);
     SetDeviceCapsOverride(nullptr);
+}
+
+TEST_F(StateTest, FullscreenTakesTheBestModeNotWiderThanAsked)
+{
+    SetDesktopSizeOverride(640, 480);
+    context = new CRenderContext;
+    context->SetState(8, 38);
+    Open(32, 32);
+    context->Shutdown();
+    ASSERT_EQ(context->InitDeviceFullscreen(800, 600, 2), 1);
+    EXPECT_EQ(context->width, 640);
+    EXPECT_EQ(context->height, 480);
+    EXPECT_EQ(context->fullscreenFormats[2], D3DFMT_X8R8G8B8);
+    EXPECT_NE(context->targetTextures[0], nullptr);
+    EXPECT_EQ(context->currentTarget, TARGET_BACK_BUFFER);
+    SetDesktopSizeOverride(0, 0);
 }
 
 TEST_F(StateTest, RenderStateTable)
