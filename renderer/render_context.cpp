@@ -1,0 +1,541 @@
+// The render context record: construction, opening and resetting the device, the resources made
+// right after it, viewports, small accessors and the performance-counter frame timer.
+#include "renderer/render_context.h"
+
+#include <cstring>
+
+#include "platform/clock.h"
+
+CRenderContext g_RenderContext;
+CRenderContext* g_CurrentRenderContext = nullptr;
+IDirect3DDevice9* g_DefaultDevice = nullptr;
+uint8_t g_HardwareVertexProcessing = 0;
+uint8_t g_CapsPixelShader20 = 0;
+uint8_t g_CapsDot3 = 0;
+uint8_t g_CapsPixelShader14 = 0;
+uint8_t g_CapsMultiTexture = 0;
+uint8_t g_CapsBumpEnvMap = 0;
+uint8_t g_RenderLogEnabled = 0;
+int64_t g_TimerFrequency = 0;
+int64_t g_TimerNow = 0;
+int64_t g_FrameStartCounter = 0;
+
+LightmapBlock::LightmapBlock() : data{}
+{
+    data[19] = 4;
+    data[20] = 4;
+}
+
+CRenderContext::CRenderContext()
+    : framesPerSecond(0), currentTarget(0), textureNumberOffset2(1), stencilEnabled(0), renderTargetCount(0),
+      lightInUse{}, lightmapEntryStage0(0), lightmapEntryStage1(0), specularEnabled(1), textureNumberOffset3(0),
+      textureNumberOffset4(0), frameCounters{}, lightmapCellMaps{}, textureNumberOffset1(0),
+      textureNumberOffset0(0), renderTargetSizes{ 128, 256, 256, 256, 256, 256, 256, 256, 256, 256 },
+      renderTargetSizesSet(0), passTarget(NO_PASS_TARGET), textureCallbacks{}, parameterBinder(nullptr),
+      pixelShaders{}, vertexDeclarations{}, quadBatchCount(0), quadBatchVertices(nullptr), quadBatchSaved(nullptr),
+      cachedEffect(nullptr), techniqueEffect(nullptr), envMapEffectA(nullptr), envMapEffectB(nullptr),
+      builtInEffects{}, envMapEffectsCreated(0), adapter(-1), adapterFormat(D3DFMT_UNKNOWN),
+      targetTextureFormat(D3DFMT_UNKNOWN), targetDepthFormat(D3DFMT_UNKNOWN), fullscreenFormats{},
+      blackTexture(nullptr), whiteTexture(nullptr), savedStageTextures{}, direct3D(nullptr), device(nullptr),
+      targetTextures{}, targetSurfaces{}, targetDepthSurfaces{}, targetViewports{}, backBuffer(nullptr),
+      savedRenderTarget(nullptr), savedDepthSurface(nullptr), caps{}, presentParameters{}, viewport{},
+      savedViewport{}, quadVertexBuffer(nullptr), lineVertexBuffer(nullptr), stageOp0(4), stageOp1(4),
+      window(nullptr), instance(nullptr), width(1024), height(768), aspect(1.0f), focal(768.0f), nearPlane(0.1f),
+      farPlane(3000.0f), renderTargetsEnabled(0), renderTargetBaseSize(256), lights{}, lightCount(0),
+      currentObject(nullptr), projectionObject(nullptr), builtInObjects{},
+      boundTexture{ NO_TEXTURE_BOUND, NO_TEXTURE_BOUND, NO_TEXTURE_BOUND, NO_TEXTURE_BOUND }, ambientColor{},
+      shaderObject(nullptr), offset2DX(0), offset2DY(0), lightmapNextSlot(0), lightmapSlotPages{}
+{
+    SetDefaultVariables();
+    textures = new CTextureManager(this);
+    lightmapPages = new CTextureManager(this);
+    textureObjects.manager = textureHandles.manager = textureSlots.manager = textures;
+    lightmapObjects.manager = lightmapHandles.manager = lightmapSlots.manager = lightmapPages;
+}
+
+CRenderContext::~CRenderContext()
+{
+    delete textures;
+    delete lightmapPages;
+    ClearVariables();
+    lightmapPageList.Clear();
+    free(quadBatchVertices);
+    free(quadBatchSaved);
+    for (uint8_t* map : lightmapCellMaps) {
+        free(map);
+    }
+}
+
+static DWORD PresentationInterval(int value)
+{
+    switch (value) {
+    case 1:
+        return D3DPRESENT_INTERVAL_ONE;
+    case 2:
+        return D3DPRESENT_INTERVAL_TWO;
+    case 3:
+        return D3DPRESENT_INTERVAL_THREE;
+    default:
+        return D3DPRESENT_INTERVAL_IMMEDIATE;
+    }
+}
+
+// The first depth format of the list that goes with the two formats, or UNKNOWN.
+static D3DFORMAT FirstDepthFormat(IDirect3D9* direct3D, UINT adapter, D3DFORMAT displayFormat,
+    D3DFORMAT targetFormat, const D3DFORMAT* candidates, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (direct3D->CheckDepthStencilMatch(adapter, D3DDEVTYPE_HAL, displayFormat, targetFormat, candidates[i])
+            == D3D_OK) {
+            return candidates[i];
+        }
+    }
+    return D3DFMT_UNKNOWN;
+}
+
+// Reads the capabilities into the capability globals and engine variables; returns the
+// behaviour flags of the hardware device.
+static DWORD ChooseVertexProcessing(CRenderContext* context, const D3DCAPS9& caps, DWORD hardwareFlag)
+{
+    context->VariableRef("D") = (int)caps.MaxTextureWidth;
+    g_CapsMultiTexture = caps.MaxSimultaneousTextures > 1;
+    g_CapsDot3 = (caps.TextureOpCaps & D3DTEXOPCAPS_DOTPRODUCT3) != 0;
+    g_CapsPixelShader14 = caps.PixelShaderVersion >= (DWORD)D3DPS_VERSION(1, 4);
+    if (caps.PixelShaderVersion >= (DWORD)D3DPS_VERSION(2, 0)) {
+        g_CapsPixelShader20 = 1;
+        context->VariableRef("Pixel Shaders 2.0") = 1;
+    } else {
+        g_CapsPixelShader20 = 0;
+    }
+    DWORD flags;
+    const EngineVariable* hardwareWanted = context->FindVariable("R");
+    if (hardwareWanted != nullptr && hardwareWanted->value == 0) {
+        g_HardwareVertexProcessing = 0;
+        flags = D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE;
+        if (hardwareFlag == D3DCREATE_HARDWARE_VERTEXPROCESSING) {
+            context->VariableRef("T") = 0;
+        }
+    } else {
+        g_HardwareVertexProcessing = 1;
+        context->VariableRef("T") = 1;
+        if (((caps.VertexShaderVersion >> 8) & 0xFF) < 2) {
+            context->VariableRef("T") = 0;
+            g_HardwareVertexProcessing = 0;
+            flags = D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE;
+        } else {
+            flags = hardwareFlag | D3DCREATE_FPU_PRESERVE;
+        }
+    }
+    context->VariableRef("S") = (caps.RasterCaps & D3DPRASTERCAPS_MIPMAPLODBIAS) ? 1 : 0;
+    return flags;
+}
+
+// Frees every texture and the slot table before a new device is made.
+static void ForgetTextures(CTextureManager* manager)
+{
+    manager->groupTag = nullptr;
+    manager->FreeGroup();
+    free(manager->slots);
+    manager->slots = nullptr;
+    manager->Clear();
+}
+
+int CRenderContext::InitDevice(int w, int h, int)
+{
+    if (g_CurrentRenderContext == nullptr) {
+        g_CurrentRenderContext = this;
+    }
+    width = w;
+    height = h;
+    // A device that failed to open in create mode is opened again in create mode.
+    const bool createMode = adapter == -1 || device == nullptr;
+    if (adapter == -1) {
+        direct3D = Direct3DCreate9(D3D_SDK_VERSION);
+        if (direct3D == nullptr) {
+            return 0;
+        }
+        const UINT adapters = direct3D->GetAdapterCount();
+        adapter = 0;
+        for (UINT i = 0; adapters > 1 && i < adapters; ++i) {
+            if (direct3D->CheckDeviceType(i, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, FALSE) == D3D_OK) {
+                adapter = (int)i;
+                break;
+            }
+        }
+    }
+    memset(&presentParameters, 0, sizeof presentParameters);
+    presentParameters.Windowed = TRUE;
+    presentParameters.SwapEffect = D3DSWAPEFFECT_FLIP;
+    presentParameters.EnableAutoDepthStencil = TRUE;
+    D3DDISPLAYMODE mode;
+    if (direct3D->GetAdapterDisplayMode(0, &mode) != D3D_OK) {
+        return 0;
+    }
+    presentParameters.BackBufferFormat = mode.Format;
+    adapterFormat = mode.Format;
+
+    const uint8_t stencilWanted = stencilEnabled;
+    stencilEnabled = 0;
+    if (stencilWanted
+        && direct3D->CheckDepthStencilMatch(0, D3DDEVTYPE_HAL, mode.Format, mode.Format, D3DFMT_D24S8) == D3D_OK) {
+        presentParameters.AutoDepthStencilFormat = D3DFMT_D24S8;
+        stencilEnabled = 1;
+    } else {
+        static const D3DFORMAT depthFormats[] = { D3DFMT_D32, D3DFMT_D24X8, D3DFMT_D16 };
+        presentParameters.AutoDepthStencilFormat = FirstDepthFormat(direct3D, 0, mode.Format, mode.Format,
+            depthFormats, 3);
+    }
+    presentParameters.BackBufferWidth = (UINT)width;
+    presentParameters.BackBufferHeight = (UINT)height;
+    presentParameters.BackBufferCount = 1;
+    presentParameters.hDeviceWindow = window;
+    presentParameters.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+    presentParameters.PresentationInterval = PresentationInterval(GetVariable("L"));
+
+    if (createMode) {
+        ForgetTextures(textures);
+        direct3D->GetDeviceCaps((UINT)adapter, D3DDEVTYPE_HAL, &caps);
+        const DWORD flags = ChooseVertexProcessing(this, caps, D3DCREATE_MIXED_VERTEXPROCESSING);
+        if (caps.StencilCaps & D3DSTENCILCAPS_TWOSIDED) {
+            VariableRef("A") = 1;
+        }
+        if (direct3D->CreateDevice((UINT)adapter, D3DDEVTYPE_HAL, window, flags, &presentParameters, &device)
+                != D3D_OK
+            && direct3D->CreateDevice((UINT)adapter, D3DDEVTYPE_REF, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+                   &presentParameters, &device)
+                != D3D_OK) {
+            device = nullptr;
+            return 0;
+        }
+        SetDefaultDevice(device);
+        device->CreateVertexBuffer(96, D3DUSAGE_WRITEONLY, D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1,
+            D3DPOOL_MANAGED, &quadVertexBuffer, nullptr);
+        device->CreateVertexBuffer(64, D3DUSAGE_WRITEONLY, D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_MANAGED,
+            &lineVertexBuffer, nullptr);
+        CreateDeviceResources();
+        memset(lightInUse, 0, sizeof lightInUse);
+    } else {
+        if (device->TestCooperativeLevel() != D3D_OK) {
+            return 0;
+        }
+        if (backBuffer != nullptr) {
+            backBuffer->Release();
+            backBuffer = nullptr;
+        }
+        ReleaseRenderTargets();
+        device->Reset(&presentParameters);
+        ReplayLights();
+    }
+
+    device->GetViewport(&viewport);
+    CreateRenderTargets();
+    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    for (DWORD sampler = 0; sampler < 2; ++sampler) {
+        device->SetSamplerState(sampler, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        device->SetSamplerState(sampler, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+        device->SetSamplerState(sampler, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+    }
+    currentTarget = TARGET_BACK_BUFFER;
+    return 1;
+}
+
+int CRenderContext::InitDeviceFullscreen(int w, int h, int mode)
+{
+    for (LightSlot& light : lights) {
+        light.enabled = 0;
+    }
+    if (adapter == -1) {
+        direct3D = Direct3DCreate9(D3D_SDK_VERSION);
+        if (direct3D == nullptr) {
+            return 0;
+        }
+        adapter = 0;
+        const UINT adapters = direct3D->GetAdapterCount();
+        const D3DFORMAT wanted = mode == 1 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8;
+        for (UINT i = 0; adapters > 1 && i < adapters; ++i) {
+            if (direct3D->CheckDeviceType(i, D3DDEVTYPE_HAL, wanted, wanted, FALSE) == D3D_OK
+                || (mode == 1
+                    && direct3D->CheckDeviceType(i, D3DDEVTYPE_HAL, D3DFMT_X1R5G5B5, D3DFMT_X1R5G5B5, FALSE)
+                        == D3D_OK)) {
+                adapter = (int)i;
+                break;
+            }
+        }
+    }
+    // The requested size when a display mode has it, else the best mode not wider than asked.
+    const UINT modes = direct3D->GetAdapterModeCount(0, D3DFMT_X8R8G8B8);
+    int bestWidth = 0, bestHeight = 0;
+    bool exact = false;
+    for (UINT i = 0; i < modes; ++i) {
+        D3DDISPLAYMODE displayMode;
+        if (direct3D->EnumAdapterModes(0, D3DFMT_X8R8G8B8, i, &displayMode) != D3D_OK) {
+            continue;
+        }
+        const int modeWidth = (int)displayMode.Width, modeHeight = (int)displayMode.Height;
+        if (modeWidth == w && modeHeight == h) {
+            exact = true;
+        } else if ((modeWidth > bestWidth || modeHeight > bestHeight) && modeWidth <= w) {
+            bestWidth = modeWidth;
+            bestHeight = modeHeight;
+        }
+    }
+    if (!exact && bestWidth > 0) {
+        w = bestWidth;
+        h = bestHeight;
+    }
+    // The device itself is opened as InitDevice does: this platform shows a full-screen device in
+    // a window of the mode's size on the desktop format, which every mode accepts.
+    const int result = InitDevice(w, h, 0);
+    if (!result) {
+        if (device == nullptr && direct3D != nullptr) {
+            direct3D->Release();
+            direct3D = nullptr;
+            adapter = -1;
+        }
+        return 0;
+    }
+    g_CapsBumpEnvMap = (caps.TextureOpCaps & D3DTEXOPCAPS_BUMPENVMAP) != 0;
+    const int index = (mode == 1 ? 0 : mode == 2 ? 1 : 2) * 2;
+    fullscreenFormats[index] = presentParameters.BackBufferFormat;
+    fullscreenFormats[index + 1] = presentParameters.AutoDepthStencilFormat;
+    viewport = { 0, 0, (DWORD)width, (DWORD)height, 0.0f, 1.0f };
+    device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+    ClearFrame();
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+    framesPerSecond = 1000.0f / ReadFrameTimer();
+    if (renderTargetsEnabled) {
+        for (int i = 0; i < renderTargetCount && i < RENDER_TARGET_MAX; ++i) {
+            SetState(9, TARGET_TEXTURE_FIRST + i);
+            SetState(1, 1);
+            ClearFrame();
+        }
+        SetState(9, TARGET_BACK_BUFFER);
+    }
+    return 1;
+}
+
+void CRenderContext::CreateDeviceResources()
+{
+    StartFrameTimer();
+    SetState(4, 1);
+    SetState(4, 5);
+    if (!renderTargetSizesSet) {
+        renderTargetSizes[0] = renderTargetBaseSize / 2;
+        for (int i = 1; i < RENDER_TARGET_MAX; ++i) {
+            renderTargetSizes[i] = renderTargetBaseSize;
+        }
+        renderTargetSizesSet = 1;
+    }
+    const int largest = GetVariable("D");
+    for (int& size : renderTargetSizes) {
+        if (size > largest) {
+            size = largest;
+        }
+    }
+    static const D3DFORMAT smallFormats[] = { D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_A4R4G4B4 };
+    IDirect3DTexture9** const targets[2] = { &blackTexture, &whiteTexture };
+    for (int which = 0; which < 2; ++which) {
+        for (D3DFORMAT format : smallFormats) {
+            if (device->CreateTexture(16, 16, 1, 0, format, D3DPOOL_MANAGED, targets[which], nullptr) == D3D_OK) {
+                break;
+            }
+        }
+        IDirect3DTexture9* texture = *targets[which];
+        D3DLOCKED_RECT locked;
+        if (texture != nullptr && texture->LockRect(0, &locked, nullptr, 0) == D3D_OK) {
+            const int pitch = locked.Pitch & ~1;
+            for (int row = 0; row < 16; ++row) {
+                memset((uint8_t*)locked.pBits + row * pitch, which ? 0xFF : 0x00, 32);
+            }
+            texture->UnlockRect(0);
+        }
+    }
+}
+
+// Releases the render-target textures and their surfaces and nulls every entry, so that a
+// later failure to make them again can never reuse or release a surface twice.
+void CRenderContext::ReleaseRenderTargets()
+{
+    for (int i = 0; i < RENDER_TARGET_MAX; ++i) {
+        if (targetTextures[i] != nullptr) {
+            targetTextures[i]->Release();
+        }
+        if (targetSurfaces[i] != nullptr) {
+            targetSurfaces[i]->Release();
+        }
+        if (targetDepthSurfaces[i] != nullptr) {
+            targetDepthSurfaces[i]->Release();
+        }
+        targetTextures[i] = nullptr;
+        targetSurfaces[i] = nullptr;
+        targetDepthSurfaces[i] = nullptr;
+    }
+}
+
+// Makes the first renderTargetCount render-target textures with their surfaces and
+// viewports; any failure releases what was made and switches render targets off.
+void CRenderContext::CreateRenderTargets()
+{
+    if (!renderTargetsEnabled) {
+        return;
+    }
+    static const D3DFORMAT targetFormats[] = { D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R8G8B8 };
+    targetTextureFormat = D3DFMT_UNKNOWN;
+    for (D3DFORMAT format : targetFormats) {
+        if (direct3D->CheckDeviceFormat((UINT)adapter, D3DDEVTYPE_HAL, presentParameters.BackBufferFormat,
+                D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, format)
+            == D3D_OK) {
+            targetTextureFormat = format;
+            break;
+        }
+    }
+    if (targetTextureFormat == D3DFMT_UNKNOWN) {
+        renderTargetsEnabled = 0;
+        return;
+    }
+    ReleaseRenderTargets();
+    static const D3DFORMAT depthFormats[] = { D3DFMT_D24S8, D3DFMT_D32, D3DFMT_D24X8, D3DFMT_D16 };
+    const int count = renderTargetCount < RENDER_TARGET_MAX ? renderTargetCount : RENDER_TARGET_MAX;
+    for (int i = 0; i < count; ++i) {
+        const UINT side = (UINT)renderTargetSizes[i];
+        bool made = device->CreateTexture(side, side, 1, D3DUSAGE_RENDERTARGET, targetTextureFormat,
+                        D3DPOOL_DEFAULT, &targetTextures[i], nullptr)
+            == D3D_OK;
+        made = made && targetTextures[i]->GetSurfaceLevel(0, &targetSurfaces[i]) == D3D_OK;
+        if (made) {
+            targetDepthFormat = FirstDepthFormat(direct3D, (UINT)adapter, adapterFormat, targetTextureFormat,
+                depthFormats, 4);
+            made = device->CreateDepthStencilSurface(side, side, targetDepthFormat, D3DMULTISAMPLE_NONE, 0, TRUE,
+                       &targetDepthSurfaces[i], nullptr)
+                == D3D_OK;
+        }
+        if (!made) {
+            renderTargetsEnabled = 0;
+            ReleaseRenderTargets();
+            return;
+        }
+        targetViewports[i] = { 0, 0, side, side, 0.0f, 1.0f };
+    }
+}
+
+void CRenderContext::ReplayLights()
+{
+    for (int slot = 0; slot < LIGHT_SLOT_COUNT; ++slot) {
+        if (!lightInUse[slot]) {
+            continue;
+        }
+        device->SetLight((DWORD)slot, &lights[slot].light);
+        device->LightEnable((DWORD)slot, lights[slot].enabled ? TRUE : FALSE);
+    }
+}
+
+void CRenderContext::RebuildViewportMatrix(const D3DVIEWPORT9& from)
+{
+    viewportMatrix.SetIdentity();
+    viewportMatrix.m[0][0] = (float)(from.Width / 2);
+    viewportMatrix.m[1][1] = (float)(from.Height / 2);
+    viewportMatrix.m[2][2] = from.MaxZ - from.MinZ;
+    viewportMatrix.m[3][0] = (float)from.X + (float)(from.Width / 2);
+    viewportMatrix.m[3][1] = (float)from.Y + (float)(from.Height / 2);
+    viewportMatrix.m[3][2] = from.MinZ;
+}
+
+void CRenderContext::SetFullViewport()
+{
+    SetViewportRect(0, 0, width, height);
+}
+
+void CRenderContext::SetViewportRect(int x0, int y0, int x1, int y1)
+{
+    const D3DVIEWPORT9 rect = { (DWORD)x0, (DWORD)y0, (DWORD)(x1 - x0), (DWORD)(y1 - y0), 0.0f, 1.0f };
+    if (device == nullptr) {
+        return;
+    }
+    device->SetViewport(&rect);
+    device->GetViewport(&viewport);
+    RebuildViewportMatrix(viewport);
+}
+
+void CRenderContext::SetWindowFromGlobal(int)
+{
+}
+
+void CRenderContext::SetInstanceFromGlobal(int)
+{
+}
+
+void CRenderContext::SetRenderTargetBaseSize(int size)
+{
+    renderTargetSizes[0] = size / 2;
+    for (int i = 1; i < RENDER_TARGET_MAX; ++i) {
+        renderTargetSizes[i] = size;
+    }
+    renderTargetBaseSize = size;
+    renderTargetSizesSet = 1;
+}
+
+void CRenderContext::SetRenderTargetSize(int targetCode, int size)
+{
+    const int index = targetCode - TARGET_TEXTURE_FIRST;
+    if (index < 0 || index >= RENDER_TARGET_MAX) {
+        return;
+    }
+    renderTargetSizes[index] = size;
+    renderTargetSizesSet = 1;
+}
+
+static int TargetIndex(int code)
+{
+    return code == TARGET_TEXTURE0_ALIAS ? 0 : code - TARGET_TEXTURE_FIRST;
+}
+
+int CRenderContext::GetTargetWidth() const
+{
+    return currentTarget == TARGET_BACK_BUFFER ? width : renderTargetSizes[TargetIndex(currentTarget)];
+}
+
+int CRenderContext::GetTargetHeight() const
+{
+    return currentTarget == TARGET_BACK_BUFFER ? height : renderTargetSizes[TargetIndex(currentTarget)];
+}
+
+void CRenderContext::SetTextureCallback(int code, TextureCallback callback)
+{
+    if (code >= -1 && code <= 5) {
+        textureCallbacks[code + 1] = callback;
+    }
+}
+
+void SetDefaultDevice(IDirect3DDevice9* device)
+{
+    if (g_DefaultDevice == nullptr) {
+        g_DefaultDevice = device;
+    }
+}
+
+void StartFrameTimer()
+{
+    LARGE_INTEGER value;
+    QueryPerformanceFrequency(&value);
+    g_TimerFrequency = value.QuadPart;
+    QueryPerformanceCounter(&value);
+    g_FrameStartCounter = value.QuadPart;
+}
+
+float ReadFrameTimer()
+{
+    LARGE_INTEGER value;
+    QueryPerformanceCounter(&value);
+    g_TimerNow = value.QuadPart;
+    const float ms = (float)((g_TimerNow - g_FrameStartCounter) * 1000) / (float)g_TimerFrequency;
+    g_FrameStartCounter = g_TimerNow;
+    return ms;
+}
+
+int FloatBits(float value)
+{
+    int bits;
+    memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
