@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 // Side tests use 1e-5; lengths, segment parameters and coincident points 0.001.
@@ -77,12 +78,15 @@ Vector3 Normalised(Vector3 v)
     return v / v.Length();
 }
 
-bool HasBeyond(const Ring& r, Vector3 m, float offset, int e0, int e1)
+// Whether some entry other than e0 and e1 lies more than 1e-5 in front of the plane. The scan
+// starts at a given position and wraps: vertices beyond an edge usually sit near it.
+bool HasBeyond(const Ring& r, Vector3 m, float offset, int e0, int e1, int start)
 {
     const int n = r.Count();
-    for (int k = 0; k < n; ++k) {
+    for (int k = start; k < n; ++k)
         if (m.Dot(r.pos[k]) + offset > SIDE_EPS && r.idx[k] != e0 && r.idx[k] != e1) return true;
-    }
+    for (int k = 0; k < start && k < n; ++k)
+        if (m.Dot(r.pos[k]) + offset > SIDE_EPS && r.idx[k] != e0 && r.idx[k] != e1) return true;
     return false;
 }
 
@@ -102,12 +106,14 @@ bool SegmentBlocked(const Ring& r, Vector3 n, int a, int b, Vector3 pa, Vector3 
     const float sb = m.Dot(pb);
     const Vector3 dh = Normalised(d);
     const int count = r.Count();
+    float sNext = count ? m.Dot(r.pos[0]) - sb : 0.0f;
     for (int i = 0; i < count; ++i) {
         const int j = i + 1 == count ? 0 : i + 1;
         const Vector3 p0 = r.pos[i];
         const Vector3 p1 = r.pos[j];
-        const float s0 = m.Dot(p0) - sb;
+        const float s0 = sNext;
         const float s1 = m.Dot(p1) - sb;
+        sNext = s1;
         if (test == CROSS_PROPER && !(s0 * s1 < 0.0f)) continue;
         if (test == CROSS_THROUGH && (s0 * s1 > 0.0f || (s0 == 0.0f && s1 == 0.0f))) continue;
         const int e0 = r.idx[i];
@@ -166,9 +172,19 @@ bool VertexInTriangle(const Ring& r, Vector3 n, int a, int b, int c, Vector3 pa,
     const float oab = -mab.Dot(pa);
     const float obc = -mbc.Dot(pb);
     const float oca = -mca.Dot(pc);
+    // A vertex clearly outside the triangle's box cannot pass the plane tests; the margin is
+    // well above their rounding.
+    const float size = std::max({std::fabs(pa.x), std::fabs(pa.y), std::fabs(pa.z), std::fabs(pb.x), std::fabs(pb.y),
+                                 std::fabs(pb.z), std::fabs(pc.x), std::fabs(pc.y), std::fabs(pc.z)});
+    const float margin = LENGTH_EPS + 1e-5f * size;
+    const Vector3 lo{std::min({pa.x, pb.x, pc.x}) - margin, std::min({pa.y, pb.y, pc.y}) - margin,
+                     std::min({pa.z, pb.z, pc.z}) - margin};
+    const Vector3 hi{std::max({pa.x, pb.x, pc.x}) + margin, std::max({pa.y, pb.y, pc.y}) + margin,
+                     std::max({pa.z, pb.z, pc.z}) + margin};
     const int count = r.Count();
     for (int k = 0; k < count; ++k) {
         const Vector3 p = r.pos[k];
+        if (p.x < lo.x || p.x > hi.x || p.y < lo.y || p.y > hi.y || p.z < lo.z || p.z > hi.z) continue;
         if (mab.Dot(p) + oab > 0.0f || mbc.Dot(p) + obc > 0.0f || mca.Dot(p) + oca > 0.0f) continue;
         const int v = r.idx[k];
         if (v == a || v == b || v == c) continue;
@@ -271,7 +287,7 @@ bool ClipRing(Ring& r, Vector3 n, const int* remap, Output& out)
         const Vector3 pnxt = r.pos[j];
         const Vector3 m = Normalised(n.Cross(pnxt - pcur));
         const float offset = -m.Dot(pcur);
-        if (!failed && !HasBeyond(r, m, offset, r.idx[i], r.idx[j])) {
+        if (!failed && !HasBeyond(r, m, offset, r.idx[i], r.idx[j], j)) {
             --c;
             ++i;
         } else {
@@ -345,66 +361,87 @@ bool TriangulateRing(Ring& r, Vector3 n, const Vertex3D* vertices, Output& out)
     return ClipRing(r, n, remap.data(), out);
 }
 
-// A pair of an outline position and a hole position, ordered by distance, then scanning order.
-struct BridgeCandidate {
-    float distance;
-    int outer;
-    int hole;
-};
-
-bool Later(const BridgeCandidate& x, const BridgeCandidate& y)
+// For each query point, the number of entries of the closed ring (first, ..., last, first)
+// closer than 0.001 to it, as CountCoincident gives, found through the ring sorted by x.
+void CountCoincidentAll(const Ring& r, const std::vector<Vector3>& queries, std::vector<int>& counts)
 {
-    if (x.distance != y.distance) return x.distance > y.distance;
-    if (x.outer != y.outer) return x.outer > y.outer;
-    return x.hole > y.hole;
+    std::vector<std::pair<float, int>> byX(r.Count());
+    for (int i = 0; i < r.Count(); ++i) byX[i] = {r.pos[i].x, i};
+    std::sort(byX.begin(), byX.end());
+    counts.assign(queries.size(), 0);
+    // A point within 0.001 lies within 0.001 in x; the window is a little wider for rounding.
+    const float window = LENGTH_EPS * 1.1f;
+    for (size_t q = 0; q < queries.size(); ++q) {
+        const Vector3 p = queries[q];
+        auto it = std::lower_bound(byX.begin(), byX.end(), std::pair<float, int>{p.x - window, -1});
+        int n = 0;
+        for (; it != byX.end() && it->first <= p.x + window; ++it)
+            if ((r.pos[it->second] - p).Length() < LENGTH_EPS) ++n;
+        if (!r.pos.empty() && (r.pos[0] - p).Length() < LENGTH_EPS) ++n;
+        counts[q] = n;
+    }
+}
+
+// Positions of a ring that may end a bridge: met fewer than twice within 0.001 on either loop,
+// and not at a straight corner.
+std::vector<char> BridgeEnds(const Ring& r, const Ring& w, const Ring& h)
+{
+    const int n = r.Count();
+    std::vector<int> onW;
+    std::vector<int> onH;
+    CountCoincidentAll(w, r.pos, onW);
+    CountCoincidentAll(h, r.pos, onH);
+    std::vector<char> ok(n);
+    for (int i = 0; i < n; ++i)
+        ok[i] = onW[i] < 2 && onH[i] < 2 &&
+                CornerCosine(r.pos[(i - 1 + n) % n], r.pos[i], r.pos[(i + 1) % n]) <= 0.999f;
+    return ok;
 }
 
 // The shortest bridge from the working outline to the hole that no loop blocks, the earlier
-// pair in scanning order on equal lengths. The outcome is that of testing every pair in order;
-// the pairs are only tried nearest first so that the search stops at the first that passes.
+// pair in scanning order (outline position, then hole position) on equal lengths. The outcome
+// is that of testing every pair in order; the pairs are only tried nearest first so that the
+// search stops at the first that passes.
 bool FindBridge(const Ring& w, const Ring& h, const std::vector<Ring*>& others, Vector3 n, CrossingTest test,
                 int& bestOuter, int& bestHole)
 {
     const int wn = w.Count();
     const int hn = h.Count();
-    std::vector<char> outerOk(wn);
-    for (int i = 0; i < wn; ++i) {
-        const Vector3 p = w.pos[i];
-        outerOk[i] = CountCoincident(w, p) < 2 && CountCoincident(h, p) < 2 &&
-                     CornerCosine(w.pos[(i - 1 + wn) % wn], p, w.pos[(i + 1) % wn]) <= 0.999f;
-    }
-    std::vector<char> holeOk(hn);
-    for (int j = 0; j < hn; ++j) {
-        const Vector3 p = h.pos[j];
-        holeOk[j] = CountCoincident(w, p) < 2 && CountCoincident(h, p) < 2 &&
-                    CornerCosine(h.pos[(j - 1 + hn) % hn], p, h.pos[(j + 1) % hn]) <= 0.999f;
-    }
-    std::vector<BridgeCandidate> heap;
-    for (int i = 0; i < wn; ++i) {
-        if (!outerOk[i]) continue;
+    const std::vector<char> outerOk = BridgeEnds(w, w, h);
+    const std::vector<char> holeOk = BridgeEnds(h, w, h);
+    // Distances in scanning order; pairs that cannot be bridge ends, or were tried, hold a
+    // distance past the search limit.
+    const float none = 10000000.0f;
+    std::vector<float> distance((size_t)wn * hn);
+    for (int i = 0; i < wn; ++i)
         for (int j = 0; j < hn; ++j)
-            if (holeOk[j]) heap.push_back(BridgeCandidate{(h.pos[j] - w.pos[i]).Length(), i, j});
-    }
-    std::make_heap(heap.begin(), heap.end(), Later);
-    while (!heap.empty()) {
-        std::pop_heap(heap.begin(), heap.end(), Later);
-        const BridgeCandidate cand = heap.back();
-        heap.pop_back();
-        if (!(cand.distance < 10000000.0f)) return false;
-        const int a = w.idx[cand.outer];
-        const int b = h.idx[cand.hole];
-        const Vector3 pa = w.pos[cand.outer];
-        const Vector3 pb = h.pos[cand.hole];
+            distance[(size_t)i * hn + j] = outerOk[i] && holeOk[j] ? (h.pos[j] - w.pos[i]).Length() : none;
+    for (;;) {
+        // The first of the nearest pairs left.
+        size_t best = 0;
+        float bestDistance = none;
+        for (size_t k = 0; k < distance.size(); ++k)
+            if (distance[k] < bestDistance) {
+                bestDistance = distance[k];
+                best = k;
+            }
+        if (!(bestDistance < none)) return false;
+        distance[best] = none;
+        const int outer = (int)(best / hn);
+        const int hole = (int)(best % hn);
+        const int a = w.idx[outer];
+        const int b = h.idx[hole];
+        const Vector3 pa = w.pos[outer];
+        const Vector3 pb = h.pos[hole];
         bool blocked = SegmentBlocked(w, n, a, b, pa, pb, test);
         for (size_t k = 0; !blocked && k < others.size(); ++k)
             blocked = SegmentBlocked(*others[k], n, a, b, pa, pb, test);
         if (!blocked) {
-            bestOuter = cand.outer;
-            bestHole = cand.hole;
+            bestOuter = outer;
+            bestHole = hole;
             return true;
         }
     }
-    return false;
 }
 
 // The bridged loop: ..., a, hole[h], ..., hole[last], hole[0], ..., hole[h], a, ...
@@ -606,7 +643,7 @@ void TriangulatePolygonIndices(Vertex3D* vertices, CIntList& loop, float nx, flo
         const float lm = m.Length();
         if (lm > 0.0f) m = m / lm;
         const float offset = -m.Dot(pcur);
-        if (!failed && !HasBeyond(r, m, offset, r.idx[i], r.idx[j])) {
+        if (!failed && !HasBeyond(r, m, offset, r.idx[i], r.idx[j], j)) {
             --c;
             ++i;
         } else {
