@@ -55,47 +55,74 @@ Vector3 UnitFirstCornerNormal(Vector3 p0, Vector3 p1, Vector3 p2)
     return n;
 }
 
-// Adds the face normal n once to every selected vertex lying within SMOOTH_DISTANCE of a corner,
-// counting the hits in mark. With a grid only the vertices near the corners are looked at; the
-// set of vertices reached is the same as with a pass over all of them.
-void AddByProximity(CObject3D& o, const Vector3 corners[3], Vector3 n, const PointGrid* grid)
+// For every vertex, the selected vertices lying within SMOOTH_DISTANCE of it, in increasing
+// order: the vertices that a face with a corner there adds its normal to.
+struct NearLists {
+    std::vector<int> start; // vertexCount + 1 offsets into items
+    std::vector<int> items;
+};
+
+void BuildNearLists(const CObject3D& o, NearLists& lists)
 {
-    auto near = [&](int v) {
-        const Vertex3D& vert = o.vertices[v];
-        if (vert.select == 0) return false;
-        const Vector3 p = vert.position;
-        for (int k = 0; k < 3; k++)
-            if ((p - corners[k]).Length() <= SMOOTH_DISTANCE) return true;
-        return false;
-    };
-    if (grid == nullptr) {
+    const int n = std::max(o.vertexCount, 0);
+    std::vector<Vector3> points;
+    std::vector<int> indices;
+    for (int v = 0; v < n; v++) {
+        if (o.vertices[v].select == 0) continue;
+        points.push_back(o.vertices[v].position);
+        indices.push_back(v);
+    }
+    PointGrid grid;
+    grid.Build(points.data(), indices.data(), (int)points.size(),
+               PointGrid::SuggestCellSize(points.data(), (int)points.size(), SMOOTH_DISTANCE));
+    lists.start.assign((size_t)n + 1, 0);
+    lists.items.clear();
+    for (int v = 0; v < n; v++) {
+        lists.start[(size_t)v] = (int)lists.items.size();
+        const Vector3 c = o.vertices[v].position;
+        grid.ForEachNear(c, SMOOTH_DISTANCE, [&](int j) {
+            const Vector3 p = o.vertices[j].position;
+            if ((p - c).Length() <= SMOOTH_DISTANCE) lists.items.push_back(j);
+        });
+        std::sort(lists.items.begin() + lists.start[(size_t)v], lists.items.end());
+    }
+    lists.start[(size_t)n] = (int)lists.items.size();
+}
+
+// Adds the face normal n once to every selected vertex lying within SMOOTH_DISTANCE of a corner,
+// counting the hits in mark. With the near lists only those vertices are looked at; without
+// them, every vertex is tested.
+void AddByProximity(CObject3D& o, const Face3D& face, const Vector3 corners[3], Vector3 n,
+                    const NearLists* lists, std::vector<int>& scratch)
+{
+    if (lists == nullptr) {
         for (int v = 0; v < o.vertexCount; v++) {
-            if (!near(v)) continue;
+            const Vertex3D& vert = o.vertices[v];
+            if (vert.select == 0) continue;
+            const Vector3 p = vert.position;
+            bool near = false;
+            for (int k = 0; k < 3 && !near; k++) near = (p - corners[k]).Length() <= SMOOTH_DISTANCE;
+            if (!near) continue;
             AddToNormal(o.vertices[v], n);
             o.vertices[v].mark++;
         }
         return;
     }
-    int hits[64];
-    int hitCount = 0;
-    std::vector<int> more;
+    scratch.clear();
     for (int k = 0; k < 3; k++) {
-        grid->ForEachNear(corners[k], [&](int v) {
-            if (!near(v)) return;
-            if (hitCount < 64) hits[hitCount++] = v;
-            else more.push_back(v);
-        });
+        const int c = face.index[k];
+        scratch.insert(scratch.end(), lists->items.begin() + lists->start[(size_t)c],
+                       lists->items.begin() + lists->start[(size_t)c + 1]);
     }
-    more.insert(more.end(), hits, hits + hitCount);
-    std::sort(more.begin(), more.end());
-    more.erase(std::unique(more.begin(), more.end()), more.end());
-    for (const int v : more) {
-        AddToNormal(o.vertices[v], n);
-        o.vertices[v].mark++;
+    std::sort(scratch.begin(), scratch.end());
+    const auto last = std::unique(scratch.begin(), scratch.end());
+    for (auto it = scratch.begin(); it != last; ++it) {
+        AddToNormal(o.vertices[*it], n);
+        o.vertices[*it].mark++;
     }
 }
 
-void SmoothFace(Face3D& face, CObject3D& o, bool useTable, const PointGrid* grid)
+void SmoothFace(Face3D& face, CObject3D& o, bool useTable, const NearLists* lists, std::vector<int>& scratch)
 {
     const Vector3 p[3] = {o.vertices[face.index[0]].position, o.vertices[face.index[1]].position,
                           o.vertices[face.index[2]].position};
@@ -109,22 +136,7 @@ void SmoothFace(Face3D& face, CObject3D& o, bool useTable, const PointGrid* grid
         }
         return;
     }
-    AddByProximity(o, p, n, grid);
-}
-
-// A grid over the selected vertices, cell size fit for the smoothing distance.
-void BuildSelectedGrid(const CObject3D& o, PointGrid& grid)
-{
-    std::vector<Vector3> points;
-    std::vector<int> indices;
-    points.reserve((size_t)std::max(o.vertexCount, 0));
-    indices.reserve((size_t)std::max(o.vertexCount, 0));
-    for (int v = 0; v < o.vertexCount; v++) {
-        if (o.vertices[v].select == 0) continue;
-        points.push_back(o.vertices[v].position);
-        indices.push_back(v);
-    }
-    grid.Build(points.data(), indices.data(), (int)points.size(), 4.0f * SMOOTH_DISTANCE);
+    AddByProximity(o, face, p, n, lists, scratch);
 }
 
 void NormalizeVertexNormals(CObject3D& o)
@@ -236,12 +248,14 @@ void AccumulateFaceNormal(Face3D& face, CObject3D& object)
 
 void AccumulateSmoothFaceNormal(Face3D& face, CObject3D& object)
 {
-    SmoothFace(face, object, true, nullptr);
+    std::vector<int> scratch;
+    SmoothFace(face, object, true, nullptr, scratch);
 }
 
 void AccumulateSmoothFaceNormalSelected(Face3D& face, CObject3D& object)
 {
-    SmoothFace(face, object, false, nullptr);
+    std::vector<int> scratch;
+    SmoothFace(face, object, false, nullptr, scratch);
 }
 
 void CObject3D::ComputeVertexNormalsAll()
@@ -262,9 +276,10 @@ void CObject3D::ComputeSmoothVertexNormals()
         vertices[v].normal = Zero();
         vertices[v].select = 1;
     }
-    PointGrid grid;
-    if (coincidentRows == nullptr) BuildSelectedGrid(*this, grid);
-    for (int f = 0; f < faceCount; f++) SmoothFace(faces[f], *this, true, &grid);
+    NearLists lists;
+    if (coincidentRows == nullptr) BuildNearLists(*this, lists);
+    std::vector<int> scratch;
+    for (int f = 0; f < faceCount; f++) SmoothFace(faces[f], *this, true, &lists, scratch);
     NormalizeVertexNormals(*this);
 }
 
@@ -313,10 +328,11 @@ void CObject3D::ComputeSmoothNormalsForTag(int tag)
         if (!FaceHasTag(face, tag)) continue;
         for (int k = 0; k < 3; k++) vertices[face.index[k]].select = 1;
     }
-    PointGrid grid;
-    BuildSelectedGrid(*this, grid);
+    NearLists lists;
+    BuildNearLists(*this, lists);
+    std::vector<int> scratch;
     for (int f = 0; f < faceCount; f++)
-        if (FaceHasTag(faces[f], tag)) SmoothFace(faces[f], *this, false, &grid);
+        if (FaceHasTag(faces[f], tag)) SmoothFace(faces[f], *this, false, &lists, scratch);
     NormalizeVertexNormals(*this);
 }
 
@@ -429,12 +445,12 @@ void CObject3D::BuildCoincidentRows()
     std::vector<Vector3> points((size_t)n);
     for (int i = 0; i < n; i++) points[(size_t)i] = vertices[i].position;
     PointGrid grid;
-    grid.Build(points.data(), nullptr, n, 2.0f * COINCIDENT_DISTANCE);
+    grid.Build(points.data(), nullptr, n, PointGrid::SuggestCellSize(points.data(), n, COINCIDENT_DISTANCE));
     std::vector<int> near;
     for (int i = 0; i < n; i++) {
         near.clear();
         const Vector3 p = points[(size_t)i];
-        grid.ForEachNear(p, [&](int j) {
+        grid.ForEachNear(p, COINCIDENT_DISTANCE, [&](int j) {
             if ((p - points[(size_t)j]).Length() < COINCIDENT_DISTANCE) near.push_back(j);
         });
         std::sort(near.begin(), near.end());

@@ -17,7 +17,9 @@
 #include <cstddef>
 #include <cstdint>
 
+struct CBlockStream;
 struct CEdgeList;
+struct CMemoryReader;
 
 #pragma pack(push, 1)
 
@@ -313,6 +315,77 @@ struct CObject3D {
     void SetBlendWeightByAxis(int slot, char axis);
     void BlendTwoTransforms(int unused, Matrix4x4 a, Matrix4x4 b);
     void BakePose();
+
+    // Edge neighbours by index, flood fills and coplanar tags (face_grouping.cpp). The fills
+    // are called as (s, s, value); a value of 0 is refused (it would never mark a face).
+    int FindFaceAcrossEdge01(int face) const;
+    int FindFaceAcrossEdge12(int face) const;
+    int FindFaceAcrossEdge20(int face) const;
+    void FloodTag2ByNormal(int start, int seed, int16_t value);
+    void FloodTag2ByNormalForBuilder(int start, int seed, int16_t value);
+    void FloodTagConnected(int start, int seed, int16_t value);
+    void StartTag2Fill(int start, int seed, int16_t value);
+    void FloodTagByNormalStrict(int start, int seed, int16_t value);
+    void FloodTagByNormal(int start, int seed, int16_t value);
+    void FloodTagByNormalLoose(int start, int seed, int16_t value);
+    void FloodTagByAttributes(int start, int seed, int16_t value);
+    void FloodTagByMaterial(int start, int seed, int16_t value);
+    void FloodTag2WithinTag(int start, int seed, int16_t value, int16_t groupTag);
+    void TagCoplanarFaces(int face, int16_t value);
+    void TagCoplanarFaces2(int face, int16_t value);
+
+    // The version-1001 mesh record and the packed blob (mesh_serialise.cpp).
+    void WriteMesh(CBlockStream& stream) const;
+    // 1 when a record was read; 0 when the version is not 1001 (4 bytes consumed, object
+    // unchanged) or the record is damaged (object unchanged, one line on stderr).
+    int ReadMesh(CMemoryReader& reader);
+    // Mode 1 packs: the blob's size, or -1 when already packed or when a vertex index does not
+    // fit the record's 16 bits. Other modes unpack: the raw size, or -1 when not packed or when
+    // the blob is damaged (the blob is then kept).
+    int SetPacked(int mode);
+    int Pack() { return SetPacked(1); }
+    int Unpack() { return SetPacked(0); }
+
+    // Weld copies and proximity tests (weld_copies.cpp).
+    CObject3D* CreateWeldedCopyFixed();
+    CObject3D* CreateWeldedCopyByAttribute(float tolerance);
+    CObject3D* CreateWeldedCopy(float tolerance);
+    CObject3D* CreateWeldedCopyWithKeys(float tolerance);
+    CObject3D* CreateWeldedCopyWithKeysAndUV(float distanceLimit, float uvLimit);
+    bool TouchesObject(const CObject3D& other) const;
+
+    // Derived copies (derived_copies.cpp).
+    CObject3D ClipToRectangle(float minX, float minY, float maxX, float maxY, int material, float uOffset,
+                              float vOffset) const;
+    CObject3D* CreateGridWeldedCopy(float tolerance = 0.001f);
+    CObject3D CreateGridWeldedCopyByValue();
+    CObject3D* ExtractFacesByTag(int tag);
+    CObject3D* ExtractFacesByMaterial(int material);
+    CObject3D ExtractFacesByMaterialByValue(int material);
+    CObject3D* CreateInvertedCopy() const;
+    CObject3D CreateInvertedCopyByValue() const;
+    CObject3D* CreateDoubleSidedCopy() const;
+    CObject3D CreateDoubleSidedCopyByValue() const;
+    CObject3D* CreateSpherizedCopy() const;
+    CObject3D CreateSpherizedCopyByValue() const;
+
+    // Face flips, material regrouping and texture regions (face_flips.cpp).
+    void FlipFaces();
+    CObject3D* CreateCopyGroupedByMaterial();
+    void TagUVRegion(int face, int referenceFace, int16_t regionTag);
+    CObject3D* CreateCopySplitByUVRegions();
+
+    // Positional edge look-ups and small edits (mesh_edits.cpp).
+    int FindFaceAcrossEdge01ByPosition(int face) const;
+    int FindFaceAcrossEdge12ByPosition(int face) const;
+    int FindFaceAcrossEdge20ByPosition(int face) const;
+    void OffsetAlongNormals(float distance);
+    int ClearFaceTags(int unused);
+
+    // Edge-collapse simplification (simplify.cpp).
+    int CountVertexUses(int vertex) const;
+    bool CanCollapsePair(int a, int b, int c, int d, int e, int g) const;
+    CObject3D* CreateSimplifiedCopy();
 };
 
 #pragma pack(pop)
@@ -336,6 +409,26 @@ void AccumulateSmoothFaceNormalSelected(Face3D& face, CObject3D& object);
 
 // Segment tests (segment_tests.cpp).
 bool IsPointInTransformedFace(float x, float y, float z, const Face3D& face);
+
+// Derived copies that are free functions (derived_copies.cpp).
+CObject3D CutByPlane(const CObject3D& source, float a, float b, float c, float d);
+CObject3D ExtractLogoFacesByTag(int tag);
+
+// Proximity of two segments (weld_copies.cpp).
+bool SegmentsCollinear(float p0x, float p0y, float p0z, float p1x, float p1y, float p1z, float q0x, float q0y,
+                       float q0z, float q1x, float q1y, float q1z);
+
+// FlipFaces on the object given (face_flips.cpp), and the first index of key in values.
+void FlipFaces(CObject3D& object);
+int FindIntIndex(int count, const int* values, int key);
+
+// Positions closer than 0.001 (mesh_edits.cpp).
+bool PositionsCoincide(Vector3 a, Vector3 b);
+
+// Simplification helpers (simplify.cpp). TestFacePair returns the corner k of a whose edge
+// k -> k + 1 b runs the other way, or -1.
+float GetLongestEdgeLength(const Face3D& face);
+int TestFacePair(const Face3D& a, const Face3D& b, int& first, int& second);
 
 // The mesh of the logo intro, built, drawn and replaced by the game shell and read by the mesh
 // operations that extract its faces.

@@ -1,0 +1,356 @@
+#include "foundation/inflate.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "foundation/deflate_tables.h"
+
+unsigned int g_InflateOutputLimit = 0;
+int g_InflateNodeCount = 0;
+
+namespace {
+
+// A table entry packs what one lookup tells: the bits the code takes (low byte), the count of
+// extra bits that follow it (bits 8 to 11), a kind flag and a value in the top 16 bits (the
+// literal byte, the length or distance base, or the start of a second-level table).
+constexpr uint32_t ENTRY_LITERAL = 0x8000;
+constexpr uint32_t ENTRY_SUBTABLE = 0x4000;
+constexpr uint32_t ENTRY_END = 0x2000;
+constexpr uint32_t ENTRY_INVALID = 0x1000;
+
+// Codes up to this many bits resolve in one lookup; longer ones go through a second table.
+constexpr int LITLEN_BITS = 10;
+constexpr int DIST_BITS = 8;
+constexpr int MAX_CODE_BITS = 15;
+// First-level table plus the largest possible second-level tables: one per code longer than
+// the first level, each at most 2^(15 - first-level bits) entries.
+constexpr int LITLEN_TABLE_SIZE = (1 << LITLEN_BITS) + 288 * (1 << (MAX_CODE_BITS - LITLEN_BITS));
+constexpr int DIST_TABLE_SIZE = (1 << DIST_BITS) + 32 * (1 << (MAX_CODE_BITS - DIST_BITS));
+
+uint32_t g_LitLenTable[LITLEN_TABLE_SIZE];
+uint32_t g_DistTable[DIST_TABLE_SIZE];
+uint32_t g_FixedLitLenTable[LITLEN_TABLE_SIZE];
+uint32_t g_FixedDistTable[DIST_TABLE_SIZE];
+bool g_FixedTablesReady = false;
+
+// Order in which the code lengths of the code-length alphabet are stored.
+constexpr uint8_t CODE_LENGTH_ORDER[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+uint32_t Entry(uint32_t value, uint32_t flags, uint32_t extraBits, uint32_t codeBits) {
+    return value << 16 | flags | extraBits << 8 | codeBits;
+}
+
+// What a lookup yields for each symbol of an alphabet: literal/length, distance, code length.
+enum class Alphabet { LITLEN, DIST, CODELEN };
+
+uint32_t SymbolEntry(Alphabet alphabet, int symbol, uint32_t codeBits) {
+    if (alphabet == Alphabet::CODELEN) return Entry(static_cast<uint32_t>(symbol), 0, 0, codeBits);
+    if (alphabet == Alphabet::DIST) {
+        if (symbol >= 30) return Entry(0, ENTRY_INVALID, 0, codeBits);
+        return Entry(DIST_BASE[symbol], 0, DIST_EXTRA[symbol], codeBits);
+    }
+    if (symbol < 256) return Entry(static_cast<uint32_t>(symbol), ENTRY_LITERAL, 0, codeBits);
+    if (symbol == 256) return Entry(0, ENTRY_END, 0, codeBits);
+    if (symbol >= 286) return Entry(0, ENTRY_INVALID, 0, codeBits);
+    return Entry(LENGTH_BASE[symbol - 257], 0, LENGTH_EXTRA[symbol - 257], codeBits);
+}
+
+// Builds the lookup table of a canonical code (RFC 1951, 3.2.2) from its code lengths.
+// Incomplete codes are accepted (their unused bit patterns decode as invalid); a code that
+// claims more patterns than exist is refused. Returns false when refused.
+bool BuildTable(const uint8_t* lengths, int count, Alphabet alphabet, int firstBits, uint32_t* table,
+                int tableSize) {
+    int lengthCount[MAX_CODE_BITS + 1] = {};
+    for (int s = 0; s < count; s++) lengthCount[lengths[s]]++;
+    int left = 1;
+    for (int len = 1; len <= MAX_CODE_BITS; len++) {
+        left = (left << 1) - lengthCount[len];
+        if (left < 0) return false;
+    }
+    // Symbols in canonical order: by length, then by symbol.
+    int offset[MAX_CODE_BITS + 2] = {};
+    for (int len = 1; len <= MAX_CODE_BITS; len++) offset[len + 1] = offset[len] + lengthCount[len];
+    uint16_t sorted[288];
+    for (int s = 0; s < count; s++)
+        if (lengths[s]) sorted[offset[lengths[s]]++] = static_cast<uint16_t>(s);
+    const int used = offset[MAX_CODE_BITS + 1];
+    int maxLength = 0;
+    for (int len = 1; len <= MAX_CODE_BITS; len++)
+        if (lengthCount[len]) maxLength = len;
+
+    const int firstSize = 1 << firstBits;
+    const uint32_t invalid = Entry(0, ENTRY_INVALID, 0, 1);
+    for (int i = 0; i < firstSize; i++) table[i] = invalid;
+
+    int remaining[MAX_CODE_BITS + 1];
+    memcpy(remaining, lengthCount, sizeof remaining);
+    uint32_t code = 0;  // canonical code, most significant bit first
+    int codeLength = 0;
+    int next = firstSize;
+    int prefix = -1, subStart = 0, subBits = 0;
+    for (int i = 0; i < used; i++) {
+        const int symbol = sorted[i];
+        const int len = lengths[symbol];
+        code <<= len - codeLength;
+        codeLength = len;
+        // The code as it appears in the stream: first bit lowest.
+        uint32_t reversed = 0;
+        for (int b = 0; b < len; b++) reversed |= ((code >> b) & 1u) << (len - 1 - b);
+        if (len <= firstBits) {
+            const uint32_t entry = SymbolEntry(alphabet, symbol, static_cast<uint32_t>(len));
+            for (int k = static_cast<int>(reversed); k < firstSize; k += 1 << len) table[k] = entry;
+        } else {
+            const int low = static_cast<int>(reversed & static_cast<uint32_t>(firstSize - 1));
+            if (low != prefix) {
+                // A new second-level table, as wide as the longest code sharing this prefix.
+                prefix = low;
+                subBits = len - firstBits;
+                int room = 1 << subBits;
+                while (subBits + firstBits < maxLength) {
+                    room -= remaining[subBits + firstBits];
+                    if (room <= 0) break;
+                    subBits++;
+                    room <<= 1;
+                }
+                subStart = next;
+                next += 1 << subBits;
+                if (next > tableSize) return false;
+                for (int k = subStart; k < next; k++) table[k] = invalid;
+                table[low] = Entry(static_cast<uint32_t>(subStart), ENTRY_SUBTABLE,
+                                   static_cast<uint32_t>(subBits), static_cast<uint32_t>(firstBits));
+            }
+            const uint32_t entry = SymbolEntry(alphabet, symbol, static_cast<uint32_t>(len - firstBits));
+            for (int k = static_cast<int>(reversed >> firstBits); k < 1 << subBits; k += 1 << (len - firstBits))
+                table[subStart + k] = entry;
+        }
+        remaining[len]--;
+        code++;
+    }
+    return true;
+}
+
+void BuildFixedTables() {
+    uint8_t lengths[288];
+    for (int s = 0; s < 288; s++) lengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
+    BuildTable(lengths, 288, Alphabet::LITLEN, LITLEN_BITS, g_FixedLitLenTable, LITLEN_TABLE_SIZE);
+    for (int s = 0; s < 32; s++) lengths[s] = 5;
+    BuildTable(lengths, 32, Alphabet::DIST, DIST_BITS, g_FixedDistTable, DIST_TABLE_SIZE);
+    g_FixedTablesReady = true;
+}
+
+uint64_t Load64(const uint8_t* p) {
+    uint64_t v;
+    memcpy(&v, p, 8);
+    return v;  // little-endian host
+}
+
+// Bit reader over a source of known length, least significant bit of each byte first. Past the
+// end it supplies zero bytes and counts them; any of those bits being used means the stream
+// was truncated.
+struct BitReader {
+    const uint8_t* in;
+    const uint8_t* end;
+    uint64_t bits;
+    unsigned int count;    // valid bits in `bits` (56 to 63 after a refill)
+    unsigned int overrun;  // zero bytes supplied past the end
+
+    // Ensures at least 56 bits; false once more than the buffer's worth lies past the end.
+    bool Refill() {
+        if (end - in >= 8) {
+            bits |= Load64(in) << count;
+            in += (63 - count) >> 3;
+            count |= 56;
+            return true;
+        }
+        while (count < 56) {
+            uint64_t byte = 0;
+            if (in < end)
+                byte = *in++;
+            else
+                overrun++;
+            bits |= byte << count;
+            count += 8;
+        }
+        return overrun <= 8;
+    }
+    uint32_t Peek(unsigned int n) const { return static_cast<uint32_t>(bits & ((uint64_t{1} << n) - 1)); }
+    void Drop(unsigned int n) {
+        bits >>= n;
+        count -= n;
+    }
+    uint32_t Take(unsigned int n) {
+        const uint32_t v = Peek(n);
+        Drop(n);
+        return v;
+    }
+    // True while no supplied zero byte has been consumed.
+    bool Intact() const { return count >= overrun * 8; }
+};
+
+// Reads the code lengths of a dynamic block and builds its two tables.
+bool ReadDynamicTables(BitReader& br) {
+    if (!br.Refill()) return false;
+    const int litCount = static_cast<int>(br.Take(5)) + 257;
+    const int distCount = static_cast<int>(br.Take(5)) + 1;
+    const int codeLengthCount = static_cast<int>(br.Take(4)) + 4;
+    uint8_t codeLengthLengths[19] = {};
+    for (int i = 0; i < codeLengthCount; i++) {
+        if (!br.Refill()) return false;
+        codeLengthLengths[CODE_LENGTH_ORDER[i]] = static_cast<uint8_t>(br.Take(3));
+    }
+    uint32_t codeLengthTable[128];
+    if (!BuildTable(codeLengthLengths, 19, Alphabet::CODELEN, 7, codeLengthTable, 128)) return false;
+
+    // Repeats may run past the last length; what they produce beyond it is ignored.
+    uint8_t lengths[288 + 32 + 138] = {};
+    const int total = litCount + distCount;
+    int n = 0;
+    while (n < total) {
+        if (!br.Refill()) return false;
+        const uint32_t e = codeLengthTable[br.Peek(7)];
+        if (e & ENTRY_INVALID) return false;
+        br.Drop(e & 0xFF);
+        const int symbol = static_cast<int>(e >> 16);
+        if (symbol < 16) {
+            lengths[n++] = static_cast<uint8_t>(symbol);
+            continue;
+        }
+        int repeat;
+        uint8_t value = 0;
+        if (symbol == 16) {
+            if (n == 0) return false;
+            value = lengths[n - 1];
+            repeat = 3 + static_cast<int>(br.Take(2));
+        } else if (symbol == 17) {
+            repeat = 3 + static_cast<int>(br.Take(3));
+        } else {
+            repeat = 11 + static_cast<int>(br.Take(7));
+        }
+        for (int k = 0; k < repeat; k++) lengths[n++] = value;
+    }
+    return BuildTable(lengths, litCount, Alphabet::LITLEN, LITLEN_BITS, g_LitLenTable, LITLEN_TABLE_SIZE) &&
+           BuildTable(lengths + litCount, distCount, Alphabet::DIST, DIST_BITS, g_DistTable, DIST_TABLE_SIZE);
+}
+
+enum class BlockEnd { END_OF_BLOCK, LIMIT, FAILED };
+
+// Decodes the symbols of one compressed block until its end-of-block code or the output limit.
+BlockEnd DecodeSymbols(BitReader& br, const uint32_t* litLen, const uint32_t* dist, uint8_t* start, uint8_t*& out,
+                       uint8_t* outEnd) {
+    for (;;) {
+        if (!br.Refill()) return BlockEnd::FAILED;
+        uint32_t e = litLen[br.Peek(LITLEN_BITS)];
+        if (e & ENTRY_SUBTABLE) {
+            br.Drop(LITLEN_BITS);
+            e = litLen[(e >> 16) + br.Peek((e >> 8) & 0xF)];
+        }
+        br.Drop(e & 0xFF);
+        if (e & ENTRY_LITERAL) {
+            if (out == outEnd) return BlockEnd::LIMIT;
+            *out++ = static_cast<uint8_t>(e >> 16);
+            // A second literal often follows within the bits already loaded.
+            if (br.count >= MAX_CODE_BITS) {
+                e = litLen[br.Peek(LITLEN_BITS)];
+                if ((e & ENTRY_LITERAL) && out < outEnd) {
+                    br.Drop(e & 0xFF);
+                    *out++ = static_cast<uint8_t>(e >> 16);
+                }
+            }
+            continue;
+        }
+        if (e & ENTRY_END) return BlockEnd::END_OF_BLOCK;
+        if (e & ENTRY_INVALID) return BlockEnd::FAILED;
+
+        // A match: its length, then its distance code and extra bits (at most 48 bits in all,
+        // covered by one refill).
+        const uint32_t length = (e >> 16) + br.Take((e >> 8) & 0xF);
+        e = dist[br.Peek(DIST_BITS)];
+        if (e & ENTRY_SUBTABLE) {
+            br.Drop(DIST_BITS);
+            e = dist[(e >> 16) + br.Peek((e >> 8) & 0xF)];
+        }
+        br.Drop(e & 0xFF);
+        if (e & ENTRY_INVALID) return BlockEnd::FAILED;
+        const uint32_t distance = (e >> 16) + br.Take((e >> 8) & 0xF);
+        if (distance > static_cast<size_t>(out - start)) return BlockEnd::FAILED;
+
+        const size_t room = static_cast<size_t>(outEnd - out);
+        const uint8_t* from = out - distance;
+        if (length > room) {
+            for (size_t i = 0; i < room; i++) out[i] = from[i];
+            out = outEnd;
+            return BlockEnd::LIMIT;
+        }
+        uint8_t* const stop = out + length;
+        if (distance >= 8 && room >= length + 8) {
+            // Whole 8-byte words: each reads only bytes already written.
+            do {
+                memcpy(out, from, 8);
+                out += 8;
+                from += 8;
+            } while (out < stop);
+        } else if (distance == 1) {
+            memset(out, *from, length);
+        } else {
+            for (uint32_t i = 0; i < length; i++) out[i] = from[i];
+        }
+        out = stop;
+    }
+}
+
+}  // namespace
+
+int InflateRaw(const unsigned char* source, unsigned int sourceLength, unsigned char* destination) {
+    const unsigned int limit = g_InflateOutputLimit;
+    if (limit == 0) return 0;
+    if (!g_FixedTablesReady) BuildFixedTables();
+
+    BitReader br{source, source + sourceLength, 0, 0, 0};
+    uint8_t* out = destination;
+    uint8_t* const outEnd = destination + limit;
+    bool final = false;
+    while (!final && out < outEnd) {
+        if (!br.Refill() || !br.Intact()) return -1;
+        final = br.Take(1) != 0;
+        const uint32_t type = br.Take(2);
+        if (type == 0) {
+            // Stored: skip to the byte boundary, read LEN and its complement, copy LEN bytes.
+            br.Drop(br.count & 7);
+            if (!br.Intact()) return -1;
+            const uint8_t* p = br.in - (br.count / 8 - br.overrun);
+            const size_t available = static_cast<size_t>(br.end - p);
+            if (available < 4) return -1;
+            const unsigned int len = p[0] | p[1] << 8;
+            const unsigned int nlen = p[2] | p[3] << 8;
+            if ((len ^ 0xFFFFu) != nlen || available - 4 < len) return -1;
+            p += 4;
+            const size_t room = static_cast<size_t>(outEnd - out);
+            const size_t n = len < room ? len : room;
+            memcpy(out, p, n);
+            out += n;
+            br = BitReader{p + len, br.end, 0, 0, 0};
+            continue;
+        }
+        const uint32_t* litLen = g_FixedLitLenTable;
+        const uint32_t* dist = g_FixedDistTable;
+        if (type == 2) {
+            if (!ReadDynamicTables(br)) return -1;
+            litLen = g_LitLenTable;
+            dist = g_DistTable;
+        } else if (type != 1) {
+            return -1;
+        }
+        const BlockEnd end = DecodeSymbols(br, litLen, dist, destination, out, outEnd);
+        if (end == BlockEnd::FAILED || !br.Intact()) return -1;
+        if (end == BlockEnd::LIMIT) break;
+    }
+    return static_cast<int>(out - destination);
+}
+
+int InflateZlib(const unsigned char* source, unsigned int sourceLength, unsigned char* destination) {
+    if (sourceLength < 2) return g_InflateOutputLimit == 0 ? 0 : -1;
+    g_InflateNodeCount = 0;
+    const int n = InflateRaw(source + 2, sourceLength - 2, destination);
+    g_InflateNodeCount = 0;
+    return n;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The engine's own deflate decoder (RFC 1951): stored, fixed-code and dynamic-code blocks.
+// It decodes PNG image data, "zzz"/"zzw" texts and every packed block. All state is global,
+// so one decode runs at a time.
+
+// The most bytes a call may write: the caller sets it to the size of the destination before
+// each call.
+extern unsigned int g_InflateOutputLimit;
+// Kept for callers that reset it around each call; the decoder builds lookup tables, not node
+// trees, so it holds no pool.
+extern int g_InflateNodeCount;
+
+// Decodes the raw deflate stream of sourceLength bytes at source into destination and returns
+// the number of bytes written: at most g_InflateOutputLimit, less when the final block ends
+// first. Decoding stops at the limit without reading further blocks. Returns -1 when the stream
+// is malformed or ends before its final block (nothing outside either buffer is touched).
+int InflateRaw(const unsigned char* source, unsigned int sourceLength, unsigned char* destination);
+
+// The same for a zlib stream: the two header bytes are skipped unexamined and the Adler-32
+// checksum after the data is not read.
+int InflateZlib(const unsigned char* source, unsigned int sourceLength, unsigned char* destination);
