@@ -344,6 +344,28 @@ struct PlaneGrid {
                 h = (int)pool.size() - 1;
             }
     }
+    // Calls visit(item) for the items of every cell the box touches, until one returns true;
+    // items for which stale(item) holds are unlinked from their cells on the way.
+    template <typename Stale, typename Visit>
+    bool AnyPruning(float uLo, float vLo, float uHi, float vHi, Stale stale, Visit visit)
+    {
+        const int cu0 = Cell(uLo, u0), cu1 = Cell(uHi, u0), cv0 = Cell(vLo, v0), cv1 = Cell(vHi, v0);
+        for (int cv = cv0; cv <= cv1; ++cv)
+            for (int cu = cu0; cu <= cu1; ++cu) {
+                int* link = &head[(size_t)cv * size + cu];
+                while (*link >= 0) {
+                    std::pair<int, int>& entry = pool[*link];
+                    if (stale(entry.first)) {
+                        *link = entry.second;
+                        continue;
+                    }
+                    if (visit(entry.first)) return true;
+                    link = &entry.second;
+                }
+            }
+        return false;
+    }
+
     // Calls visit(item) for the items of every cell the box touches, until one returns true.
     template <typename Visit>
     bool Any(float uLo, float vLo, float uHi, float vHi, Visit visit) const
@@ -371,12 +393,11 @@ struct LinkedRing {
     PlaneGrid edges;
     std::vector<std::pair<int, int>> edgeEnds; // (first, second entry) of each edge ever made
     std::vector<int> edgeStamp;
-    mutable std::vector<int>* stamps;
-    mutable int query;
+    int query;
     float margin; // past the rounding of the plane tests at this ring's size
 
     LinkedRing(const Ring& ring, Vector3 normal)
-        : r(ring), n(normal), head(0), count(ring.Count()), stamps(&edgeStamp), query(0)
+        : r(ring), n(normal), head(0), count(ring.Count()), query(0)
     {
         next.resize(count);
         prev.resize(count);
@@ -427,36 +448,44 @@ struct LinkedRing {
     }
 
     // SegmentBlocked with proper crossings, over the edges whose cells the diagonal touches.
-    bool DiagonalBlocked(int a, int b, Vector3 pa, Vector3 pb) const
+    // Edges that an ear removed are dropped from the grid as they are met.
+    bool DiagonalBlocked(int a, int b, Vector3 pa, Vector3 pb)
     {
         const Vector3 d = pb - pa;
         const Vector3 m = Normalised(n.Cross(d));
         const float sb = m.Dot(pb);
         ++query;
         const float ua = edges.U(pa), ub = edges.U(pb), va = edges.V(pa), vb = edges.V(pb);
-        return edges.Any(std::min(ua, ub) - margin, std::min(va, vb) - margin, std::max(ua, ub) + margin,
-                         std::max(va, vb) + margin, [&](int edge) {
-                             const auto [k, j] = edgeEnds[edge];
-                             if (!alive[k] || next[k] != j || (*stamps)[edge] == query) return false;
-                             (*stamps)[edge] = query;
-                             const float s0 = m.Dot(r.pos[k]) - sb;
-                             const float s1 = m.Dot(r.pos[j]) - sb;
-                             if (!(s0 * s1 < 0.0f)) return false;
-                             const int e0 = r.idx[k];
-                             const int e1 = r.idx[j];
-                             if (e0 == a || e0 == b || e1 == a || e1 == b) return false;
-                             const Vector3 e = r.pos[j] - r.pos[k];
-                             if (e.Length() <= LENGTH_EPS) return false;
-                             return ProperCrossing(n, pa, pb, r.pos[j], e, s0, s1);
-                         });
+        return edges.AnyPruning(
+            std::min(ua, ub) - margin, std::min(va, vb) - margin, std::max(ua, ub) + margin, std::max(va, vb) + margin,
+            [&](int edge) {
+                const auto [k, j] = edgeEnds[edge];
+                return !alive[k] || next[k] != j;
+            },
+            [&](int edge) {
+                if (edgeStamp[edge] == query) return false;
+                edgeStamp[edge] = query;
+                const auto [k, j] = edgeEnds[edge];
+                const float s0 = m.Dot(r.pos[k]) - sb;
+                const float s1 = m.Dot(r.pos[j]) - sb;
+                if (!(s0 * s1 < 0.0f)) return false;
+                const int e0 = r.idx[k];
+                const int e1 = r.idx[j];
+                if (e0 == a || e0 == b || e1 == a || e1 == b) return false;
+                const Vector3 e = r.pos[j] - r.pos[k];
+                if (e.Length() <= LENGTH_EPS) return false;
+                return ProperCrossing(n, pa, pb, r.pos[j], e, s0, s1);
+            });
     }
 
-    bool TriangleBlocked(const TriangleTest& test) const
+    bool TriangleBlocked(const TriangleTest& test)
     {
         if (test.degenerate) return false;
         const float uLo = points.U(test.lo), uHi = points.U(test.hi);
         const float vLo = points.V(test.lo), vHi = points.V(test.hi);
-        return points.Any(uLo, vLo, uHi, vHi, [&](int k) { return alive[k] && test.Blocks(r.idx[k], r.pos[k]); });
+        return points.AnyPruning(
+            uLo, vLo, uHi, vHi, [&](int k) { return !alive[k]; },
+            [&](int k) { return test.Blocks(r.idx[k], r.pos[k]); });
     }
 };
 
@@ -556,40 +585,41 @@ bool TriangulateRing(Ring& r, Vector3 n, const Vertex3D* vertices, Output& out)
     return ClipRing(r, n, remap.data(), out);
 }
 
-// For each query point, the number of entries of the closed ring (first, ..., last, first)
-// closer than 0.001 to it, as CountCoincident gives, found through the ring sorted by x.
-void CountCoincidentAll(const Ring& r, const std::vector<Vector3>& queries, std::vector<int>& counts)
-{
-    std::vector<std::pair<float, int>> byX(r.Count());
-    for (int i = 0; i < r.Count(); ++i) byX[i] = {r.pos[i].x, i};
-    std::sort(byX.begin(), byX.end());
-    counts.assign(queries.size(), 0);
-    // A point within 0.001 lies within 0.001 in x; the window is a little wider for rounding.
-    const float window = LENGTH_EPS * 1.1f;
-    for (size_t q = 0; q < queries.size(); ++q) {
-        const Vector3 p = queries[q];
+// A ring's entries sorted by x, for counting the entries near a point.
+struct SortedRing {
+    const Ring& r;
+    std::vector<std::pair<float, int>> byX;
+
+    explicit SortedRing(const Ring& ring) : r(ring), byX(ring.Count())
+    {
+        for (int i = 0; i < r.Count(); ++i) byX[i] = {r.pos[i].x, i};
+        std::sort(byX.begin(), byX.end());
+    }
+
+    // The entries of the closed ring (first, ..., last, first) closer than 0.001 to p, as
+    // CountCoincident gives. A point within 0.001 lies within 0.001 in x; the window is a
+    // little wider for rounding.
+    int CountNear(Vector3 p) const
+    {
+        const float window = LENGTH_EPS * 1.1f;
         auto it = std::lower_bound(byX.begin(), byX.end(), std::pair<float, int>{p.x - window, -1});
         int n = 0;
         for (; it != byX.end() && it->first <= p.x + window; ++it)
             if ((r.pos[it->second] - p).Length() < LENGTH_EPS) ++n;
         if (!r.pos.empty() && (r.pos[0] - p).Length() < LENGTH_EPS) ++n;
-        counts[q] = n;
+        return n;
     }
-}
+};
 
 // Positions of a ring that may end a bridge: met fewer than twice within 0.001 on either loop,
 // and not at a straight corner.
-std::vector<char> BridgeEnds(const Ring& r, const Ring& w, const Ring& h)
+std::vector<char> BridgeEnds(const Ring& r, const SortedRing& w, const SortedRing& h)
 {
     const int n = r.Count();
-    std::vector<int> onW;
-    std::vector<int> onH;
-    CountCoincidentAll(w, r.pos, onW);
-    CountCoincidentAll(h, r.pos, onH);
     std::vector<char> ok(n);
     for (int i = 0; i < n; ++i)
-        ok[i] = onW[i] < 2 && onH[i] < 2 &&
-                CornerCosine(r.pos[(i - 1 + n) % n], r.pos[i], r.pos[(i + 1) % n]) <= 0.999f;
+        ok[i] = CornerCosine(r.pos[(i - 1 + n) % n], r.pos[i], r.pos[(i + 1) % n]) <= 0.999f &&
+                w.CountNear(r.pos[i]) < 2 && h.CountNear(r.pos[i]) < 2;
     return ok;
 }
 
@@ -602,8 +632,10 @@ bool FindBridge(const Ring& w, const Ring& h, const std::vector<Ring*>& others, 
 {
     const int wn = w.Count();
     const int hn = h.Count();
-    const std::vector<char> outerOk = BridgeEnds(w, w, h);
-    const std::vector<char> holeOk = BridgeEnds(h, w, h);
+    const SortedRing sortedW(w);
+    const SortedRing sortedH(h);
+    const std::vector<char> outerOk = BridgeEnds(w, sortedW, sortedH);
+    const std::vector<char> holeOk = BridgeEnds(h, sortedW, sortedH);
     // Distances in scanning order; pairs that cannot be bridge ends, or were tried, hold a
     // distance past the search limit.
     const float none = 10000000.0f;
