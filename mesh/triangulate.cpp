@@ -393,6 +393,17 @@ struct LinkedRing {
     PlaneGrid edges;
     std::vector<std::pair<int, int>> edgeEnds; // (first, second entry) of each edge ever made
     std::vector<int> edgeStamp;
+    std::vector<int> beyondNext, beyondWitness;
+    // Why the ear at an entry was last refused, for the neighbours it had then: a corner that
+    // turns the wrong way, an entry inside the triangle or an edge across the diagonal. The
+    // refusal stands while that entry or edge remains.
+    enum EarBlock { EAR_UNKNOWN, EAR_REFLEX, EAR_VERTEX, EAR_EDGE };
+    struct EarMemo {
+        int prev, next;
+        EarBlock block;
+        int k, j;
+    };
+    std::vector<EarMemo> ears;
     int query;
     float margin; // past the rounding of the plane tests at this ring's size
 
@@ -413,6 +424,9 @@ struct LinkedRing {
         const int cells = (int)std::sqrt((float)count / 2.0f);
         points.Setup(n, r.pos, cells);
         edges.Setup(n, r.pos, cells);
+        beyondNext.assign(count, -1);
+        beyondWitness.assign(count, -1);
+        ears.assign(count, EarMemo{-1, -1, EAR_UNKNOWN, -1, -1});
         for (int i = 0; i < count; ++i) {
             const float u = points.U(r.pos[i]), v = points.V(r.pos[i]);
             points.Insert(i, u, v, u, v);
@@ -429,6 +443,40 @@ struct LinkedRing {
         edges.Insert((int)edgeEnds.size() - 1, std::min(ua, ub), std::min(va, vb), std::max(ua, ub), std::max(va, vb));
     }
 
+    // Whether the ear at entry k, between its present neighbours, may be cut.
+    bool EarAccepted(int k, Vector3 m)
+    {
+        const int pv = prev[k];
+        const int nx = next[k];
+        EarMemo& memo = ears[k];
+        if (memo.prev == pv && memo.next == nx) {
+            if (memo.block == EAR_REFLEX) return false;
+            if (memo.block == EAR_VERTEX && alive[memo.k]) return false;
+            if (memo.block == EAR_EDGE && alive[memo.k] && next[memo.k] == memo.j) return false;
+        }
+        memo = EarMemo{pv, nx, EAR_UNKNOWN, -1, -1};
+        const Vector3 pprv = r.pos[pv];
+        const Vector3 pcur = r.pos[k];
+        const Vector3 pnxt = r.pos[nx];
+        if (!(m.Dot(pprv) - m.Dot(pcur) <= 0.0f)) {
+            memo.block = EAR_REFLEX;
+            return false;
+        }
+        int witness = -1;
+        if (TriangleBlocked(TriangleTest(n, r.idx[pv], r.idx[k], r.idx[nx], pprv, pcur, pnxt), witness)) {
+            memo.block = EAR_VERTEX;
+            memo.k = witness;
+            return false;
+        }
+        if (DiagonalBlocked(r.idx[pv], r.idx[nx], pprv, pnxt, witness)) {
+            memo.block = EAR_EDGE;
+            memo.k = witness;
+            memo.j = next[witness];
+            return false;
+        }
+        return true;
+    }
+
     void Remove(int k)
     {
         next[prev[k]] = next[k];
@@ -439,17 +487,34 @@ struct LinkedRing {
         AddEdge(prev[k], next[k]);
     }
 
-    bool HasBeyond(Vector3 m, float offset, int e0, int e1, int from) const
+    // HasVertexBeyondEdge for the edge from entry k to its successor. Entries are only ever
+    // removed, so an edge with nothing beyond it keeps nothing beyond it, and one with an entry
+    // beyond keeps that answer while the entry remains: both are remembered per edge.
+    bool HasBeyond(int k, Vector3 m, float offset)
     {
-        int k = from;
-        for (int step = 0; step < count; ++step, k = next[k])
-            if (m.Dot(r.pos[k]) + offset > SIDE_EPS && r.idx[k] != e0 && r.idx[k] != e1) return true;
-        return false;
+        const int j = next[k];
+        if (beyondNext[k] == j) {
+            const int w = beyondWitness[k];
+            if (w < 0) return false;
+            if (alive[w]) return true;
+        }
+        const int e0 = r.idx[k];
+        const int e1 = r.idx[j];
+        int found = -1;
+        int v = next[j];
+        for (int step = 0; step < count; ++step, v = next[v])
+            if (m.Dot(r.pos[v]) + offset > SIDE_EPS && r.idx[v] != e0 && r.idx[v] != e1) {
+                found = v;
+                break;
+            }
+        beyondNext[k] = j;
+        beyondWitness[k] = found;
+        return found >= 0;
     }
 
     // SegmentBlocked with proper crossings, over the edges whose cells the diagonal touches.
     // Edges that an ear removed are dropped from the grid as they are met.
-    bool DiagonalBlocked(int a, int b, Vector3 pa, Vector3 pb)
+    bool DiagonalBlocked(int a, int b, Vector3 pa, Vector3 pb, int& witness)
     {
         const Vector3 d = pb - pa;
         const Vector3 m = Normalised(n.Cross(d));
@@ -474,18 +539,24 @@ struct LinkedRing {
                 if (e0 == a || e0 == b || e1 == a || e1 == b) return false;
                 const Vector3 e = r.pos[j] - r.pos[k];
                 if (e.Length() <= LENGTH_EPS) return false;
-                return ProperCrossing(n, pa, pb, r.pos[j], e, s0, s1);
+                if (!ProperCrossing(n, pa, pb, r.pos[j], e, s0, s1)) return false;
+                witness = k;
+                return true;
             });
     }
 
-    bool TriangleBlocked(const TriangleTest& test)
+    bool TriangleBlocked(const TriangleTest& test, int& witness)
     {
         if (test.degenerate) return false;
         const float uLo = points.U(test.lo), uHi = points.U(test.hi);
         const float vLo = points.V(test.lo), vHi = points.V(test.hi);
         return points.AnyPruning(
             uLo, vLo, uHi, vHi, [&](int k) { return !alive[k]; },
-            [&](int k) { return test.Blocks(r.idx[k], r.pos[k]); });
+            [&](int k) {
+                if (!test.Blocks(r.idx[k], r.pos[k])) return false;
+                witness = k;
+                return true;
+            });
     }
 };
 
@@ -504,18 +575,15 @@ bool ClipRing(Ring& r, Vector3 n, const int* remap, Output& out)
         const Vector3 pnxt = r.pos[nx];
         const Vector3 m = Normalised(n.Cross(pnxt - pcur));
         const float offset = -m.Dot(pcur);
-        if (!failed && !ring.HasBeyond(m, offset, r.idx[cur], r.idx[nx], ring.next[nx])) {
+        if (!failed && !ring.HasBeyond(cur, m, offset)) {
             --c;
             cur = nx;
         } else {
             const int pv = ring.prev[cur];
-            const Vector3 pprv = r.pos[pv];
+            const bool accepted = ring.EarAccepted(cur, m);
             const int prv = r.idx[pv];
             const int vcur = r.idx[cur];
             const int nxt = r.idx[nx];
-            const bool accepted = m.Dot(pprv) - m.Dot(pcur) <= 0.0f &&
-                                  !ring.TriangleBlocked(TriangleTest(n, prv, vcur, nxt, pprv, pcur, pnxt)) &&
-                                  !ring.DiagonalBlocked(prv, nxt, pprv, pnxt);
             if (accepted) {
                 out.Triangle(remap[prv], remap[vcur], remap[nxt]);
                 ring.Remove(cur);
