@@ -424,6 +424,11 @@ struct LinkedRing {
         const int cells = (int)std::sqrt((float)count / 2.0f);
         points.Setup(n, r.pos, cells);
         edges.Setup(n, r.pos, cells);
+        // Room for the first edges, the diagonals the ears add and a few cells each.
+        points.pool.reserve(count);
+        edges.pool.reserve(8 * (size_t)count);
+        edgeEnds.reserve(2 * (size_t)count);
+        edgeStamp.reserve(2 * (size_t)count);
         beyondNext.assign(count, -1);
         beyondWitness.assign(count, -1);
         ears.assign(count, EarMemo{-1, -1, EAR_UNKNOWN, -1, -1});
