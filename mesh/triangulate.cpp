@@ -308,8 +308,9 @@ struct PlaneGrid {
     void Setup(Vector3 n, const std::vector<Vector3>& points, int cellsPerSide)
     {
         const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
-        axisU = ax >= ay && ax >= az ? 1 : 0;
-        axisV = az >= ax && az >= ay ? 1 : 2;
+        const int drop = ax >= ay && ax >= az ? 0 : (ay >= az ? 1 : 2);
+        axisU = drop == 0 ? 1 : 0;
+        axisV = drop == 2 ? 1 : 2;
         float uMin = 0, uMax = 0, vMin = 0, vMax = 0;
         for (size_t i = 0; i < points.size(); ++i) {
             const float u = U(points[i]), v = V(points[i]);

@@ -182,3 +182,18 @@ TEST(CoplanarMerge, WeldedMergeJoinsSeparateCorners)
     EXPECT_NEAR(Area(*m), 1.0, 1e-6);
     o.Free();
 }
+
+// The same ring on a tilted plane: the merge works in the plane of the faces, whatever it is.
+TEST(CoplanarMerge, TiltedRingKeepsItsHole)
+{
+    const float c = std::cos(0.7f), s = std::sin(0.7f);
+    auto tilt = [&](float x, float y) { return Vector3{x, y * c, y * s}; };
+    CObject3D o;
+    MakeTriangles(o,
+                  {tilt(0, 0), tilt(0, 3), tilt(3, 3), tilt(3, 0), tilt(1, 1), tilt(1, 2), tilt(2, 2), tilt(2, 1)},
+                  {{0, 1, 5}, {0, 5, 4}, {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}});
+    ObjectPtr m(o.CreateCoplanarMergedCopy());
+    EXPECT_NEAR(Area(*m), 8.0, 1e-4);
+    EXPECT_EQ(m->vertexCount, 8);
+    o.Free();
+}
