@@ -90,6 +90,7 @@ TEST(Tools, ReadLineCutsLongLinesAndCountsPastTheEnd) {
     t.ReadLine(line, 5);
     EXPECT_STREQ(line, "kept");
     EXPECT_EQ(t.GetLineCount(), 4);
+    t.Close();
 
     Tools never;
     never.ReadLine(line, 5);
@@ -126,6 +127,7 @@ TEST(Tools, ReadWordIsBoundedByItsBufferAndSkipsTheRest) {
     // Only the counted zero byte is left: an empty word, then the end.
     t.ReadWord(untouched);
     EXPECT_EQ(t.ReadWord(untouched), 0);
+    t.Close();
 }
 
 TEST(Tools, ReadQuotedStringJoinsWordsWithSingleSpaces) {
@@ -184,6 +186,7 @@ TEST(Tools, SaveAndRestorePositionRereadsALine) {
     EXPECT_EQ(t.GetLineCount(), 1);
     t.ReadLine(line, 64);
     EXPECT_STREQ(line, "second");
+    t.Close();
 }
 
 TEST(Tools, FileOpenOfAMissingFileLeavesTheStreamAsItWas) {

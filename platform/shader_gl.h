@@ -1,0 +1,21 @@
+// OpenGL programs made from translated shader texts: compiling, linking with the attribute and
+// sampler bindings the translation expects, and loading constant registers.
+#pragma once
+
+#include <string>
+
+// Compiles and links a GLSL vertex text and/or pixel text (either may be null: the fixed-function
+// stage runs in its place). Vertex inputs "vs_v<N>" are bound to attribute N, samplers "ps_s<N>"
+// to texture unit N. Returns the program name, or 0 with the compiler's log in `errors`.
+// Needs a current GL context.
+unsigned BuildShaderProgramGL(const char* vertexGlsl, const char* pixelGlsl, std::string* errors);
+
+// Loads `count` constant registers from `first` (4 floats each) into the linked program's
+// "vs_c" (vertex) or "ps_c" (pixel) array; registers outside the array are left out.
+void SetShaderConstantsGL(unsigned program, bool pixel, int first, const float* values, int count);
+
+// Sets the clip-space adaptation of vertex programs (see TranslateShaderToGLSL).
+void SetShaderPositionFixupGL(unsigned program, bool flipY, bool depthZeroToOne, float offsetX,
+                              float offsetY);
+
+void DeleteShaderProgramGL(unsigned program);
