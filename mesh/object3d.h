@@ -386,6 +386,12 @@ struct CObject3D {
     int CountVertexUses(int vertex) const;
     bool CanCollapsePair(int a, int b, int c, int d, int e, int g) const;
     CObject3D* CreateSimplifiedCopy();
+
+    // Coplanar region merge (coplanar_merge.cpp): every connected flat region is
+    // re-triangulated from its outline; null when a tag-wise triangulation fails.
+    CObject3D* CreateCoplanarMergedCopy();
+    CObject3D* CreateWeldedMergedCopy();
+    CObject3D* CreateTagwiseCoplanarMergedCopy(int tagCount);
 };
 
 #pragma pack(pop)
