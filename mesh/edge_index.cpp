@@ -1,36 +1,36 @@
 #include "mesh/edge_index.h"
 
 #include <algorithm>
-#include <utility>
 
+// Edges naming a vertex outside the array are left out: no face is found across them.
 void EdgeIndex::Build(const CObject3D& o)
 {
-    std::vector<std::pair<uint64_t, int>> keyed;
-    keyed.reserve((size_t)std::max(o.faceCount, 0) * 3);
-    for (int f = 0; f < o.faceCount; f++) {
-        const Face3D& face = o.faces[f];
-        for (int k = 0; k < 3; k++) keyed.push_back({Key(face.index[k], face.index[(k + 1) % 3]), f});
-    }
-    std::sort(keyed.begin(), keyed.end());
-    faces_.resize(keyed.size());
-    edges_.clear();
-    edges_.reserve(keyed.size());
-    size_t start = 0;
-    for (size_t n = 0; n < keyed.size(); n++) {
-        faces_[n] = keyed[n].second;
-        if (n + 1 == keyed.size() || keyed[n + 1].first != keyed[n].first) {
-            edges_[keyed[n].first] = Range{(int)start, (int)n + 1};
-            start = n + 1;
+    const int nv = std::max(o.vertexCount, 0);
+    vertexCount_ = nv;
+    start_.assign((size_t)nv + 1, 0);
+    auto valid = [nv](int a, int b) { return a >= 0 && a < nv && b >= 0 && b < nv; };
+    for (int f = 0; f < o.faceCount; f++)
+        for (int k = 0; k < 3; k++) {
+            const int a = o.faces[f].index[k], b = o.faces[f].index[(k + 1) % 3];
+            if (valid(a, b)) start_[(size_t)a + 1]++;
         }
-    }
+    for (int v = 0; v < nv; v++) start_[(size_t)v + 1] += start_[(size_t)v];
+    edges_.resize((size_t)start_[(size_t)nv]);
+    std::vector<int> fill(start_.begin(), start_.end() - 1);
+    for (int f = 0; f < o.faceCount; f++)
+        for (int k = 0; k < 3; k++) {
+            const int a = o.faces[f].index[k], b = o.faces[f].index[(k + 1) % 3];
+            if (valid(a, b)) edges_[(size_t)fill[(size_t)a]++] = Edge{b, f};
+        }
 }
 
 int EdgeIndex::FirstOther(int a, int b, int face) const
 {
-    const auto it = edges_.find(Key(a, b));
-    if (it == edges_.end()) return -1;
-    for (int i = it->second.begin; i < it->second.end; i++)
-        if (faces_[(size_t)i] != face) return faces_[(size_t)i];
+    if (a < 0 || a >= vertexCount_) return -1;
+    for (int i = start_[(size_t)a]; i < start_[(size_t)a + 1]; i++) {
+        const Edge& e = edges_[(size_t)i];
+        if (e.end == b && e.face != face) return e.face;
+    }
     return -1;
 }
 

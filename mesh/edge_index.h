@@ -1,12 +1,11 @@
 #pragma once
 
 // Directed edges of a mesh's faces, for finding the face across an edge without a pass over
-// all faces. Built once in linear time (plus a sort) by the operations that look up many edges.
+// all faces. Built once in linear time by the operations that look up many edges: the edges are
+// listed by their start vertex (a counting sort), each list in face order.
 
 #include "mesh/object3d.h"
 
-#include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 class EdgeIndex {
@@ -19,10 +18,10 @@ public:
     void Across(const CObject3D& o, int face, int out[3]) const;
 
 private:
-    static uint64_t Key(int a, int b) { return ((uint64_t)(uint32_t)a << 32) | (uint32_t)b; }
-    struct Range {
-        int begin, end;
+    struct Edge {
+        int end, face;
     };
-    std::vector<int> faces_;
-    std::unordered_map<uint64_t, Range> edges_;
+    int vertexCount_ = 0;
+    std::vector<int> start_; // vertexCount + 1 offsets into edges_
+    std::vector<Edge> edges_;
 };

@@ -25,29 +25,42 @@ uint64_t PointGrid::Key(int64_t x, int64_t y, int64_t z)
     return h;
 }
 
+// Two passes without a sort: the first gives every point its cell (found or added in the
+// table) and counts the cells' points, the second lists them, in input order, cell by cell.
 void PointGrid::Build(const Vector3* points, const int* indices, int count, float cellSize)
 {
     inverseCell_ = 1.0f / cellSize;
-    sorted_.clear();
-    cells_.clear();
-    std::vector<std::pair<uint64_t, int>> keyed;
-    keyed.reserve(count > 0 ? (size_t)count : 0);
-    for (int n = 0; n < count; n++) {
-        const int i = indices != nullptr ? indices[n] : n;
+    const size_t n = count > 0 ? (size_t)count : 0;
+    size_t capacity = 16;
+    while (capacity < 2 * n) capacity *= 2;
+    slots_.assign(capacity, Slot{0, Range{0, 0}, false});
+    mask_ = capacity - 1;
+    std::vector<Slot*> cellOf(n, nullptr);
+    std::vector<Slot*> cells;
+    for (size_t k = 0; k < n; k++) {
         int64_t c[3];
-        if (!CellOf(points[n], c)) continue;
-        keyed.push_back({Key(c[0], c[1], c[2]), i});
-    }
-    std::sort(keyed.begin(), keyed.end());
-    sorted_.resize(keyed.size());
-    cells_.reserve(keyed.size());
-    size_t start = 0;
-    for (size_t n = 0; n < keyed.size(); n++) {
-        sorted_[n] = keyed[n].second;
-        if (n + 1 == keyed.size() || keyed[n + 1].first != keyed[n].first) {
-            cells_[keyed[n].first] = Range{(int)start, (int)n + 1};
-            start = n + 1;
+        if (!CellOf(points[k], c)) continue;
+        const uint64_t key = Key(c[0], c[1], c[2]);
+        size_t i = (size_t)(key >> 7) & mask_;
+        while (slots_[i].used && slots_[i].key != key) i = (i + 1) & mask_;
+        Slot& slot = slots_[i];
+        if (!slot.used) {
+            slot = Slot{key, Range{0, 0}, true};
+            cells.push_back(&slot);
         }
+        slot.range.end++; // a count until the offsets are laid out
+        cellOf[k] = &slot;
+    }
+    int offset = 0;
+    for (Slot* cell : cells) {
+        const int size = cell->range.end;
+        cell->range = Range{offset, offset};
+        offset += size;
+    }
+    sorted_.assign((size_t)offset, 0);
+    for (size_t k = 0; k < n; k++) {
+        if (cellOf[k] == nullptr) continue;
+        sorted_[(size_t)cellOf[k]->range.end++] = indices != nullptr ? indices[k] : (int)k;
     }
 }
 

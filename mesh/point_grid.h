@@ -8,14 +8,13 @@
 #include "foundation/vector3.h"
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 class PointGrid {
 public:
     // cellSize must be at least the largest distance that queries will ask for. Points that are
     // not finite are left out (they are within no distance of anything). indices names each
-    // point (null: its position in the array).
+    // point (null: its position in the array); a cell lists its points in the order given.
     void Build(const Vector3* points, const int* indices, int count, float cellSize);
 
     // Calls visit(index) once for every listed point in the cells that the box of half-size
@@ -38,10 +37,9 @@ public:
                     for (int s = 0; s < seenCount; s++) repeated |= seen[s] == key;
                     if (repeated) continue;
                     seen[seenCount++] = key;
-                    const auto it = cells_.find(key);
-                    if (it == cells_.end()) continue;
-                    const Range r = it->second;
-                    for (int i = r.begin; i < r.end; i++) visit(sorted_[i]);
+                    const Range* r = Find(key);
+                    if (r == nullptr) continue;
+                    for (int i = r->begin; i < r->end; i++) visit(sorted_[i]);
                 }
     }
 
@@ -55,8 +53,24 @@ private:
     };
     bool CellOf(Vector3 p, int64_t out[3]) const;
     static uint64_t Key(int64_t x, int64_t y, int64_t z);
+    // The cells sit in an open-addressed table (linear probing, power-of-two size).
+    const Range* Find(uint64_t key) const
+    {
+        if (slots_.empty()) return nullptr;
+        for (size_t i = (size_t)(key >> 7) & mask_;; i = (i + 1) & mask_) {
+            const Slot& s = slots_[i];
+            if (!s.used) return nullptr;
+            if (s.key == key) return &s.range;
+        }
+    }
 
+    struct Slot {
+        uint64_t key;
+        Range range;
+        bool used;
+    };
     float inverseCell_ = 1.0f;
     std::vector<int> sorted_;
-    std::unordered_map<uint64_t, Range> cells_;
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 // Side tests use 1e-5; lengths, segment parameters and coincident points 0.001.
@@ -77,13 +78,30 @@ Vector3 Normalised(Vector3 v)
     return v / v.Length();
 }
 
-bool HasBeyond(const Ring& r, Vector3 m, float offset, int e0, int e1)
+// Whether some entry other than e0 and e1 lies more than 1e-5 in front of the plane. The scan
+// starts at a given position and wraps: vertices beyond an edge usually sit near it.
+bool HasBeyond(const Ring& r, Vector3 m, float offset, int e0, int e1, int start)
 {
     const int n = r.Count();
-    for (int k = 0; k < n; ++k) {
+    for (int k = start; k < n; ++k)
         if (m.Dot(r.pos[k]) + offset > SIDE_EPS && r.idx[k] != e0 && r.idx[k] != e1) return true;
-    }
+    for (int k = 0; k < start && k < n; ++k)
+        if (m.Dot(r.pos[k]) + offset > SIDE_EPS && r.idx[k] != e0 && r.idx[k] != e1) return true;
     return false;
+}
+
+// Whether an edge from p1 - e to p1, whose ends lie at s0 and s1 from the line of the segment
+// pa-pb, crosses the segment properly: both meet inside, away from all four ends.
+inline bool ProperCrossing(Vector3 n, Vector3 pa, Vector3 pb, Vector3 p1, Vector3 e, float s0, float s1)
+{
+    const float t = s0 / (s0 - s1);
+    if (t < LENGTH_EPS || t > 1.0f - LENGTH_EPS) return false;
+    const Vector3 w = Normalised(n.Cross(e));
+    const float ra = w.Dot(pa) - w.Dot(p1);
+    const float rb = w.Dot(pb) - w.Dot(p1);
+    if (!(ra * rb < 0.0f)) return false;
+    const float u = ra / (ra - rb);
+    return u >= LENGTH_EPS && u <= 1.0f - LENGTH_EPS;
 }
 
 enum CrossingTest {
@@ -102,12 +120,14 @@ bool SegmentBlocked(const Ring& r, Vector3 n, int a, int b, Vector3 pa, Vector3 
     const float sb = m.Dot(pb);
     const Vector3 dh = Normalised(d);
     const int count = r.Count();
+    float sNext = count ? m.Dot(r.pos[0]) - sb : 0.0f;
     for (int i = 0; i < count; ++i) {
         const int j = i + 1 == count ? 0 : i + 1;
         const Vector3 p0 = r.pos[i];
         const Vector3 p1 = r.pos[j];
-        const float s0 = m.Dot(p0) - sb;
+        const float s0 = sNext;
         const float s1 = m.Dot(p1) - sb;
+        sNext = s1;
         if (test == CROSS_PROPER && !(s0 * s1 < 0.0f)) continue;
         if (test == CROSS_THROUGH && (s0 * s1 > 0.0f || (s0 == 0.0f && s1 == 0.0f))) continue;
         const int e0 = r.idx[i];
@@ -141,41 +161,59 @@ bool SegmentBlocked(const Ring& r, Vector3 n, int a, int b, Vector3 pa, Vector3 
             const float rb = w.Dot(pb) - w.Dot(p1);
             const float u = ra / (ra - rb);
             if (u >= LENGTH_EPS && u <= 1.0f - LENGTH_EPS) return true;
-        } else {
-            const float t = s0 / (s0 - s1);
-            if (t < LENGTH_EPS || t > 1.0f - LENGTH_EPS) continue;
-            const Vector3 w = Normalised(n.Cross(e));
-            const float ra = w.Dot(pa) - w.Dot(p1);
-            const float rb = w.Dot(pb) - w.Dot(p1);
-            if (!(ra * rb < 0.0f)) continue;
-            const float u = ra / (ra - rb);
-            if (u >= LENGTH_EPS && u <= 1.0f - LENGTH_EPS) return true;
+        } else if (ProperCrossing(n, pa, pb, p1, e, s0, s1)) {
+            return true;
         }
     }
     return false;
 }
 
+// The triangle test of the clipper: a vertex blocks an ear when it lies inside or on the
+// triangle, is none of its corners and lies 0.001 or further from each of them.
+struct TriangleTest {
+    int a, b, c;
+    Vector3 pa, pb, pc;
+    Vector3 mab, mbc, mca;
+    float oab, obc, oca;
+    Vector3 lo, hi; // the triangle's box, widened well past the rounding of the plane tests
+    bool degenerate;
+
+    TriangleTest(Vector3 n, int ia, int ib, int ic, Vector3 qa, Vector3 qb, Vector3 qc)
+        : a(ia), b(ib), c(ic), pa(qa), pb(qb), pc(qc)
+    {
+        degenerate = a == b || b == c || a == c || (pb - pa).Length() <= LENGTH_EPS ||
+                     (pc - pb).Length() <= LENGTH_EPS || (pa - pc).Length() <= LENGTH_EPS;
+        mab = Normalised(n.Cross(pb - pa));
+        mbc = Normalised(n.Cross(pc - pb));
+        mca = Normalised(n.Cross(pa - pc));
+        oab = -mab.Dot(pa);
+        obc = -mbc.Dot(pb);
+        oca = -mca.Dot(pc);
+        const float size = std::max({std::fabs(pa.x), std::fabs(pa.y), std::fabs(pa.z), std::fabs(pb.x),
+                                     std::fabs(pb.y), std::fabs(pb.z), std::fabs(pc.x), std::fabs(pc.y),
+                                     std::fabs(pc.z)});
+        const float margin = LENGTH_EPS + 1e-5f * size;
+        lo = Vector3{std::min({pa.x, pb.x, pc.x}) - margin, std::min({pa.y, pb.y, pc.y}) - margin,
+                     std::min({pa.z, pb.z, pc.z}) - margin};
+        hi = Vector3{std::max({pa.x, pb.x, pc.x}) + margin, std::max({pa.y, pb.y, pc.y}) + margin,
+                     std::max({pa.z, pb.z, pc.z}) + margin};
+    }
+
+    bool Blocks(int v, Vector3 p) const
+    {
+        if (p.x < lo.x || p.x > hi.x || p.y < lo.y || p.y > hi.y || p.z < lo.z || p.z > hi.z) return false;
+        if (mab.Dot(p) + oab > 0.0f || mbc.Dot(p) + obc > 0.0f || mca.Dot(p) + oca > 0.0f) return false;
+        if (v == a || v == b || v == c) return false;
+        return !((p - pa).Length() < LENGTH_EPS || (p - pb).Length() < LENGTH_EPS || (p - pc).Length() < LENGTH_EPS);
+    }
+};
+
 bool VertexInTriangle(const Ring& r, Vector3 n, int a, int b, int c, Vector3 pa, Vector3 pb, Vector3 pc)
 {
-    if (a == b || b == c || a == c) return false;
-    if ((pb - pa).Length() <= LENGTH_EPS || (pc - pb).Length() <= LENGTH_EPS || (pa - pc).Length() <= LENGTH_EPS)
-        return false;
-    const Vector3 mab = Normalised(n.Cross(pb - pa));
-    const Vector3 mbc = Normalised(n.Cross(pc - pb));
-    const Vector3 mca = Normalised(n.Cross(pa - pc));
-    const float oab = -mab.Dot(pa);
-    const float obc = -mbc.Dot(pb);
-    const float oca = -mca.Dot(pc);
-    const int count = r.Count();
-    for (int k = 0; k < count; ++k) {
-        const Vector3 p = r.pos[k];
-        if (mab.Dot(p) + oab > 0.0f || mbc.Dot(p) + obc > 0.0f || mca.Dot(p) + oca > 0.0f) continue;
-        const int v = r.idx[k];
-        if (v == a || v == b || v == c) continue;
-        if ((p - pa).Length() < LENGTH_EPS || (p - pb).Length() < LENGTH_EPS || (p - pc).Length() < LENGTH_EPS)
-            continue;
-        return true;
-    }
+    const TriangleTest test(n, a, b, c, pa, pb, pc);
+    if (test.degenerate) return false;
+    for (int k = 0; k < r.Count(); ++k)
+        if (test.Blocks(r.idx[k], r.pos[k])) return true;
     return false;
 }
 
@@ -258,47 +296,220 @@ void ClipStalledRing(Ring& r, Vector3 n, const int* remap, Output& out)
 
 // Ear clipping, then a fan over what is left. Returns false when a fan triangle turned the
 // wrong way or the output was full.
+// A uniform grid over the ring's plane (the two axes other than the normal's largest), whose
+// cells chain entries in one flat pool: vertices by their position, edges by their box.
+struct PlaneGrid {
+    int axisU, axisV;
+    int size; // cells per side
+    float u0, v0, scale;
+    std::vector<int> head;                // first pool entry of each cell, -1 = none
+    std::vector<std::pair<int, int>> pool; // (item, next pool entry)
+
+    void Setup(Vector3 n, const std::vector<Vector3>& points, int cellsPerSide)
+    {
+        const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
+        axisU = ax >= ay && ax >= az ? 1 : 0;
+        axisV = az >= ax && az >= ay ? 1 : 2;
+        float uMin = 0, uMax = 0, vMin = 0, vMax = 0;
+        for (size_t i = 0; i < points.size(); ++i) {
+            const float u = U(points[i]), v = V(points[i]);
+            if (i == 0 || u < uMin) uMin = u;
+            if (i == 0 || u > uMax) uMax = u;
+            if (i == 0 || v < vMin) vMin = v;
+            if (i == 0 || v > vMax) vMax = v;
+        }
+        size = std::max(1, cellsPerSide);
+        u0 = uMin;
+        v0 = vMin;
+        const float extent = std::max(uMax - uMin, vMax - vMin);
+        scale = extent > 0.0f ? (float)size / extent : 0.0f;
+        head.assign((size_t)size * size, -1);
+        pool.clear();
+    }
+    float U(Vector3 p) const { return (&p.x)[axisU]; }
+    float V(Vector3 p) const { return (&p.x)[axisV]; }
+    int Cell(float t, float origin) const
+    {
+        const float c = (t - origin) * scale;
+        if (!(c > 0.0f)) return 0; // also catches NaN
+        return c >= (float)size ? size - 1 : (int)c;
+    }
+    void Insert(int item, float uLo, float vLo, float uHi, float vHi)
+    {
+        const int cu0 = Cell(uLo, u0), cu1 = Cell(uHi, u0), cv0 = Cell(vLo, v0), cv1 = Cell(vHi, v0);
+        for (int cv = cv0; cv <= cv1; ++cv)
+            for (int cu = cu0; cu <= cu1; ++cu) {
+                int& h = head[(size_t)cv * size + cu];
+                pool.push_back({item, h});
+                h = (int)pool.size() - 1;
+            }
+    }
+    // Calls visit(item) for the items of every cell the box touches, until one returns true.
+    template <typename Visit>
+    bool Any(float uLo, float vLo, float uHi, float vHi, Visit visit) const
+    {
+        const int cu0 = Cell(uLo, u0), cu1 = Cell(uHi, u0), cv0 = Cell(vLo, v0), cv1 = Cell(vHi, v0);
+        for (int cv = cv0; cv <= cv1; ++cv)
+            for (int cu = cu0; cu <= cu1; ++cu)
+                for (int e = head[(size_t)cv * size + cu]; e >= 0; e = pool[e].second)
+                    if (visit(pool[e].first)) return true;
+        return false;
+    }
+};
+
+// The ring under ear clipping: entries linked in loop order and removed by unlinking, with
+// grids of the entries and of the edges so that the triangle and diagonal tests visit only
+// what lies near the ear. The tests give what a scan of the whole ring gives.
+struct LinkedRing {
+    const Ring& r;
+    Vector3 n;
+    std::vector<int> next, prev;
+    std::vector<char> alive;
+    int head;
+    int count;
+    PlaneGrid points;
+    PlaneGrid edges;
+    std::vector<std::pair<int, int>> edgeEnds; // (first, second entry) of each edge ever made
+    std::vector<int> edgeStamp;
+    mutable std::vector<int>* stamps;
+    mutable int query;
+    float margin; // past the rounding of the plane tests at this ring's size
+
+    LinkedRing(const Ring& ring, Vector3 normal)
+        : r(ring), n(normal), head(0), count(ring.Count()), stamps(&edgeStamp), query(0)
+    {
+        next.resize(count);
+        prev.resize(count);
+        alive.assign(count, 1);
+        float size = 0.0f;
+        for (int i = 0; i < count; ++i) {
+            next[i] = i + 1 == count ? 0 : i + 1;
+            prev[i] = i == 0 ? count - 1 : i - 1;
+            const Vector3 p = r.pos[i];
+            size = std::max({size, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+        }
+        margin = LENGTH_EPS + 1e-5f * size;
+        const int cells = (int)std::sqrt((float)count / 2.0f);
+        points.Setup(n, r.pos, cells);
+        edges.Setup(n, r.pos, cells);
+        for (int i = 0; i < count; ++i) {
+            const float u = points.U(r.pos[i]), v = points.V(r.pos[i]);
+            points.Insert(i, u, v, u, v);
+            AddEdge(i, next[i]);
+        }
+    }
+
+    void AddEdge(int k, int j)
+    {
+        const Vector3 a = r.pos[k], b = r.pos[j];
+        const float ua = edges.U(a), ub = edges.U(b), va = edges.V(a), vb = edges.V(b);
+        edgeEnds.push_back({k, j});
+        edgeStamp.push_back(0);
+        edges.Insert((int)edgeEnds.size() - 1, std::min(ua, ub), std::min(va, vb), std::max(ua, ub), std::max(va, vb));
+    }
+
+    void Remove(int k)
+    {
+        next[prev[k]] = next[k];
+        prev[next[k]] = prev[k];
+        alive[k] = 0;
+        if (k == head) head = next[k];
+        --count;
+        AddEdge(prev[k], next[k]);
+    }
+
+    bool HasBeyond(Vector3 m, float offset, int e0, int e1, int from) const
+    {
+        int k = from;
+        for (int step = 0; step < count; ++step, k = next[k])
+            if (m.Dot(r.pos[k]) + offset > SIDE_EPS && r.idx[k] != e0 && r.idx[k] != e1) return true;
+        return false;
+    }
+
+    // SegmentBlocked with proper crossings, over the edges whose cells the diagonal touches.
+    bool DiagonalBlocked(int a, int b, Vector3 pa, Vector3 pb) const
+    {
+        const Vector3 d = pb - pa;
+        const Vector3 m = Normalised(n.Cross(d));
+        const float sb = m.Dot(pb);
+        ++query;
+        const float ua = edges.U(pa), ub = edges.U(pb), va = edges.V(pa), vb = edges.V(pb);
+        return edges.Any(std::min(ua, ub) - margin, std::min(va, vb) - margin, std::max(ua, ub) + margin,
+                         std::max(va, vb) + margin, [&](int edge) {
+                             const auto [k, j] = edgeEnds[edge];
+                             if (!alive[k] || next[k] != j || (*stamps)[edge] == query) return false;
+                             (*stamps)[edge] = query;
+                             const float s0 = m.Dot(r.pos[k]) - sb;
+                             const float s1 = m.Dot(r.pos[j]) - sb;
+                             if (!(s0 * s1 < 0.0f)) return false;
+                             const int e0 = r.idx[k];
+                             const int e1 = r.idx[j];
+                             if (e0 == a || e0 == b || e1 == a || e1 == b) return false;
+                             const Vector3 e = r.pos[j] - r.pos[k];
+                             if (e.Length() <= LENGTH_EPS) return false;
+                             return ProperCrossing(n, pa, pb, r.pos[j], e, s0, s1);
+                         });
+    }
+
+    bool TriangleBlocked(const TriangleTest& test) const
+    {
+        if (test.degenerate) return false;
+        const float uLo = points.U(test.lo), uHi = points.U(test.hi);
+        const float vLo = points.V(test.lo), vHi = points.V(test.hi);
+        return points.Any(uLo, vLo, uHi, vHi, [&](int k) { return alive[k] && test.Blocks(r.idx[k], r.pos[k]); });
+    }
+};
+
+// Ear clipping, then a fan over what is left. Returns false when a fan triangle turned the
+// wrong way or the output was full.
 bool ClipRing(Ring& r, Vector3 n, const int* remap, Output& out)
 {
-    int i = 0;
-    int c = r.Count();
+    LinkedRing ring(r, n);
+    int cur = ring.head;
+    int c = ring.count;
     bool failed = false;
     int steps = 0;
-    while (c > 1 && steps < 2 * r.Count()) {
-        const int count = r.Count();
-        const int j = i + 1 == count ? 0 : i + 1;
-        const Vector3 pcur = r.pos[i];
-        const Vector3 pnxt = r.pos[j];
+    while (c > 1 && steps < 2 * ring.count) {
+        const int nx = ring.next[cur];
+        const Vector3 pcur = r.pos[cur];
+        const Vector3 pnxt = r.pos[nx];
         const Vector3 m = Normalised(n.Cross(pnxt - pcur));
         const float offset = -m.Dot(pcur);
-        if (!failed && !HasBeyond(r, m, offset, r.idx[i], r.idx[j])) {
+        if (!failed && !ring.HasBeyond(m, offset, r.idx[cur], r.idx[nx], ring.next[nx])) {
             --c;
-            ++i;
+            cur = nx;
         } else {
-            const int k = i == 0 ? count - 1 : i - 1;
-            const Vector3 pprv = r.pos[k];
-            const int prv = r.idx[k];
-            const int cur = r.idx[i];
-            const int nxt = r.idx[j];
+            const int pv = ring.prev[cur];
+            const Vector3 pprv = r.pos[pv];
+            const int prv = r.idx[pv];
+            const int vcur = r.idx[cur];
+            const int nxt = r.idx[nx];
             const bool accepted = m.Dot(pprv) - m.Dot(pcur) <= 0.0f &&
-                                  !SegmentBlocked(r, n, prv, nxt, pprv, pnxt, CROSS_PROPER) &&
-                                  !VertexInTriangle(r, n, prv, cur, nxt, pprv, pcur, pnxt);
+                                  !ring.TriangleBlocked(TriangleTest(n, prv, vcur, nxt, pprv, pcur, pnxt)) &&
+                                  !ring.DiagonalBlocked(prv, nxt, pprv, pnxt);
             if (accepted) {
-                out.Triangle(remap[prv], remap[cur], remap[nxt]);
-                r.Erase(i);
-                c = r.Count();
+                out.Triangle(remap[prv], remap[vcur], remap[nxt]);
+                ring.Remove(cur);
+                c = ring.count;
                 failed = false;
                 steps = 0;
-                i = i == 0 ? r.Count() - 1 : i - 1;
+                cur = pv;
             } else {
-                c = count;
+                c = ring.count;
                 failed = true;
-                ++i;
+                cur = nx;
             }
         }
         ++steps;
-        if (i >= r.Count()) i = 0;
     }
+    // What is left, from the first entry on.
+    Ring rest;
+    for (int k = ring.head, step = 0; step < ring.count; ++step, k = ring.next[k]) {
+        rest.idx.push_back(r.idx[k]);
+        rest.pos.push_back(r.pos[k]);
+    }
+    r.idx.swap(rest.idx);
+    r.pos.swap(rest.pos);
 
     // Stalled with corners still turning the wrong way: the tolerant tests found no ear, and a
     // fan would fold over. Finish with exact tests before fanning what is left.
@@ -345,66 +556,87 @@ bool TriangulateRing(Ring& r, Vector3 n, const Vertex3D* vertices, Output& out)
     return ClipRing(r, n, remap.data(), out);
 }
 
-// A pair of an outline position and a hole position, ordered by distance, then scanning order.
-struct BridgeCandidate {
-    float distance;
-    int outer;
-    int hole;
-};
-
-bool Later(const BridgeCandidate& x, const BridgeCandidate& y)
+// For each query point, the number of entries of the closed ring (first, ..., last, first)
+// closer than 0.001 to it, as CountCoincident gives, found through the ring sorted by x.
+void CountCoincidentAll(const Ring& r, const std::vector<Vector3>& queries, std::vector<int>& counts)
 {
-    if (x.distance != y.distance) return x.distance > y.distance;
-    if (x.outer != y.outer) return x.outer > y.outer;
-    return x.hole > y.hole;
+    std::vector<std::pair<float, int>> byX(r.Count());
+    for (int i = 0; i < r.Count(); ++i) byX[i] = {r.pos[i].x, i};
+    std::sort(byX.begin(), byX.end());
+    counts.assign(queries.size(), 0);
+    // A point within 0.001 lies within 0.001 in x; the window is a little wider for rounding.
+    const float window = LENGTH_EPS * 1.1f;
+    for (size_t q = 0; q < queries.size(); ++q) {
+        const Vector3 p = queries[q];
+        auto it = std::lower_bound(byX.begin(), byX.end(), std::pair<float, int>{p.x - window, -1});
+        int n = 0;
+        for (; it != byX.end() && it->first <= p.x + window; ++it)
+            if ((r.pos[it->second] - p).Length() < LENGTH_EPS) ++n;
+        if (!r.pos.empty() && (r.pos[0] - p).Length() < LENGTH_EPS) ++n;
+        counts[q] = n;
+    }
+}
+
+// Positions of a ring that may end a bridge: met fewer than twice within 0.001 on either loop,
+// and not at a straight corner.
+std::vector<char> BridgeEnds(const Ring& r, const Ring& w, const Ring& h)
+{
+    const int n = r.Count();
+    std::vector<int> onW;
+    std::vector<int> onH;
+    CountCoincidentAll(w, r.pos, onW);
+    CountCoincidentAll(h, r.pos, onH);
+    std::vector<char> ok(n);
+    for (int i = 0; i < n; ++i)
+        ok[i] = onW[i] < 2 && onH[i] < 2 &&
+                CornerCosine(r.pos[(i - 1 + n) % n], r.pos[i], r.pos[(i + 1) % n]) <= 0.999f;
+    return ok;
 }
 
 // The shortest bridge from the working outline to the hole that no loop blocks, the earlier
-// pair in scanning order on equal lengths. The outcome is that of testing every pair in order;
-// the pairs are only tried nearest first so that the search stops at the first that passes.
+// pair in scanning order (outline position, then hole position) on equal lengths. The outcome
+// is that of testing every pair in order; the pairs are only tried nearest first so that the
+// search stops at the first that passes.
 bool FindBridge(const Ring& w, const Ring& h, const std::vector<Ring*>& others, Vector3 n, CrossingTest test,
                 int& bestOuter, int& bestHole)
 {
     const int wn = w.Count();
     const int hn = h.Count();
-    std::vector<char> outerOk(wn);
-    for (int i = 0; i < wn; ++i) {
-        const Vector3 p = w.pos[i];
-        outerOk[i] = CountCoincident(w, p) < 2 && CountCoincident(h, p) < 2 &&
-                     CornerCosine(w.pos[(i - 1 + wn) % wn], p, w.pos[(i + 1) % wn]) <= 0.999f;
-    }
-    std::vector<char> holeOk(hn);
-    for (int j = 0; j < hn; ++j) {
-        const Vector3 p = h.pos[j];
-        holeOk[j] = CountCoincident(w, p) < 2 && CountCoincident(h, p) < 2 &&
-                    CornerCosine(h.pos[(j - 1 + hn) % hn], p, h.pos[(j + 1) % hn]) <= 0.999f;
-    }
-    std::vector<BridgeCandidate> heap;
-    for (int i = 0; i < wn; ++i) {
-        if (!outerOk[i]) continue;
+    const std::vector<char> outerOk = BridgeEnds(w, w, h);
+    const std::vector<char> holeOk = BridgeEnds(h, w, h);
+    // Distances in scanning order; pairs that cannot be bridge ends, or were tried, hold a
+    // distance past the search limit.
+    const float none = 10000000.0f;
+    std::vector<float> distance((size_t)wn * hn);
+    for (int i = 0; i < wn; ++i)
         for (int j = 0; j < hn; ++j)
-            if (holeOk[j]) heap.push_back(BridgeCandidate{(h.pos[j] - w.pos[i]).Length(), i, j});
-    }
-    std::make_heap(heap.begin(), heap.end(), Later);
-    while (!heap.empty()) {
-        std::pop_heap(heap.begin(), heap.end(), Later);
-        const BridgeCandidate cand = heap.back();
-        heap.pop_back();
-        if (!(cand.distance < 10000000.0f)) return false;
-        const int a = w.idx[cand.outer];
-        const int b = h.idx[cand.hole];
-        const Vector3 pa = w.pos[cand.outer];
-        const Vector3 pb = h.pos[cand.hole];
+            distance[(size_t)i * hn + j] = outerOk[i] && holeOk[j] ? (h.pos[j] - w.pos[i]).Length() : none;
+    for (;;) {
+        // The first of the nearest pairs left.
+        size_t best = 0;
+        float bestDistance = none;
+        for (size_t k = 0; k < distance.size(); ++k)
+            if (distance[k] < bestDistance) {
+                bestDistance = distance[k];
+                best = k;
+            }
+        if (!(bestDistance < none)) return false;
+        distance[best] = none;
+        const int outer = (int)(best / hn);
+        const int hole = (int)(best % hn);
+        const int a = w.idx[outer];
+        const int b = h.idx[hole];
+        const Vector3 pa = w.pos[outer];
+        const Vector3 pb = h.pos[hole];
         bool blocked = SegmentBlocked(w, n, a, b, pa, pb, test);
         for (size_t k = 0; !blocked && k < others.size(); ++k)
             blocked = SegmentBlocked(*others[k], n, a, b, pa, pb, test);
         if (!blocked) {
-            bestOuter = cand.outer;
-            bestHole = cand.hole;
+            bestOuter = outer;
+            bestHole = hole;
             return true;
         }
     }
-    return false;
 }
 
 // The bridged loop: ..., a, hole[h], ..., hole[last], hole[0], ..., hole[h], a, ...
@@ -606,7 +838,7 @@ void TriangulatePolygonIndices(Vertex3D* vertices, CIntList& loop, float nx, flo
         const float lm = m.Length();
         if (lm > 0.0f) m = m / lm;
         const float offset = -m.Dot(pcur);
-        if (!failed && !HasBeyond(r, m, offset, r.idx[i], r.idx[j])) {
+        if (!failed && !HasBeyond(r, m, offset, r.idx[i], r.idx[j], j)) {
             --c;
             ++i;
         } else {

@@ -73,12 +73,15 @@ std::vector<int> MatchVertices(CObject3D& src, const WeldRule& rule)
     if (useGrid) grid.Build(points.data(), nullptr, n, PointGrid::SuggestCellSize(points.data(), n, reach));
     for (int i = 0; i < n; i++) {
         int best = -1;
+        const Vector3 p = points[(size_t)i];
         auto consider = [&](int j) {
             if (j >= i || (best >= 0 && j >= best)) return;
+            const Vector3 d = points[(size_t)j] - p;
+            if (!(std::fabs(d.x) <= reach && std::fabs(d.y) <= reach && std::fabs(d.z) <= reach)) return;
             if (src.vertices[j].mark != 1) return;
             if (Matches(rule, src.vertices[i], src.vertices[j])) best = j;
         };
-        if (useGrid) grid.ForEachNear(points[(size_t)i], reach, consider);
+        if (useGrid) grid.ForEachNear(p, reach, consider);
         else
             for (int j = 0; j < i; j++) consider(j);
         if (best >= 0) {
