@@ -216,7 +216,8 @@ CObject3D* CObject3D::CreateGridWeldedCopy(float tolerance)
     struct CellHash {
         size_t operator()(const std::array<int64_t, 3>& k) const
         {
-            return (size_t)(k[0] * 0x9E3779B97F4A7C15ll ^ k[1] * 0xC2B2AE3D27D4EB4Fll ^ k[2] * 0x165667B19E3779F9ll);
+            return (size_t)((uint64_t)k[0] * 0x9E3779B97F4A7C15ull ^ (uint64_t)k[1] * 0xC2B2AE3D27D4EB4Full ^
+                            (uint64_t)k[2] * 0x165667B19E3779F9ull);
         }
     };
     std::unordered_map<std::array<int64_t, 3>, int, CellHash> first;

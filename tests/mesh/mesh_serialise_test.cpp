@@ -201,7 +201,8 @@ TEST(MeshRecord, DamagedRecordsAreRefused)
     s.Reset();
     source.WriteMesh(s);
     const int full = s.GetSize();
-    std::vector<unsigned char> bytes(s.Flatten(), s.Flatten() + full);
+    const unsigned char* flat = s.Flatten();
+    std::vector<unsigned char> bytes(flat, flat + full);
 
     struct Damage {
         const char* what;

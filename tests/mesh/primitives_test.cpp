@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ struct ShapeCase {
     Facing facing;
     Vector3 lo, hi; // bounds of the positions
 };
+
+// Test names show the shape, not the bytes of the record.
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<ShapeCase>& Shapes()
 {
