@@ -392,3 +392,39 @@ TEST(ObjectInstance, FaceBoundsAndEdgesOfBoxes)
         o.Free();
     }
 }
+
+TEST(FaceRegionTree, LongOutlinesCloseIntoOneLoop)
+{
+    // A cap of 600 segments: its outline is traced whole, not cut after a few hundred steps.
+    CObject3D o;
+    o.MakeCylinder(2.0f, 50.0f, 600);
+    CFaceRegionTree tree;
+    tree.Build(6, &o);
+    int longest = 0;
+    for (auto* r = tree.regionList->first; r; r = r->next)
+        for (auto* l = r->value.loops->first; l; l = l->next) longest = std::max(longest, l->value.loop.count);
+    EXPECT_EQ(longest, 600);
+    tree.Free();
+    o.Free();
+}
+
+namespace {
+int g_releasedLists = 0;
+void CountRelease(CCSGContextList*) { g_releasedLists++; }
+} // namespace
+
+TEST(FaceRegion, ContextsAreReleasedThroughTheSolidModellersHook)
+{
+    g_FreeCSGContextList = CountRelease;
+    alignas(8) static char dummy[64];
+    {
+        CFaceRegionList regions;
+        FaceRegion& r = regions.AppendEmpty()->value;
+        r.contexts = (CCSGContextList*)dummy;
+        FaceRegion& bare = regions.AppendEmpty()->value;
+        (void)bare;
+        regions.Clear();
+    }
+    EXPECT_EQ(g_releasedLists, 1);
+    g_FreeCSGContextList = nullptr;
+}
