@@ -202,3 +202,61 @@ TEST(Subdivision, PartialSplits)
     Release(c);
     o.Free();
 }
+
+TEST(Subdivision, DisplacedMembers)
+{
+    // Two triangles sharing the edge 1-2; the vertex normals are set by hand.
+    CObject3D o;
+    o.Allocate(4, 2);
+    memset((void*)o.vertices, 0, sizeof(Vertex3D) * 4);
+    memset((void*)o.faces, 0, sizeof(Face3D) * 2);
+    o.vertices[0].SetPosition(0, 0, 0);
+    o.vertices[1].SetPosition(4, 0, 0);
+    o.vertices[2].SetPosition(0, 4, 0);
+    o.vertices[3].SetPosition(4, 4, 0);
+    o.faces[0].SetIndices(0, 1, 2);
+    o.faces[1].SetIndices(2, 1, 3);
+    o.LinkFaceVertices();
+    for (int v = 0; v < 4; v++) o.vertices[v].normal = Vector3{0, 1, 0};
+    EXPECT_EQ(o.FindFaceWithDirectedEdge(2, 1), 1);
+    EXPECT_EQ(o.FindFaceWithDirectedEdge(1, 0), -1);
+
+    // Curved: the shared edge (vertex 5) bends along its normal by (u · n) f L / R.
+    CObject3D* c = o.CreateCurvedSubdividedCopy(1.0f);
+    EXPECT_VEC3_NEAR(P(*c, 5), 2, 2 + 1 / std::sqrt(2.0), 0, 1e-5);
+    EXPECT_VEC3_NEAR(P(*c, 4), 2, 0, 0, 0);
+    EXPECT_EQ(c->vertices[5].blendWeights[0], 0.5f);
+    Release(c);
+
+    // Smooth over the tagged faces: only an edge that two tagged faces share moves.
+    o.faces[0].tag = 1;
+    CObject3D* one = o.CreateSmoothSubdividedCopyOfTaggedFaces(0.5f);
+    EXPECT_VEC3_NEAR(P(*one, 5), 2, 2, 0, 0);
+    Release(one);
+    o.faces[1].tag = 1;
+    CObject3D* both = o.CreateSmoothSubdividedCopyOfTaggedFaces(0.5f);
+    const float L = 4 * std::sqrt(2.0f);
+    EXPECT_VEC3_NEAR(P(*both, 5), 2, 2 - L * 0.5f, 0, 1e-5);
+    EXPECT_VEC3_NEAR(P(*both, 4), 2, 0, 0, 0);
+    Release(both);
+
+    // Raised corners: the source corners move out by R along their normals, the midpoints not.
+    CObject3D* r = o.CreateSubdividedCopyWithRaisedCorners();
+    EXPECT_VEC3_NEAR(P(*r, 1), 4, L, 0, 1e-5);
+    EXPECT_VEC3_NEAR(P(*r, 4), 2, 0, 0, 0);
+    Release(r);
+
+    // Morph keys follow the smooth split: each key gets its own new entries.
+    o.morphKeyCount = 1;
+    o.morphKeys[0] = new MorphKeyVertex[4];
+    for (int v = 0; v < 4; v++) o.morphKeys[0][v] = MorphKeyVertex{P(o, v) * 2.0f, Vector3{0, 0, 0}};
+    CObject3D* s = o.CreateSmoothSubdividedCopy(0.0f);
+    ASSERT_EQ(s->morphKeyCount, 1);
+    EXPECT_VEC3_NEAR(s->morphKeys[0][5].position, 4, 4, 0, 1e-6);
+    Release(s);
+    CObject3D* a = o.CreateAdaptiveSubdividedCopy(1.0f);
+    ASSERT_EQ(a->morphKeyCount, 1);
+    EXPECT_VEC3_NEAR(a->morphKeys[0][4].position, 0, 0, 0, 0); // the entry of vertex a (0)
+    Release(a);
+    o.Free();
+}
