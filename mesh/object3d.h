@@ -440,6 +440,12 @@ struct CObject3D {
     // Bevelled copy (bevel.cpp).
     CObject3D* CreateBevelledCopy();
     CObject3D CreateBevelledCopyByValue();
+
+    // Coplanar region merge (coplanar_merge.cpp): every connected flat region is
+    // re-triangulated from its outline; null when a tag-wise triangulation fails.
+    CObject3D* CreateCoplanarMergedCopy();
+    CObject3D* CreateWeldedMergedCopy();
+    CObject3D* CreateTagwiseCoplanarMergedCopy(int tagCount);
 };
 
 #pragma pack(pop)

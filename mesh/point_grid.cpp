@@ -25,42 +25,57 @@ uint64_t PointGrid::Key(int64_t x, int64_t y, int64_t z)
     return h;
 }
 
-// Two passes without a sort: the first gives every point its cell (found or added in the
-// table) and counts the cells' points, the second lists them, in input order, cell by cell.
+// The cell of key, added (with no points yet) when new; the table doubles before it is half full.
+int PointGrid::FindOrAdd(uint64_t key)
+{
+    if (2 * (cells_.size() + 1) > slots_.size()) {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        slots_.assign(old.empty() ? 64 : 2 * old.size(), Slot{0, -1});
+        mask_ = slots_.size() - 1;
+        for (const Slot& s : old) {
+            if (s.cell < 0) continue;
+            size_t i = (size_t)(s.key >> 7) & mask_;
+            while (slots_[i].cell >= 0) i = (i + 1) & mask_;
+            slots_[i] = s;
+        }
+    }
+    size_t i = (size_t)(key >> 7) & mask_;
+    while (slots_[i].cell >= 0 && slots_[i].key != key) i = (i + 1) & mask_;
+    if (slots_[i].cell < 0) {
+        slots_[i] = Slot{key, (int)cells_.size()};
+        cells_.push_back(Range{0, 0});
+    }
+    return slots_[i].cell;
+}
+
+// Two passes without a sort: the first gives every point its cell and counts the cells' points,
+// the second lists them, in input order, cell by cell.
 void PointGrid::Build(const Vector3* points, const int* indices, int count, float cellSize)
 {
     inverseCell_ = 1.0f / cellSize;
     const size_t n = count > 0 ? (size_t)count : 0;
-    size_t capacity = 16;
-    while (capacity < 2 * n) capacity *= 2;
-    slots_.assign(capacity, Slot{0, Range{0, 0}, false});
-    mask_ = capacity - 1;
-    std::vector<Slot*> cellOf(n, nullptr);
-    std::vector<Slot*> cells;
+    slots_.assign(64, Slot{0, -1});
+    mask_ = slots_.size() - 1;
+    cells_.clear();
+    std::vector<int> cellOf(n, -1);
     for (size_t k = 0; k < n; k++) {
         int64_t c[3];
         if (!CellOf(points[k], c)) continue;
-        const uint64_t key = Key(c[0], c[1], c[2]);
-        size_t i = (size_t)(key >> 7) & mask_;
-        while (slots_[i].used && slots_[i].key != key) i = (i + 1) & mask_;
-        Slot& slot = slots_[i];
-        if (!slot.used) {
-            slot = Slot{key, Range{0, 0}, true};
-            cells.push_back(&slot);
-        }
-        slot.range.end++; // a count until the offsets are laid out
-        cellOf[k] = &slot;
+        const int cell = FindOrAdd(Key(c[0], c[1], c[2]));
+        cells_[(size_t)cell].end++; // a count until the offsets are laid out
+        cellOf[k] = cell;
     }
     int offset = 0;
-    for (Slot* cell : cells) {
-        const int size = cell->range.end;
-        cell->range = Range{offset, offset};
+    for (Range& cell : cells_) {
+        const int size = cell.end;
+        cell = Range{offset, offset};
         offset += size;
     }
     sorted_.assign((size_t)offset, 0);
     for (size_t k = 0; k < n; k++) {
-        if (cellOf[k] == nullptr) continue;
-        sorted_[(size_t)cellOf[k]->range.end++] = indices != nullptr ? indices[k] : (int)k;
+        if (cellOf[k] < 0) continue;
+        sorted_[(size_t)cells_[(size_t)cellOf[k]].end++] = indices != nullptr ? indices[k] : (int)k;
     }
 }
 

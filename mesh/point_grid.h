@@ -23,6 +23,14 @@ public:
     template <typename Visit>
     void ForEachNear(Vector3 p, float radius, Visit visit) const
     {
+        ForEachNearSlot(p, radius, [&](int slot) { visit(sorted_[(size_t)slot]); });
+    }
+
+    // The same walk, naming each point by its slot: slots of one cell are consecutive, so data
+    // laid out by slot (see IndexAt) is read in order.
+    template <typename Visit>
+    void ForEachNearSlot(Vector3 p, float radius, Visit visit) const
+    {
         int64_t lo[3], hi[3];
         if (!CellOf(Vector3{p.x - radius, p.y - radius, p.z - radius}, lo)) return;
         if (!CellOf(Vector3{p.x + radius, p.y + radius, p.z + radius}, hi)) return;
@@ -39,9 +47,12 @@ public:
                     seen[seenCount++] = key;
                     const Range* r = Find(key);
                     if (r == nullptr) continue;
-                    for (int i = r->begin; i < r->end; i++) visit(sorted_[i]);
+                    for (int i = r->begin; i < r->end; i++) visit(i);
                 }
     }
+
+    int SlotCount() const { return (int)sorted_.size(); }
+    int IndexAt(int slot) const { return sorted_[(size_t)slot]; }
 
     // A cell size for queries up to distance: about a few points per cell over the points' box,
     // and never below a few times the distance.
@@ -53,24 +64,25 @@ private:
     };
     bool CellOf(Vector3 p, int64_t out[3]) const;
     static uint64_t Key(int64_t x, int64_t y, int64_t z);
-    // The cells sit in an open-addressed table (linear probing, power-of-two size).
+    // The cells sit in an open-addressed table (linear probing, power-of-two size, at most half
+    // full), each slot naming its cell's range of points.
     const Range* Find(uint64_t key) const
     {
-        if (slots_.empty()) return nullptr;
         for (size_t i = (size_t)(key >> 7) & mask_;; i = (i + 1) & mask_) {
             const Slot& s = slots_[i];
-            if (!s.used) return nullptr;
-            if (s.key == key) return &s.range;
+            if (s.cell < 0) return nullptr;
+            if (s.key == key) return &cells_[(size_t)s.cell];
         }
     }
+    int FindOrAdd(uint64_t key);
 
     struct Slot {
         uint64_t key;
-        Range range;
-        bool used;
+        int cell; // -1: empty
     };
     float inverseCell_ = 1.0f;
     std::vector<int> sorted_;
     std::vector<Slot> slots_;
+    std::vector<Range> cells_;
     size_t mask_ = 0;
 };

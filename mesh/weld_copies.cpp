@@ -36,13 +36,34 @@ float UVSquared(const float a[2], const float b[2])
     return du * du + dv * dv;
 }
 
-bool Matches(const WeldRule& rule, const Vertex3D& a, const Vertex3D& b)
+// What the match rules read of a vertex, kept small and laid out by grid cell so that the
+// candidates of one query are read from consecutive memory.
+struct WeldKey {
+    Vector3 position;
+    float uv0[2];
+    float uv1[2];
+    int32_t signature;
+    int32_t index;
+};
+
+WeldKey KeyOf(const Vertex3D& v, int index)
+{
+    WeldKey k;
+    k.position = v.position;
+    memcpy(k.uv0, v.uv0, sizeof(k.uv0));
+    memcpy(k.uv1, v.uv1, sizeof(k.uv1));
+    k.signature = v.select;
+    k.index = index;
+    return k;
+}
+
+bool Matches(const WeldRule& rule, const WeldKey& a, const WeldKey& b)
 {
     const Vector3 d = a.position - b.position;
     switch (rule.kind) {
     case Weld::FIXED: return d.Length() < 1e-4f && UVSquared(a.uv0, b.uv0) < 1e-4f;
     case Weld::BY_ATTRIBUTE:
-        return a.select == b.select && d.Length() < rule.tolerance * 1e-5f && UVSquared(a.uv0, b.uv0) < 0.001f &&
+        return a.signature == b.signature && d.Length() < rule.tolerance * 1e-5f && UVSquared(a.uv0, b.uv0) < 0.001f &&
                UVSquared(a.uv1, b.uv1) < 0.001f;
     case Weld::PLAIN:
         return d.LengthSquared() < rule.tolerance * 1e-5f && UVSquared(a.uv0, b.uv0) < 0.001f &&
@@ -66,25 +87,37 @@ std::vector<int> MatchVertices(CObject3D& src, const WeldRule& rule)
     // Rounding may put an accepted pair a hair beyond the exact reach.
     const float reach = rule.Reach() * 1.001f + 1e-30f;
     if (!(reach > 0.0f)) return into;
+    std::vector<WeldKey> keys((size_t)n);
     std::vector<Vector3> points((size_t)n);
-    for (int i = 0; i < n; i++) points[(size_t)i] = src.vertices[i].position;
+    for (int i = 0; i < n; i++) {
+        keys[(size_t)i] = KeyOf(src.vertices[i], i);
+        points[(size_t)i] = keys[(size_t)i].position;
+    }
+    std::vector<uint8_t> stayed((size_t)n, 1);
     const bool useGrid = std::isfinite(reach) && reach < 1e18f;
     PointGrid grid;
-    if (useGrid) grid.Build(points.data(), nullptr, n, PointGrid::SuggestCellSize(points.data(), n, reach));
+    std::vector<WeldKey> bySlot;
+    if (useGrid) {
+        grid.Build(points.data(), nullptr, n, PointGrid::SuggestCellSize(points.data(), n, reach));
+        bySlot.resize((size_t)grid.SlotCount());
+        for (int s = 0; s < grid.SlotCount(); s++) bySlot[(size_t)s] = keys[(size_t)grid.IndexAt(s)];
+    }
     for (int i = 0; i < n; i++) {
         int best = -1;
-        const Vector3 p = points[(size_t)i];
-        auto consider = [&](int j) {
+        const WeldKey& me = keys[(size_t)i];
+        auto consider = [&](const WeldKey& other) {
+            const int j = other.index;
             if (j >= i || (best >= 0 && j >= best)) return;
-            const Vector3 d = points[(size_t)j] - p;
+            const Vector3 d = other.position - me.position;
             if (!(std::fabs(d.x) <= reach && std::fabs(d.y) <= reach && std::fabs(d.z) <= reach)) return;
-            if (src.vertices[j].mark != 1) return;
-            if (Matches(rule, src.vertices[i], src.vertices[j])) best = j;
+            if (!stayed[(size_t)j]) return;
+            if (Matches(rule, me, other)) best = j;
         };
-        if (useGrid) grid.ForEachNear(p, reach, consider);
+        if (useGrid) grid.ForEachNearSlot(me.position, reach, [&](int slot) { consider(bySlot[(size_t)slot]); });
         else
-            for (int j = 0; j < i; j++) consider(j);
+            for (int j = 0; j < i; j++) consider(keys[(size_t)j]);
         if (best >= 0) {
+            stayed[(size_t)i] = 0;
             src.vertices[i].mark = 0;
             into[(size_t)i] = best;
         }

@@ -1,0 +1,364 @@
+// Coplanar region merge: each connected region of faces lying in one plane is replaced by a
+// fresh triangulation of its outline, holes included.
+
+#include "mesh/edge_list.h"
+#include "mesh/mesh_math.h"
+#include "mesh/object3d.h"
+#include "mesh/polygon.h"
+#include "mesh/triangulate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr float PI = 3.14159265358979f;
+
+// The work arrays of one merge: output vertices and triangles, which the triangulator appends
+// to, sized for the most any regions can make (every face's corners copied once per region).
+struct MergeOutput {
+    std::vector<Vertex3D> vertices;
+    std::vector<ClipTriangle> triangles;
+    int vertexCount = 0;
+    int triangleCount = 0;
+
+    explicit MergeOutput(const CObject3D& source)
+    {
+        const size_t v = std::max<size_t>(16 * (size_t)std::max(0, source.vertexCount), 3 * (size_t)std::max(0, source.faceCount));
+        const size_t t = 16 * (size_t)std::max(0, source.faceCount);
+        vertices.resize(v);
+        triangles.resize(t);
+        // Fields the triangulator does not write read as 0.
+        std::memset((void*)vertices.data(), 0, v * sizeof(Vertex3D));
+        std::memset((void*)triangles.data(), 0, t * sizeof(ClipTriangle));
+    }
+    int VertexCapacity() const { return (int)vertices.size(); }
+    int TriangleCapacity() const { return (int)triangles.size(); }
+};
+
+bool LongerThanHalf(const Face3D& f)
+{
+    const Vector3 n = f.normal;
+    return n.Length() > 0.5f;
+}
+
+// The region's plane normal: that of its last face, in face order, whose normal is usable.
+template <typename InRegion>
+Vector3 RegionNormal(const CObject3D& o, InRegion inRegion)
+{
+    Vector3 n{0, 0, 0};
+    for (int i = 0; i < o.faceCount; ++i)
+        if (inRegion(o.faces[i]) && LongerThanHalf(o.faces[i])) n = o.faces[i].normal;
+    return n;
+}
+
+template <typename InRegion>
+void AddRegionEdges(const CObject3D& o, CEdgeList& edges, InRegion inRegion)
+{
+    for (int i = 0; i < o.faceCount; ++i) {
+        const Face3D& f = o.faces[i];
+        if (!inRegion(f)) continue;
+        edges.Add(f.index[0], f.index[1]);
+        edges.Add(f.index[1], f.index[2]);
+        edges.Add(f.index[2], f.index[0]);
+    }
+}
+
+// Follows boundary edges head to tail from each unused edge until the loop closes. A loop is
+// bounded only by the number of edges, so a long outline stays one loop; a chain that breaks
+// off ends its loop where it broke.
+void TraceLoops(CEdgeList& edges, CPolygonList& loops)
+{
+    for (;;) {
+        int s = -1;
+        for (int i = 0; i < edges.count; ++i)
+            if (edges.items[i].flag == 0) {
+                s = i;
+                break;
+            }
+        if (s < 0) return;
+        CIntList& loop = loops.AppendEmpty()->value.loop;
+        loop.Append(edges.items[s].a);
+        edges.items[s].flag = 1;
+        int e = edges.FindUnflaggedFrom(edges.items[s].b);
+        edges.items[s].flag = 0;
+        for (int steps = 0; e != s && e != -1 && steps <= edges.count; ++steps) {
+            edges.items[e].flag = 1;
+            loop.Append(edges.items[e].a);
+            e = edges.FindUnflaggedFrom(edges.items[e].b);
+        }
+        edges.items[s].flag = 1;
+    }
+}
+
+// The angle of a candidate edge turning from cur: the smallest value is the sharpest turn
+// towards the region's inside.
+float TurnAngle(const Vertex3D* v, const EdgeItem& cur, const EdgeItem& candidate, Vector3 n)
+{
+    const Vector3 a = v[cur.a].position;
+    const Vector3 b = v[cur.b].position;
+    const Vector3 c = v[candidate.b].position;
+    Vector3 d = a - b;
+    d.Normalize();
+    Vector3 r = d.Cross(n);
+    r.Normalize();
+    Vector3 f = c - b;
+    f.Normalize();
+    const float cosine = f.Dot(d);
+    Vector3 side = f.Cross(n);
+    side.Normalize();
+    const float sine = side.Dot(r);
+    if (cosine < -1e-5f) return PI + std::atan(sine / cosine);
+    if (cosine > 1e-5f) {
+        const float angle = std::atan(sine / cosine);
+        return angle < 0.0f ? angle + 2.0f * PI : angle;
+    }
+    return sine > 0.0f ? PI / 2.0f : 3.0f * PI / 2.0f;
+}
+
+// Tracing where a vertex has several outgoing boundary edges: the sharpest turn is taken. Only
+// loops that close become polygons.
+void TraceLoopsByAngle(CEdgeList& edges, const Vertex3D* v, Vector3 n, CPolygonList& loops)
+{
+    CIntList scratch;
+    for (;;) {
+        int s = -1;
+        for (int i = 0; i < edges.count; ++i)
+            if (edges.items[i].flag == 0) {
+                s = i;
+                break;
+            }
+        if (s < 0) break;
+        scratch.Clear();
+        scratch.Append(edges.items[s].a);
+        edges.items[s].flag = 1;
+        int e = edges.FindUnflaggedFrom(edges.items[s].b);
+        edges.items[s].flag = 0;
+        while (e != s && e != -1) {
+            const int cur = e;
+            edges.items[cur].flag = 1;
+            scratch.Append(edges.items[cur].a);
+            e = -1;
+            float best = 2.0f * PI;
+            int candidates = 0;
+            for (int i = 0; i < edges.count; ++i) {
+                if (edges.items[i].flag != 0 || edges.items[i].a != edges.items[cur].b) continue;
+                if (++candidates == 1) e = i;
+                const float angle = TurnAngle(v, edges.items[cur], edges.items[i], n);
+                if (angle < best) {
+                    best = angle;
+                    e = i;
+                }
+            }
+        }
+        edges.items[s].flag = 1;
+        if (e == s) CopyLoop(loops.AppendEmpty()->value.loop, scratch);
+    }
+    scratch.Clear();
+}
+
+// A region of one face keeps its corners as they are.
+void CopySingleFace(const CObject3D& o, const Face3D& f, MergeOutput& out)
+{
+    if (out.vertexCount + 3 > out.VertexCapacity() || out.triangleCount + 1 > out.TriangleCapacity()) return;
+    const int c = out.vertexCount;
+    for (int k = 0; k < 3; ++k) {
+        const Vertex3D& s = o.vertices[f.index[k]];
+        Vertex3D& d = out.vertices[c + k];
+        d.position = s.position;
+        std::memcpy(d.uv0, s.uv0, sizeof d.uv0);
+        std::memcpy(d.uv1, s.uv1, sizeof d.uv1);
+        std::memcpy(d.blendWeights, s.blendWeights, sizeof d.blendWeights);
+        std::memcpy(d.blendIndices, s.blendIndices, sizeof d.blendIndices);
+    }
+    ClipTriangle& t = out.triangles[out.triangleCount];
+    t.index[0] = c;
+    t.index[1] = c + 1;
+    t.index[2] = c + 2;
+    t.material = f.material;
+    t.attribute = f.attribute;
+    t.drawFlags = f.drawFlags;
+    out.vertexCount += 3;
+    out.triangleCount += 1;
+}
+
+// The settings a merged copy takes from its source (not userInt1 nor userFlag).
+void CopyMergeSettings(CObject3D& to, const CObject3D& from)
+{
+    to.position = from.position;
+    to.rotation = from.rotation;
+    std::memcpy(to.userFloats, from.userFloats, sizeof to.userFloats);
+    to.userInt3 = from.userInt3;
+    std::memcpy(to.userWords, from.userWords, sizeof to.userWords);
+    to.userInt0 = from.userInt0;
+    to.userInt2 = from.userInt2;
+    to.flipMode = from.flipMode;
+}
+
+} // namespace
+
+CObject3D* CObject3D::CreateCoplanarMergedCopy()
+{
+    TransformByPose();
+    MergeOutput out(*this);
+    for (int i = 0; i < faceCount; ++i) faces[i].tag = 0;
+    for (int t = 1; t < 32768; ++t) {
+        int seed = -1;
+        for (int i = 0; i < faceCount; ++i)
+            if (faces[i].tag == 0 && LongerThanHalf(faces[i])) {
+                seed = i;
+                break;
+            }
+        if (seed < 0) break;
+        const int16_t tag = (int16_t)t;
+        FloodTagByNormal(seed, seed, tag);
+        faces[seed].tag = tag;
+        auto inRegion = [tag](const Face3D& f) { return f.tag == tag; };
+        int k = 0;
+        for (int i = 0; i < faceCount; ++i)
+            if (inRegion(faces[i])) k += 3;
+        const Vector3 n = RegionNormal(*this, inRegion);
+        if (k == 3) {
+            CopySingleFace(*this, faces[seed], out);
+            continue;
+        }
+        CEdgeList edges(2 * k);
+        AddRegionEdges(*this, edges, inRegion);
+        CPolygonList loops;
+        TraceLoops(edges, loops);
+        // Clean each loop finely in place; a loop that a coarse cleaning would shrink to two
+        // positions or fewer is dropped.
+        CPolygon scratch;
+        for (CPolygonList::Node* p = loops.First(); p;) {
+            p->value.RemoveDegenerateVerticesFine(vertices);
+            CopyLoop(scratch.loop, p->value.loop);
+            scratch.RemoveDegenerateVertices(vertices);
+            const bool keep = scratch.loop.count > 2;
+            scratch.loop.Clear();
+            p = keep ? loops.Next() : loops.RemoveCurrent();
+        }
+        if (loops.count > 0) {
+            const Face3D& s = faces[seed];
+            TriangulatePolygonsWithHoles(n.x, n.y, n.z, out.vertices.data(), out.triangles.data(), &out.vertexCount,
+                                         &out.triangleCount, s.material, s.attribute, s.drawFlags, 0, vertices, loops,
+                                         out.VertexCapacity(), out.TriangleCapacity());
+        }
+        loops.Clear();
+    }
+
+    CObject3D* result = new CObject3D();
+    result->Allocate(out.vertexCount, out.triangleCount);
+    for (int i = 0; i < out.vertexCount; ++i) {
+        const Vertex3D& s = out.vertices[i];
+        Vertex3D& d = result->vertices[i];
+        d.position = s.position;
+        std::memcpy(d.uv0, s.uv0, sizeof d.uv0);
+        std::memcpy(d.uv1, s.uv1, sizeof d.uv1);
+        std::memcpy(d.blendWeights, s.blendWeights, sizeof d.blendWeights);
+        std::memcpy(d.blendIndices, s.blendIndices, sizeof d.blendIndices);
+    }
+    for (int i = 0; i < out.triangleCount; ++i) {
+        const ClipTriangle& s = out.triangles[i];
+        Face3D& d = result->faces[i];
+        std::memcpy(d.index, s.index, sizeof d.index);
+        d.material = (int16_t)s.material;
+        d.attribute = s.attribute;
+        d.drawFlags = s.drawFlags;
+        d.tag = 0;
+    }
+    CopyMergeSettings(*result, *this);
+    result->LinkFaceVertices();
+    result->ComputeNormals(-1);
+    return result;
+}
+
+CObject3D* CObject3D::CreateWeldedMergedCopy()
+{
+    CObject3D* welded = CreateWeldedCopy(1.0f);
+    CObject3D* result = welded->CreateCoplanarMergedCopy();
+    welded->Free();
+    delete welded;
+    return result;
+}
+
+CObject3D* CObject3D::CreateTagwiseCoplanarMergedCopy(int tagCount)
+{
+    for (int i = 0; i < faceCount; ++i) {
+        faces[i].neighbour[0] = FindFaceAcrossEdge01(i);
+        faces[i].neighbour[1] = FindFaceAcrossEdge12(i);
+        faces[i].neighbour[2] = FindFaceAcrossEdge20(i);
+    }
+    Matrix4x4 m;
+    m.RotateDegrees(rotation.x, rotation.y, rotation.z);
+    m.Translate(position.x, position.y, position.z);
+    for (int i = 0; i < vertexCount; ++i) vertices[i].transformedPosition = MulRow(vertices[i].position, m);
+
+    MergeOutput out(*this);
+    bool ok = true;
+    for (int p = 0; p < tagCount; ++p) {
+        for (int i = 0; i < faceCount; ++i) faces[i].tag2 = 0;
+        for (int t = 1; t < 32768; ++t) {
+            int seed = -1;
+            for (int i = 0; i < faceCount; ++i)
+                if (faces[i].tag2 == 0 && faces[i].tag == p && LongerThanHalf(faces[i])) {
+                    seed = i;
+                    break;
+                }
+            if (seed < 0) break;
+            const int16_t tag = (int16_t)t;
+            FloodTag2WithinTag(seed, seed, tag, (int16_t)p);
+            faces[seed].tag2 = tag;
+            auto inRegion = [tag](const Face3D& f) { return f.tag2 == tag; };
+            int k = 0;
+            for (int i = 0; i < faceCount; ++i)
+                if (inRegion(faces[i])) k += 3;
+            const Vector3 n = RegionNormal(*this, inRegion);
+            CEdgeList edges(k);
+            AddRegionEdges(*this, edges, inRegion);
+            CPolygonList loops;
+            TraceLoopsByAngle(edges, vertices, n, loops);
+            for (CPolygonList::Node* q = loops.First(); q;) {
+                q->value.RemoveDegenerateVertices(vertices);
+                q = q->value.loop.count >= 3 ? loops.Next() : loops.RemoveCurrent();
+            }
+            if (loops.count > 0) {
+                const Face3D& s = faces[seed];
+                ok = TriangulatePolygonsWithHoles(n.x, n.y, n.z, out.vertices.data(), out.triangles.data(),
+                                                  &out.vertexCount, &out.triangleCount, s.material, s.attribute,
+                                                  s.drawFlags, (int16_t)p, vertices, loops, out.VertexCapacity(),
+                                                  out.TriangleCapacity()) &&
+                     ok;
+            }
+            loops.Clear();
+        }
+    }
+    if (!ok) return nullptr;
+
+    CObject3D* result = new CObject3D();
+    result->Allocate(out.vertexCount, out.triangleCount);
+    for (int i = 0; i < out.vertexCount; ++i) {
+        const Vertex3D& s = out.vertices[i];
+        Vertex3D& d = result->vertices[i];
+        d.position = s.position;
+        std::memcpy(d.uv0, s.uv0, sizeof d.uv0);
+        std::memcpy(d.uv1, s.uv1, sizeof d.uv1);
+    }
+    for (int i = 0; i < out.triangleCount; ++i) {
+        const ClipTriangle& s = out.triangles[i];
+        Face3D& d = result->faces[i];
+        std::memcpy(d.index, s.index, sizeof d.index);
+        d.material = (int16_t)s.material;
+        d.secondMaterial = 0;
+        d.attribute = s.attribute;
+        d.attribute2 = s.attribute2;
+        d.tag = s.state;
+        d.tag2 = 0;
+        d.drawFlags = s.drawFlags;
+    }
+    CopyMergeSettings(*result, *this);
+    result->LinkFaceVertices();
+    result->ComputeNormals(-1);
+    return result;
+}

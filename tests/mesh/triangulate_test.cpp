@@ -1,0 +1,221 @@
+// Triangulation of single loops and of outlines with holes.
+
+#include "mesh/object3d.h"
+#include "mesh/polygon.h"
+#include "mesh/triangulate.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+struct Outputs {
+    std::vector<Vertex3D> vertices = std::vector<Vertex3D>(64);
+    std::vector<ClipTriangle> triangles = std::vector<ClipTriangle>(64);
+    int vertexCount = 0;
+    int triangleCount = 0;
+};
+
+std::vector<Vertex3D> Points(std::initializer_list<Vector3> ps)
+{
+    std::vector<Vertex3D> v;
+    for (const Vector3& p : ps) {
+        Vertex3D x;
+        x.position = p;
+        v.push_back(x);
+    }
+    return v;
+}
+
+void Fill(CIntList& loop, std::initializer_list<int> values)
+{
+    for (const int v : values) loop.Append(v);
+}
+
+// Area of the output triangles, each signed as it turns about +z.
+double Area(const Outputs& o)
+{
+    double sum = 0;
+    for (int t = 0; t < o.triangleCount; ++t) {
+        const Vector3 a = o.vertices[o.triangles[t].index[0]].position;
+        const Vector3 b = o.vertices[o.triangles[t].index[1]].position;
+        const Vector3 c = o.vertices[o.triangles[t].index[2]].position;
+        sum += ((double)(b.x - a.x) * (c.y - a.y) - (double)(b.y - a.y) * (c.x - a.x)) / 2;
+    }
+    return sum;
+}
+
+} // namespace
+
+TEST(Triangulate, SmallLoopsAndTheClosingFan)
+{
+    // Clockwise about +z: (0,0), (0,1), (1,1), (1,0).
+    std::vector<Vertex3D> v = Points({{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}});
+    {
+        Outputs o;
+        CIntList two;
+        Fill(two, {0, 1});
+        EXPECT_TRUE(TriangulatePolygon(0, 0, 1, o.vertices.data(), o.triangles.data(), &o.vertexCount, &o.triangleCount,
+                                       0, 0, 0, 0, v.data(), two));
+        EXPECT_EQ(o.triangleCount, 0);
+        EXPECT_EQ(o.vertexCount, 0);
+        two.Clear();
+    }
+    {
+        Outputs o;
+        CIntList tri;
+        Fill(tri, {0, 1, 2});
+        EXPECT_TRUE(TriangulatePolygon(0, 0, 1, o.vertices.data(), o.triangles.data(), &o.vertexCount, &o.triangleCount,
+                                       0, 0, 0, 0, v.data(), tri));
+        EXPECT_EQ(o.triangleCount, 1);
+        EXPECT_EQ(o.vertexCount, 3);
+        tri.Clear();
+    }
+    {
+        // A convex quad is fanned from its first entry: no edge has a vertex beyond it.
+        Outputs o;
+        CIntList quad;
+        Fill(quad, {0, 1, 2, 3});
+        EXPECT_TRUE(TriangulatePolygon(0, 0, 1, o.vertices.data(), o.triangles.data(), &o.vertexCount, &o.triangleCount,
+                                       0, 0, 0, 0, v.data(), quad));
+        ASSERT_EQ(o.triangleCount, 2);
+        const int expected[2][3] = {{0, 1, 2}, {0, 2, 3}};
+        for (int t = 0; t < 2; ++t)
+            for (int k = 0; k < 3; ++k) EXPECT_EQ(o.triangles[t].index[k], expected[t][k]);
+        quad.Clear();
+    }
+    {
+        // Turned the other way: the same fan, reported as wrong.
+        Outputs o;
+        CIntList quad;
+        Fill(quad, {3, 2, 1, 0});
+        EXPECT_FALSE(TriangulatePolygon(0, 0, 1, o.vertices.data(), o.triangles.data(), &o.vertexCount,
+                                        &o.triangleCount, 0, 0, 0, 0, v.data(), quad));
+        EXPECT_EQ(o.triangleCount, 2);
+        quad.Clear();
+    }
+}
+
+TEST(Triangulate, TrianglesCarryTheCallersAttributes)
+{
+    std::vector<Vertex3D> v = Points({{0, 0, 0}, {0, 1, 0}, {1, 1, 0}});
+    Outputs o;
+    o.triangles[0].attribute2 = 77;
+    CIntList tri;
+    Fill(tri, {0, 1, 2});
+    TriangulatePolygon(0, 0, 1, o.vertices.data(), o.triangles.data(), &o.vertexCount, &o.triangleCount, 12, 34, (uint8_t)56,
+                       (int16_t)-3, v.data(), tri);
+    EXPECT_EQ(o.triangles[0].material, 12);
+    EXPECT_EQ(o.triangles[0].attribute, 34);
+    EXPECT_EQ(o.triangles[0].drawFlags, 56);
+    EXPECT_EQ(o.triangles[0].state, -3);
+    EXPECT_EQ(o.triangles[0].attribute2, 77);
+    tri.Clear();
+}
+
+TEST(Triangulate, SquareWithAHoleBridgesAtTheFirstShortestPair)
+{
+    // Outline (0,0), (0,3), (3,3), (3,0) clockwise about +z; hole (1,1), (2,1), (2,2), (1,2).
+    std::vector<Vertex3D> v = Points(
+        {{0, 0, 0}, {0, 3, 0}, {3, 3, 0}, {3, 0, 0}, {1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}});
+    CPolygonList list;
+    Fill(list.AppendEmpty()->value.loop, {0, 1, 2, 3});
+    Fill(list.AppendEmpty()->value.loop, {4, 5, 6, 7});
+    Outputs o;
+    EXPECT_TRUE(TriangulatePolygonsWithHoles(0, 0, 1, o.vertices.data(), o.triangles.data(), &o.vertexCount,
+                                             &o.triangleCount, 0, 0, 0, v.data(), list));
+    EXPECT_EQ(list.count, 0);
+    EXPECT_EQ(o.triangleCount, 8);
+    EXPECT_EQ(o.vertexCount, 8);
+    EXPECT_NEAR(Area(o), -8.0, 1e-5);
+    // The bridge joins (0,3) to (1,2): the loop copies the outline up to (0,3), then the hole.
+    EXPECT_EQ(o.vertices[2].position.x, 1.0f);
+    EXPECT_EQ(o.vertices[2].position.y, 2.0f);
+}
+
+TEST(Triangulate, TinyHolesAreDroppedButSmallRoundOnesKept)
+{
+    // Outline 0..3 (a 3 x 3 square); a speck hole of 0.005 and a 0.1 wide octagonal hole whose
+    // edges are all shorter than 0.05.
+    std::vector<Vertex3D> v = Points({{0, 0, 0}, {0, 3, 0}, {3, 3, 0}, {3, 0, 0}, {1, 1, 0}, {1.005f, 1, 0},
+                                      {1.005f, 1.005f, 0}});
+    const int ring = (int)v.size();
+    for (int i = 0; i < 8; ++i) {
+        const double a = -2 * M_PI * i / 8; // counter-clockwise about +z, as a hole turns
+        Vertex3D x;
+        x.position = Vector3{(float)(2 + 0.05 * std::cos(-a)), (float)(2 + 0.05 * std::sin(-a)), 0};
+        v.push_back(x);
+    }
+    CPolygonList list;
+    Fill(list.AppendEmpty()->value.loop, {0, 1, 2, 3});
+    Fill(list.AppendEmpty()->value.loop, {4, 5, 6});
+    CIntList& round = list.AppendEmpty()->value.loop;
+    for (int i = 0; i < 8; ++i) round.Append(ring + i);
+    Outputs o;
+    o.vertices.resize(128);
+    o.triangles.resize(128);
+    EXPECT_TRUE(TriangulatePolygonsWithHoles(0, 0, 1, o.vertices.data(), o.triangles.data(), &o.vertexCount,
+                                             &o.triangleCount, 0, 0, 0, v.data(), list));
+    double octagon = 0;
+    for (int i = 0; i < 8; ++i) {
+        const Vector3 p = v[ring + i].position, q = v[ring + (i + 1) % 8].position;
+        octagon += ((double)p.x * q.y - (double)q.x * p.y) / 2;
+    }
+    EXPECT_NEAR(Area(o), -9.0 + octagon, 1e-5);
+    EXPECT_EQ(o.vertexCount, 12); // the speck's vertices are never copied
+}
+
+TEST(Triangulate, AFullOutputIsRefused)
+{
+    std::vector<Vertex3D> v = Points({{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}});
+    Outputs o;
+    CIntList quad;
+    Fill(quad, {0, 1, 2, 3});
+    EXPECT_FALSE(TriangulatePolygon(0, 0, 1, o.vertices.data(), o.triangles.data(), &o.vertexCount, &o.triangleCount, 0,
+                                    0, 0, 0, v.data(), quad, 64, 1));
+    EXPECT_EQ(o.triangleCount, 1);
+    quad.Clear();
+    Outputs p;
+    Fill(quad, {0, 1, 2, 3});
+    EXPECT_FALSE(TriangulatePolygon(0, 0, 1, p.vertices.data(), p.triangles.data(), &p.vertexCount, &p.triangleCount, 0,
+                                    0, 0, 0, v.data(), quad, 3, 64));
+    EXPECT_EQ(p.vertexCount, 3);
+    EXPECT_EQ(p.triangleCount, 0);
+    quad.Clear();
+}
+
+TEST(Triangulate, IndexVariantClipsLongLoopsCompletely)
+{
+    // A comb of 300 teeth: far more than a fixed step budget would clip.
+    std::vector<Vertex3D> v;
+    CIntList loop;
+    auto add = [&](float x, float y) {
+        Vertex3D p;
+        p.position = Vector3{x, y, 0};
+        loop.Append((int)v.size());
+        v.push_back(p);
+    };
+    add(0, 0);
+    for (int i = 0; i < 300; ++i) {
+        add((float)i, 1);
+        add(i + 0.5f, 2);
+    }
+    add(300, 1);
+    add(300, 0);
+    const int n = loop.count;
+    std::vector<ClipTriangle> out(2 * n);
+    int count = 0;
+    TriangulatePolygonIndices(v.data(), loop, 0, 0, 1, out.data(), 0, &count, (int)out.size());
+    EXPECT_EQ(count, n - 2);
+    double area = 0;
+    for (int t = 0; t < count; ++t) {
+        const Vector3 a = v[out[t].index[0]].position, b = v[out[t].index[1]].position, c = v[out[t].index[2]].position;
+        const double s = ((double)(b.x - a.x) * (c.y - a.y) - (double)(b.y - a.y) * (c.x - a.x)) / 2;
+        EXPECT_LE(s, 1e-9) << t;
+        area += s;
+    }
+    EXPECT_NEAR(area, -(300.0 + 300 * 0.5), 1e-3);
+    loop.Clear();
+}
