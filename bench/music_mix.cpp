@@ -12,7 +12,7 @@
 // four rows, over two patterns.
 static std::vector<uint8_t> ThirtyTwoChannelModule()
 {
-    std::vector<XmCellSpec> cells;
+    std::vector<XmCellDesc> cells;
     for (int p = 0; p < 2; p++)
         for (int c = 0; c < 32; c++)
             for (int r = 0; r < 64; r += 4) {
@@ -21,14 +21,14 @@ static std::vector<uint8_t> ThirtyTwoChannelModule()
                 cells.push_back({p, r + c % 4, c, 25 + (c * 7 + r + p * 5) % 60, 1 + c % 2, 0x30 + c % 16, effect[c % 4],
                                  param[c % 4]});
             }
-    std::vector<XmInstrumentSpec> instruments(2);
-    XmSampleSpec saw;
+    std::vector<XmInstrumentDesc> instruments(2);
+    XmSampleDesc saw;
     for (int i = 0; i < 256; i++)
         saw.data.push_back((int16_t)(i * 200 - 25600));
     saw.loopType = 1;
     saw.loopLength = 256;
     instruments[0].samples.push_back(saw);
-    XmSampleSpec square;
+    XmSampleDesc square;
     square.data = SquareCycle16(64, 12000);
     square.loopType = 2;
     square.loopStart = 8;

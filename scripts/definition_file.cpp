@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "foundation/tools.h"
-#include "platform/file_paths.h"
 #include "scripts/script_compiler.h"
 #include "scripts/script_program.h"
 #include "scripts/text_functions.h"
@@ -279,11 +278,10 @@ void ReadDefinitionStream(Tools* stream, const DefinitionKeyword* table) {
   }
 }
 
+// The stream opens game data through the case-insensitive path resolver.
 bool ReadDefinitionFile(const DefinitionKeyword* table, const char* path) {
-  char resolved[1024];
-  if (ResolveDataPath(path, resolved, sizeof resolved) < 0) snprintf(resolved, sizeof resolved, "%s", path);
   Tools stream;
-  if (!stream.FileOpen(resolved)) return false;
+  if (!stream.FileOpen(path)) return false;
   ReadDefinitionStream(&stream, table);
   stream.Close();
   return true;

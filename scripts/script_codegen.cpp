@@ -94,7 +94,9 @@ std::string CallCode(CScriptFunction* f, int n, const std::string& args) {
   std::string out = "F";
   out += IndexByte(n / 127);
   out += IndexByte(n % 127);
-  out += "(" + CodeArguments(f, args) + ")";
+  out += '(';
+  out += CodeArguments(f, args);
+  out += ')';
   return out;
 }
 
@@ -146,7 +148,9 @@ std::string CodeOperand(CScriptFunction* f, const std::string& text, bool wrap) 
       const size_t close = Matching(text, paren, '(', ')');
       if (close == std::string::npos) break;
       std::string out(1, letters[k]);
-      out += "(" + CodeExpression(f, text.substr(paren + 1, close - paren - 1)) + ")";
+      out += '(';
+      out += CodeExpression(f, text.substr(paren + 1, close - paren - 1));
+      out += ')';
       return wrap ? "(" + out + ")" : out;
     }
   }
@@ -319,7 +323,10 @@ std::string CodeArguments(CScriptFunction* f, const std::string& source) {
   int count = 0;
   SplitArguments(text, pieces, 64, &count);
   std::string out;
-  for (int i = 0; i < count; ++i) out += (i ? "," : "") + CodeExpression(f, pieces[i]);
+  for (int i = 0; i < count; ++i) {
+    if (i) out += ',';
+    out += CodeExpression(f, pieces[i]);
+  }
   return out;
 }
 
@@ -401,17 +408,19 @@ ScriptExprNode* BuildArgumentList(CScriptFunction* f, CScriptFunction* callee, c
 
 namespace {
 
-// Writes a code into one of a statement's 256-byte texts; a code that does not fit is refused.
-void StoreCode(CScriptFunction* f, char** field, const std::string& code) {
-  if (!*field) *field = (char*)calloc(SCRIPT_TEXT_SIZE, 1);
+// Writes a code into one of a statement's 256-byte texts (allocated when missing) and returns
+// it; a code that does not fit is refused. Statement fields are packed, so they are passed and
+// assigned by value.
+char* StoreCode(char* field, const std::string& code) {
+  if (!field) field = (char*)calloc(SCRIPT_TEXT_SIZE, 1);
   if (code.size() >= (size_t)SCRIPT_TEXT_SIZE) {
     ReportScriptError("expression too long...", "");
     AddScriptErrorLinef("Erreur ligne %d expression trop longue", g_ScriptCurrentLine);
-    (*field)[0] = 0;
-    (void)f;
-    return;
+    field[0] = 0;
+    return field;
   }
-  memcpy(*field, code.c_str(), code.size() + 1);
+  memcpy(field, code.c_str(), code.size() + 1);
+  return field;
 }
 
 std::string Field(const char* t) { return t ? std::string(t) : std::string(); }
@@ -441,14 +450,18 @@ int MatchingEnd(const CScriptFunction* f, int i, int openKind, int endKind) {
 }  // namespace
 
 void GenerateFunctionCode(CScriptFunction* f) {
-  if (f->nativeKind != 0) return;
+  if (f->nativeKind != 0 || f->codeReady) return;
+  f->codeReady = true;
   PoolInit();
   for (int i = 0; i < f->statementCount; ++i) {
     ScriptStatement& s = f->statements[i];
     SetScriptCurrentLine(f->statementLines[i]);
-    s.tree = s.initTree = s.targetTree = nullptr;
-    for (char** t : {&s.target, &s.text, &s.expression})
-      if (*t && **t) StoreCode(f, t, ConvertCharLiterals(*t));
+    s.tree = nullptr;
+    s.initTree = nullptr;
+    s.targetTree = nullptr;
+    if (s.target && s.target[0]) s.target = StoreCode(s.target, ConvertCharLiterals(s.target));
+    if (s.text && s.text[0]) s.text = StoreCode(s.text, ConvertCharLiterals(s.text));
+    if (s.expression && s.expression[0]) s.expression = StoreCode(s.expression, ConvertCharLiterals(s.expression));
     PoolFreeAll();
     switch (s.kind) {
       case TYPE_OPERATION: {
@@ -460,17 +473,17 @@ void GenerateFunctionCode(CScriptFunction* f) {
           const size_t close = open == std::string::npos ? open : Matching(expression, open, '(', ')');
           const std::string size =
               close == std::string::npos ? std::string() : expression.substr(open + 1, close - open - 1);
-          StoreCode(f, &s.target, CodeExpression(f, target));
-          StoreCode(f, &s.expression, "malloc(" + CodeExpression(f, size) + ")");
+          s.target = StoreCode(s.target, CodeExpression(f, target));
+          s.expression = StoreCode(s.expression, "malloc(" + CodeExpression(f, size) + ")");
         } else if (f->IsVectorExpression(expression.c_str())) {
           s.vectorOp = 1;
-          StoreCode(f, &s.target, CodeExpression(f, target));
-          StoreCode(f, &s.expression, CodeExpression(f, expression));
+          s.target = StoreCode(s.target, CodeExpression(f, target));
+          s.expression = StoreCode(s.expression, CodeExpression(f, expression));
         } else {
           const std::string targetCode = CodeExpression(f, target);
           const std::string valueCode = CodeExpression(f, expression);
-          StoreCode(f, &s.target, targetCode);
-          if (!expression.empty()) StoreCode(f, &s.expression, valueCode);
+          s.target = StoreCode(s.target, targetCode);
+          if (!expression.empty()) s.expression = StoreCode(s.expression, valueCode);
           s.tree = ResolvedTree(f, valueCode);
           s.targetTree = ResolvedTree(f, targetCode);
         }
@@ -478,7 +491,7 @@ void GenerateFunctionCode(CScriptFunction* f) {
       }
       case TYPE_CONDITION: {
         const std::string code = CodeCondition(f, Field(s.text));
-        StoreCode(f, &s.text, code);
+        s.text = StoreCode(s.text, code);
         s.tree = ResolvedCondition(f, code);
         int counter = 1;
         int elseJump = -1;
@@ -501,7 +514,7 @@ void GenerateFunctionCode(CScriptFunction* f) {
         break;
       case TYPE_WHILE: {
         const std::string code = CodeCondition(f, Field(s.text));
-        StoreCode(f, &s.text, code);
+        s.text = StoreCode(s.text, code);
         s.tree = ResolvedCondition(f, code);
         s.jump = (short)MatchingEnd(f, i, TYPE_WHILE, TYPE_ENDWHILE);
         break;
@@ -510,9 +523,9 @@ void GenerateFunctionCode(CScriptFunction* f) {
         const std::string condition = CodeCondition(f, Field(s.extra));
         const std::string init = CodeExpression(f, Field(s.expression));
         const std::string variable = CodeExpression(f, Field(s.text));
-        StoreCode(f, &s.extra, condition);
-        StoreCode(f, &s.expression, init);
-        StoreCode(f, &s.text, variable);
+        s.extra = StoreCode(s.extra, condition);
+        s.expression = StoreCode(s.expression, init);
+        s.text = StoreCode(s.text, variable);
         s.tree = ResolvedTree(f, variable);
         s.initTree = ResolvedTree(f, init);
         s.targetTree = ResolvedCondition(f, condition);
@@ -521,15 +534,15 @@ void GenerateFunctionCode(CScriptFunction* f) {
         break;
       }
       case TYPE_NEXT:
-        StoreCode(f, &s.text, CodeExpression(f, Field(s.text)));
+        s.text = StoreCode(s.text, CodeExpression(f, Field(s.text)));
         break;
       case TYPE_RETOUR:
-        StoreCode(f, &s.expression, CodeExpression(f, Field(s.expression)));
+        s.expression = StoreCode(s.expression, CodeExpression(f, Field(s.expression)));
         break;
       case TYPE_SWITCH:
       case TYPE_CASE: {
         const std::string code = CodeExpression(f, Field(s.text));
-        StoreCode(f, &s.text, code);
+        s.text = StoreCode(s.text, code);
         s.tree = ResolvedTree(f, code);
         break;
       }
@@ -552,7 +565,7 @@ void GenerateFunctionCode(CScriptFunction* f) {
           code += IndexByte(n % 127);
           const std::string argCodes = CodeArguments(f, args);
           code += "(" + argCodes + ")";
-          StoreCode(f, &s.text, code);
+          s.text = StoreCode(s.text, code);
           CScriptFunction* callee = f->listHead;
           for (int k = 0; k < n && callee; ++k) callee = callee->next;
           ScriptExprNode* const call = new ScriptExprNode;
@@ -562,11 +575,16 @@ void GenerateFunctionCode(CScriptFunction* f) {
           call->link = BuildArgumentList(f, callee, argCodes);
           s.tree = call;
         } else if (MemoryBuiltinKind(name.c_str()) >= 0) {
-          StoreCode(f, &s.text, "X" + std::to_string(MemoryBuiltinKind(name.c_str())) + "(" + CodeArguments(f, args) + ")");
+          std::string code = "X";
+          code += std::to_string(MemoryBuiltinKind(name.c_str()));
+          code += '(';
+          code += CodeArguments(f, args);
+          code += ')';
+          s.text = StoreCode(s.text, code);
         } else {
           char method[SCRIPT_TEXT_SIZE];
           if (f->EncodeMethodCall(text.c_str(), method, sizeof method))
-            StoreCode(f, &s.text, method);
+            s.text = StoreCode(s.text, method);
           else
             ReportScriptError("unknown use of function...", text.c_str());
         }

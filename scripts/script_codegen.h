@@ -15,6 +15,8 @@ char* PoolTake();          // null when every entry is in use
 char* PoolTakeWrapping();  // when every entry is in use, all are marked free first
 void PoolFreeAll();        // marks every entry free
 void PoolFree();           // releases the pool
+// A pool entry holding a then b (cut to fit); null when every entry is in use.
+char* PoolConcat(const char* a, const char* b);
 
 // Lookups by name in the function's context; -1 when absent.
 int FindLocal(const CScriptFunction* f, const char* name);
@@ -31,5 +33,8 @@ std::string ConvertCharLiterals(const std::string& text);
 int MemoryBuiltinKind(const char* text);
 void GenerateFunctionCode(CScriptFunction* f);
 ScriptExprNode* BuildArgumentList(CScriptFunction* f, CScriptFunction* callee, const std::string& codes);
+// Evaluates each comma-separated piece of a code text as a float into dest (at most capacity
+// values); returns how many were stored.
+int EvaluateFloatList(CScriptFunction* f, float* dest, int capacity, const char* text);
 // Splits at commas outside parentheses and double quotes.
 void SplitArguments(const std::string& text, std::string pieces[], int maxPieces, int* count);

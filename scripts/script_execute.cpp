@@ -14,8 +14,10 @@
 #include "scripts/text_functions.h"
 
 int ScriptTruncate(float v);
+float ScriptFastFloat(CScriptFunction* f, ScriptExprNode* n);
 
 bool g_ScriptAbort = false;
+long g_ScriptStatementBudget = SCRIPT_STATEMENT_BUDGET;
 long g_ScriptStatementsLeft = SCRIPT_STATEMENT_BUDGET;
 int g_ScriptCallDepth = 0;
 int g_ScriptFaultCount = 0;
@@ -26,6 +28,18 @@ void ScriptFault(CScriptFunction* f, const char* what, int value) {
   f->faultReported = true;
   g_ScriptFaultCount++;
   fprintf(stderr, "script %s: %s (%d); the call is stopped\n", f && f->name ? f->name : "?", what, value);
+}
+
+int ThisFieldCount(const CScriptFunction* f) {
+  int n = 0;
+  while (f->thisFields && n < 128 && f->thisFields[n].kind != -1) ++n;
+  return n;
+}
+
+int HostVariableCount(const CScriptFunction* f) {
+  int n = 0;
+  while (f->bindings && n < 128 && f->bindings[n].kind != SCRIPT_BIND_END) ++n;
+  return n;
 }
 
 // ---- linking ----
@@ -226,11 +240,13 @@ int Execute(CScriptFunction* f, void* thisRecord, bool floatMode, float* floatRe
   const bool outermost = g_ScriptCallDepth == 0;
   if (outermost) {
     g_ScriptAbort = false;
-    g_ScriptStatementsLeft = SCRIPT_STATEMENT_BUDGET;
+    g_ScriptStatementsLeft = g_ScriptStatementBudget;
   }
   int result = 0;
   if (g_ScriptCallDepth >= SCRIPT_MAX_CALL_DEPTH) {
     ScriptFault(f, "calls nested too deep", g_ScriptCallDepth);
+  } else if (f->nativeKind == 0 && !f->codeReady) {
+    ScriptFault(f, "function of a program that is not linked", 0);
   } else if (f->nativeKind == 1) {
     result = f->nativeIntCallback ? f->nativeIntCallback(f->params) : 0;
     *floatResult = (float)result;
@@ -255,7 +271,7 @@ int Execute(CScriptFunction* f, void* thisRecord, bool floatMode, float* floatRe
     const int count = f->statementCount;
     while (index < count && !g_ScriptAbort) {
       if (--g_ScriptStatementsLeft < 0) {
-        ScriptFault(f, "statement budget of one call used up", (int)SCRIPT_STATEMENT_BUDGET);
+        ScriptFault(f, "statement budget of one call used up", (int)g_ScriptStatementBudget);
         break;
       }
       ScriptStatement& s = f->statements[index];
@@ -266,7 +282,7 @@ int Execute(CScriptFunction* f, void* thisRecord, bool floatMode, float* floatRe
           if (!op) break;
           if (op[0] == '=') {
             if (s.tree) {
-              f->AssignTree(f->EvaluateTree(s.tree), s.targetTree);
+              f->AssignTree(ScriptFastFloat(f, s.tree), s.targetTree);
             } else if (s.vectorOp) {
               ScriptValue value;
               f->EvaluateVector(&value, s.expression, 0, (int)strlen(s.expression));
@@ -280,7 +296,7 @@ int Execute(CScriptFunction* f, void* thisRecord, bool floatMode, float* floatRe
           } else if (op[0] == '+' || op[0] == '-') {
             const float sign = op[0] == '+' ? 1.0f : -1.0f;
             if (op[1] == '=')
-              f->AddToTree(sign * f->EvaluateTree(s.tree), s.targetTree);
+              f->AddToTree(sign * ScriptFastFloat(f, s.tree), s.targetTree);
             else
               f->AddToTree(sign, s.targetTree);
           }

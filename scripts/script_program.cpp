@@ -171,8 +171,13 @@ bool ScriptStructType::AddMember(const char* memberName, int kind, int count) {
 // ---- statements ----
 
 void ScriptStatement::Clear() {
-  target = text = expression = extra = nullptr;
-  tree = initTree = targetTree = nullptr;
+  target = nullptr;
+  text = nullptr;
+  expression = nullptr;
+  extra = nullptr;
+  tree = nullptr;
+  initTree = nullptr;
+  targetTree = nullptr;
 }
 
 void ScriptStatement::Release() {
@@ -180,7 +185,10 @@ void ScriptStatement::Release() {
   free(text);
   free(expression);
   free(extra);
-  target = text = expression = extra = nullptr;
+  target = nullptr;
+  text = nullptr;
+  expression = nullptr;
+  extra = nullptr;
 }
 
 // ---- functions ----
@@ -218,6 +226,7 @@ void CScriptFunction::Init() {
   listHead = nullptr;
   memset(functionTable, 0, sizeof functionTable);
   faultReported = false;
+  codeReady = false;
 }
 
 void CScriptFunction::Release() {
@@ -282,7 +291,9 @@ void FreeFunctionTrees(CScriptFunction* function) {
     FreeTree(s.tree);
     FreeTree(s.initTree);
     FreeTree(s.targetTree);
-    s.tree = s.initTree = s.targetTree = nullptr;
+    s.tree = nullptr;
+    s.initTree = nullptr;
+    s.targetTree = nullptr;
   }
 }
 

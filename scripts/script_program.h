@@ -174,6 +174,7 @@ struct CScriptFunction {
   CScriptFunction* listHead;
   CScriptFunction* functionTable[SCRIPT_MAX_FUNCTIONS];
   bool faultReported;  // a run-time fault of this function was reported (once)
+  bool codeReady;      // code generation ran: the statements hold codes, trees and jumps
 
   void Init();
   void Release();
@@ -214,6 +215,11 @@ struct CScriptFunction {
   void StoreFloatByCode(float value, const char* code);
   void StoreBlockByCode(const char* code, void* block, int bytes);
   void StoreValueByCode(const char* code, const ScriptValue& value);
+  bool TestConditionText(const char* code, int start, int length);
+  bool TestConditionTextAll(const char* code);
+  // A source expression coded and evaluated at once (the string pool is freed afterwards).
+  int EvaluateSourceInt(const char* source);
+  float EvaluateSourceFloat(const char* source);
   // Vector and matrix methods "v.Init(1,2,3)" as action codes; false when the text is none.
   bool EncodeMethodCall(const char* source, char* out, int outSize);
   // Fills the params of a callee from a comma-separated argument code text.

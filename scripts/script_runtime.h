@@ -7,6 +7,7 @@ struct ScriptVariable;
 
 // Statements one outermost call may run (nested calls included) before it is stopped.
 constexpr long SCRIPT_STATEMENT_BUDGET = 1000000;
+extern long g_ScriptStatementBudget;  // SCRIPT_STATEMENT_BUDGET unless a host sets another
 constexpr int SCRIPT_MAX_CALL_DEPTH = 64;
 
 extern bool g_ScriptAbort;
@@ -19,3 +20,7 @@ void ScriptFault(CScriptFunction* f, const char* what, int value);
 
 // The global, parameter or local that a code letter and number name; null when none.
 ScriptVariable* ScriptVariableByCode(CScriptFunction* f, char letter, int number);
+
+// Entries of the THIS-field table and of the binding table's variable section.
+int ThisFieldCount(const CScriptFunction* f);
+int HostVariableCount(const CScriptFunction* f);

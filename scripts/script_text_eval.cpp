@@ -103,7 +103,7 @@ Reference Decode(CScriptFunction* f, const char* code, int s, int e) {
     }
   }
   if (letter == 'C') {
-    if (!f->thisInt || !f->thisFields || number < 0 || number >= 128) return r;
+    if (!f->thisInt || number < 0 || number >= ThisFieldCount(f)) return r;
     if (f->thisFields[number].kind == 1)
       r.i = f->thisInt + number;
     else
@@ -112,7 +112,7 @@ Reference Decode(CScriptFunction* f, const char* code, int s, int e) {
     return r;
   }
   if (letter == 'T') {
-    if (!f->bindings || number < 0 || number >= 128) return r;
+    if (number < 0 || number >= HostVariableCount(f)) return r;
     if (indexed && index != 0) {
       ScriptFault(f, "index outside a host variable", index);
       return r;
@@ -637,4 +637,56 @@ bool CScriptFunction::EncodeMethodCall(const char* source, char* out, int outSiz
   if ((int)code.size() >= outSize) return false;
   memcpy(out, code.c_str(), code.size() + 1);
   return true;
+}
+
+// ---- condition texts and source forms ----
+
+bool CScriptFunction::TestConditionText(const char* code, int start, int length) {
+  int s = start, e = start + length;
+  StripEnclosing(code, &s, &e);
+  const int logic = FindAtDepth0(code, s, e, "&|");
+  if (logic >= 0) {
+    const bool left = TestConditionText(code, s, logic - s);
+    if (code[logic] == '|') return left || TestConditionText(code, logic + 1, e - logic - 1);
+    return left && TestConditionText(code, logic + 1, e - logic - 1);
+  }
+  for (int i = s; i < e; ++i) {
+    const char c = code[i];
+    if (c < 'a' || c > 'f') continue;
+    if (c <= 'd') {
+      const int a = EvaluateInt(code, s, i - s), b = EvaluateInt(code, i + 1, e - i - 1);
+      return c == 'a' ? a != b : c == 'b' ? a == b : c == 'c' ? a <= b : a >= b;
+    }
+    const float a = EvaluateFloat(code, s, i - s), b = EvaluateFloat(code, i + 1, e - i - 1);
+    return c == 'e' ? a < b : a > b;
+  }
+  return e > s;
+}
+
+bool CScriptFunction::TestConditionTextAll(const char* code) {
+  return code && TestConditionText(code, 0, (int)strlen(code));
+}
+
+int CScriptFunction::EvaluateSourceInt(const char* source) {
+  const std::string code = CodeExpression(this, source ? source : "");
+  const int v = EvaluateInt(code.c_str(), 0, (int)code.size());
+  PoolFreeAll();
+  return v;
+}
+
+float CScriptFunction::EvaluateSourceFloat(const char* source) {
+  const std::string code = CodeExpression(this, source ? source : "");
+  const float v = EvaluateFloat(code.c_str(), 0, (int)code.size());
+  PoolFreeAll();
+  return v;
+}
+
+int EvaluateFloatList(CScriptFunction* f, float* dest, int capacity, const char* text) {
+  std::string pieces[16];
+  int count = 0;
+  SplitArguments(text ? text : "", pieces, 16, &count);
+  int stored = 0;
+  for (int k = 0; k < count && stored < capacity; ++k)
+    dest[stored++] = f->EvaluateFloat(pieces[k].c_str(), 0, (int)pieces[k].size());
+  return stored;
 }

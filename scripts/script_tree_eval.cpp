@@ -169,12 +169,14 @@ ScriptExprNode* CScriptFunction::BuildTree(const char* code, int start, int leng
     }
     const int cls = StorageClass(letter);
     if (letter == 'C') {
-      const bool isInt = thisFields && number >= 0 && number < 128 && thisFields[number].kind == 1;
+      if (number < 0 || number >= ThisFieldCount(this)) return n;
+      const bool isInt = thisFields[number].kind == 1;
       n->type = isInt ? N_INT_THIS : N_FLOAT_THIS;
       return n;
     }
     if (letter == 'T') {
-      const bool isInt = bindings && number >= 0 && number < 128 && bindings[number].kind == SCRIPT_BIND_INT;
+      if (number < 0 || number >= HostVariableCount(this)) return n;
+      const bool isInt = bindings[number].kind == SCRIPT_BIND_INT;
       n->type = indexed ? (isInt ? N_INTARR_HOST : N_FLTARR_HOST) : (isInt ? N_INT_HOST : N_FLOAT_HOST);
       return n;
     }
@@ -405,16 +407,29 @@ int Truncate(float v) {
   return (int)v;
 }
 
+// Leaves that hold their address or are THIS fields are read without a call; the per-frame
+// scripts are mostly made of them.
+inline float FastFloat(CScriptFunction* f, ScriptExprNode* n) {
+  if (!n) return 0.0f;
+  if (n->floatAddress) return *n->floatAddress;
+  if (n->intAddress) return (float)*n->intAddress;
+  if (n->type == N_FLOAT_THIS && f->thisFloat) return f->thisFloat[n->number];
+  return f->EvaluateTree(n);
+}
+
 }  // namespace
 
 int ScriptTruncate(float v) { return Truncate(v); }
+float ScriptFastFloat(CScriptFunction* f, ScriptExprNode* n) { return FastFloat(f, n); }
 
 float CScriptFunction::EvaluateTree(ScriptExprNode* n) {
   if (!n) return 0.0f;
   if (n->intAddress) return (float)*n->intAddress;
   if (n->floatAddress) return *n->floatAddress;
   switch (n->type) {
-    case N_ADD: return EvaluateTree(n->left) + EvaluateTree(n->right);
+    case N_FLOAT_THIS: return thisFloat ? thisFloat[n->number] : 0.0f;
+    case N_INT_THIS: return thisInt ? (float)thisInt[n->number] : 0.0f;
+    case N_ADD: return FastFloat(this, n->left) + FastFloat(this, n->right);
     case N_SUB: {
       float v = EvaluateTree(n->left);
       ScriptExprNode* last = n;
@@ -424,8 +439,8 @@ float CScriptFunction::EvaluateTree(ScriptExprNode* n) {
       }
       return last->type == N_ADD ? v + EvaluateTree(last->right) : v - EvaluateTree(last->right);
     }
-    case N_MUL: return EvaluateTree(n->left) * EvaluateTree(n->right);
-    case N_DIV: return EvaluateTree(n->left) / EvaluateTree(n->right);
+    case N_MUL: return FastFloat(this, n->left) * FastFloat(this, n->right);
+    case N_DIV: return FastFloat(this, n->left) / FastFloat(this, n->right);
     case N_MOD: {
       const int a = Truncate(EvaluateTree(n->left));
       const int b = Truncate(EvaluateTree(n->right));
@@ -454,6 +469,8 @@ int CScriptFunction::EvaluateTreeInt(ScriptExprNode* n) {
   if (n->intAddress) return *n->intAddress;
   if (n->floatAddress) return Truncate(*n->floatAddress);
   switch (n->type) {
+    case N_FLOAT_THIS: return thisFloat ? Truncate(thisFloat[n->number]) : 0;
+    case N_INT_THIS: return thisInt ? thisInt[n->number] : 0;
     case N_ADD: return (int)((unsigned)EvaluateTreeInt(n->left) + (unsigned)EvaluateTreeInt(n->right));
     case N_SUB: {
       unsigned v = (unsigned)EvaluateTreeInt(n->left);
@@ -505,18 +522,22 @@ bool CScriptFunction::TestTree(ScriptExprNode* n) {
   switch (n->type) {
     case N_AND: return TestTree(n->left) && TestTree(n->right);
     case N_OR: return TestTree(n->left) || TestTree(n->right);
-    case N_EQ: return Truncate(EvaluateTree(n->left)) == Truncate(EvaluateTree(n->right));
-    case N_NE: return Truncate(EvaluateTree(n->left)) != Truncate(EvaluateTree(n->right));
-    case N_GE: return EvaluateTree(n->left) >= EvaluateTree(n->right);
-    case N_LE: return EvaluateTree(n->left) <= EvaluateTree(n->right);
-    case N_GT: return EvaluateTree(n->left) > EvaluateTree(n->right);
-    case N_LT: return EvaluateTree(n->left) < EvaluateTree(n->right);
+    case N_EQ: return Truncate(FastFloat(this, n->left)) == Truncate(FastFloat(this, n->right));
+    case N_NE: return Truncate(FastFloat(this, n->left)) != Truncate(FastFloat(this, n->right));
+    case N_GE: return FastFloat(this, n->left) >= FastFloat(this, n->right);
+    case N_LE: return FastFloat(this, n->left) <= FastFloat(this, n->right);
+    case N_GT: return FastFloat(this, n->left) > FastFloat(this, n->right);
+    case N_LT: return FastFloat(this, n->left) < FastFloat(this, n->right);
     default: return false;
   }
 }
 
 void CScriptFunction::AssignTree(float value, ScriptExprNode* n) {
   if (!n) return;
+  if (n->type == N_FLOAT_THIS && thisFloat) {
+    thisFloat[n->number] = value;
+    return;
+  }
   if (n->intAddress && n->type != N_INT_CONST) {
     *n->intAddress = Truncate(value);
     return;
@@ -534,6 +555,10 @@ void CScriptFunction::AssignTree(float value, ScriptExprNode* n) {
 
 void CScriptFunction::AddToTree(float value, ScriptExprNode* n) {
   if (!n) return;
+  if (n->type == N_FLOAT_THIS && thisFloat) {
+    thisFloat[n->number] += value;
+    return;
+  }
   if (n->intAddress && n->type != N_INT_CONST) {
     *n->intAddress = Truncate((float)*n->intAddress + value);
     return;

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -34,4 +35,10 @@ char* PoolTakeWrapping() {
 void PoolFree() {
   free(s_Pool);
   s_Pool = nullptr;
+}
+
+char* PoolConcat(const char* a, const char* b) {
+  char* const entry = PoolTake();
+  if (entry) snprintf(entry, SCRIPT_POOL_ENTRY, "%s%s", a ? a : "", b ? b : "");
+  return entry;
 }

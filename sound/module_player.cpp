@@ -336,8 +336,15 @@ static void XmNoteStart(MusicModule* m, int c)
         ch->position = (float)(param * 256);
 }
 
-// Phase 3 for one channel: the per-tick effects, the volume and the rendering.
-static void ChannelTick(MusicModule* m, int c, int xm, int minPeriod, int maxPeriod)
+// Voices whose tick is rendered once every channel's effects are done; the rendering of one
+// channel depends on nothing the other channels change.
+struct VoiceQueue {
+    int channels[32], periods[32], volumes[32];
+    int count;
+};
+
+// Phase 3 for one channel: the per-tick effects and the volume, then the rendering is queued.
+static void ChannelTick(MusicModule* m, int c, int xm, int minPeriod, int maxPeriod, VoiceQueue* queue)
 {
     MusicChannel* const ch = &g_MusicChannels[c];
     const MusicCell* const cell = CellAt(m, g_MusicOrder, g_MusicRow, c);
@@ -452,10 +459,10 @@ static void ChannelTick(MusicModule* m, int c, int xm, int minPeriod, int maxPer
         RenderSilence(c);
         return;
     }
-    if (xm)
-        RenderXmVoice(m, c, tickPeriod, tickVolume);
-    else
-        RenderModVoice(m, c, tickPeriod, tickVolume);
+    queue->channels[queue->count] = c;
+    queue->periods[queue->count] = tickPeriod;
+    queue->volumes[queue->count] = tickVolume;
+    queue->count++;
 }
 
 // Phase 4: the tick, the pattern delay, the breaks and the next row.
@@ -512,8 +519,11 @@ static void PlayTick(MusicModule* m, int xm)
                 ModNoteStart(m, c);
         }
     }
+    VoiceQueue queue;
+    queue.count = 0;
     for (int c = 0; c < n; c++)
-        ChannelTick(m, c, xm, minPeriod, maxPeriod);
+        ChannelTick(m, c, xm, minPeriod, maxPeriod, &queue);
+    RenderVoices(m, xm, queue.channels, queue.periods, queue.volumes, queue.count);
     AdvanceRow(m);
     g_PendingFrames += g_SamplesPerTick;
 }

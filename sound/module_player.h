@@ -51,6 +51,8 @@ void ResetMusicChannels();
 void RenderModVoice(MusicModule* module, int channel, int period, int volume);
 void RenderXmVoice(MusicModule* module, int channel, int period, int volume);
 void RenderSilence(int channel);
+// Renders the tick of several channels at once (the same frames as one by one).
+void RenderVoices(MusicModule* module, int xm, const int* channels, const int* periods, const int* volumes, int count);
 
 // XM envelopes: (instrument, position in ticks) -> level.
 float VolumeEnvelope(const XmInstrument* inst, int t);

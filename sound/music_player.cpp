@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <emmintrin.h>
 
 std::atomic<int> g_RequestedModule{-1};
 std::atomic<int> g_MusicRepeat{0};
@@ -162,21 +163,22 @@ int16_t* RenderMusicChunk(int frames)
         channels = g_MusicChannelCount > channels ? g_MusicChannelCount : channels;
     }
     // Each channel is added with saturation to -32,767..32,767, channel after channel, as the
-    // clamp table gives it; the sums run channel by channel over the whole chunk so that the
-    // compiler can vectorise them.
+    // clamp table gives it: a 16-bit saturating add followed by a floor of -32,767 is exactly
+    // that clamp, eight samples at a time.
     const int samples = frames * 2;
-    static int32_t acc[STREAM_CHUNK_FRAMES * 2];
-    for (int i = 0; i < samples; i++)
-        acc[i] = 0;
+    const int vectorSamples = samples & ~7;
+    memset(g_MixBuffer, 0, (size_t)samples * sizeof(int16_t));
+    const __m128i floor = _mm_set1_epi16(-32767);
     for (int c = 0; c < channels; c++) {
         const int16_t* const in = g_ChannelBuffers[c];
-        for (int i = 0; i < samples; i++) {
-            const int32_t s = acc[i] + in[i];
-            acc[i] = s > 32767 ? 32767 : (s < -32767 ? -32767 : s);
+        for (int i = 0; i < vectorSamples; i += 8) {
+            const __m128i sum = _mm_adds_epi16(_mm_loadu_si128((const __m128i*)(g_MixBuffer + i)),
+                                               _mm_loadu_si128((const __m128i*)(in + i)));
+            _mm_storeu_si128((__m128i*)(g_MixBuffer + i), _mm_max_epi16(sum, floor));
         }
+        for (int i = vectorSamples; i < samples; i++)
+            g_MixBuffer[i] = g_ClampTable[g_MixBuffer[i] + in[i] + 65536];
     }
-    for (int i = 0; i < samples; i++)
-        g_MixBuffer[i] = (int16_t)acc[i];
     if (g_CaptureFile) {
         g_CaptureBytes += (unsigned)fwrite(g_MixBuffer, 1, (size_t)samples * 2, g_CaptureFile);
     }

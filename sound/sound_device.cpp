@@ -37,8 +37,13 @@ BOOL SoundDeviceEnumCallback(GUID* guid, const char*, const char*, void*)
     return TRUE;
 }
 
+// A device still open from an earlier start is released first, so it is never leaked.
 bool OpenDirectSound(HWND window)
 {
+    if (g_DirectSound) {
+        g_DirectSound->Release();
+        g_DirectSound = nullptr;
+    }
     g_SoundDeviceCount = 0;
     DirectSoundEnumerateA(SoundDeviceEnumCallback, nullptr);
     if (g_SoundDeviceCount == 0)

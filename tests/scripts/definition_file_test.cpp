@@ -284,3 +284,22 @@ TEST(DefinitionFile, LongerKeywordWinsAndRectangleSettingsApply) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DefinitionFile, PathsAreMatchedWithoutRegardToCase) {
+  FILE* f = fopen("casefile.txt", "wb");
+  fputs("B {\nX=3\n}\n", f);
+  fclose(f);
+  int x = 0;
+  DefinitionKeyword table[] = {
+      {DEFKEY_BLOCK, "B", nullptr, nullptr, nullptr, nullptr, nullptr},
+      {DEFKEY_INT, "X", nullptr, &x, nullptr, nullptr, nullptr},
+      {DEFKEY_BLOCK_END, "", nullptr, nullptr, nullptr, nullptr, nullptr},
+      {DEFKEY_END, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+  };
+  EXPECT_TRUE(ReadDefinitionFile(table, "CaseFile.TXT"));
+  EXPECT_EQ(x, 3);
+}
+
+}  // namespace

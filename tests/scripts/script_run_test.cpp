@@ -121,6 +121,12 @@ TEST(ScriptRun, ProgramsAgainstAHostRecordAndNatives) {
       {"vector a = {1, 2, 3};\nvector b = {4, 5, 6};\nvector v;\n", "v = a + b;\ng = v.x + v.y + v.z;", 21},
       {"vector a = {1, 2, 3};\nvector b = {4, 5, 6};\n", "gf = a | b;\ng = gf;", 32},
       {"vector a = {1, 2, 3};\nvector v;\nmatrix m;\n", "m.Translation(10, 20, 30);\nv = a * m;\ng = v.x + v.y + v.z;", 66},
+      {"vector a = {1, 2, 3};\nvector v;\nfloat two = 2;\n", "v = a * two;\ng = v.x + v.y + v.z;", 12},
+      {"vector a = {1, 2, 3};\nvector b = {4, 5, 6};\nvector v;\n", "v = b - a - a;\ng = v.x * 100 + v.y * 10 + v.z;", 210},
+      {"vector a = {1, 0, 0};\nvector b = {0, 1, 0};\nvector v;\n", "v = a ^ b;\ng = v.z;", 1},
+      {"char* p;\n", "p = malloc(4);\np[0] = 200;\ng = p[0];\np[0] += 100;\ng = g * 100 + p[0];", 20044},
+      {"vector a = {1.5, 2, 3};\nfloat getx(vector v)\n{\nreturn v.x * 2;\n}\n", "g = getx(a) * 10;", 30},
+      {"int bump(vector v)\n{\nv.y = 7;\n}\nvector a;\n", "bump(a);\ng = a.y;", 7},
       {"vector v;\n", "v.Init(1, 2, 3);\nv.Zero();\ng = v.x + v.y + v.z + 1;", 1},
       {"matrix m;\n", "m.Rotation(0, 0, 0);\ng = m.a11 + m.a22 + m.a33 + m.a44 + m.a12;", 4},
   };
@@ -194,8 +200,12 @@ TEST(ScriptRun, ProgramsThatCannotRunAreReportedAndNeverRun) {
   EXPECT_EQ(broken.RunLoop(&host), -1);
 
   CScriptProgram unlinked;
-  EXPECT_TRUE(CompileScript(unlinked, "void LOOP()\n{\nx = 1;\n}\n"));
+  EXPECT_TRUE(CompileScript(unlinked, "void LOOP()\n{\nif (a) x = 1;\n}\n"));
   EXPECT_EQ(unlinked.RunLoop(&host), -1);
+  // Called directly, a function that was never linked does nothing (and does not loop).
+  const int faults = g_ScriptFaultCount;
+  EXPECT_EQ(unlinked.entryLoop->ExecuteInt(&host, nullptr), 0);
+  EXPECT_EQ(g_ScriptFaultCount, faults + 1);
 }
 
 TEST(ScriptRun, LinkAddsNativesAfterScriptFunctionsOnce) {
@@ -300,6 +310,34 @@ TEST(ScriptRun, ExpressionCodes) {
   EXPECT_EQ(f->EvaluateTreeInt(tree), 999999);
   EXPECT_EQ(f->EvaluateInt("7/0", 0, 3), 99999999);
   FreeTree(tree);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScriptRun, ConditionTextsSourceFormsAndFloatLists) {
+  CScriptProgram program;
+  ASSERT_TRUE(Build(program, "int a = 3;\nfloat c = 1.5;\nvoid LOOP()\n{\nx = 1;\n}\n"));
+  CScriptFunction* f = program.entryLoop;
+  struct Case {
+    const char* condition;
+    bool result;
+  } cases[] = {{"a==3", true}, {"a!=3", false}, {"c<2", true}, {"a>2&&c>2", false}, {"a>2||c>2", true}, {"a", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.condition);
+    const std::string code = CodeCondition(f, c.condition);
+    EXPECT_EQ(f->TestConditionTextAll(code.c_str()), c.result);
+  }
+  EXPECT_EQ(f->EvaluateSourceInt("a*2+1"), 7);
+  EXPECT_FLOAT_EQ(f->EvaluateSourceFloat("c*2"), 3.0f);
+  float values[2] = {0, 0};
+  const std::string list = CodeArguments(f, "a, c*2, 9");
+  EXPECT_EQ(EvaluateFloatList(f, values, 2, list.c_str()), 2);
+  EXPECT_FLOAT_EQ(values[1], 3.0f);
+  PoolInit();
+  EXPECT_STREQ(PoolConcat("ab", "cd"), "abcd");
+  PoolFreeAll();
 }
 
 }  // namespace

@@ -48,11 +48,11 @@ static void CompareWithLibxmp(const std::vector<uint8_t>& file, int noteCount)
 TEST(LibxmpComparison, ModNotesStartOnTheSameRowsAtTheSamePitch)
 {
     BuildPeriodTable();
-    ModSampleSpec square;
+    ModSampleDesc square;
     square.data = SquareCycle8(32, 100);
     square.loopLength = 32;
     const int rows[4] = {0, 4, 9, 14}, periods[4] = {428, 320, 214, 570};
-    std::vector<ModCellSpec> cells;
+    std::vector<ModCellDesc> cells;
     for (int i = 0; i < 4; i++)
         cells.push_back({0, rows[i], 0, periods[i], 1, 0xE, 0xC5});
     CompareWithLibxmp(BuildMod(4, "M.K.", {0}, 1, cells, {square}), 4);
@@ -60,14 +60,14 @@ TEST(LibxmpComparison, ModNotesStartOnTheSameRowsAtTheSamePitch)
 
 TEST(LibxmpComparison, XmNotesStartOnTheSameRowsAtTheSamePitch)
 {
-    XmInstrumentSpec inst;
-    XmSampleSpec s;
+    XmInstrumentDesc inst;
+    XmSampleDesc s;
     s.data = SquareCycle16(32, 20000);
     s.loopType = 1;
     s.loopLength = 32;
     inst.samples.push_back(s);
     const int rows[4] = {0, 3, 8, 13}, notes[4] = {49, 54, 61, 44};
-    std::vector<XmCellSpec> cells;
+    std::vector<XmCellDesc> cells;
     for (int i = 0; i < 4; i++)
         cells.push_back({0, rows[i], 0, notes[i], 1, 0, 0xE, 0xC5});
     CompareWithLibxmp(BuildXm(2, {0}, {16}, cells, {inst}), 4);

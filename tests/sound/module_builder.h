@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-struct ModCellSpec {
+struct ModCellDesc {
     int pattern, row, channel;
     int period;  // Amiga period as stored, 0 = none
     int sample;
     int effect, param;
 };
 
-struct ModSampleSpec {
+struct ModSampleDesc {
     std::vector<int8_t> data;  // even length
     int volume = 64;
     int finetune = 0;  // the header byte
@@ -27,14 +27,14 @@ inline void PutBE16(std::vector<uint8_t>& f, int v)
 }
 
 inline std::vector<uint8_t> BuildMod(int channels, const char* tag, const std::vector<int>& orders, int patterns,
-                                     const std::vector<ModCellSpec>& cells, const std::vector<ModSampleSpec>& samples)
+                                     const std::vector<ModCellDesc>& cells, const std::vector<ModSampleDesc>& samples)
 {
     std::vector<uint8_t> f(20, 0);
     memcpy(f.data(), "test module", 11);
     for (int i = 0; i < 31; i++) {
         for (int k = 0; k < 22; k++)
             f.push_back(0);
-        const ModSampleSpec* s = i < (int)samples.size() ? &samples[i] : nullptr;
+        const ModSampleDesc* s = i < (int)samples.size() ? &samples[i] : nullptr;
         PutBE16(f, s ? (int)s->data.size() / 2 : 0);
         f.push_back((uint8_t)(s ? s->finetune : 0));
         f.push_back((uint8_t)(s ? s->volume : 0));
@@ -49,20 +49,20 @@ inline std::vector<uint8_t> BuildMod(int channels, const char* tag, const std::v
         f.push_back((uint8_t)tag[i]);
     const size_t base = f.size();
     f.resize(base + (size_t)patterns * 64 * channels * 4, 0);
-    for (const ModCellSpec& c : cells) {
+    for (const ModCellDesc& c : cells) {
         uint8_t* b = &f[base + (((size_t)c.pattern * 64 + c.row) * channels + c.channel) * 4];
         b[0] = (uint8_t)((c.sample & 0xF0) | ((c.period >> 8) & 0x0F));
         b[1] = (uint8_t)c.period;
         b[2] = (uint8_t)(((c.sample & 0x0F) << 4) | (c.effect & 0x0F));
         b[3] = (uint8_t)c.param;
     }
-    for (const ModSampleSpec& s : samples)
+    for (const ModSampleDesc& s : samples)
         for (int8_t v : s.data)
             f.push_back((uint8_t)v);
     return f;
 }
 
-struct XmCellSpec {
+struct XmCellDesc {
     int pattern, row, channel;
     int note;  // -1 = none
     int instrument;
@@ -70,15 +70,15 @@ struct XmCellSpec {
     int effect, param;
 };
 
-struct XmSampleSpec {
+struct XmSampleDesc {
     std::vector<int16_t> data;
     bool sixteenBit = true;
     int loopType = 0, loopStart = 0, loopLength = 0;  // in samples
     int volume = 64, finetune = 0, relativeNote = 0, panning = 128;
 };
 
-struct XmInstrumentSpec {
-    std::vector<XmSampleSpec> samples;
+struct XmInstrumentDesc {
+    std::vector<XmSampleDesc> samples;
     std::vector<std::pair<int, int>> volumeEnvelope, panningEnvelope;
     int volumeType = 0, panningType = 0;
     int volumeSustain = 0, volumeLoopStart = 0, volumeLoopEnd = 0;
@@ -99,7 +99,7 @@ inline void PutLE32(std::vector<uint8_t>& f, uint32_t v)
 }
 
 inline std::vector<uint8_t> BuildXm(int channels, const std::vector<int>& orders, const std::vector<int>& patternRows,
-                                    const std::vector<XmCellSpec>& cells, const std::vector<XmInstrumentSpec>& instruments,
+                                    const std::vector<XmCellDesc>& cells, const std::vector<XmInstrumentDesc>& instruments,
                                     int speed = 6, int bpm = 125)
 {
     const char* sig = "Extended Module: ";
@@ -126,8 +126,8 @@ inline std::vector<uint8_t> BuildXm(int channels, const std::vector<int>& orders
         std::vector<uint8_t> packed;
         for (int r = 0; r < patternRows[p]; r++) {
             for (int c = 0; c < channels; c++) {
-                const XmCellSpec* cell = nullptr;
-                for (const XmCellSpec& s : cells)
+                const XmCellDesc* cell = nullptr;
+                for (const XmCellDesc& s : cells)
                     if (s.pattern == p && s.row == r && s.channel == c)
                         cell = &s;
                 if (!cell) {
@@ -159,7 +159,7 @@ inline std::vector<uint8_t> BuildXm(int channels, const std::vector<int>& orders
         PutLE16(f, (int)packed.size());
         f.insert(f.end(), packed.begin(), packed.end());
     }
-    for (const XmInstrumentSpec& inst : instruments) {
+    for (const XmInstrumentDesc& inst : instruments) {
         const bool hasSamples = !inst.samples.empty();
         PutLE32(f, hasSamples ? 263 : 29);
         std::string name = "instrument";
@@ -194,7 +194,7 @@ inline std::vector<uint8_t> BuildXm(int channels, const std::vector<int>& orders
         PutLE16(f, 0);
         for (int i = 0; i < 263 - 243; i++)
             f.push_back(0);
-        for (const XmSampleSpec& s : inst.samples) {
+        for (const XmSampleDesc& s : inst.samples) {
             const int scale = s.sixteenBit ? 2 : 1;
             PutLE32(f, (uint32_t)(s.data.size() * scale));
             PutLE32(f, (uint32_t)(s.loopStart * scale));
@@ -208,7 +208,7 @@ inline std::vector<uint8_t> BuildXm(int channels, const std::vector<int>& orders
             for (int i = 0; i < 22; i++)
                 f.push_back(0);
         }
-        for (const XmSampleSpec& s : inst.samples) {
+        for (const XmSampleDesc& s : inst.samples) {
             int previous = 0;
             for (int16_t v : s.data) {
                 if (s.sixteenBit) {

@@ -1,9 +1,9 @@
 #include "module_render.h"
 
 // One channel, a 32-sample square loop: pitch is sample rate / 32.
-static ModSampleSpec SquareLoop(int volume = 64)
+static ModSampleDesc SquareLoop(int volume = 64)
 {
-    ModSampleSpec s;
+    ModSampleDesc s;
     s.data = SquareCycle8(32, 100);
     s.volume = volume;
     s.loopStart = 0;
@@ -11,10 +11,10 @@ static ModSampleSpec SquareLoop(int volume = 64)
     return s;
 }
 
-static XmInstrumentSpec XmSquare(int loopType = 1)
+static XmInstrumentDesc XmSquare(int loopType = 1)
 {
-    XmInstrumentSpec inst;
-    XmSampleSpec s;
+    XmInstrumentDesc inst;
+    XmSampleDesc s;
     s.data = SquareCycle16(32, 25600);
     s.loopType = loopType;
     s.loopLength = 32;
@@ -168,7 +168,7 @@ TEST(ModulePlayer, EnvelopeEvaluators)
     EXPECT_FLOAT_EQ(PanningEnvelope(&inst, 3), 0.5f);
 
     // An XM envelope (0,64)-(10,0) fades a held note out over ten ticks.
-    XmInstrumentSpec fading = XmSquare();
+    XmInstrumentDesc fading = XmSquare();
     fading.volumeEnvelope = {{0, 64}, {10, 0}};
     fading.volumeType = 1;
     const std::vector<int16_t> out = RenderModule(BuildXm(1, {0}, {64}, {{0, 0, 0, 49, 1, 0, 0, 0}}, {fading}), 4);
@@ -185,8 +185,8 @@ TEST(ModulePlayer, EnvelopeEvaluators)
 
 TEST(ModulePlayer, XmPanningAndPingPongLoop)
 {
-    XmInstrumentSpec inst = XmSquare(2);
-    XmSampleSpec& s = inst.samples[0];
+    XmInstrumentDesc inst = XmSquare(2);
+    XmSampleDesc& s = inst.samples[0];
     s.data.resize(14);
     for (int i = 0; i < 14; i++)
         s.data[i] = (int16_t)(i * 1000);
@@ -215,7 +215,7 @@ TEST(ModulePlayer, XmPanningAndPingPongLoop)
 
 TEST(ModulePlayer, OneShotSampleEndsTheNote)
 {
-    ModSampleSpec once;
+    ModSampleDesc once;
     once.data.assign(100, 50);
     LoadForRender({BuildMod(4, "M.K.", {0}, 1, {{0, 0, 0, 428, 1, 0, 0}}, {once})});
     const std::vector<int16_t> out = RenderChunks(1);
@@ -289,7 +289,7 @@ TEST(MusicControl, SongEndsAndRequestsSwitchModules)
 
 TEST(MusicControl, ThirtyTwoChannelModulePlaysAndSaturates)
 {
-    std::vector<XmCellSpec> cells;
+    std::vector<XmCellDesc> cells;
     for (int c = 0; c < 32; c++)
         for (int r = 0; r < 64; r += 4)
             cells.push_back({0, r + c % 4, c, 25 + (c * 7 + r) % 60, 1, 0, c % 3 ? 0 : 0x4, 0x46});
@@ -298,4 +298,117 @@ TEST(MusicControl, ThirtyTwoChannelModulePlaysAndSaturates)
     for (int16_t v : out)
         top = std::max(top, (int)v);
     EXPECT_EQ(top, 32767);
+}
+
+TEST(MusicControl, WaveCaptureHoldsTheMixedChunks)
+{
+    LoadForRender({BuildMod(4, "M.K.", {0}, 1, {{0, 0, 0, 428, 1, 0, 0}}, {SquareLoop()})});
+    OpenWaveCapture("capture.wav");
+    std::vector<int16_t> mixed = RenderChunks(2);
+    CloseWaveCapture();
+    UnloadRender();
+    const std::vector<uint8_t> file = ReadBytes("capture.wav");
+    ASSERT_EQ(file.size(), 44u + 2 * STREAM_CHUNK_BYTES);
+    uint32_t riff, data;
+    memcpy(&riff, &file[4], 4);
+    memcpy(&data, &file[40], 4);
+    EXPECT_EQ(data, 2u * STREAM_CHUNK_BYTES);
+    EXPECT_EQ(riff, data + 36);
+    EXPECT_EQ(memcmp(&file[0], "RIFF", 4), 0);
+    EXPECT_EQ(memcmp(&file[44], mixed.data(), 2 * STREAM_CHUNK_BYTES), 0);
+    WriteWaveFile("direct.wav", mixed.data(), 100);
+    EXPECT_EQ(ReadBytes("direct.wav").size(), 144u);
+}
+
+// Per-tick effects on one MOD channel: the period or volume after each of the six ticks of row 1
+// (row 0 starts the note, period 428 = table entry 855, sample volume 40).
+TEST(ModulePlayer, PerTickEffectsMoveThePeriodAndVolume)
+{
+    BuildPeriodTable();
+    const int base = g_PeriodTable[8][49];
+    struct Case {
+        const char* name;
+        int effect, param;
+        bool noteOnRow1;
+        bool volume;  // watch the volume instead of the period
+        std::vector<int> want;
+    } cases[] = {
+        {"porta up 1x03", 0x1, 0x03, false, false, {base, base - 6, base - 12, base - 18, base - 24, base - 30}},
+        {"porta down 2x10", 0x2, 0x10, false, false, {base, base + 32, base + 64, base + 96, base + 128, base + 160}},
+        {"tone porta 3x40 to 320", 0x3, 0x40, true, false,
+         {base, base - 128, g_PeriodTable[8][54], g_PeriodTable[8][54], g_PeriodTable[8][54], g_PeriodTable[8][54]}},
+        {"arpeggio 0x47", 0x0, 0x47, false, false,
+         {g_PeriodTable[8][49], g_PeriodTable[12][49], g_PeriodTable[15][49], g_PeriodTable[8][49], g_PeriodTable[12][49],
+          g_PeriodTable[15][49]}},
+        {"fine slide up E13", 0xE, 0x13, false, false, {base - 6, base - 6, base - 6, base - 6, base - 6, base - 6}},
+        {"volume slide A20", 0xA, 0x20, false, true, {40, 42, 44, 46, 48, 50}},
+        {"fine volume down EB5", 0xE, 0xB5, false, true, {35, 35, 35, 35, 35, 35}},
+        {"note cut EC2", 0xE, 0xC2, false, true, {40, 40, 0, 0, 0, 0}},
+        {"set volume C70 caps at 63", 0xC, 0x70, false, true, {63, 63, 63, 63, 63, 63}},
+    };
+    for (const Case& c : cases) {
+        ModSampleDesc s = SquareLoop(40);
+        std::vector<ModCellDesc> cells = {{0, 0, 0, 428, 1, 0, 0}, {0, 1, 0, c.noteOnRow1 ? 320 : 0, 0, c.effect, c.param}};
+        LoadForRender({BuildMod(4, "M.K.", {0}, 1, cells, {s})});
+        for (int t = 0; t < 6; t++)
+            PlayModTick(g_CurrentMusicModule), g_PendingFrames = 0;
+        std::vector<int> seen;
+        for (int t = 0; t < 6; t++) {
+            PlayModTick(g_CurrentMusicModule);
+            g_PendingFrames = 0;
+            seen.push_back(c.volume ? g_MusicChannels[0].volume : g_MusicChannels[0].period);
+        }
+        EXPECT_EQ(seen, c.want) << c.name;
+        UnloadRender();
+    }
+}
+
+TEST(ModulePlayer, VibratoStartsOnTheRowAfterTheNoteAndNoteDelayWaits)
+{
+    // 445 on the note's row has no depth (the note clears it); 445 on the next row vibrates.
+    const std::vector<int16_t> out = RenderModule(
+        BuildMod(4, "M.K.", {0}, 1, {{0, 0, 0, 428, 1, 0x4, 0x45}, {0, 1, 0, 0, 0, 0x4, 0x45}}, {SquareLoop()}), 4);
+    const double steady = Frequency(out, 100, 5200);
+    EXPECT_NEAR(steady, 14318181.0 / 1710 / 32, 1.0);
+    LoadForRender({BuildMod(4, "M.K.", {0}, 1, {{0, 0, 0, 428, 1, 0x4, 0x45}, {0, 1, 0, 0, 0, 0x4, 0x45}}, {SquareLoop()})});
+    std::vector<int> periods;
+    for (int t = 0; t < 12; t++) {
+        PlayModTick(g_CurrentMusicModule);
+        g_PendingFrames = 0;
+        periods.push_back(g_MusicChannels[0].vibratoDepth);
+    }
+    EXPECT_EQ(periods[0], 0);
+    EXPECT_EQ(periods[6], 5);
+    UnloadRender();
+
+    // ED3 starts the note of its row at tick 3.
+    const std::vector<int16_t> delayed =
+        RenderModule(BuildMod(4, "M.K.", {0}, 1, {{0, 2, 0, 428, 1, 0xE, 0xD3}}, {SquareLoop()}), 4);
+    EXPECT_EQ(Onsets(delayed).front(), (size_t)(2 * 6 + 3) * 882);
+}
+
+// The seed modules of the fuzz targets rendered for 100 chunks: the hashes were taken from the
+// renderer that worked one voice at a time, before voices were rendered four at once.
+TEST(ModulePlayer, RendersMatchTheOneVoiceAtATimeRenderer)
+{
+    struct { const char* file; unsigned long long hash; } table[] = {
+        {"/fuzz/corpus/music_mod/notes.mod", 0xb3cdaebd1331c338ull},
+        {"/fuzz/corpus/music_mod/eight.mod", 0x1ee267e3d923d343ull},
+        {"/fuzz/corpus/music_xm/envelopes.xm", 0x14826fed929da4eaull},
+    };
+    for (const auto& row : table) {
+        const std::vector<uint8_t> file = ReadBytes((std::string(RUVEX_SOURCE_DIR) + row.file).c_str());
+        ASSERT_FALSE(file.empty()) << row.file;
+        LoadForRender({file});
+        unsigned long long h = 1469598103934665603ull;
+        for (int c = 0; c < 100; c++) {
+            const int16_t* p = RenderMusicChunk(STREAM_CHUNK_FRAMES);
+            for (int i = 0; i < STREAM_CHUNK_FRAMES * 2; i++) {
+                h ^= (uint16_t)p[i];
+                h *= 1099511628211ull;
+            }
+        }
+        UnloadRender();
+        EXPECT_EQ(h, row.hash) << row.file;
+    }
 }

@@ -11,9 +11,9 @@ struct ModuleHolder {
     ~ModuleHolder() { FreeMusicModule(m); }
 };
 
-static ModSampleSpec Sample(int length, int finetune = 0)
+static ModSampleDesc Sample(int length, int finetune = 0)
 {
-    ModSampleSpec s;
+    ModSampleDesc s;
     s.data.assign(length, 10);
     s.finetune = finetune;
     return s;
@@ -75,10 +75,10 @@ TEST(ModReader, SixteenChannelTags)
 TEST(ModReader, DamagedFieldsAreKeptInRange)
 {
     BuildPeriodTable();
-    ModSampleSpec looped = Sample(100);
+    ModSampleDesc looped = Sample(100);
     looped.loopStart = 80;
     looped.loopLength = 60;  // past the end: cut to 20
-    ModSampleSpec outside = Sample(20);
+    ModSampleDesc outside = Sample(20);
     outside.loopStart = 40;
     outside.loopLength = 8;
     std::vector<uint8_t> file = BuildMod(4, "M.K.", {0}, 1, {{0, 0, 0, 428, 0xFF, 0, 0}}, {looped, outside});
@@ -105,10 +105,10 @@ TEST(ModReader, DamagedFieldsAreKeptInRange)
     EXPECT_EQ(ReadModBytes(empty.data(), empty.size(), e.m), 0);
 }
 
-static XmInstrumentSpec Instrument(int length, bool sixteen = true)
+static XmInstrumentDesc Instrument(int length, bool sixteen = true)
 {
-    XmInstrumentSpec inst;
-    XmSampleSpec s;
+    XmInstrumentDesc inst;
+    XmSampleDesc s;
     s.data.assign(length, 1000);
     s.sixteenBit = sixteen;
     inst.samples.push_back(s);
@@ -117,11 +117,11 @@ static XmInstrumentSpec Instrument(int length, bool sixteen = true)
 
 TEST(XmReader, HeaderPatternsInstrumentsAndSamples)
 {
-    XmInstrumentSpec inst = Instrument(1000);
+    XmInstrumentDesc inst = Instrument(1000);
     inst.volumeEnvelope = {{0, 64}, {10, 0}};
     inst.volumeType = 1;
     inst.fadeout = 300;
-    XmInstrumentSpec eight = Instrument(50, false);
+    XmInstrumentDesc eight = Instrument(50, false);
     const std::vector<uint8_t> file = BuildXm(2, {1, 0}, {4, 8},
         {{1, 2, 1, 49, 1, 0x30, 0xA, 0x0F}, {0, 0, 0, 97, 0, 0, 0, 0}}, {inst, eight}, 5, 140);
     ModuleHolder h;
@@ -164,7 +164,7 @@ TEST(XmReader, PackedSizeZeroKeepsCellsEmpty)
 
 TEST(XmReader, DamagedModulesFailOrAreKeptInRange)
 {
-    XmInstrumentSpec inst = Instrument(100);
+    XmInstrumentDesc inst = Instrument(100);
     inst.samples[0].loopType = 2;
     inst.samples[0].loopStart = 90;
     inst.samples[0].loopLength = 50;

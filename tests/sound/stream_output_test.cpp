@@ -140,9 +140,13 @@ TEST(SoundEngine, RunsOnTheSdlDummyDevice)
     for (int i = 0; i < 3; i++) {
         ASSERT_EQ(InitSound(nullptr), 1);
         StartMusicPlayer();
-        Sleep(i == 0 ? 800 : 20);
+        // The first chunk goes in once half of the ring has played: about 320 ms of real time.
+        for (int wait = 0; i == 0 && wait < 5000 && g_StreamWritePos.load() == 0; wait++)
+            Sleep(1);
         if (i == 0) {
             EXPECT_GT(g_StreamWritePos.load(), 0u);
+        } else {
+            Sleep(20);
         }
         StopMusicPlayer();
         ReleaseSoundEffects();
@@ -151,7 +155,7 @@ TEST(SoundEngine, RunsOnTheSdlDummyDevice)
 
 TEST(SoundEngine, ThreadedOutputEqualsTheOfflineRender)
 {
-    ModSampleSpec square;
+    ModSampleDesc square;
     square.data = SquareCycle8(32, 90);
     square.loopLength = 32;
     const std::vector<uint8_t> song = BuildMod(4, "M.K.", {0}, 1,

@@ -1,0 +1,48 @@
+// Linked into every test program: the settings a test run needs, built in so that they hold
+// however the program is started (ctest, by hand, under a debugger).
+#include <cstdlib>
+#include <initializer_list>
+
+#include <dlfcn.h>
+
+namespace {
+
+// Headless by default: SDL's offscreen video driver and its dummy audio device. A variable
+// already set by the caller wins.
+struct TestEnvironment {
+    TestEnvironment()
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        // Mesa unloads its driver libraries when the last context goes; leaks they report at
+        // exit would then have no module name to be told apart by. Keeping them loaded lets the
+        // suppressions below recognise them.
+        for (const char* library : {"libEGL_mesa.so.0", "libGLX_mesa.so.0",
+                 "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
+            dlopen(library, RTLD_LAZY | RTLD_NODELETE);
+        }
+    }
+};
+const TestEnvironment g_TestEnvironment;
+
+} // namespace
+
+// Leaks inside the system's graphics, windowing and font libraries are not ours to fix.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libGLX\n"
+           "leak:libEGL\n"
+           "leak:libGL.so\n"
+           "leak:libgallium\n"
+           "leak:swrast_dri\n"
+           "leak:libLLVM\n"
+           "leak:libSDL2\n"
+           "leak:libdbus\n"
+           "leak:libX11\n"
+           "leak:libfontconfig\n";
+}
+
+extern "C" const char* __ubsan_default_options()
+{
+    return "print_stacktrace=1:halt_on_error=1";
+}
