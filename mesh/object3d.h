@@ -387,6 +387,60 @@ struct CObject3D {
     bool CanCollapsePair(int a, int b, int c, int d, int e, int g) const;
     CObject3D* CreateSimplifiedCopy();
 
+    // Per-face bounds and the welded edge list (object_instance.cpp).
+    void BuildFaceBoundsAndEdges();
+
+    // Subdivision copies (subdivision.cpp).
+    int FindFaceWithDirectedEdge(int from, int to) const;
+    CObject3D* CreateSubdividedCopy();
+    CObject3D CreateSubdividedCopyByValue();
+    CObject3D* CreateSubdividedCopyByTag(int tag);
+    CObject3D CreateSubdividedCopyByTagByValue(int tag);
+    CObject3D* CreateCurvedSubdividedCopyByTag(float factor, int tag);
+    CObject3D CreateCurvedSubdividedCopyByTagByValue(float factor, int tag);
+    CObject3D* CreateCurvedSubdividedCopy(float factor);
+    CObject3D CreateCurvedSubdividedCopyByValue(float factor);
+    CObject3D* CreateSubdividedCopyByEdgeLength(float limit);
+    CObject3D CreateSubdividedCopyByEdgeLengthByValue(float limit);
+    CObject3D* CreateSubdividedCopyWithFaceLimit(float limit, int maximumFaces);
+    CObject3D* CreateSubdividedCopyWithRaisedCorners();
+    CObject3D CreateSubdividedCopyWithRaisedCornersByValue();
+    CObject3D* CreateSmoothSubdividedCopy(float factor);
+    CObject3D CreateSmoothSubdividedCopyByValue(float factor);
+    CObject3D* CreateSmoothSubdividedCopyOfTaggedFaces(float factor);
+    CObject3D CreateSmoothSubdividedCopyOfTaggedFacesByValue(float factor);
+
+    // Partial and centroid subdivision copies (subdivision_partial.cpp).
+    CObject3D* CreateMarkedSubdividedCopy();
+    CObject3D CreateMarkedSubdividedCopyByValue();
+    CObject3D* CreateAdaptiveSubdividedCopy(float limit);
+    CObject3D CreateAdaptiveSubdividedCopyByValue(float limit);
+    CObject3D CreateAdaptiveSubdividedCopyByValue(float limit, int ignored);
+    CObject3D* CreateAdaptiveSubdividedCopyByTag(float limit, int tag);
+    CObject3D CreateAdaptiveSubdividedCopyByTagByValue(float limit, int tag);
+    CObject3D* CreateCentroidSplitCopy(float limit);
+    CObject3D CreateCentroidSplitCopyByValue(float limit);
+
+    // Planar region frames (planar_frames.cpp): an array of R + 2 records (RegionFrame in
+    // lightmap mode 0, RegionFrameUV otherwise), record r for region r; released with delete[].
+    void* BuildPlanarRegionMapping(int mode);
+    void* BuildPlanarRegionLightmapMapping();
+
+    // Automatic texture mapping and the lightmap atlas (texture_mapping.cpp, lightmap_atlas.cpp).
+    void MapSpherical();
+    void MapCylindrical();
+    void MapBoxByNormal();
+    void MapFrontBackPlanar();
+    void MapPlanarRegions();
+    void PackLightmapAtlas();
+    void ScaleUV0(float su, float sv);
+    void AccumulateEdgeLengths();
+    void CentreOnWeightedCentroid();
+
+    // Bevelled copy (bevel.cpp).
+    CObject3D* CreateBevelledCopy();
+    CObject3D CreateBevelledCopyByValue();
+
     // Coplanar region merge (coplanar_merge.cpp): every connected flat region is
     // re-triangulated from its outline; null when a tag-wise triangulation fails.
     CObject3D* CreateCoplanarMergedCopy();
