@@ -48,13 +48,14 @@ CObject3D::CObject3D()
     reserved1878 = -1;
 }
 
-// Negative counts allocate nothing: the arrays are empty and the counts 0.
+// Negative counts allocate nothing: the arrays are empty and the counts 0. Faces start zeroed,
+// so work fields that a generator does not set (tags, marks) read the same on every run.
 void CObject3D::Allocate(int nv, int nf)
 {
     if (nv < 0) nv = 0;
     if (nf < 0) nf = 0;
     vertices = new Vertex3D[nv];
-    faces = new Face3D[nf];
+    faces = new Face3D[nf]();
     vertexCount = nv;
     faceCount = nf;
 }
