@@ -83,7 +83,7 @@ intptr_t _findfirst64i32(const char* pattern, _finddata64i32_t* found)
     const size_t slash = whole.rfind('/');
     std::string folder = slash == std::string::npos ? "." : whole.substr(0, slash);
     if (folder.empty()) {
-        folder = "/";
+        folder.assign(1, '/');
     }
     std::string wildcard = slash == std::string::npos ? whole : whole.substr(slash + 1);
     // "*.*" names every entry, with or without a dot.

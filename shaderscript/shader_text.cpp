@@ -420,7 +420,7 @@ void SplitIndexedName(const char* text, char* prefix, int prefixSize, int* index
     char inside[512];
     CopyPiece(name, sizeof(name), text, 0, bracket);
     const char* extracted = ExtractBracketed(text);
-    snprintf(inside, sizeof(inside), "%s", extracted != nullptr ? extracted : "");
+    snprintf(inside, sizeof(inside), "%.511s", extracted != nullptr ? extracted : "");
     if (IsDigitsOnly(inside))
     {
         sscanf(inside, "%d", index);

@@ -308,7 +308,8 @@ static std::string FunctionHeader(CShaderCompiler* c, UserFunction* f, bool hlsl
             const int r = f->parameterRegisters[k];
             if (r >= 0 && r < SHADER_MAX_TEMPORARIES)
                 c->tempTaken[r] = TEMPORARY_PINNED;
-            text = "r" + std::to_string(r);
+            text.assign(1, 'r');
+            text += std::to_string(r);
         }
         const int type = f->parameterTypes[k] >= 1 && f->parameterTypes[k] <= 8 ? f->parameterTypes[k] : 4;
         header += (k == 0 ? "(" : ",");
