@@ -1,0 +1,280 @@
+// Construction, reset and release of the compiler record, and the output-line helpers.
+#include "shaderscript/shader_compiler.h"
+
+#include "shaderscript/cpu_vertex_program.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// Every line list of the record, for the operations that treat them alike.
+template <class F> static void ForEachList(CShaderCompiler* c, F f)
+{
+    f(c->techniqueLines);
+    f(c->staticLines);
+    f(c->functionWorkLines);
+    f(c->structLines);
+    f(c->inputStructLines);
+    f(c->vertexDeclarationLines);
+    f(c->fragmentDeclarationLines);
+    f(c->vertexUserFunctionLines);
+    f(c->pixelUserFunctionLines);
+    for (int p = 0; p < SHADER_MAX_PASS_LISTS; p++)
+    {
+        f(c->passVertexLines[p]);
+        f(c->passVertexFunctionLines[p]);
+        f(c->passPixelLines[p]);
+        f(c->passPixelFunctionLines[p]);
+        f(c->passStateLines[p]);
+        f(c->passProgramLines[p]);
+        f(c->passFragmentLines[p]);
+        f(c->passTempLines[p]);
+    }
+}
+
+static void ResetSlots(RenderStateSlots* slots)
+{
+    for (int& state : slots->states)
+        state = RENDER_STATE_UNDEFINED;
+    for (const char*& texture : slots->textures)
+        texture = nullptr;
+}
+
+CShaderCompiler::CShaderCompiler()
+{
+    target = TARGET_D3D;
+    lastSymbolRegister = 0;
+    lastSymbolSize = 0;
+    memset(ownedTexts, 0, sizeof(ownedTexts));
+    heldRegisterCount = 0;
+    statementRegisterCount = 0;
+    passCount = 0;
+    registerHighWater = 0;
+    memset(cpuPrograms, 0, sizeof(cpuPrograms));
+    currentCpuProgram = nullptr;
+    memset(passSectionMasks, 0, sizeof(passSectionMasks));
+    vertexFormat = 0;
+    inMacroExpansion = 0;
+    memset(pixelConstantNames, 0, sizeof(pixelConstantNames));
+    memset(pixelConstantKinds, 0, sizeof(pixelConstantKinds));
+    memset(pixelConstantValueTexts, 0, sizeof(pixelConstantValueTexts));
+    memset(pixelConstantValues, 0, sizeof(pixelConstantValues));
+    pixelConstantCount = 0;
+    memset(constantValueTexts, 0, sizeof(constantValueTexts));
+    memset(constantValues, 0, sizeof(constantValues));
+    memset(constantNames, 0, sizeof(constantNames));
+    memset(constantTypes, 0, sizeof(constantTypes));
+    lastSymbolEnd = 0;
+    constantNextRegister = 0;
+    memset(textureNames, 0, sizeof(textureNames));
+    textureCount = 0;
+    memset(&inputAliases, 0, sizeof(inputAliases));
+    memset(&outputAliases, 0, sizeof(outputAliases));
+    memset(&functionAliases, 0, sizeof(functionAliases));
+    emptyOperand = new ResolvedOperand();
+    emptyOperand->kind = 1;
+    emptyOperand->text[0] = 0;
+    emptyOperand->flag = 0;
+    for (RenderStateSlots& slots : passRenderStates)
+        ResetSlots(&slots);
+    currentLines = &techniqueLines;
+    selectedTechnique = 0;
+    renderStateError[0] = 0;
+    memset(sectionLineStarts, 0, sizeof(sectionLineStarts));
+    memset(finalSectionStarts, 0, sizeof(finalSectionStarts));
+    memset(finalSectionLines, 0, sizeof(finalSectionLines));
+    pixelOutputOperand = nullptr;
+    phaseDeclared = 0;
+    inPixelProgram = 0;
+    pixelInstructionCount = 0;
+    registerAfterSymbol = 0;
+    savedStatementCount = 0;
+    usesPixelShader14 = 0;
+    destinationInExpression = 0;
+    isModel2x = 0;
+    isModel3 = 0;
+    hasBlend = 0;
+    hasMorph = 0;
+    vertexFunctionCount = 0;
+    pixelFunctionCount = 0;
+    memset(vertexFunctionCounts, 0, sizeof(vertexFunctionCounts));
+    memset(pixelFunctionCounts, 0, sizeof(pixelFunctionCounts));
+    statementTerminator = 0;
+    memset(tempHeld, 0, sizeof(tempHeld));
+    memset(tempTaken, 0, sizeof(tempTaken));
+    memset(tempUsed, 0, sizeof(tempUsed));
+    functionHeadText[0] = 0;
+    inFunctionBody = 0;
+    repeatDepth = 0;
+    effectFlags = 1;
+    depthOutput = 0;
+    isD3D10 = 0;
+    errorText[0] = 0;
+    hasSyntaxError = 0;
+    hasModifierError = 0;
+    errorLine = 0;
+    memset(vertexFunctionLineEnds, 0, sizeof(vertexFunctionLineEnds));
+    memset(pixelFunctionLineEnds, 0, sizeof(pixelFunctionLineEnds));
+    memset(vertexFunctionLabels, 0, sizeof(vertexFunctionLabels));
+    memset(pixelFunctionLabels, 0, sizeof(pixelFunctionLabels));
+    destinationIsOutput = 0;
+    memset(passVertexFunctionLine, 0, sizeof(passVertexFunctionLine));
+    memset(passPixelFunctionLine, 0, sizeof(passPixelFunctionLine));
+}
+
+CShaderCompiler::~CShaderCompiler()
+{
+    Release();
+    delete emptyOperand;
+    emptyOperand = nullptr;
+}
+
+// Frees the texts of the symbol tables and clears them.
+static void FreeSymbolTexts(CShaderCompiler* c)
+{
+    for (char*& text : c->ownedTexts)
+    {
+        free(text);
+        text = nullptr;
+    }
+    for (int i = 0; i < SHADER_MAX_CONSTANTS; i++)
+    {
+        free(c->constantNames[i]);
+        free(c->constantValueTexts[i]);
+        c->constantNames[i] = nullptr;
+        c->constantValueTexts[i] = nullptr;
+    }
+    for (int i = 0; i < SHADER_MAX_PIXEL_CONSTANTS; i++)
+    {
+        free(c->pixelConstantNames[i]);
+        free(c->pixelConstantValueTexts[i]);
+        c->pixelConstantNames[i] = nullptr;
+        c->pixelConstantValueTexts[i] = nullptr;
+    }
+    for (char*& name : c->textureNames)
+    {
+        free(name);
+        name = nullptr;
+    }
+    c->textureCount = 0;
+    free(c->pixelOutputOperand);
+    c->pixelOutputOperand = nullptr;
+}
+
+void CShaderCompiler::Reset()
+{
+    hasSyntaxError = 0;
+    hasModifierError = 0;
+    destinationIsOutput = 0;
+    vertexFunctionCount = 0;
+    pixelFunctionCount = 0;
+    memset(vertexFunctionCounts, 0, sizeof(vertexFunctionCounts));
+    memset(pixelFunctionCounts, 0, sizeof(pixelFunctionCounts));
+    memset(vertexFunctionLineEnds, 0, sizeof(vertexFunctionLineEnds));
+    memset(pixelFunctionLineEnds, 0, sizeof(pixelFunctionLineEnds));
+    ResetRegisterUse();
+    ForEachList(this, [](ShaderLineList& list) { list.Clear(); });
+    OperandCacheClear(&operandCaches[0]);
+    OperandCacheClear(&operandCaches[1]);
+    constantNextRegister = 0;
+    inputAliases.count = 0;
+    outputAliases.count = 0;
+    functionAliases.count = 0;
+    heldRegisterCount = 0;
+    lastSymbolEnd = 0;
+    registerAfterSymbol = 0;
+    ResetRenderStateSlots();
+    for (RenderStateSlots& slots : passRenderStates)
+        ResetSlots(&slots);
+    FreeSymbolTexts(this);
+    memset(constantTypes, 0, sizeof(constantTypes));
+    pixelConstantCount = 0;
+    memset(&inputAliases, 0, sizeof(inputAliases));
+    memset(&outputAliases, 0, sizeof(outputAliases));
+    memset(&functionAliases, 0, sizeof(functionAliases));
+}
+
+void CShaderCompiler::Release()
+{
+    for (CCpuVertexProgram*& program : cpuPrograms)
+    {
+        if (program != nullptr)
+            program->FreeOutputs();
+        delete program;
+        program = nullptr;
+    }
+    currentCpuProgram = nullptr;
+    FreeSymbolTexts(this);
+    ForEachList(this, [](ShaderLineList& list) { list.Clear(); });
+    OperandCacheClear(&operandCaches[0]);
+    OperandCacheClear(&operandCaches[1]);
+}
+
+void CShaderCompiler::AppendLine(ShaderLineList* list, const ShaderLine& line)
+{
+    ShaderLine stored;
+    if (statementTerminator)
+        snprintf(stored.text, sizeof(stored.text), "%.510s;", line.text);
+    else
+        snprintf(stored.text, sizeof(stored.text), "%s", line.text);
+    list->Append(stored);
+    if (inPixelProgram && !ContainsSubstring(line.text, "texld"))
+        pixelInstructionCount++;
+}
+
+void CShaderCompiler::AppendText(ShaderLineList* list, const char* text)
+{
+    ShaderLine line;
+    snprintf(line.text, sizeof(line.text), "%s", text);
+    list->Append(line);
+}
+
+void CShaderCompiler::EmitSemicolonBraceLines()
+{
+    AppendText(&techniqueLines, "};");
+    AppendText(&techniqueLines, "");
+}
+
+void CShaderCompiler::EmitBraceSemicolonLine()
+{
+    AppendText(&techniqueLines, "};");
+}
+
+void CShaderCompiler::EmitBlankBraceLines()
+{
+    AppendText(&techniqueLines, "");
+    AppendText(&techniqueLines, "}");
+}
+
+void CShaderCompiler::EmitPassHeader(int pass)
+{
+    char line[32];
+    snprintf(line, sizeof(line), "PASS P%d", pass);
+    AppendText(&techniqueLines, line);
+    AppendText(&techniqueLines, "{");
+}
+
+// errorText keeps the first failing statement, cut to its capacity.
+void CShaderCompiler::ReportError(const char* statement, bool syntax)
+{
+    if (!hasSyntaxError && !hasModifierError)
+        snprintf(errorText, sizeof(errorText), "%s", statement);
+    if (syntax)
+        hasSyntaxError = 1;
+    else
+        hasModifierError = 1;
+}
+
+// No user function is compiled yet, so no name is a parameter.
+int CShaderCompiler::UserFunctionParameterCount(const char*)
+{
+    return 0;
+}
+
+// An instruction the CPU program cannot take (a full program, an operand that names no register of
+// the machine) fails the compile instead of being dropped.
+void CShaderCompiler::EmitCpuInstruction(int opcode, const char* destination, const char* source1, const char* source2)
+{
+    if (currentCpuProgram == nullptr || !currentCpuProgram->EmitInstruction(opcode, destination, source1, source2))
+        hasSyntaxError = 1;
+}

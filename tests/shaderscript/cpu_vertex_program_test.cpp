@@ -1,0 +1,202 @@
+#include "shaderscript/cpu_vertex_program.h"
+#include "shader_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+TEST(CpuVertexProgram, OperandParsing)
+{
+    struct Case
+    {
+        const char* text;
+        int cls;
+        int mask;
+    };
+    const Case cases[] = {
+        {"r3.yx", 1, 3}, {"r3.xy", 1, 3}, {"r3", 1, 15}, {"r3.xxxx", 1, 1}, {"v4", 20, 15}, {"v1", 17, 15},
+        {"v2.z", 18, 4}, {"oNorm", 0, 15}, {"oT2", 16, 15}, {"a0.x", 19, 1}, {"-r1", -1, 15}, {"c[5+a0.x].w", 2, 8},
+    };
+    for (const Case& c : cases)
+    {
+        ParseVertexOperand(c.text);
+        EXPECT_EQ(g_OperandClass, c.cls) << c.text;
+        EXPECT_EQ(g_OperandMask, c.mask) << c.text;
+    }
+}
+
+TEST(CpuVertexProgram, BuilderResolvesRegistersAndRefusesWhatItCannotRun)
+{
+    auto program = std::make_unique<CCpuVertexProgram>();
+    CCpuVertexProgram& p = *program;
+    p.SetConstant4(12, 1, 2, 3, 4);
+    ASSERT_TRUE(p.EmitInstruction(0, "a0.x", "v9", nullptr));
+    EXPECT_EQ(p.instructions[0].destination, p.a0);
+    EXPECT_EQ(p.instructions[0].source1, p.inputs[6]);
+    EXPECT_EQ(p.instructions[0].handler, g_CpuOpHandlers[1]);
+    ASSERT_TRUE(p.EmitInstruction(8, "r0", "v0", "c12"));
+    EXPECT_EQ(p.instructions[1].source2, p.constants[12]);
+    ASSERT_TRUE(p.EmitInstruction(8, "r0", "v0", "c7"));
+    EXPECT_EQ(p.instructions[2].source2, nullptr);
+    EXPECT_EQ(p.instructions[2].matrix, p.matrixSlots[7]);
+    EXPECT_EQ(p.instructions[2].handler, g_CpuOpHandlers[16]);
+    ASSERT_TRUE(p.EmitInstruction(0, "r1", "c[5+a0.x].x", nullptr));
+    EXPECT_EQ(p.instructions[3].relative, 1);
+    EXPECT_EQ(p.instructions[3].source1, p.constants[5]);
+    EXPECT_EQ(p.instructions[3].source1Select, 1);
+    EXPECT_STREQ(p.RegisterName(p.inputs[9]), "iNorm2");
+    EXPECT_STREQ(p.RegisterName(nullptr), "CstMatrix");
+    EXPECT_STREQ(p.RegisterName(p.constants[3]), "Cst");
+
+    // Operands that name no register of the machine are refused, not built with a null pointer.
+    for (const char* source : {"-r1", "0.5", "c7", "oNorm", "r32"})
+        EXPECT_FALSE(p.EmitInstruction(1, "r0", "r1", source)) << source;
+    EXPECT_FALSE(p.EmitInstruction(0, "oNorm", "r1", nullptr));
+    EXPECT_EQ(p.instructionCount, 4);
+
+    // The program holds at most 128 instructions.
+    while (p.instructionCount < CPU_MAX_INSTRUCTIONS)
+        ASSERT_TRUE(p.EmitInstruction(0, "r0", "r1", nullptr));
+    EXPECT_FALSE(p.EmitInstruction(0, "r0", "r1", nullptr));
+    EXPECT_EQ(p.instructionCount, CPU_MAX_INSTRUCTIONS);
+    p.AllocateOutputs();
+    p.FreeOutputs();
+    EXPECT_EQ(p.outPositions, nullptr);
+    EXPECT_EQ(p.instructionCount, 0);
+    p.FreeOutputs();
+}
+
+// Runs one instruction on r1 = (x, y, z, w) and r2, and returns r0.
+static std::vector<float> RunOne(int opcode, const char* destination, const char* source1, const char* source2,
+                                 const float r1[4], const float r2[4] = nullptr)
+{
+    auto p = std::make_unique<CCpuVertexProgram>();
+    memcpy(p->temporaries[1], r1, sizeof(float) * 4);
+    if (r2 != nullptr)
+        memcpy(p->temporaries[2], r2, sizeof(float) * 4);
+    for (int i = 0; i < 4; i++)
+        p->temporaries[0][i] = 9.0f;
+    EXPECT_TRUE(p->EmitInstruction(opcode, destination, source1, source2));
+    p->Execute(1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 4, 0, nullptr, nullptr, 0);
+    return std::vector<float>(p->temporaries[0], p->temporaries[0] + 4);
+}
+
+TEST(CpuVertexProgram, OperationsFollowTheOpTable)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float zeroW[4] = {1, 2, 3, 0};
+    EXPECT_EQ(RunOne(4, "r0", "r1", nullptr, zeroW), (std::vector<float>{inf, inf, inf, inf}));
+    EXPECT_EQ(RunOne(5, "r0", "r1", nullptr, zeroW), (std::vector<float>{inf, inf, inf, inf}));
+    EXPECT_EQ(RunOne(21, "r0", "r1", nullptr, zeroW), (std::vector<float>{-1e9f, -1e9f, -1e9f, -1e9f}));
+    const float minusEight[4] = {0, 0, 0, -8};
+    EXPECT_EQ(RunOne(21, "r0.x", "r1", nullptr, minusEight), (std::vector<float>{3, 9, 9, 9}));
+    const float equal[4] = {1, 2, 3, 4};
+    EXPECT_EQ(RunOne(6, "r0", "r1", "r2", equal, equal), (std::vector<float>{1, 1, 1, 1}));
+    EXPECT_EQ(RunOne(7, "r0", "r1", "r2", equal, equal), (std::vector<float>{0, 0, 0, 0}));
+    const float fractions[4] = {-1.5f, 2.7f, 0, 3e10f};
+    EXPECT_EQ(RunOne(23, "r0", "r1", nullptr, fractions), (std::vector<float>{-1, 2, 0, -2147483648.0f}));
+    EXPECT_EQ(RunOne(0, "r0.xz", "r1.y", nullptr, equal), (std::vector<float>{2, 9, 2, 9}));
+    EXPECT_EQ(RunOne(0, "r0", "r1.xy", nullptr, equal), (std::vector<float>{1, 2, 3, 4}));
+    const float angles[4] = {0.5f, 0.25f, 1.0f, 2.0f};
+    EXPECT_FLOAT_EQ(RunOne(14, "r0", "r1.yz", nullptr, angles)[0], (float)std::sin(1.0));
+    EXPECT_FLOAT_EQ(RunOne(14, "r0", "r1", nullptr, angles)[0], (float)std::sin(0.5));
+    const float lit[4] = {0.5f, 2, 0, 3};
+    EXPECT_EQ(RunOne(24, "r0.x", "r1", nullptr, lit), (std::vector<float>{1, 0.5f, 8, 1}));
+    const float unlit[4] = {-1, 2, 0, 3};
+    EXPECT_EQ(RunOne(24, "r0", "r1", nullptr, unlit), (std::vector<float>{1, 0, 0, 1}));
+    const float bright[4] = {1, 1.01f, 0, 500};
+    EXPECT_FLOAT_EQ(RunOne(24, "r0", "r1", nullptr, bright)[2], (float)std::pow(1.01f, 127.99610137939453));
+    const float point[4] = {1, 2, 3, 7};
+    const float plane[4] = {0, 1, 0, -5};
+    EXPECT_EQ(RunOne(25, "r0.x", "r1", "r2", point, plane), (std::vector<float>{-3, -3, -3, -3}));
+    EXPECT_EQ(RunOne(26, "r0", "r2", "r1", point, plane), (std::vector<float>{0, 1, 0, -2}));
+    const float negative[4] = {-1, 2, -0.0f, -4};
+    EXPECT_EQ(RunOne(27, "r0.y", "r1", nullptr, negative), (std::vector<float>{1, 2, 0, 4}));
+    const float axis[4] = {0, 0, 1, 0};
+    EXPECT_EQ(RunOne(22, "r0", "r1", "r2", point, axis), (std::vector<float>{1, 2, 0, 0}));
+    EXPECT_EQ(RunOne(9, "r0.xy", "r1", "c3", point), (std::vector<float>{1, 2, 9, 9}));
+    EXPECT_EQ(RunOne(9, "r0", "r1", "c3", point), (std::vector<float>{1, 2, 3, 0}));
+}
+
+TEST(CpuVertexProgram, RelativeSourcesFollowTheAddressRegister)
+{
+    auto p = std::make_unique<CCpuVertexProgram>();
+    for (int i = 0; i < 8; i++)
+        p->SetConstant4(i, (float)i, 0, 0, 0);
+    p->temporaries[1][0] = 2.7f;
+    ASSERT_TRUE(p->EmitInstruction(0, "a0.x", "r1.x", nullptr));
+    ASSERT_TRUE(p->EmitInstruction(0, "r0", "c[3+a0.x]", nullptr));
+    p->Execute(1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 4, 0, nullptr, nullptr, 0);
+    EXPECT_EQ(p->temporaries[0][0], 5.0f);
+    p->temporaries[1][0] = -1.2f;
+    p->Execute(1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 4, 0, nullptr, nullptr, 0);
+    EXPECT_EQ(p->temporaries[0][0], 2.0f);
+    // Far outside the constants the read stays on the last register.
+    p->temporaries[1][0] = 1e6f;
+    p->Execute(1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 4, 0, nullptr, nullptr, 0);
+    EXPECT_EQ(p->temporaries[0][0], 0.0f);
+}
+
+// The compiled program of a script run over random vertices matches the same maths in C++.
+TEST(CpuVertexProgram, CompiledScriptMatchesDirectMaths)
+{
+    const char* script = "[VERTEXFORMAT] XYZ NORMAL TEX0\n[DEFINES] MATRIX WORLD; CONST light=0.3,0.5,0.8,1;"
+                         " CONST scale=2,2,2,1;\n[TECHNIQUE]\n[PASS0]\n"
+                         "[POSITION] t=iPos*4WORLD; oPos=t*scale;\n"
+                         "[DIFFUSE] n=iNorm*3WORLD; d=n|light; oDiffuse=max(d,SCALAR_ZERO);\n"
+                         "[MAPPING0] oTexture0=iTexture0+light;\n";
+    const CompiledScript compiled = CompileScript(script, SHADER_TARGET_CPU);
+    ASSERT_TRUE(compiled.ok) << compiled.compiler->errorText;
+    CCpuVertexProgram* program = compiled.compiler->cpuPrograms[0];
+    ASSERT_NE(program, nullptr);
+    float world[16];
+    srand(7);
+    for (float& v : world)
+        v = (float)rand() / RAND_MAX * 2.0f - 1.0f;
+    program->SetMatrix(0, world);
+
+    const int count = 500;
+    std::vector<float> positions(3 * count), normals(3 * count), uvs(2 * count);
+    for (float& v : positions)
+        v = (float)rand() / RAND_MAX * 10.0f - 5.0f;
+    for (float& v : normals)
+        v = (float)rand() / RAND_MAX * 2.0f - 1.0f;
+    for (float& v : uvs)
+        v = (float)rand() / RAND_MAX;
+    program->Execute(count, positions.data(), normals.data(), nullptr, nullptr, nullptr, nullptr, uvs.data(), nullptr, 4,
+                     0, nullptr, nullptr, 0x40);
+    const float light[3] = {0.3f, 0.5f, 0.8f};
+    for (int i = 0; i < count; i++)
+    {
+        const float p[4] = {positions[3 * i], positions[3 * i + 1], positions[3 * i + 2], 1.0f};
+        const float* n = &normals[3 * i];
+        float d = 0.0f;
+        for (int j = 0; j < 3; j++)
+        {
+            float t = 0.0f;
+            float m = 0.0f;
+            for (int k = 0; k < 4; k++)
+                t += p[k] * world[4 * k + j];
+            for (int k = 0; k < 3; k++)
+                m += n[k] * world[4 * k + j];
+            EXPECT_NEAR(program->outPositions[3 * i + j], 2.0f * t, 1e-4f);
+            d += m * light[j];
+        }
+        for (int j = 0; j < 4; j++)
+            EXPECT_NEAR(program->outDiffuse[4 * i + j], d > 0.0f ? d : 0.0f, 1e-4f);
+        EXPECT_NEAR(program->outTexCoord0[2 * i], uvs[2 * i] + 0.3f, 1e-6f);
+        EXPECT_NEAR(program->outTexCoord0[2 * i + 1], uvs[2 * i + 1] + 0.5f, 1e-6f);
+    }
+}
+
+TEST(CpuVertexProgram, ProgramsOverTheInstructionLimitAreRefused)
+{
+    std::string script = "[TECHNIQUE]\n[PASS0]\n[POSITION]\n";
+    for (int i = 0; i < 130; i++)
+        script += "oPos=iPos;\n";
+    const CompiledScript compiled = CompileScript(script, SHADER_TARGET_CPU);
+    EXPECT_FALSE(compiled.ok);
+    EXPECT_EQ(compiled.compiler->cpuPrograms[0]->instructionCount, CPU_MAX_INSTRUCTIONS);
+}
