@@ -59,7 +59,7 @@ int ResolveDataPath(const char* path, char* out, size_t outSize)
     } else {
         size_t position = 0;
         if (!normal.empty() && normal[0] == '/') {
-            resolved = "/";
+            resolved.push_back('/');
             position = 1;
         }
         bool missing = false;

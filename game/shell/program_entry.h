@@ -1,0 +1,33 @@
+// The program entry, the game's one window and the screen numbers.
+#pragma once
+
+#include "platform/win32.h"
+
+// Size of the desktop the game covers, its centre and the aspect factor of projections.
+struct ScreenMetrics {
+    int desktopWidth;
+    int desktopHeight;
+    int centreX;
+    int centreY;
+    float aspectFactor;
+};
+
+extern ScreenMetrics g_Screen;
+// Back-buffer width / 1920 and height / 1080, set once the device is open.
+extern float g_UiScaleX;
+extern float g_UiScaleY;
+
+extern HWND g_MainWindow;
+extern HINSTANCE g_AppInstance;
+extern char g_WindowTitle[1024];
+
+// Registers the window class, reads the title, measures the desktop, opens the window, clears
+// the key table and runs the start-up pump (everything the entry does before the game runs).
+// Returns 1 when the window exists.
+int OpenMainWindow(HINSTANCE instance, int showCommand);
+
+// The whole life of the game once the window exists.
+void GameMain();
+
+// Opens the window, runs the game, then asks the window to close; returns 0.
+int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand);

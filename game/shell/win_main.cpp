@@ -1,0 +1,10 @@
+// The program entry.
+#include "game/shell/program_entry.h"
+
+int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
+{
+    OpenMainWindow(instance, showCommand);
+    GameMain();
+    PostMessageA(g_MainWindow, WM_CLOSE, 0, 0);
+    return 0;
+}

@@ -1,0 +1,306 @@
+// The objects behind the Direct3D 9 interfaces, shared by the device files of platform/.
+#pragma once
+
+#include <SDL2/SDL.h>
+#include <map>
+#include <vector>
+
+#include "platform/d3d9.h"
+#include "platform/gl_api.h"
+
+struct D3D9Device;
+struct D3D9Surface;
+
+// Texture stages and samplers the device keeps state for.
+static const int D3D9_STAGE_COUNT = 8;
+
+struct D3D9Texture final : IDirect3DTexture9 {
+    struct Level {
+        UINT width;
+        UINT height;
+        INT pitch;
+        std::vector<uint8_t> bits;
+        bool dirty;
+        RECT dirtyRect;
+        bool locked;
+    };
+
+    D3D9Device* device;
+    ULONG references = 1;
+    UINT width;
+    UINT height;
+    D3DFORMAT format;
+    DWORD usage;
+    D3DPOOL pool;
+    std::vector<Level> levels;
+    std::vector<D3D9Surface*> levelSurfaces;
+    GLuint glTexture = 0;
+    GLuint framebuffer = 0;
+    GLuint attachedDepth = 0;
+
+    bool IsRenderTarget() const { return (usage & D3DUSAGE_RENDERTARGET) != 0; }
+    void MarkDirty(UINT level, const RECT* rect);
+    // Sends dirty regions of the system copy to the GL texture.
+    void Upload();
+    // Reads level 0 of a render target back into its system copy.
+    void ReadBack();
+
+    HRESULT QueryInterface(REFIID, void** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT GetDevice(IDirect3DDevice9** device) override;
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
+    DWORD GetLevelCount() override { return (DWORD)levels.size(); }
+    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* description) override;
+    HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override;
+    HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+    HRESULT UnlockRect(UINT level) override;
+    HRESULT AddDirtyRect(const RECT* rect) override;
+
+    ~D3D9Texture() override;
+};
+
+struct D3D9Surface final : IDirect3DSurface9 {
+    enum Kind { TEXTURE_LEVEL, BACK_BUFFER, DEPTH_STENCIL };
+
+    Kind kind;
+    D3D9Device* device;
+    D3D9Texture* texture = nullptr; // TEXTURE_LEVEL: the container, which holds the count
+    UINT level = 0;
+    // Implicit surfaces (back buffer, automatic depth) belong to the device; their count is
+    // the references handed out.
+    bool implicit = false;
+    ULONG references = 1;
+    UINT width = 0;
+    UINT height = 0;
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+    D3DPOOL pool = D3DPOOL_DEFAULT;
+    GLuint renderbuffer = 0;
+    std::vector<uint8_t> lockCopy;
+    bool locked = false;
+
+    HRESULT QueryInterface(REFIID, void** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT GetDevice(IDirect3DDevice9** device) override;
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_SURFACE; }
+    HRESULT GetDesc(D3DSURFACE_DESC* description) override;
+    HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+    HRESULT UnlockRect() override;
+
+    ~D3D9Surface() override;
+};
+
+struct D3D9Buffer {
+    D3D9Device* device;
+    ULONG references = 1;
+    DWORD usage;
+    D3DPOOL pool;
+    std::vector<uint8_t> data;
+    bool locked = false;
+
+    HRESULT LockBytes(UINT offset, UINT size, void** pointer);
+};
+
+struct D3D9VertexBuffer final : IDirect3DVertexBuffer9 {
+    D3D9Buffer buffer;
+    DWORD fvf;
+
+    HRESULT QueryInterface(REFIID, void** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT GetDevice(IDirect3DDevice9** device) override;
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
+    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override;
+    HRESULT Unlock() override;
+    HRESULT GetDesc(D3DVERTEXBUFFER_DESC* description) override;
+
+    ~D3D9VertexBuffer() override;
+};
+
+struct D3D9IndexBuffer final : IDirect3DIndexBuffer9 {
+    D3D9Buffer buffer;
+    D3DFORMAT format;
+
+    HRESULT QueryInterface(REFIID, void** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT GetDevice(IDirect3DDevice9** device) override;
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
+    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override;
+    HRESULT Unlock() override;
+    HRESULT GetDesc(D3DINDEXBUFFER_DESC* description) override;
+
+    ~D3D9IndexBuffer() override;
+};
+
+struct D3D9VertexDeclaration final : IDirect3DVertexDeclaration9 {
+    ULONG references = 1;
+    std::vector<D3DVERTEXELEMENT9> elements;
+
+    HRESULT QueryInterface(REFIID, void** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT GetDeclaration(D3DVERTEXELEMENT9* elements, UINT* count) override;
+};
+
+// Where each part of a vertex lies, from a flexible vertex format code.
+struct VertexLayout {
+    bool pretransformed;
+    int positionOffset;
+    int normalOffset;    // -1 when absent
+    int diffuseOffset;   // -1 when absent
+    int specularOffset;  // -1 when absent
+    int texCoordCount;
+    int texCoordOffset[8];
+    int texCoordSize[8];
+    int stride;
+};
+int DecodeFvf(DWORD fvf, VertexLayout* layout);
+
+struct D3D9Device final : IDirect3DDevice9 {
+    struct LightSlot {
+        D3DLIGHT9 light;
+        BOOL enabled;
+    };
+
+    ULONG references = 1;
+    IDirect3D9* direct3d = nullptr;
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    D3DPRESENT_PARAMETERS parameters = {};
+
+    DWORD renderStates[D3DRS_COUNT] = {};
+    DWORD stageStates[D3D9_STAGE_COUNT][D3DTSS_COUNT] = {};
+    DWORD samplerStates[D3D9_STAGE_COUNT][D3DSAMP_COUNT] = {};
+    D3DMATRIX world = {};
+    D3DMATRIX view = {};
+    D3DMATRIX projection = {};
+    D3DVIEWPORT9 viewport = {};
+    D3DMATERIAL9 material = {};
+    std::map<DWORD, LightSlot> lights;
+    IDirect3DBaseTexture9* textures[D3D9_STAGE_COUNT] = {};
+    D3D9VertexBuffer* stream0 = nullptr;
+    UINT streamOffset = 0;
+    UINT streamStride = 0;
+    D3D9IndexBuffer* indices = nullptr;
+    DWORD fvf = 0;
+    D3D9VertexDeclaration* declaration = nullptr;
+    IDirect3DPixelShader9* pixelShader = nullptr;
+
+    D3D9Surface* backBuffer = nullptr;
+    D3D9Surface* autoDepth = nullptr;
+    D3D9Surface* target = nullptr;
+    D3D9Surface* depth = nullptr;
+    GLuint backFramebuffer = 0;
+    GLuint backColour = 0;
+    GLuint backAttachedDepth = 0;
+    GLuint samplers[D3D9_STAGE_COUNT] = {};
+    GLuint whiteTexture = 0;
+
+    int defaultPoolResources = 0;
+    // Resources alive; the device object outlives its last Release until they are gone.
+    int liveResources = 0;
+    bool released = false;
+    void ResourceGone();
+    int lostCallsLeft = 0;
+    bool lost = false;
+    bool inScene = false;
+    bool stagesDirty = true;
+    bool samplersDirty = true;
+    bool lightsDirty = true;
+    bool stencilDirty = true;
+    bool blendDirty = true;
+    std::vector<float> scratch;
+
+    // Creation and reset.
+    HRESULT Open(SDL_Window* window, D3DPRESENT_PARAMETERS* parameters);
+    HRESULT CreateBackBuffer();
+    void DestroyBackBuffer();
+    void SetDefaultStates();
+    void ApplyAllStates();
+    void ApplyRenderState(D3DRENDERSTATETYPE state);
+    // Binds the framebuffer of the current target with the current depth surface.
+    void BindTargets();
+    void TargetSize(UINT* width, UINT* height) const;
+    // Sets up everything a draw needs; returns false when nothing can be drawn.
+    bool PrepareDraw(const VertexLayout& layout, const uint8_t* vertices, UINT stride, UINT firstVertex, UINT vertexCount);
+    void FinishDraw(const VertexLayout& layout);
+    void ApplyStages();
+    void ApplySamplers();
+    void ApplyLights();
+    void ApplyStencil();
+    void ApplyBlend();
+    HRESULT DrawArrays(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices, UINT stride,
+        UINT firstVertex, UINT vertexCount, const void* indexData, D3DFORMAT indexFormat, UINT indexCount);
+
+    HRESULT QueryInterface(REFIID, void** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+
+    HRESULT TestCooperativeLevel() override;
+    HRESULT GetDirect3D(IDirect3D9** direct3d) override;
+    HRESULT GetDeviceCaps(D3DCAPS9* caps) override;
+    HRESULT GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode) override;
+    HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) override;
+    HRESULT Present(const RECT* source, const RECT* destination, HWND window, const void* dirtyRegion) override;
+    HRESULT GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** surface) override;
+    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+        IDirect3DTexture9** texture, HANDLE* shared) override;
+    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** buffer,
+        HANDLE* shared) override;
+    HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DIndexBuffer9** buffer,
+        HANDLE* shared) override;
+    HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
+        DWORD multiSampleQuality, BOOL discard, IDirect3DSurface9** surface, HANDLE* shared) override;
+    HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* surface) override;
+    HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** surface) override;
+    HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface) override;
+    HRESULT GetDepthStencilSurface(IDirect3DSurface9** surface) override;
+    HRESULT BeginScene() override;
+    HRESULT EndScene() override;
+    HRESULT Clear(DWORD count, const RECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD stencil) override;
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
+    HRESULT SetViewport(const D3DVIEWPORT9* viewport) override;
+    HRESULT GetViewport(D3DVIEWPORT9* viewport) override;
+    HRESULT SetMaterial(const D3DMATERIAL9* material) override;
+    HRESULT GetMaterial(D3DMATERIAL9* material) override;
+    HRESULT SetLight(DWORD index, const D3DLIGHT9* light) override;
+    HRESULT GetLight(DWORD index, D3DLIGHT9* light) override;
+    HRESULT LightEnable(DWORD index, BOOL enable) override;
+    HRESULT GetLightEnable(DWORD index, BOOL* enable) override;
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
+    HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override;
+    HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) override;
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override;
+    HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override;
+    HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) override;
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) override;
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minVertexIndex, UINT numVertices,
+        UINT startIndex, UINT primitiveCount) override;
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) override;
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertices, UINT primitiveCount,
+        const void* indices, D3DFORMAT indexFormat, const void* vertices, UINT stride) override;
+    HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements, IDirect3DVertexDeclaration9** declaration) override;
+    HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) override;
+    HRESULT GetVertexDeclaration(IDirect3DVertexDeclaration9** declaration) override;
+    HRESULT SetFVF(DWORD fvf) override;
+    HRESULT GetFVF(DWORD* fvf) override;
+    HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) override;
+    HRESULT GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UINT* offset, UINT* stride) override;
+    HRESULT SetIndices(IDirect3DIndexBuffer9* buffer) override;
+    HRESULT GetIndices(IDirect3DIndexBuffer9** buffer) override;
+    HRESULT CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader) override;
+    HRESULT SetPixelShader(IDirect3DPixelShader9* shader) override;
+    HRESULT GetPixelShader(IDirect3DPixelShader9** shader) override;
+    HRESULT SetVertexShader(IDirect3DVertexShader9* shader) override;
+    HRESULT GetVertexShader(IDirect3DVertexShader9** shader) override;
+
+    ~D3D9Device() override;
+};
+
+// The capabilities every query reports (the defaults or the test override).
+void CurrentDeviceCaps(D3DCAPS9* caps);

@@ -1,0 +1,17 @@
+// Reading "ini" settings files: [Section] lines and key=value lines. Section and key names are
+// compared without regard to case, blanks around names and values are dropped, a value
+// wrapped in matching quotes loses them, and the first matching section and key win. Lines may
+// end in CR LF, LF or CR. The file path is resolved like every game data path.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/win32_types.h"
+
+// Copies the value (or `fallback`, "" when null, when the file, section or key is missing) into
+// `out`, cut to `size` - 1 characters, and returns the number of characters copied.
+DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR fallback, LPSTR out, DWORD size, LPCSTR fileName);
+
+// The same lookup over ini text already in memory; returns 1 when the key was found.
+int FindProfileValue(const char* text, size_t length, const char* section, const char* key, const char** value,
+    size_t* valueLength);

@@ -1,0 +1,239 @@
+#include "platform/cursor.h"
+#include "platform/messages.h"
+#include "platform/window.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+std::vector<MSG> g_Seen;
+
+LRESULT RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    g_Seen.push_back({ window, message, wParam, lParam, 0, { 0, 0 } });
+    if (message == WM_DESTROY) {
+        PostQuitMessage(3);
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+class Messages : public ::testing::Test {
+protected:
+    HWND window = nullptr;
+
+    void SetUp() override
+    {
+        WNDCLASSA windowClass = {};
+        windowClass.lpfnWndProc = RecordingProc;
+        windowClass.lpszClassName = "TEST";
+        RegisterClassA(&windowClass);
+        window = CreateWindowExA(0, "TEST", "test", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        ShowWindow(window, SW_SHOWNORMAL);
+        ClearMessageQueue();
+        g_Seen.clear();
+    }
+
+    static void PushKey(SDL_Scancode scancode, bool down, bool repeat = false, Uint16 mod = KMOD_NONE)
+    {
+        SDL_Event event = {};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.repeat = repeat ? 1 : 0;
+        event.key.keysym.scancode = scancode;
+        event.key.keysym.mod = mod;
+        SDL_PushEvent(&event);
+    }
+
+    static void PushMotion(int x, int y)
+    {
+        SDL_Event event = {};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.x = x;
+        event.motion.y = y;
+        SDL_PushEvent(&event);
+    }
+
+    static void PushButton(Uint8 button, bool down, int x, int y)
+    {
+        SDL_Event event = {};
+        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.button = button;
+        event.button.x = x;
+        event.button.y = y;
+        SDL_PushEvent(&event);
+    }
+
+    static void PushWheel(int y)
+    {
+        SDL_Event event = {};
+        event.type = SDL_MOUSEWHEEL;
+        event.wheel.y = y;
+        event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        SDL_PushEvent(&event);
+    }
+
+    static MSG Take()
+    {
+        MSG message = {};
+        EXPECT_TRUE(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE));
+        return message;
+    }
+};
+
+TEST_F(Messages, KeysBecomeKeyMessagesWithVirtualKeyCodes)
+{
+    struct Case {
+        SDL_Scancode scancode;
+        bool down;
+        bool repeat;
+        Uint16 mod;
+        UINT message;
+        WPARAM code;
+    };
+    const Case cases[] = {
+        { SDL_SCANCODE_A, true, false, KMOD_NONE, WM_KEYDOWN, 'A' },
+        { SDL_SCANCODE_A, true, true, KMOD_NONE, WM_KEYDOWN, 'A' },
+        { SDL_SCANCODE_A, false, false, KMOD_NONE, WM_KEYUP, 'A' },
+        { SDL_SCANCODE_KP_5, true, false, KMOD_NONE, WM_KEYDOWN, VK_NUMPAD5 },
+        { SDL_SCANCODE_RSHIFT, true, false, KMOD_RSHIFT, WM_KEYDOWN, VK_SHIFT },
+        { SDL_SCANCODE_F12, true, false, KMOD_NONE, WM_KEYDOWN, VK_F12 },
+        { SDL_SCANCODE_LALT, true, false, KMOD_NONE, WM_SYSKEYDOWN, VK_MENU },
+        { SDL_SCANCODE_F10, true, false, KMOD_NONE, WM_SYSKEYDOWN, VK_F10 },
+        { SDL_SCANCODE_X, true, false, KMOD_LALT, WM_SYSKEYDOWN, 'X' },
+        { SDL_SCANCODE_F10, false, false, KMOD_NONE, WM_SYSKEYUP, VK_F10 },
+    };
+    for (const Case& c : cases) {
+        PushKey(c.scancode, c.down, c.repeat, c.mod);
+    }
+    for (const Case& c : cases) {
+        const MSG message = Take();
+        EXPECT_EQ(message.message, c.message) << SDL_GetScancodeName(c.scancode);
+        EXPECT_EQ(message.wParam, c.code) << SDL_GetScancodeName(c.scancode);
+        EXPECT_EQ(message.hwnd, window);
+        const bool previouslyDown = (message.lParam >> 30) & 1;
+        EXPECT_EQ(previouslyDown, c.repeat || !c.down) << SDL_GetScancodeName(c.scancode);
+    }
+    EXPECT_EQ(PendingMessageCount(), 0);
+}
+
+TEST_F(Messages, RunOfMouseMovesCollapsesButButtonsKeepTheirOrder)
+{
+    PushMotion(10, 20);
+    PushMotion(30, 40);
+    PushMotion(50, 60);
+    PushButton(SDL_BUTTON_LEFT, true, 50, 60);
+    PushMotion(70, 80);
+    PushMotion(90, 100);
+    PushButton(SDL_BUTTON_LEFT, false, 90, 100);
+    PushButton(SDL_BUTTON_RIGHT, true, 90, 100);
+    PushWheel(1);
+    PushWheel(-2);
+
+    struct Expected {
+        UINT message;
+        int x;
+        int y;
+    };
+    const Expected expected[] = {
+        { WM_MOUSEMOVE, 50, 60 },
+        { WM_LBUTTONDOWN, 50, 60 },
+        { WM_MOUSEMOVE, 90, 100 },
+        { WM_LBUTTONUP, 90, 100 },
+        { WM_RBUTTONDOWN, 90, 100 },
+        { WM_MOUSEWHEEL, 90, 100 },
+        { WM_MOUSEWHEEL, 90, 100 },
+    };
+    std::vector<MSG> taken;
+    for (const Expected& e : expected) {
+        const MSG message = Take();
+        taken.push_back(message);
+        EXPECT_EQ(message.message, e.message);
+        EXPECT_EQ(GET_X_LPARAM(message.lParam), e.x);
+        EXPECT_EQ(GET_Y_LPARAM(message.lParam), e.y);
+    }
+    EXPECT_EQ(taken[1].wParam & MK_LBUTTON, (WPARAM)MK_LBUTTON);
+    EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(taken[5].wParam), WHEEL_DELTA);
+    EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(taken[6].wParam), -2 * WHEEL_DELTA);
+    POINT cursor;
+    GetCursorPos(&cursor);
+    EXPECT_EQ(cursor.x, 90);
+    EXPECT_EQ(cursor.y, 100);
+    EXPECT_EQ(PendingMessageCount(), 0);
+}
+
+TEST_F(Messages, WarpQueuesOneMoveAtTheTargetAndNoneWhenAlreadyThere)
+{
+    PushMotion(100, 100);
+    Take();
+    EXPECT_TRUE(SetCursorPos(320, 240));
+    const MSG move = Take();
+    EXPECT_EQ(move.message, WM_MOUSEMOVE);
+    EXPECT_EQ(GET_X_LPARAM(move.lParam), 320);
+    EXPECT_EQ(GET_Y_LPARAM(move.lParam), 240);
+    EXPECT_EQ(PendingMessageCount(), 0) << "the warp's own SDL motion must not come out again";
+    SetCursorPos(320, 240);
+    EXPECT_EQ(PendingMessageCount(), 0);
+    POINT cursor;
+    GetCursorPos(&cursor);
+    EXPECT_EQ(cursor.x, 320);
+    EXPECT_EQ(cursor.y, 240);
+}
+
+TEST_F(Messages, DispatchSendsSetCursorBeforeMouseMessages)
+{
+    PushMotion(5, 6);
+    const MSG move = Take();
+    DispatchMessageA(&move);
+    ASSERT_EQ(g_Seen.size(), 2u);
+    EXPECT_EQ(g_Seen[0].message, (UINT)WM_SETCURSOR);
+    EXPECT_EQ(g_Seen[1].message, (UINT)WM_MOUSEMOVE);
+}
+
+TEST_F(Messages, CloseRequestDestroysTheWindowAndQuitComesLast)
+{
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_EQ(PendingMessageCount(), 1);
+    PostMessageA(window, WM_USER, 7, 0);
+    MSG message;
+    ASSERT_EQ(GetMessageA(&message, nullptr, 0, 0), 1);
+    EXPECT_EQ(message.message, (UINT)WM_CLOSE);
+    DispatchMessageA(&message);
+    EXPECT_FALSE(IsWindow(window));
+    ASSERT_EQ(GetMessageA(&message, nullptr, 0, 0), 1);
+    EXPECT_EQ(message.message, (UINT)WM_USER);
+    EXPECT_EQ(GetMessageA(&message, nullptr, 0, 0), 0);
+    EXPECT_EQ(message.message, (UINT)WM_QUIT);
+    EXPECT_EQ(message.wParam, 3u);
+    EXPECT_FALSE(PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE));
+}
+
+TEST_F(Messages, PeekWithoutRemovalLeavesTheMessageAndFiltersApply)
+{
+    PostMessageA(window, WM_USER + 1, 0, 0);
+    PostMessageA(window, WM_KEYDOWN, 'Q', 0);
+    MSG message;
+    ASSERT_TRUE(PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(message.message, (UINT)(WM_USER + 1));
+    ASSERT_TRUE(PeekMessageA(&message, nullptr, WM_KEYDOWN, WM_KEYUP, PM_REMOVE));
+    EXPECT_EQ(message.wParam, (WPARAM)'Q');
+    EXPECT_EQ(PendingMessageCount(), 1);
+}
+
+TEST(Desktop, OverrideSetsTheDesktopClientRectangle)
+{
+    SetDesktopSizeOverride(1920, 1080);
+    RECT rect;
+    ASSERT_TRUE(GetClientRect(GetDesktopWindow(), &rect));
+    EXPECT_EQ(rect.right, 1920);
+    EXPECT_EQ(rect.bottom, 1080);
+    SetDesktopSizeOverride(0, 0);
+    ASSERT_TRUE(GetClientRect(GetDesktopWindow(), &rect));
+    EXPECT_GT(rect.right, 0);
+}
+
+} // namespace
