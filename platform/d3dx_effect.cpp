@@ -8,8 +8,6 @@
 #include <cstring>
 #include <new>
 
-EffectDevice* (*g_EffectDeviceOf)(IDirect3DDevice9* device) = nullptr;
-
 namespace {
 
 int FindTechnique(const ID3DXEffect& e, D3DXHANDLE name) {
@@ -34,8 +32,11 @@ bool TechniqueValid(const ID3DXEffect& e, int technique) {
     const bool pixelShaders = e.device->PixelShaderVersion() >= D3DPS_VERSION(1, 4);
     for (const EffectPassDecl& pass : e.parsed.techniques[technique].passes) {
         for (const EffectStateLine& s : pass.states) {
-            if (s.form == EVF_SHADER && e.parsed.shaders[s.shader].kind == SHADER_PIXEL_1_4 &&
-                !pixelShaders) {
+            if (s.form != EVF_SHADER) {
+                continue;
+            }
+            if (!e.shaderObjects[s.shader] ||
+                (e.parsed.shaders[s.shader].kind == SHADER_PIXEL_1_4 && !pixelShaders)) {
                 return false;
             }
         }
@@ -215,6 +216,7 @@ ULONG ID3DXEffect::Release() {
                 device->ReleaseShader(shader);
             }
         }
+        delete ownedDevice;
         delete this;
     }
     return left;
@@ -490,7 +492,7 @@ HRESULT ID3DXEffect::OnResetDevice() {
 }
 
 HRESULT CreateEffectOnDevice(EffectDevice* device, const char* text, size_t length,
-                             LPD3DXEFFECT* effect, LPD3DXBUFFER* errors) {
+                             LPD3DXEFFECT* effect, LPD3DXBUFFER* errors, bool owned) {
     if (effect) {
         *effect = nullptr;
     }
@@ -498,21 +500,28 @@ HRESULT CreateEffectOnDevice(EffectDevice* device, const char* text, size_t leng
         *errors = nullptr;
     }
     if (!device || !text || !effect) {
+        if (owned) {
+            delete device;
+        }
         return D3DERR_INVALIDCALL;
     }
     ID3DXEffect* e = new (std::nothrow) ID3DXEffect();
     if (!e) {
+        if (owned) {
+            delete device;
+        }
         return E_OUTOFMEMORY;
     }
+    e->device = device;
+    e->ownedDevice = owned ? device : nullptr;
     std::string messages;
     if (!ParseEffectText(text, length, "memory", &e->parsed, &messages)) {
         if (errors) {
             *errors = CreateD3DXTextBuffer(messages.data(), messages.size());
         }
-        delete e;
+        e->Release();
         return D3DXERR_INVALIDDATA;
     }
-    e->device = device;
     e->values.resize(e->parsed.params.size());
     for (size_t i = 0; i < e->parsed.params.size(); i++) {
         const EffectParamDecl& decl = e->parsed.params[i];
@@ -528,27 +537,44 @@ HRESULT CreateEffectOnDevice(EffectDevice* device, const char* text, size_t leng
             }
         }
     }
-    for (const ShaderProgram& program : e->parsed.shaders) {
-        void* shader = device->CreateShader(program);
-        if (!shader) {
-            e->shaderObjects.push_back(nullptr);
-            e->Release();
-            if (errors) {
-                const char message[] = "memory(1,1): error X3000: the device could not make a shader program\n";
-                *errors = CreateD3DXTextBuffer(message, sizeof(message) - 1);
-            }
-            return E_FAIL;
+    // A program the device cannot make leaves its techniques invalid; when no technique is left
+    // the effect fails, naming the first such program.
+    int firstMissing = -1;
+    for (size_t i = 0; i < e->parsed.shaders.size(); i++) {
+        void* shader = device->CreateShader(e->parsed.shaders[i]);
+        if (!shader && firstMissing < 0) {
+            firstMissing = (int)i;
         }
         e->shaderObjects.push_back(shader);
     }
-    e->technique = e->parsed.techniques.empty() ? -1 : 0;
+    e->technique = -1;
+    for (int t = 0; t < (int)e->parsed.techniques.size() && e->technique < 0; t++) {
+        if (TechniqueValid(*e, t)) {
+            e->technique = t;
+        }
+    }
+    if (firstMissing >= 0 && e->technique < 0) {
+        if (errors) {
+            const ShaderProgram& program = e->parsed.shaders[firstMissing];
+            char message[160];
+            snprintf(message, sizeof(message), "memory(%d,1): error X3000: the device cannot run this %s program\n",
+                     program.code.empty() ? 1 : program.code[0].line,
+                     program.kind == SHADER_VERTEX_1_1 ? "vertex" : "pixel");
+            *errors = CreateD3DXTextBuffer(message, strlen(message));
+        }
+        e->Release();
+        return E_FAIL;
+    }
+    if (e->technique < 0 && !e->parsed.techniques.empty()) {
+        e->technique = 0;
+    }
     *effect = e;
     return S_OK;
 }
 
 HRESULT D3DXCreateEffect(IDirect3DDevice9* device, LPCVOID text, UINT length, LPD3DXMACRO, LPD3DXINCLUDE,
                          DWORD, LPD3DXEFFECTPOOL, LPD3DXEFFECT* effect, LPD3DXBUFFER* errors) {
-    EffectDevice* effects = device && g_EffectDeviceOf ? g_EffectDeviceOf(device) : nullptr;
+    EffectDevice* effects = CreateD3D9EffectDevice(device);
     if (!effects) {
         if (effect) {
             *effect = nullptr;
@@ -558,5 +584,5 @@ HRESULT D3DXCreateEffect(IDirect3DDevice9* device, LPCVOID text, UINT length, LP
         }
         return D3DERR_INVALIDCALL;
     }
-    return CreateEffectOnDevice(effects, (const char*)text, length, effect, errors);
+    return CreateEffectOnDevice(effects, (const char*)text, length, effect, errors, true);
 }

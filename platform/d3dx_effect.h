@@ -49,8 +49,8 @@ struct EffectDevice {
     virtual DWORD PixelShaderVersion() = 0;
 };
 
-// Set by the Direct3D device: the effect side of a device (null when the device has none).
-extern EffectDevice* (*g_EffectDeviceOf)(IDirect3DDevice9* device);
+// The effect side of a Direct3D device (d3dx_effect_device.cpp); the caller deletes it.
+EffectDevice* CreateD3D9EffectDevice(IDirect3DDevice9* device);
 
 struct EffectParamValue {
     std::vector<float> floats;                 // matrices (16 per element, row-major), vectors (4)
@@ -72,9 +72,11 @@ struct EffectSavedState {
 struct ID3DXEffect {
     ULONG references = 1;
     EffectDevice* device = nullptr;
+    EffectDevice* ownedDevice = nullptr;        // deleted with the effect
     ParsedEffect parsed;
     std::vector<EffectParamValue> values;
-    std::vector<void*> shaderObjects;          // one per parsed program
+    std::vector<void*> shaderObjects;          // one per parsed program; null when the device
+                                               // cannot run it (its techniques are invalid)
     int technique = 0;                         // current technique, -1 when none
     bool begun = false;
     int pass = -1;                             // pass between BeginPass and EndPass
@@ -150,6 +152,6 @@ HRESULT D3DXCreateEffect(IDirect3DDevice9* device, LPCVOID text, UINT length, LP
                          LPD3DXINCLUDE include, DWORD flags, LPD3DXEFFECTPOOL pool,
                          LPD3DXEFFECT* effect, LPD3DXBUFFER* errors);
 
-// The same over an effect device directly.
+// The same over an effect device directly; `owned` makes the effect delete the device with it.
 HRESULT CreateEffectOnDevice(EffectDevice* device, const char* text, size_t length,
-                             LPD3DXEFFECT* effect, LPD3DXBUFFER* errors);
+                             LPD3DXEFFECT* effect, LPD3DXBUFFER* errors, bool owned = false);

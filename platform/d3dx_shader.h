@@ -1,14 +1,11 @@
 // D3DXAssembleShader for vs.1.1 and ps.1.4 texts, and the shader code it produces.
 #pragma once
 
+#include "platform/d3d9_types.h"
 #include "platform/d3dx_buffer.h"
 #include "platform/shader_asm.h"
-#include "platform/win32_types.h"
 
-#ifndef D3DERR_INVALIDCALL
-#define D3DERR_INVALIDCALL ((HRESULT)0x8876086Cu)
-#endif
-#define D3DXERR_INVALIDDATA ((HRESULT)0x88760B5Au)
+#define D3DXERR_INVALIDDATA MAKE_D3DHRESULT(2906)
 
 struct D3DXMACRO {
     LPCSTR Name;
@@ -17,10 +14,6 @@ struct D3DXMACRO {
 typedef const D3DXMACRO* LPD3DXMACRO;
 struct ID3DXInclude;
 typedef ID3DXInclude* LPD3DXINCLUDE;
-
-// Version tokens that open shader code.
-#define D3DVS_VERSION(major, minor) (0xFFFE0000u | ((major) << 8) | (minor))
-#define D3DPS_VERSION(major, minor) (0xFFFF0000u | ((major) << 8) | (minor))
 
 // Assembles `length` characters of `text` (no terminating zero needed). On success *shader
 // receives the code; on failure *errors (when asked for) the messages, "memory(line,col): error
