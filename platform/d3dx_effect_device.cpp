@@ -1,11 +1,13 @@
 // The effect side of a Direct3D device: states and textures go through the device's own calls,
-// pixel programs through CreatePixelShader with the code D3DXAssembleShader makes. The device
-// has no vertex-shader or shader-constant calls yet: vertex programs cannot be made (techniques
-// that need one are invalid) and constants are kept here.
+// pixel programs through CreatePixelShader with the code D3DXAssembleShader makes, vertex
+// programs as shader objects the device is asked to take (a device that refuses them leaves the
+// techniques that need one invalid). The device has no shader-constant calls yet: constants are
+// kept here.
 #include <cstring>
 #include <new>
 
 #include "platform/d3d9.h"
+#include "platform/d3d9_shaders.h"
 #include "platform/d3dx_effect.h"
 
 namespace {
@@ -63,33 +65,56 @@ struct D3D9EffectDevice : EffectDevice {
         return D3D_OK;
     }
     void* CreateShader(const ShaderProgram& program) override {
-        if (program.kind != SHADER_PIXEL_1_4) {
-            return nullptr;
-        }
         ID3DXBuffer* code = nullptr;
         if (D3DXAssembleShader(program.source.data(), (UINT)program.source.size(), nullptr, nullptr, 0,
                                &code, nullptr) < 0) {
             return nullptr;
         }
-        IDirect3DPixelShader9* shader = nullptr;
-        device->CreatePixelShader((const DWORD*)code->GetBufferPointer(), &shader);
+        const DWORD* words = (const DWORD*)code->GetBufferPointer();
+        void* made = nullptr;
+        if (program.kind == SHADER_PIXEL_1_4) {
+            IDirect3DPixelShader9* shader = nullptr;
+            device->CreatePixelShader(words, &shader);
+            made = shader;
+        } else {
+            IDirect3DVertexShader9* shader = nullptr;
+            if (CreateVertexShaderObject(words, &shader) >= 0) {
+                // Offered once to the device, the previous shader put back.
+                IDirect3DVertexShader9* previous = nullptr;
+                device->GetVertexShader(&previous);
+                if (device->SetVertexShader(shader) >= 0) {
+                    made = shader;
+                    device->SetVertexShader(previous);
+                } else {
+                    shader->Release();
+                }
+                if (previous) {
+                    previous->Release();
+                }
+            }
+        }
         code->Release();
-        return shader;
+        return made;
     }
-    void ReleaseShader(void* shader) override { ((IDirect3DPixelShader9*)shader)->Release(); }
+    void ReleaseShader(void* shader) override { ((IUnknown*)shader)->Release(); }
     HRESULT SetShader(ShaderKind kind, void* shader) override {
         if (kind == SHADER_PIXEL_1_4) {
             return device->SetPixelShader((IDirect3DPixelShader9*)shader);
         }
-        return shader ? D3DERR_INVALIDCALL : device->SetVertexShader(nullptr);
+        return device->SetVertexShader((IDirect3DVertexShader9*)shader);
     }
     void* GetShader(ShaderKind kind) override {
-        if (kind != SHADER_PIXEL_1_4) {
-            return nullptr;
-        }
         // The effect keeps the shader only while the device holds it: no reference of its own.
-        IDirect3DPixelShader9* shader = nullptr;
-        device->GetPixelShader(&shader);
+        if (kind == SHADER_PIXEL_1_4) {
+            IDirect3DPixelShader9* shader = nullptr;
+            device->GetPixelShader(&shader);
+            if (shader) {
+                shader->Release();
+            }
+            return shader;
+        }
+        IDirect3DVertexShader9* shader = nullptr;
+        device->GetVertexShader(&shader);
         if (shader) {
             shader->Release();
         }
