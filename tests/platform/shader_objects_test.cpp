@@ -38,6 +38,7 @@ TEST(ShaderObjects, MadeFromTheirOwnKindOfCodeOnly) {
     EXPECT_EQ(ShaderProgramOf(pixel)->kind, SHADER_PIXEL_1_4);
     EXPECT_EQ(ShaderProgramOf(vertex)->kind, SHADER_VERTEX_1_1);
     EXPECT_EQ(ShaderProgramOf((IDirect3DPixelShader9*)nullptr), nullptr);
+    pixel->Release();
     EXPECT_EQ(CreatePixelShaderObject(nullptr, &pixel), D3DERR_INVALIDCALL);
     ASSERT_EQ(CreatePixelShaderObject((const DWORD*)ps->GetBufferPointer(), &pixel), D3D_OK);
     EXPECT_EQ(pixel->AddRef(), 2u);
