@@ -2,6 +2,7 @@
 // fixed-function pipeline, vertices are read from the vertex format, and transformed
 // positions go through world x view x projection followed by the step from Direct3D's
 // viewport conventions (y down, pixel centres on integers) to OpenGL's.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/d3d9_internal.h"
@@ -609,7 +610,22 @@ HRESULT D3D9Device::DrawArrays(D3DPRIMITIVETYPE type, UINT primitiveCount, const
 {
     VertexLayout layout;
     if (declaration != nullptr) {
+        // Every element read must lie inside one vertex.
         if (!LayoutFromDeclaration(declaration, stride, &layout)) {
+            return D3DERR_INVALIDCALL;
+        }
+        const int positionEnd = layout.positionOffset + (layout.pretransformed ? 16 : 12);
+        int end = positionEnd;
+        if (layout.normalOffset >= 0) {
+            end = std::max(end, layout.normalOffset + 12);
+        }
+        if (layout.diffuseOffset >= 0) {
+            end = std::max(end, layout.diffuseOffset + 4);
+        }
+        for (int i = 0; i < layout.texCoordCount; i++) {
+            end = std::max(end, layout.texCoordOffset[i] + 4 * layout.texCoordSize[i]);
+        }
+        if ((UINT)end > stride) {
             return D3DERR_INVALIDCALL;
         }
     } else if (!DecodeFvf(fvf, &layout)) {

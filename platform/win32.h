@@ -1,5 +1,6 @@
 // Everything of the Windows-shaped layer in one include: types, window and messages, cursor,
-// clock, threads, settings files, document opening, machine facts and data paths.
+// clock, threads, settings files, document opening, machine facts and data paths (sockets are
+// in platform/winsock.h, included only where needed).
 #pragma once
 
 #include "platform/clock.h"

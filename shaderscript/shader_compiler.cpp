@@ -95,8 +95,14 @@ CShaderCompiler::CShaderCompiler()
     isModel3 = 0;
     hasBlend = 0;
     hasMorph = 0;
+    vertexFunctions = new UserFunction[SHADER_MAX_FUNCTIONS];
+    pixelFunctions = new UserFunction[SHADER_MAX_FUNCTIONS];
+    for (int i = 0; i < SHADER_MAX_FUNCTIONS; i++)
+        vertexFunctions[i].name[0] = pixelFunctions[i].name[0] = 0;
     vertexFunctionCount = 0;
     pixelFunctionCount = 0;
+    memset(parameterNames, 0, sizeof(parameterNames));
+    memset(currentParameterTypes, 0, sizeof(currentParameterTypes));
     memset(vertexFunctionCounts, 0, sizeof(vertexFunctionCounts));
     memset(pixelFunctionCounts, 0, sizeof(pixelFunctionCounts));
     statementTerminator = 0;
@@ -127,6 +133,8 @@ CShaderCompiler::~CShaderCompiler()
     Release();
     delete emptyOperand;
     emptyOperand = nullptr;
+    delete[] vertexFunctions;
+    delete[] pixelFunctions;
 }
 
 // Frees the texts of the symbol tables and clears them.
@@ -168,10 +176,13 @@ void CShaderCompiler::Reset()
     destinationIsOutput = 0;
     vertexFunctionCount = 0;
     pixelFunctionCount = 0;
+    for (int i = 0; i < SHADER_MAX_FUNCTIONS; i++)
+        vertexFunctions[i].name[0] = pixelFunctions[i].name[0] = 0;
     memset(vertexFunctionCounts, 0, sizeof(vertexFunctionCounts));
     memset(pixelFunctionCounts, 0, sizeof(pixelFunctionCounts));
     memset(vertexFunctionLineEnds, 0, sizeof(vertexFunctionLineEnds));
     memset(pixelFunctionLineEnds, 0, sizeof(pixelFunctionLineEnds));
+    macros.Clear();
     ResetRegisterUse();
     ForEachList(this, [](ShaderLineList& list) { list.Clear(); });
     OperandCacheClear(&operandCaches[0]);
@@ -204,6 +215,7 @@ void CShaderCompiler::Release()
         program = nullptr;
     }
     currentCpuProgram = nullptr;
+    macros.Clear();
     FreeSymbolTexts(this);
     ForEachList(this, [](ShaderLineList& list) { list.Clear(); });
     OperandCacheClear(&operandCaches[0]);
@@ -265,9 +277,15 @@ void CShaderCompiler::ReportError(const char* statement, bool syntax)
         hasModifierError = 1;
 }
 
-// No user function is compiled yet, so no name is a parameter.
-int CShaderCompiler::UserFunctionParameterCount(const char*)
+int CShaderCompiler::UserFunctionParameterCount(const char* operand)
 {
+    for (int k = 0; k < 4; k++)
+    {
+        if (parameterNames[k][0] == 0 || strcmp(parameterNames[k], operand) != 0)
+            continue;
+        const int type = currentParameterTypes[k];
+        return type >= 1 && type <= 8 ? (type - 1) % 4 + 1 : 0;
+    }
     return 0;
 }
 

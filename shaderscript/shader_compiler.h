@@ -69,6 +69,25 @@ struct RenderStateSlots
 
 struct CCpuVertexProgram;
 
+constexpr int SHADER_MAX_FUNCTIONS = 64;
+// Calls find only the first 32 functions of a table.
+constexpr int SHADER_CALLABLE_FUNCTIONS = 32;
+
+// A function of [FUNCTIONS] or [PSFUNCTIONS]; a macro of [MACROS] uses the first three fields.
+struct UserFunction
+{
+    char name[1024];
+    char parameters[1024];
+    char body[2176];
+    int parameterTypes[4];
+    int returnType;
+    int parameterRegisters[4];
+    int callWord;
+};
+
+using ShaderMacro = UserFunction;
+using ShaderMacroList = CList<ShaderMacro>;
+
 // Output forms of the statement and expression compilers.
 enum ShaderForm
 {
@@ -192,8 +211,15 @@ struct CShaderCompiler
     unsigned char isModel3;
     unsigned char hasBlend;
     unsigned char hasMorph;
+    // The function tables (64 records each, held outside the record for its size).
+    UserFunction* vertexFunctions;
+    UserFunction* pixelFunctions;
     int vertexFunctionCount;
     int pixelFunctionCount;
+    ShaderMacroList macros;
+    // The parameters of the user function being compiled.
+    char parameterNames[4][64];
+    int currentParameterTypes[4];
     int vertexFunctionCounts[SHADER_MAX_PASS_LISTS];
     int pixelFunctionCounts[SHADER_MAX_PASS_LISTS];
     unsigned char statementTerminator;
@@ -322,6 +348,19 @@ struct CShaderCompiler
     // An operand: resolved when simple, else compiled into a fresh temporary with the given mask,
     // which is only taken then.
     char* OperandOrCompiled(const char* text, const char* mask, ShaderLineList* list);
+    // User functions and macros.
+    void ParseVertexFunctions(const char* sectionText);
+    void ParsePixelFunctions(const char* sectionText);
+    int FindVertexFunction(const char* callText);
+    int FindPixelFunction(const char* callText);
+    void ResolveCallArguments(const UserFunction* function, char* arguments, int size, ShaderLineList* list);
+    void EmitArgumentMoves(const char* callText, UserFunction* function, ShaderLineList* list);
+    const char* CompileUserFunctions(UserFunction* function, ShaderLineList* list);
+    char* ExpandMacroCall(const ShaderMacro* macro, const char* arguments, ShaderLineList* list);
+    void ExpandMacros(const char* text);
+    // A call of a macro or user function; false when the text calls neither.
+    bool CompileCall(const char* expression, const char* destination, ShaderLineList* list, char** result);
+
     // The intrinsic chain; false when no name of the chain matches.
     bool CompileIntrinsic(const char* expression, const char* destination, ShaderLineList* list, char** result);
 };

@@ -628,6 +628,8 @@ static char* CompileCallOrOperand(CShaderCompiler* c, const char* text, const ch
     char* result = nullptr;
     if (FindCharIndex(text, '(') >= 0)
     {
+        if (c->CompileCall(text, destination, list, &result))
+            return result;
         if (CompileConstructor(c, text, destination, list, &result))
             return result;
         if (c->CompileIntrinsic(text, destination, list, &result))

@@ -258,6 +258,9 @@ char* CShaderCompiler::ResolveOperand(const char* operand, int destination)
             snprintf(record.text, sizeof(record.text), "c%d", lastSymbolRegister);
         else
             snprintf(record.text, sizeof(record.text), "%.127s", name);
+        // vs.1.1 binds only c0 to c95: a constant beyond them would read an unset register.
+        if (target == TARGET_D3D && !isModel2x && !isModel3 && lastSymbolRegister + lastSymbolSize > 96)
+            hasSyntaxError = 1;
     }
     else if ((alias = FindOutputAlias(name)) != nullptr)
     {

@@ -251,6 +251,13 @@ bool CShaderCompiler::Compile(const char* scriptText, int flags)
             ReadDefines(script, &position, modelThreeWords, flags);
             continue;
         }
+        if (strcmp(word, "[MACROS]") == 0)
+        {
+            char* macros = ReadMacroSection(script, &position);
+            ExpandMacros(macros);
+            free(macros);
+            continue;
+        }
         if (strcmp(word, "[RENDER_STATE]") == 0)
         {
             ResetRenderStateSlots();

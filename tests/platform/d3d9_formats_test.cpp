@@ -240,6 +240,80 @@ TEST_F(DeviceTest, DeclarationDrawsFromStreamZero)
     EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(quad[0])), D3D_OK);
     EXPECT_COLOUR(Pixel(10, 30), 0xFFFFFFFFu);
     EXPECT_COLOUR(Pixel(50, 30), 0xFF000000u);
+    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, 24), D3DERR_INVALIDCALL)
+        << "a stride shorter than the declared elements";
     device->SetVertexDeclaration(nullptr);
     declaration->Release();
+}
+
+TEST_F(DeviceTest, ViewportPlacesTransformedDrawsAndBoundsClears)
+{
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    device->SetTransform(D3DTS_WORLD, &identity);
+    device->SetTransform(D3DTS_VIEW, &identity);
+    device->SetTransform(D3DTS_PROJECTION, &identity);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    const D3DVIEWPORT9 corner = { 32, 0, 32, 16, 0.0f, 1.0f };
+    ASSERT_EQ(device->SetViewport(&corner), D3D_OK);
+    const D3DVIEWPORT9 outside = { 40, 0, 32, 16, 0.0f, 1.0f };
+    EXPECT_EQ(device->SetViewport(&outside), D3DERR_INVALIDCALL);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    EXPECT_COLOUR(Pixel(40, 8), 0xFF0000FFu);
+    EXPECT_COLOUR(Pixel(40, 20), 0xFF000000u) << "the clear stays inside the viewport";
+    // The whole clip square fills exactly the viewport.
+    const WorldVertex quad[4] = { { -1, 1, 0.5f, 0xFFFFFF00 }, { 1, 1, 0.5f, 0xFFFFFF00 }, { 1, -1, 0.5f, 0xFFFFFF00 },
+        { -1, -1, 0.5f, 0xFFFFFF00 } };
+    device->SetFVF(WORLD_FVF);
+    device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(WorldVertex));
+    EXPECT_COLOUR(Pixel(32, 0), 0xFFFFFF00u);
+    EXPECT_COLOUR(Pixel(63, 15), 0xFFFFFF00u);
+    EXPECT_COLOUR(Pixel(31, 0), 0xFF000000u);
+    EXPECT_COLOUR(Pixel(32, 16), 0xFF000000u);
+}
+
+TEST_F(DeviceTest, AlphaOperationsAndTheTextureFactorReachBlending)
+{
+    // Texture alpha 0x80 times diffuse alpha 0x80 gives 0x40 over a white background.
+    const uint32_t texel = 0x80FFFFFF;
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    D3DLOCKED_RECT locked;
+    texture->LockRect(0, &locked, nullptr, 0);
+    memcpy(locked.pBits, &texel, 4);
+    texture->UnlockRect(0);
+    device->SetTexture(0, texture);
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    struct Case {
+        DWORD operation;
+        DWORD argument1;
+        DWORD argument2;
+        D3DCOLOR expected;
+    };
+    const Case cases[] = {
+        { D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0xFFBFBFBF },
+        { D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0xFF7F7F7F },
+        { D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0xFF7F7F7F },
+        { D3DTOP_SELECTARG1, D3DTA_TFACTOR, D3DTA_DIFFUSE, 0xFFDFDFDF },
+        { D3DTOP_SELECTARG1, D3DTA_TEXTURE | D3DTA_COMPLEMENT, D3DTA_DIFFUSE, 0xFF808080 },
+    };
+    device->SetRenderState(D3DRS_TEXTUREFACTOR, 0x20FFFFFF);
+    for (const Case& c : cases) {
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, c.operation);
+        device->SetTextureStageState(0, D3DTSS_ALPHAARG1, c.argument1);
+        device->SetTextureStageState(0, D3DTSS_ALPHAARG2, c.argument2);
+        DrawRect(0, 0, SIZE, SIZE, 0x80000000);
+        EXPECT_COLOUR(Pixel(20, 20), c.expected) << "alpha operation " << c.operation << " arguments " << c.argument1;
+    }
+    device->SetTexture(0, nullptr);
+    texture->Release();
 }

@@ -59,6 +59,7 @@ TEST(Directories, PatternsMatchWithoutRegardToCaseInNameOrder)
 TEST(Directories, MakeChangeAndReadTheCurrentFolder)
 {
     mkdir("folders", 0755);
+    rmdir("folders/Saves");
     ASSERT_EQ(_chdir("folders"), 0);
     EXPECT_EQ(_mkdir("Saves"), 0);
     EXPECT_EQ(_mkdir("saves"), -1) << "the folder exists under another case";

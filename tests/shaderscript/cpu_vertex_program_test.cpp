@@ -200,3 +200,24 @@ TEST(CpuVertexProgram, ProgramsOverTheInstructionLimitAreRefused)
     EXPECT_FALSE(compiled.ok);
     EXPECT_EQ(compiled.compiler->cpuPrograms[0]->instructionCount, CPU_MAX_INSTRUCTIONS);
 }
+
+TEST(CpuVertexProgram, InputsLoadPerArrayAndKeepWhatIsMissing)
+{
+    auto p = std::make_unique<CCpuVertexProgram>();
+    p->AllocateOutputs();
+    ASSERT_TRUE(p->EmitInstruction(0, "oD0", "v5", nullptr));
+    ASSERT_TRUE(p->EmitInstruction(0, "oPos", "v3", nullptr));
+    const float colours[6] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
+    const float normals[3] = {1, 2, 3};
+    p->Execute(1, nullptr, normals, nullptr, nullptr, colours, nullptr, nullptr, nullptr, 3, 0, nullptr, nullptr, 0);
+    EXPECT_EQ(std::vector<float>(p->outDiffuse, p->outDiffuse + 4), (std::vector<float>{0.1f, 0.2f, 0.3f, 0.0f}));
+    // A second run without normals keeps what the first left in iNorm; colours read three floats each.
+    p->Execute(2, nullptr, nullptr, nullptr, nullptr, colours, nullptr, nullptr, nullptr, 3, 0, nullptr, nullptr, 0);
+    EXPECT_EQ(std::vector<float>(p->outPositions + 3, p->outPositions + 6), (std::vector<float>{1, 2, 3}));
+    EXPECT_EQ(std::vector<float>(p->outDiffuse + 4, p->outDiffuse + 8), (std::vector<float>{0.4f, 0.5f, 0.6f, 0.0f}));
+    // Counts beyond the output arrays are cut to their size.
+    std::vector<float> many(3 * (CPU_MAX_VERTICES + 10), 1.0f);
+    p->Execute(CPU_MAX_VERTICES + 10, nullptr, many.data(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 4, 0,
+               nullptr, nullptr, 0);
+    EXPECT_EQ(p->outPositions[3 * (CPU_MAX_VERTICES - 1)], 1.0f);
+}

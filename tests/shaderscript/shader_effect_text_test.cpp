@@ -126,3 +126,53 @@ TEST(ShaderPasses, OpenGLProgramTexts)
     EXPECT_NE(vertex.find("void main(void)\n{\n"), std::string::npos);
     EXPECT_NE(vertex.find("  gl_Position = VertexPosition;\n}\n"), std::string::npos) << vertex;
 }
+
+TEST(ShaderPasses, HighLevelFunctionsOfAPass)
+{
+    const CompiledScript compiled = CompileScript(
+        "[VERTEXFORMAT] XYZ BLEND\n[DEFINES] MATRIX W;\n[TECHNIQUE] MODEL3\n[PASS0]\n[POSITION] oPos=iPos*4W;\n"
+        "[DIFFUSE] oDiffuse=iPos;\n[SHADER] r0=Diffuse;\n[PASS1]\n[POSITION] oPos=iPos;\n",
+        GAME_FLAGS | SHADER_CAP_PS20);
+    ASSERT_TRUE(compiled.ok) << compiled.compiler->errorText;
+    CShaderCompiler& c = *compiled.compiler;
+    EXPECT_EQ(c.passCount, 2);
+    const std::vector<std::string> vertex = LinesOf(c.passVertexLines[0]);
+    ASSERT_GE(vertex.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(vertex.begin(), vertex.begin() + 8),
+              (std::vector<std::string>{"VS_OUTPUT0 RenderPassVS0(VS_INPUT i)", "{", "VS_OUTPUT0 o;", "", "",
+                                        "o.v0 = float4(0.0f,0.0f,0.0f,0.0f);", "", ""}));
+    EXPECT_EQ(std::vector<std::string>(vertex.end() - 6, vertex.end()),
+              (std::vector<std::string>{"o.p0 = mul(i.v0,W);", "o.v0 = i.v0;", "", "o.v0 = clamp( o.v0, 0.0f, 1.0f);",
+                                        "return o;", "}"}));
+    EXPECT_NE(std::find(vertex.begin(), vertex.end(), "uint twi = i.v2;"), vertex.end());
+    // Only [POSITION]: no zeroing and no clamp line; an output structure of its own.
+    const std::vector<std::string> second = LinesOf(c.passVertexLines[1]);
+    EXPECT_EQ(std::count(second.begin(), second.end(), "o.v0 = clamp( o.v0, 0.0f, 1.0f);"), 0);
+    const std::vector<std::string> structs = LinesOf(c.structLines);
+    const std::vector<std::string> tail(structs.end() - 5, structs.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"struct VS_OUTPUT1", "{", "float4 p0 : POSITION;", "};", ""}));
+    const std::vector<std::string> statics = LinesOf(c.staticLines);
+    EXPECT_EQ(std::count(statics.begin(), statics.end(), "static int4 WInd;"), 1);
+    EXPECT_EQ(LinesOf(c.passPixelLines[0]),
+              (std::vector<std::string>{"PS_OUTPUT RenderPassPS0(VS_OUTPUT0 i)", "{", "PS_OUTPUT o;", "iv0 = i.v0;", "",
+                                        "float4 r0;", "", "r0 = i.v0;", "o.Out = r0;", "return o;", "}"}));
+    const std::string text = compiled.EffectText();
+    EXPECT_NE(text.find("    VertexShader = compile vs_3_0 RenderPassVS1();\n"), std::string::npos);
+    EXPECT_NE(text.find("    PixelShader  = compile ps_3_0 RenderPassPS0();\n"), std::string::npos);
+    EXPECT_EQ(text.find("RenderPassPS1()"), std::string::npos);
+}
+
+TEST(ShaderPasses, Direct3D10StyleAlphaTest)
+{
+    const CompiledScript compiled =
+        CompileScript("[TECHNIQUE]\n[PASS0]\n[POSITION] oPos=iPos;\n[SHADER] r0=Diffuse;\n"
+                      "[RENDER_STATE] AlphaTest True AlphaRef 0X80 AlphaFunc Greater\n",
+                      0x10002 | SHADER_CAP_PS20 | SHADER_FLAG_D3D10);
+    ASSERT_TRUE(compiled.ok) << compiled.compiler->errorText;
+    const std::vector<std::string> pixel = LinesOf(compiled.compiler->passPixelLines[0]);
+    EXPECT_NE(std::find(pixel.begin(), pixel.end(), "if (r0.a<=0.502f) discard;"), pixel.end());
+    EXPECT_EQ(compiled.compiler->passStateLines[0].GetCount(), 0);
+    const std::string text = compiled.EffectText();
+    EXPECT_NE(text.find("technique10 T0"), std::string::npos);
+    EXPECT_NE(text.find("SetPixelShader(CompileShader(ps_4_0, RenderPassPS0()));"), std::string::npos);
+}

@@ -156,6 +156,10 @@ TEST(ShaderPrologues, Vs11BindsOnlyTheFirst96Constants)
     const std::vector<std::string> lines = compiled.TechniqueLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "VertexShaderConstant4[92] = <m23>;"), lines.end());
     EXPECT_EQ(std::find(lines.begin(), lines.end(), "VertexShaderConstant4[96] = <m24>;"), lines.end());
+    // Using the unbound constant is an error rather than a read of an unset register.
+    EXPECT_TRUE(compiled.ok);
+    EXPECT_TRUE(CompileScript(defines + "\n[TECHNIQUE]\n[PASS0]\n[POSITION] oPos=iPos*4m23;\n").ok);
+    EXPECT_FALSE(CompileScript(defines + "\n[TECHNIQUE]\n[PASS0]\n[POSITION] oPos=iPos*4m24;\n").ok);
 }
 
 TEST(ShaderPrologues, HighLevelDeclarationsAndInputStructure)

@@ -1,0 +1,25 @@
+// Loads arbitrary bytes as a sound effect: Ogg Vorbis first, WAVE when that fails.
+#include "sound/sound_device.h"
+#include "sound/sound_effect.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static int started = 0;
+    if (!started) {
+        UseVirtualAudioDevice(1);
+        InitSound(nullptr);
+        started = 1;
+    }
+    const char* const path = "/tmp/ruvex_fuzz_sound_ogg.snd";
+    FILE* const file = fopen(path, "wb");
+    if (!file)
+        return 0;
+    fwrite(data, 1, size, file);
+    fclose(file);
+    ReleaseSoundEffect(LoadSoundEffect(path));
+    ReleaseSoundEffect(LoadSoundEffectAtRate(path, 22050));
+    return 0;
+}

@@ -1,0 +1,74 @@
+#include "mesh/edge_list.h"
+
+#include <cstdio>
+#include <cstring>
+
+CEdgeList::CEdgeList(int cap)
+    : items(new EdgeItem[cap > 0 ? cap : 0]), count(0),
+      removedItems(new EdgeItem[cap > 0 ? cap : 0]), removedCount(0), capacity(cap > 0 ? cap : 0)
+{
+}
+
+CEdgeList::~CEdgeList()
+{
+    delete[] items;
+    delete[] removedItems;
+    items = nullptr;
+    removedItems = nullptr;
+    count = 0;
+    removedCount = 0;
+}
+
+int CEdgeList::FindReversed(int a, int b) const
+{
+    for (int i = 0; i < count; ++i)
+        if (items[i].a == b && items[i].b == a) return i;
+    return -1;
+}
+
+static bool AppendItem(CEdgeList& list, int a, int b)
+{
+    if (list.count >= list.capacity) {
+        std::fprintf(stderr, "edge list full (%d edges): edge %d-%d dropped\n", list.capacity, a, b);
+        return false;
+    }
+    EdgeItem& item = list.items[list.count++];
+    item.a = a;
+    item.b = b;
+    item.flag = 0;
+    return true;
+}
+
+bool CEdgeList::Add(int a, int b)
+{
+    const int reversed = FindReversed(a, b);
+    if (reversed >= 0) {
+        MoveToRemoved(reversed);
+        return true;
+    }
+    return AppendItem(*this, a, b);
+}
+
+bool CEdgeList::AddUnique(int a, int b)
+{
+    for (int i = 0; i < count; ++i)
+        if ((items[i].a == a && items[i].b == b) || (items[i].a == b && items[i].b == a)) return true;
+    return AppendItem(*this, a, b);
+}
+
+int CEdgeList::FindUnflaggedFrom(int a) const
+{
+    for (int i = 0; i < count; ++i)
+        if (items[i].flag == 0 && items[i].a == a) return i;
+    return -1;
+}
+
+void CEdgeList::MoveToRemoved(int position)
+{
+    if (count <= 0 || position < 0 || position >= count) return;
+    // The removed items can never outnumber the items ever added, but a list refilled after
+    // removals could; keep the copy inside the array all the same.
+    if (removedCount < capacity) removedItems[removedCount++] = items[position];
+    std::memmove(items + position, items + position + 1, sizeof(EdgeItem) * (count - position - 1));
+    --count;
+}

@@ -1,0 +1,391 @@
+// Linking a program against the host, and running its functions statement by statement.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "scripts/script_codegen.h"
+#include "scripts/script_compiler.h"
+#include "scripts/script_messages.h"
+#include "scripts/script_program.h"
+#include "scripts/script_runtime.h"
+#include "scripts/script_tree.h"
+#include "scripts/text_functions.h"
+
+int ScriptTruncate(float v);
+
+bool g_ScriptAbort = false;
+long g_ScriptStatementsLeft = SCRIPT_STATEMENT_BUDGET;
+int g_ScriptCallDepth = 0;
+int g_ScriptFaultCount = 0;
+
+void ScriptFault(CScriptFunction* f, const char* what, int value) {
+  g_ScriptAbort = true;
+  if (!f || f->faultReported) return;
+  f->faultReported = true;
+  g_ScriptFaultCount++;
+  fprintf(stderr, "script %s: %s (%d); the call is stopped\n", f && f->name ? f->name : "?", what, value);
+}
+
+// ---- linking ----
+
+bool CScriptProgram::Link(ScriptBinding* bindingTable, ScriptThisField* thisFieldTable) {
+  if (linked) {
+    fprintf(stderr, "script: a program is linked only once\n");
+    return entryLoop != nullptr && !compileFailed;
+  }
+  linked = true;
+  // Natives: every entry between the first and the second end entry.
+  int i = 0;
+  while (bindingTable && bindingTable[i].kind != SCRIPT_BIND_END) ++i;
+  if (bindingTable) {
+    for (++i; bindingTable[i].kind != SCRIPT_BIND_END; ++i) {
+      const ScriptBinding& b = bindingTable[i];
+      char prototype[SCRIPT_DECLARATION_SIZE];
+      snprintf(prototype, sizeof prototype, "%s", b.text ? b.text : "");
+      char parameters[SCRIPT_DECLARATION_SIZE] = "";
+      if (const char* inside = TextInNestedParens(prototype)) snprintf(parameters, sizeof parameters, "%s", inside);
+      char* const paren = strrchr(prototype, '(');
+      if (!paren) continue;
+      int start = (int)(paren - prototype);
+      while (start > 0 && prototype[start - 1] != ' ' && prototype[start - 1] != '*' && prototype[start - 1] != '=')
+        --start;
+      *strchr(prototype, '(') = 0;
+      CScriptFunction* const native = AddScriptFunction(this, prototype + start, 1);
+      if (!native) break;
+      if (!parameters[0] || !ReadParameterList(native, parameters)) native->paramCount = 0;
+      if (b.intCallback) {
+        native->nativeKind = 1;
+        native->nativeIntCallback = b.intCallback;
+      } else {
+        native->nativeKind = 2;
+        native->nativeFloatCallback = b.floatCallback;
+      }
+    }
+  }
+  bindings = bindingTable;
+  thisFields = thisFieldTable;
+  CScriptFunction* const entries[3] = {entryLoop, entryOpen, entryClose};
+  auto share = [&](CScriptFunction* f) {
+    f->bindings = bindings;
+    f->thisFields = thisFields;
+    f->globals = globals;
+    f->globalCount = globalCount;
+    f->listHead = functions;
+    f->structTypes = structTypes;
+    f->structTypeCount = &structTypeCount;
+  };
+  for (CScriptFunction* f = functions; f; f = f->next) share(f);
+  for (CScriptFunction* f : entries)
+    if (f) share(f);
+  if (!entryLoop || compileFailed) {
+    fprintf(stderr, "script: %s; the program is not run\n", compileFailed ? "it did not compile" : "no LOOP function");
+    return false;
+  }
+  for (CScriptFunction* f : entries)
+    if (f) GenerateFunctionCode(f);
+  int n = 0;
+  for (CScriptFunction* f = functions; f; f = f->next, ++n) {
+    functionTable[n] = f;
+    GenerateFunctionCode(f);
+  }
+  for (CScriptFunction* f : entries)
+    if (f) memcpy(f->functionTable, functionTable, sizeof functionTable);
+  for (CScriptFunction* f = functions; f; f = f->next) memcpy(f->functionTable, functionTable, sizeof functionTable);
+  for (int g = 0; g < globalCount; ++g) {
+    if (globals[g].kind == SCRIPT_VAR_INT) globals[g].intValue = globals[g].intInit;
+    if (globals[g].kind == SCRIPT_VAR_FLOAT) globals[g].floatValue = globals[g].floatInit;
+  }
+  return true;
+}
+
+int CScriptProgram::RunLoop(void* thisRecord) {
+  if (!linked || !entryLoop || compileFailed) {
+    static const CScriptProgram* reported = nullptr;
+    if (reported != this) fprintf(stderr, "script: a program without a linked LOOP is not run\n");
+    reported = this;
+    return -1;
+  }
+  return entryLoop->ExecuteInt(thisRecord, nullptr);
+}
+
+// ---- built-ins ----
+
+namespace {
+
+// Splits "(a,b,c)" from `open` to its closing parenthesis into argument codes.
+int ActionArguments(const char* text, std::string pieces[], int maxPieces, bool firstClose) {
+  const char* const open = strchr(text, '(');
+  if (!open) return 0;
+  const char* close = nullptr;
+  if (firstClose) {
+    close = strchr(open, ')');
+  } else {
+    int depth = 0;
+    for (const char* p = open; *p; ++p) {
+      if (*p == '(') depth++;
+      if (*p == ')' && --depth == 0) {
+        close = p;
+        break;
+      }
+    }
+  }
+  if (!close) close = open + strlen(open);
+  int count = 0;
+  SplitArguments(std::string(open + 1, (size_t)(close - open - 1)), pieces, maxPieces, &count);
+  return count;
+}
+
+ScriptVariable* BufferVariable(CScriptFunction* f, const std::string& code) {
+  if (code.size() < 2 || (code[0] != 'G' && code[0] != 'V')) return nullptr;
+  ScriptVariable* const v = ScriptVariableByCode(f, code[0], (unsigned char)code[1] - 128);
+  return v && v->kind == SCRIPT_VAR_STRING ? v : nullptr;
+}
+
+void MemoryBuiltin(CScriptFunction* f, const char* text) {
+  std::string args[16];
+  const int count = ActionArguments(text, args, 16, true);
+  const int n = text[1] - '0';
+  ScriptVariable* const a = count > 0 ? BufferVariable(f, args[0]) : nullptr;
+  if (n == 0 && a && a->stringValue && count >= 3) {
+    const int fill = f->EvaluateInt(args[1].c_str(), 0, (int)args[1].size());
+    const int bytes = f->EvaluateInt(args[2].c_str(), 0, (int)args[2].size());
+    if (bytes < 0 || bytes > a->stringBytes) return ScriptFault(f, "memset count outside its buffer", bytes);
+    memset(a->stringValue, fill, (size_t)bytes);
+  } else if (n == 1 && a && a->stringValue && count >= 3) {
+    ScriptVariable* const b = BufferVariable(f, args[1]);
+    if (!b || !b->stringValue) return;
+    const int bytes = f->EvaluateInt(args[2].c_str(), 0, (int)args[2].size());
+    if (bytes < 0 || bytes > a->stringBytes || bytes > b->stringBytes)
+      return ScriptFault(f, "memcpy count outside its buffers", bytes);
+    memmove(a->stringValue, b->stringValue, (size_t)bytes);
+  } else if (n == 2 && a && a->stringValue) {
+    free(a->stringValue);
+    a->stringValue = nullptr;
+    a->stringBytes = 0;
+  }
+}
+
+// "M<op>:<target>(a,b,c)" and "N<op>:<target>(a,b,c)".
+void MethodBuiltin(CScriptFunction* f, const char* text) {
+  const int op = (unsigned char)text[1] - 128;
+  const char* const open = strchr(text + 3, '(');
+  if (text[2] != ':' || !open) return;
+  const std::string target(text + 3, (size_t)(open - text - 3));
+  std::string args[3];
+  const int count = ActionArguments(text, args, 3, text[0] == 'N');
+  float v[3] = {0, 0, 0};
+  for (int k = 0; k < count && k < 3; ++k) v[k] = f->EvaluateFloat(args[k].c_str(), 0, (int)args[k].size());
+  auto store = [&](int member, float value) {
+    std::string code = target + "~";
+    code += (char)(unsigned char)(128 + member);
+    f->StoreFloatByCode(value, code.c_str());
+  };
+  if (text[0] == 'N') {
+    if (op == 0 || op == 1)
+      for (int k = 0; k < 3; ++k) store(k, op == 0 ? 0.0f : v[k]);
+    return;
+  }
+  float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  if (op == 1) {
+    const float ca = (float)cos((double)v[0]), sa = (float)sin((double)v[0]);
+    const float cb = (float)cos((double)v[1]), sb = (float)sin((double)v[1]);
+    const float cc = (float)cos((double)v[2]), sc = (float)sin((double)v[2]);
+    const float rows[16] = {cc * cb, -(sc * cb), sb, 0,
+                            cc * (sb * sa) + sc * ca, cc * ca - sc * (sb * sa), -(cb * sa), 0,
+                            sc * sa - cc * (sb * ca), sc * (sb * ca) + cc * sa, cb * ca, 0,
+                            0, 0, 0, 1};
+    memcpy(m, rows, sizeof m);
+  } else if (op == 2) {
+    m[12] = v[0];
+    m[13] = v[1];
+    m[14] = v[2];
+  } else if (op == 3) {
+    m[0] = v[0];
+    m[5] = v[1];
+    m[10] = v[2];
+  } else if (op != 0) {
+    return;
+  }
+  for (int k = 0; k < 16; ++k) store(k, m[k]);
+}
+
+void CallStatement(CScriptFunction* f, const ScriptStatement& s) {
+  const char* const text = s.text;
+  const int number = ((unsigned char)text[1] - 128) * 127 + ((unsigned char)text[2] - 128);
+  CScriptFunction* const callee = number >= 0 && number < SCRIPT_MAX_FUNCTIONS ? f->functionTable[number] : nullptr;
+  if (!callee) return;
+  f->FillParamsFromList(callee, s.tree ? s.tree->link : nullptr);
+  callee->ExecuteInt(f->thisRecord, nullptr);
+}
+
+// One call of a function; the int and the float result of its return.
+int Execute(CScriptFunction* f, void* thisRecord, bool floatMode, float* floatResult) {
+  *floatResult = 0.0f;
+  const bool outermost = g_ScriptCallDepth == 0;
+  if (outermost) {
+    g_ScriptAbort = false;
+    g_ScriptStatementsLeft = SCRIPT_STATEMENT_BUDGET;
+  }
+  int result = 0;
+  if (g_ScriptCallDepth >= SCRIPT_MAX_CALL_DEPTH) {
+    ScriptFault(f, "calls nested too deep", g_ScriptCallDepth);
+  } else if (f->nativeKind == 1) {
+    result = f->nativeIntCallback ? f->nativeIntCallback(f->params) : 0;
+    *floatResult = (float)result;
+  } else if (f->nativeKind == 2) {
+    *floatResult = f->nativeFloatCallback ? f->nativeFloatCallback(f->params) : 0.0f;
+    result = ScriptTruncate(*floatResult);
+  } else {
+    g_ScriptCallDepth++;
+    f->thisRecord = thisRecord;
+    f->thisInt = (int*)thisRecord;
+    f->thisFloat = (float*)thisRecord;
+    for (int i = 0; i < f->localCount; ++i) {
+      ScriptVariable& v = f->locals[i];
+      if (v.kind == SCRIPT_VAR_INT) v.intValue = v.intInit;
+      if (v.kind == SCRIPT_VAR_FLOAT) v.floatValue = v.floatInit;
+      if ((v.kind == SCRIPT_VAR_INT_ARRAY || v.kind == SCRIPT_VAR_FLOAT_ARRAY) && v.initData) {
+        const int bytes = v.initBytes < v.dataBytes ? v.initBytes : v.dataBytes;
+        memcpy(v.kind == SCRIPT_VAR_INT_ARRAY ? (void*)v.intData : (void*)v.floatData, v.initData, (size_t)bytes);
+      }
+    }
+    int index = 0;
+    const int count = f->statementCount;
+    while (index < count && !g_ScriptAbort) {
+      if (--g_ScriptStatementsLeft < 0) {
+        ScriptFault(f, "statement budget of one call used up", (int)SCRIPT_STATEMENT_BUDGET);
+        break;
+      }
+      ScriptStatement& s = f->statements[index];
+      int next = index + 1;
+      switch (s.kind) {
+        case TYPE_OPERATION: {
+          const char* const op = s.text;
+          if (!op) break;
+          if (op[0] == '=') {
+            if (s.tree) {
+              f->AssignTree(f->EvaluateTree(s.tree), s.targetTree);
+            } else if (s.vectorOp) {
+              ScriptValue value;
+              f->EvaluateVector(&value, s.expression, 0, (int)strlen(s.expression));
+              f->StoreValueByCode(s.target, value);
+            } else if (s.expression) {
+              const int length = (int)strlen(s.expression);
+              const int bytes = length > 6 ? f->EvaluateInt(s.expression, 6, length - 6) : 0;
+              void* const block = f->EvaluateMallocText(s.expression, length);
+              if (block) f->StoreBlockByCode(s.target, block, bytes);
+            }
+          } else if (op[0] == '+' || op[0] == '-') {
+            const float sign = op[0] == '+' ? 1.0f : -1.0f;
+            if (op[1] == '=')
+              f->AddToTree(sign * f->EvaluateTree(s.tree), s.targetTree);
+            else
+              f->AddToTree(sign, s.targetTree);
+          }
+          break;
+        }
+        case TYPE_CONDITION:
+          if (!f->TestTree(s.tree)) next = s.jump;
+          break;
+        case TYPE_RETOUR:
+          if (floatMode) {
+            *floatResult = f->EvaluateFloatText(s.expression);
+            result = ScriptTruncate(*floatResult);
+          } else {
+            result = f->EvaluateIntText(s.expression);
+            *floatResult = (float)result;
+          }
+          next = count;
+          break;
+        case TYPE_ACTION:
+          if (!s.text) break;
+          if (s.text[0] == 'F' && strlen(s.text) >= 3)
+            CallStatement(f, s);
+          else if (s.text[0] == 'X')
+            MemoryBuiltin(f, s.text);
+          else if (s.text[0] == 'M' || s.text[0] == 'N')
+            MethodBuiltin(f, s.text);
+          break;
+        case TYPE_FOR:
+          f->AssignIntToTree(f->EvaluateTreeInt(s.initTree), s.tree);
+          if (!f->TestTree(s.targetTree)) next = s.jump;
+          break;
+        case TYPE_NEXT: {
+          if (s.jump < 0 || s.jump >= count) break;
+          ScriptStatement& loop = f->statements[s.jump];
+          f->AddToTree((float)loop.step, loop.tree);
+          if (f->TestTree(loop.targetTree)) next = s.jump + 1;
+          break;
+        }
+        case TYPE_SWITCH: {
+          const int v = f->EvaluateTreeInt(s.tree);
+          next = count;
+          for (int j = index + 1; j < count; ++j) {
+            const ScriptStatement& c = f->statements[j];
+            if (c.kind == TYPE_ENDSWITCH) {
+              next = j + 1;
+              break;
+            }
+            if (c.kind == TYPE_CASE && f->EvaluateTreeInt(c.tree) == v) {
+              next = j + 1;
+              break;
+            }
+          }
+          break;
+        }
+        case TYPE_BREAK:
+          if (s.jump >= 0) next = s.jump;
+          break;
+        case TYPE_ELSE:
+          next = s.jump;
+          break;
+        case TYPE_WHILE:
+          if (!f->TestTree(s.tree)) next = s.jump;
+          break;
+        case TYPE_ENDWHILE:
+          if (s.jump >= 0 && s.jump < count && f->TestTree(f->statements[s.jump].tree)) next = s.jump + 1;
+          break;
+        default:
+          break;
+      }
+      index = next;
+    }
+    g_ScriptCallDepth--;
+    if (g_ScriptAbort) {
+      result = 0;
+      *floatResult = 0.0f;
+    }
+  }
+  for (int i = 0; i < f->paramCount; ++i) {
+    f->params[i].stringValue = nullptr;
+    f->params[i].stringBytes = 0;
+    if (f->params[i].kind == SCRIPT_VAR_STRUCT) {
+      f->params[i].intData = nullptr;
+      f->params[i].floatData = nullptr;
+      f->params[i].dataBytes = 0;
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+int CScriptFunction::ExecuteInt(void* thisRecord, void* unused) {
+  (void)unused;
+  float ignored;
+  return Execute(this, thisRecord, false, &ignored);
+}
+
+float CScriptFunction::ExecuteFloat(void* thisRecord, void* unused) {
+  (void)unused;
+  float value;
+  Execute(this, thisRecord, true, &value);
+  return value;
+}
+
+int CScriptFunction::Run(void* thisRecord, void* unused) {
+  (void)unused;
+  return ExecuteInt(thisRecord, this);
+}

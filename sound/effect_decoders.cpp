@@ -1,0 +1,182 @@
+// Decoding effect files: Ogg Vorbis through vorbisfile, RIFF WAVE by walking its chunks, and the
+// linear resampler to 44,100 Hz.
+#include "sound/ogg_file.h"
+#include "sound/sound_effect.h"
+
+#include <cstdlib>
+#include <cstring>
+
+int g_OggSampleCount = 0;
+int g_ResampledCount = 0;
+
+// An effect longer than this (about 12 minutes at 44,100 Hz) is taken as a damaged file.
+static const long SOUND_EFFECT_MAX_SAMPLES = 1L << 25;
+
+int8_t* DecodeOggFile(const char* path)
+{
+    FILE* const file = fopen(path, "rb");
+    if (!file)
+        return nullptr;
+    OggVorbis_File vf;
+    if (OpenOggOnFile(file, &vf) < 0) {
+        fclose(file);
+        return nullptr;
+    }
+    ov_comment(&vf, -1);
+    ov_info(&vf, -1);
+    const ogg_int64_t n = ov_pcm_total(&vf, -1);
+    if (n < 0 || n > SOUND_EFFECT_MAX_SAMPLES) {
+        fprintf(stderr, "DecodeOggFile(%s): bad length\n", path);
+        ov_clear(&vf);
+        fclose(file);
+        return nullptr;
+    }
+    const size_t capacity = (size_t)n * 2;
+    int8_t* const out = (int8_t*)calloc(capacity + 1, 1);
+    if (!out) {
+        ov_clear(&vf);
+        fclose(file);
+        return nullptr;
+    }
+    // Streams with more channels or a longer decode than announced are cut at the buffer's end.
+    size_t filled = 0;
+    char block[1024];
+    for (;;) {
+        int bitstream = 0;
+        const long got = ov_read(&vf, block, sizeof block, 0, 1, 1, &bitstream);
+        if (got == 0)
+            break;
+        if (got == OV_HOLE)
+            continue;
+        if (got < 0) {
+            ov_clear(&vf);
+            fclose(file);
+            free(out);
+            return nullptr;
+        }
+        const size_t room = capacity - filled;
+        const size_t take = (size_t)got < room ? (size_t)got : room;
+        memcpy(out + filled, block, take);
+        filled += take;
+    }
+    ov_clear(&vf);
+    fclose(file);
+    g_OggSampleCount = (int)n;
+    return out;
+}
+
+int16_t* ResampleTo44100(const int16_t* samples, int count, int rate)
+{
+    const int m = (int)((44100.0f / (float)rate) * (float)count);
+    g_ResampledCount = m;
+    int16_t* const out = (int16_t*)malloc(((size_t)(m > 0 ? m : 0) + 1) * sizeof(int16_t));
+    if (!out)
+        return nullptr;
+    const float inv = 1.0f / (float)m;
+    for (int i = 0; i < m; i++) {
+        const float x = (float)i * (float)(count - 2) * inv;
+        const int k = (int)x;
+        const float f = x - (float)k;
+        const float a = k >= 0 && k < count ? samples[k] : 0.0f;
+        const float b = k + 1 >= 0 && k + 1 < count ? samples[k + 1] : a;
+        out[i] = (int16_t)(int)((b - a) * f + a);
+    }
+    return out;
+}
+
+static uint32_t Read32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
+static uint16_t Read16(const unsigned char* p) { return (uint16_t)(p[0] | p[1] << 8); }
+
+// Reads the whole file; null when it cannot be opened or read.
+static unsigned char* ReadWholeFile(const char* path, size_t* size)
+{
+    FILE* const file = fopen(path, "rb");
+    if (!file)
+        return nullptr;
+    unsigned char* data = nullptr;
+    if (fseek(file, 0, SEEK_END) == 0) {
+        const long length = ftell(file);
+        if (length >= 0 && fseek(file, 0, SEEK_SET) == 0) {
+            data = (unsigned char*)malloc((size_t)length + 1);
+            if (data && fread(data, 1, (size_t)length, file) != (size_t)length) {
+                free(data);
+                data = nullptr;
+            }
+            *size = (size_t)length;
+        }
+    }
+    fclose(file);
+    return data;
+}
+
+int16_t* DecodeWaveFile(const char* path, int rate)
+{
+    size_t size = 0;
+    unsigned char* const file = ReadWholeFile(path, &size);
+    if (!file) {
+        fprintf(stderr, "LoadWaveFile(%s): cannot open the file\n", path);
+        return nullptr;
+    }
+    const char* problem = nullptr;
+    const unsigned char* fmt = nullptr;
+    const unsigned char* data = nullptr;
+    uint32_t dataBytes = 0;
+    if (size < 12 || memcmp(file, "RIFF", 4) != 0 || memcmp(file + 8, "WAVE", 4) != 0) {
+        problem = "not a RIFF WAVE file";
+    } else {
+        // Walk the chunks for "fmt " and "data"; every size is checked against the file.
+        size_t at = 12;
+        while (at + 8 <= size && !data) {
+            const uint32_t chunk = Read32(file + at + 4);
+            if (memcmp(file + at, "fmt ", 4) == 0 && chunk >= 16 && chunk <= size - at - 8)
+                fmt = file + at + 8;
+            if (memcmp(file + at, "data", 4) == 0) {
+                if (chunk > size - at - 8)
+                    problem = "data chunk longer than the file";
+                data = file + at + 8;
+                dataBytes = chunk;
+            }
+            at += 8 + (size_t)chunk + (chunk & 1);
+        }
+        if (!fmt || !data)
+            problem = problem ? problem : "no fmt or data chunk";
+    }
+    int channels = 0, bits = 0;
+    if (!problem) {
+        channels = Read16(fmt + 2);
+        bits = Read16(fmt + 14);
+        if (rate == 0)
+            rate = (int)Read32(fmt + 4);
+        if (channels < 1 || channels > 2)
+            problem = "unsupported channel count";
+        else if (bits != 8 && bits != 16)
+            problem = "unsupported sample size";
+        else if (rate < 100 || rate > 200000)
+            problem = "sample rate out of range";
+    }
+    const long count = bits == 8 ? (long)dataBytes : (long)dataBytes / 2;
+    if (!problem && (count < 1 || 44100.0 / rate * count > (double)SOUND_EFFECT_MAX_SAMPLES))
+        problem = "no samples or too long";
+    if (problem) {
+        fprintf(stderr, "LoadWaveFile(%s): %s\n", path, problem);
+        free(file);
+        return nullptr;
+    }
+    // The channel count is not used: the samples are taken as one mono stream.
+    int16_t* const samples = (int16_t*)malloc((size_t)count * sizeof(int16_t));
+    if (!samples) {
+        free(file);
+        return nullptr;
+    }
+    for (long i = 0; i < count; i++)
+        samples[i] = bits == 8 ? (int16_t)((data[i] - 128) * 256) : (int16_t)Read16(data + 2 * i);
+    free(file);
+    int16_t* const out = ResampleTo44100(samples, (int)count, rate);
+    free(samples);
+    if (out && g_ResampledCount < 1) {
+        fprintf(stderr, "LoadWaveFile(%s): no samples\n", path);
+        free((void*)out);
+        return nullptr;
+    }
+    return out;
+}

@@ -1,0 +1,198 @@
+// Sound-effect handles, their slots, and loading from Ogg Vorbis or WAVE files.
+#include "sound/sound_effect.h"
+
+#include "sound/sound_device.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+CSoundEffect* g_SoundEffectSlots[512];
+
+static CSoundEffect* CreateEffectBuffer(int bytes, int rate, DWORD flags)
+{
+    if (!g_DirectSound || bytes <= 0)
+        return nullptr;
+    int slot = 0;
+    while (slot < SOUND_EFFECT_SLOTS && g_SoundEffectSlotUsed[slot] == 1)
+        slot++;
+    if (slot == SOUND_EFFECT_SLOTS) {
+        fprintf(stderr, "CreateSoundEffect: all %d slots are in use\n", SOUND_EFFECT_SLOTS);
+        return nullptr;
+    }
+    WAVEFORMATEX format{};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = 1;
+    format.nSamplesPerSec = (DWORD)rate;
+    format.nAvgBytesPerSec = (DWORD)rate * 2;
+    format.nBlockAlign = 2;
+    format.wBitsPerSample = 16;
+    DSBUFFERDESC desc{};
+    desc.dwSize = 36;
+    desc.dwFlags = flags;
+    desc.dwBufferBytes = (DWORD)bytes;
+    desc.lpwfxFormat = &format;
+    IDirectSoundBuffer* buffer = nullptr;
+    if (g_DirectSound->CreateSoundBuffer(&desc, &buffer, nullptr) < 0)
+        return nullptr;
+    void* buffer8 = nullptr;
+    if (buffer->QueryInterface(IID_IDirectSoundBuffer8, &buffer8) < 0) {
+        buffer->Release();
+        return nullptr;
+    }
+    CSoundEffect* const effect = new CSoundEffect{slot, buffer, static_cast<IDirectSoundBuffer8*>(buffer8)};
+    g_SoundEffectSlotUsed[slot] = 1;
+    g_SoundEffectSlots[slot] = effect;
+    return effect;
+}
+
+CSoundEffect* CreateSoundEffect(int bytes)
+{
+    return CreateEffectBuffer(bytes, 44100,
+                              DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN | DSBCAPS_CTRLFREQUENCY | DSBCAPS_STATIC);
+}
+
+CSoundEffect* CreateSoundEffectAtRate(int bytes, int rate)
+{
+    return CreateEffectBuffer(bytes, rate, DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN | DSBCAPS_STATIC);
+}
+
+void CSoundEffect::Fill(const int16_t* samples, int bytes)
+{
+    void* region = nullptr;
+    DWORD size = 0;
+    if (buffer8->Lock(0, (DWORD)bytes, &region, &size, nullptr, nullptr, 0) < 0)
+        return;
+    memcpy(region, samples, size < (DWORD)bytes ? size : (DWORD)bytes);
+    buffer8->Unlock(region, (DWORD)bytes, nullptr, 0);
+}
+
+void CSoundEffect::Play(int loop)
+{
+    if (g_SoundEffectsEnabled != 1)
+        return;
+    buffer8->Stop();
+    buffer8->Play(0, 0, loop ? (DWORD)DSBPLAY_LOOPING : 0u);
+}
+
+void CSoundEffect::Stop() { buffer8->Stop(); }
+
+void CSoundEffect::SetVolume(float level) { buffer8->SetVolume((LONG)((1.0f - level) * -10000.0f)); }
+
+void CSoundEffect::SetPan(float pan) { buffer8->SetPan((LONG)(pan * 20000.0f - 10000.0f)); }
+
+void CSoundEffect::SetFrequency(float f) { buffer8->SetFrequency((DWORD)(LONG)(f * 199900.0f + 100.0f)); }
+
+bool CSoundEffect::IsPlaying()
+{
+    DWORD status = 0;
+    buffer8->GetStatus(&status);
+    return (status & DSBSTATUS_PLAYING) != 0;
+}
+
+void CSoundEffect::Release()
+{
+    if (slot >= 0 && slot < SOUND_EFFECT_SLOTS) {
+        g_SoundEffectSlotUsed[slot] = 0;
+        g_SoundEffectSlots[slot] = nullptr;
+    }
+    buffer8->Release();
+    buffer->Release();
+    delete this;
+}
+
+void ReleaseSoundEffect(CSoundEffect* effect)
+{
+    if (effect)
+        effect->Release();
+}
+
+void ReleaseSoundEffects()
+{
+    for (int i = 0; i < SOUND_EFFECT_SLOTS; i++) {
+        if (g_SoundEffectSlotUsed[i] == 1)
+            ReleaseSoundEffect(g_SoundEffectSlots[i]);
+    }
+    if (g_DirectSound) {
+        g_DirectSound->Release();
+        g_DirectSound = nullptr;
+    }
+}
+
+void EnableSoundEffects() { g_SoundEffectsEnabled = 1; }
+void DisableSoundEffects() { g_SoundEffectsEnabled = 0; }
+bool SoundEffectsEnabled() { return g_SoundEffectsEnabled == 1; }
+
+// An effect from 16-bit samples: a buffer of their size, filled.
+static CSoundEffect* EffectFromSamples(const int16_t* samples, int count)
+{
+    CSoundEffect* const effect = CreateSoundEffect(count * 2);
+    if (effect)
+        effect->Fill(samples, count * 2);
+    return effect;
+}
+
+// An Ogg effect: each decoded signed byte becomes the high byte of a 16-bit sample; with a rate
+// the samples are resampled from it.
+static CSoundEffect* EffectFromOgg(const int8_t* bytes, int rate)
+{
+    const int n = g_OggSampleCount;
+    int16_t* samples = (int16_t*)malloc(((size_t)n + 1) * sizeof(int16_t));
+    if (!samples)
+        return nullptr;
+    for (int i = 0; i < n; i++)
+        samples[i] = (int16_t)(bytes[i] * 256);
+    int count = n;
+    if (rate != 0) {
+        int16_t* const resampled = ResampleTo44100(samples, n, rate);
+        free(samples);
+        samples = resampled;
+        count = g_ResampledCount;
+        if (!samples)
+            return nullptr;
+    }
+    CSoundEffect* const effect = EffectFromSamples(samples, count);
+    free(samples);
+    return effect;
+}
+
+static CSoundEffect* LoadEffect(const char* path, int rate)
+{
+    int8_t* const ogg = DecodeOggFile(path);
+    if (ogg) {
+        if (rate != 0 && (rate < 100 || rate > 200000)) {
+            fprintf(stderr, "LoadSoundEffectAtRate(%s): rate %d out of range\n", path, rate);
+            free(ogg);
+            return nullptr;
+        }
+        CSoundEffect* const effect = EffectFromOgg(ogg, rate);
+        free(ogg);
+        return effect;
+    }
+    return rate == 0 ? LoadWaveFile(path) : LoadWaveFileAtRate(path, rate);
+}
+
+CSoundEffect* LoadSoundEffect(const char* path) { return LoadEffect(path, 0); }
+
+CSoundEffect* LoadSoundEffectAtRate(const char* path, int rate) { return LoadEffect(path, rate); }
+
+static CSoundEffect* LoadWave(const char* path, int rate)
+{
+    int16_t* const samples = DecodeWaveFile(path, rate);
+    if (!samples)
+        return nullptr;
+    CSoundEffect* const effect = EffectFromSamples(samples, g_ResampledCount);
+    free(samples);
+    return effect;
+}
+
+CSoundEffect* LoadWaveFile(const char* path) { return LoadWave(path, 0); }
+
+CSoundEffect* LoadWaveFileAtRate(const char* path, int rate)
+{
+    if (rate < 100 || rate > 200000) {
+        fprintf(stderr, "LoadWaveFileAtRate(%s): rate %d out of range\n", path, rate);
+        return nullptr;
+    }
+    return LoadWave(path, rate);
+}

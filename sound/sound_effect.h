@@ -1,0 +1,48 @@
+// Sound effects: short sounds decoded once into static 16-bit mono buffers and played on demand,
+// each in one of 512 slots.
+#pragma once
+
+#include "platform/dsound.h"
+
+#include <cstdint>
+
+struct CSoundEffect {
+    int slot;
+    IDirectSoundBuffer* buffer;
+    IDirectSoundBuffer8* buffer8;
+
+    void Fill(const int16_t* samples, int bytes);
+    void Play(int loop);
+    void Stop();
+    void SetVolume(float level);
+    void SetPan(float pan);
+    void SetFrequency(float f);
+    bool IsPlaying();
+    void Release();
+};
+
+extern CSoundEffect* g_SoundEffectSlots[512];
+extern int g_OggSampleCount;
+extern int g_ResampledCount;
+
+// Loaders return null when the file is missing or damaged (one line on stderr says why).
+CSoundEffect* LoadSoundEffect(const char* path);
+CSoundEffect* LoadSoundEffectAtRate(const char* path, int rate);
+CSoundEffect* CreateSoundEffect(int bytes);
+CSoundEffect* CreateSoundEffectAtRate(int bytes, int rate);
+void ReleaseSoundEffect(CSoundEffect* effect);
+void ReleaseSoundEffects();
+void EnableSoundEffects();
+void DisableSoundEffects();
+bool SoundEffectsEnabled();
+
+// Decoders: the signed 8-bit interleaved bytes of an Ogg Vorbis file (sets g_OggSampleCount),
+// WAVE effects, and the linear resampler (sets g_ResampledCount). Buffers come from malloc.
+int8_t* DecodeOggFile(const char* path);
+CSoundEffect* LoadWaveFile(const char* path);
+CSoundEffect* LoadWaveFileAtRate(const char* path, int rate);
+int16_t* ResampleTo44100(const int16_t* samples, int count, int rate);
+
+// The samples of a WAVE file, decoded to 16-bit and resampled to 44,100 Hz; rate 0 keeps the
+// file's own rate. Null on failure. The loaders above and the fuzz target share it.
+int16_t* DecodeWaveFile(const char* path, int rate);

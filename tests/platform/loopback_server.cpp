@@ -1,0 +1,67 @@
+#include "loopback_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+int StartLoopbackServer(unsigned short* port)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (listener < 0 || bind(listener, (sockaddr*)&address, sizeof(address)) != 0 || listen(listener, 4) != 0) {
+        return -1;
+    }
+    socklen_t size = sizeof(address);
+    getsockname(listener, (sockaddr*)&address, &size);
+    *port = ntohs(address.sin_port);
+    return listener;
+}
+
+std::string AcceptAndReadAll(int listener)
+{
+    const int connection = accept(listener, nullptr, nullptr);
+    std::string received;
+    char block[256];
+    ssize_t got;
+    while ((got = recv(connection, block, sizeof(block), 0)) > 0) {
+        received.append(block, (size_t)got);
+    }
+    close(connection);
+    return received;
+}
+
+void AcceptAndClose(int listener) { close(accept(listener, nullptr, nullptr)); }
+
+void StopLoopbackServer(int listener) { close(listener); }
+
+int StartFullLoopbackServer(unsigned short* port, int held[4])
+{
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (listener < 0 || bind(listener, (sockaddr*)&address, sizeof(address)) != 0 || listen(listener, 0) != 0) {
+        return -1;
+    }
+    socklen_t size = sizeof(address);
+    getsockname(listener, (sockaddr*)&address, &size);
+    *port = ntohs(address.sin_port);
+    for (int i = 0; i < 4; i++) {
+        held[i] = socket(AF_INET, SOCK_STREAM, 0);
+        fcntl(held[i], F_SETFL, O_NONBLOCK);
+        connect(held[i], (sockaddr*)&address, sizeof(address));
+    }
+    usleep(100000);
+    return listener;
+}
+
+void CloseHeld(int held[4])
+{
+    for (int i = 0; i < 4; i++) {
+        close(held[i]);
+    }
+}

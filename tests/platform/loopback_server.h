@@ -1,0 +1,16 @@
+// A loopback TCP listener made with the system's own calls, for the socket layer's tests.
+#pragma once
+
+#include <string>
+
+// Listens on 127.0.0.1; returns the listening descriptor and sets the port, or -1.
+int StartLoopbackServer(unsigned short* port);
+// Accepts one connection and reads it to its end.
+std::string AcceptAndReadAll(int listener);
+// Accepts one connection and closes it at once.
+void AcceptAndClose(int listener);
+void StopLoopbackServer(int listener);
+// A listener whose queue of waiting connections is already full, so that a further connect
+// gets no answer; `held` receives the connections that fill it (close them afterwards).
+int StartFullLoopbackServer(unsigned short* port, int held[4]);
+void CloseHeld(int held[4]);

@@ -1,0 +1,286 @@
+#include "scripts/definition_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Writes text to a file, with CR LF line ends when asked.
+std::string WriteText(const char* name, const std::string& text, bool crlf) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n' && crlf) out += '\r';
+    out += c;
+  }
+  FILE* f = fopen(name, "wb");
+  fwrite(out.data(), 1, out.size(), f);
+  fclose(f);
+  return name;
+}
+
+// Destinations of a table that uses every value kind.
+struct AllKinds {
+  char* title = nullptr;
+  int count = -7;
+  int count2 = -7;
+  SpriteFrame sprite{};
+  float vec4[4] = {9, 9, 9, 9};
+  int list[32];
+  float speed = -1;
+  float pos[3] = {-1, -1, -1};
+  float plane[4] = {-1, -1, -1, -1};
+  SpriteFrame boxes[8]{};
+  char* names[8] = {};
+  int rows[8 * 32];
+  int boxCapacity = 8;
+  int other = -7;
+
+  AllKinds() {
+    for (int& i : list) i = 77;
+    for (int& i : rows) i = 77;
+  }
+  ~AllKinds() {
+    free(title);
+    for (char* n : names) free(n);
+  }
+};
+
+std::string AllKindsText() {
+  return "# a comment line\n"
+         "BLOC {\n"
+         "  TITRE = \"Le titre\"   # comment\n"
+         "  NBRE=12\n"
+         "  NBRE2=13\n"
+         "  CARRE=(0,0),(31,15)\n"
+         "  COULEUR=(0.5,0.25,1,0.75)\n"
+         "  VEC=(1,2,3,4)\n"
+         "  LISTE=5,6,7\n"
+         "  VITESSE=2.5\n"
+         "  POS=(1, 2, 3)\n"
+         "  PLAN=(4,3,2,1)\n"
+         "  BOX:3\n"
+         "  {\n"
+         "    DEF=(2,4),(6,8)\n"
+         "    NOM=\"trois\"\n"
+         "    L=1,2\n"
+         "  }\n"
+         "  BOX\n"
+         "  {\n"
+         "    DEF=(0,0),(1,1)\n"
+         "  }\n"
+         "}\n"
+         "AUTRE {\n VAL=4 }\n"
+         "end\n";
+}
+
+DefinitionKeyword* MakeAllKindsTable(AllKinds& d) {
+  static DefinitionKeyword table[24];
+  int i = 0;
+  table[i++] = {DEFKEY_BLOCK, "BLOC", nullptr, nullptr, nullptr, nullptr, nullptr};
+  table[i++] = {DEFKEY_STRING, "TITRE", &d.title, nullptr, nullptr, nullptr, nullptr};
+  table[i++] = {DEFKEY_INT, "NBRE", nullptr, &d.count, nullptr, nullptr, nullptr};
+  table[i++] = {DEFKEY_KEY4, "IGNORE", nullptr, nullptr, nullptr, nullptr, nullptr};
+  table[i++] = {DEFKEY_RECT, "CARRE", nullptr, nullptr, &d.sprite, nullptr, nullptr};
+  table[i++] = {DEFKEY_COLOR, "COULEUR", nullptr, nullptr, &d.sprite, nullptr, nullptr};
+  table[i++] = {DEFKEY_VEC4, "VEC", nullptr, nullptr, nullptr, d.vec4, nullptr};
+  table[i++] = {DEFKEY_INT_LIST, "LISTE", nullptr, d.list, nullptr, nullptr, nullptr};
+  table[i++] = {DEFKEY_FLOAT, "VITESSE", nullptr, nullptr, nullptr, nullptr, &d.speed};
+  table[i++] = {DEFKEY_VEC3, "POS", nullptr, nullptr, nullptr, nullptr, d.pos};
+  table[i++] = {DEFKEY_VEC4F, "PLAN", nullptr, nullptr, nullptr, nullptr, d.plane};
+  table[i++] = {DEFKEY_SUBBLOCK, "BOX", nullptr, &d.boxCapacity, nullptr, nullptr, nullptr};
+  table[i++] = {DEFKEY_RECT, "DEF", nullptr, nullptr, d.boxes, nullptr, nullptr};
+  table[i++] = {DEFKEY_STRING, "NOM", d.names, nullptr, nullptr, nullptr, nullptr};
+  table[i++] = {DEFKEY_INT_LIST, "L", nullptr, d.rows, nullptr, nullptr, nullptr};
+  table[i++] = {DEFKEY_SUBBLOCK_END, "BOX", nullptr, nullptr, nullptr, nullptr, nullptr};
+  table[i++] = {DEFKEY_BLOCK_END, "BLOC", nullptr, nullptr, nullptr, nullptr, nullptr};
+  table[i++] = {DEFKEY_BLOCK, "AUTRE", nullptr, nullptr, nullptr, nullptr, nullptr};
+  table[i++] = {DEFKEY_INT, "VAL", nullptr, &d.other, nullptr, nullptr, nullptr};
+  table[i++] = {DEFKEY_BLOCK_END, "AUTRE", nullptr, nullptr, nullptr, nullptr, nullptr};
+  table[i++] = {DEFKEY_END, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  return table;
+}
+
+void ExpectAllKinds(const AllKinds& d) {
+  ASSERT_NE(d.title, nullptr);
+  EXPECT_STREQ(d.title, "Le titre");
+  EXPECT_EQ(d.count, 12);  // NBRE2 does not match NBRE
+  EXPECT_FLOAT_EQ(d.sprite.u0, 0);
+  EXPECT_FLOAT_EQ(d.sprite.u1, 31);
+  EXPECT_FLOAT_EQ(d.sprite.v1, 15);
+  EXPECT_EQ(d.sprite.slot, 1);
+  EXPECT_FLOAT_EQ(d.sprite.r, 0.5f);
+  EXPECT_FLOAT_EQ(d.sprite.a, 0.75f);
+  EXPECT_FLOAT_EQ(d.vec4[3], 4);
+  EXPECT_EQ(d.list[0], 5);
+  EXPECT_EQ(d.list[2], 7);
+  EXPECT_EQ(d.list[3], -1);
+  EXPECT_EQ(d.list[4], 77);
+  EXPECT_FLOAT_EQ(d.speed, 2.5f);
+  EXPECT_FLOAT_EQ(d.pos[2], 3);
+  EXPECT_FLOAT_EQ(d.plane[0], 4);
+  EXPECT_FLOAT_EQ(d.boxes[3].u0, 2);
+  EXPECT_FLOAT_EQ(d.boxes[3].v1, 8);
+  EXPECT_EQ(d.boxes[3].slot, 1);
+  EXPECT_FLOAT_EQ(d.boxes[0].u1, 1);  // BOX without ':' is element 0
+  ASSERT_NE(d.names[3], nullptr);
+  EXPECT_STREQ(d.names[3], "trois");
+  EXPECT_EQ(d.rows[3 * 32 + 0], 1);
+  EXPECT_EQ(d.rows[3 * 32 + 1], 2);
+  EXPECT_EQ(d.rows[3 * 32 + 2], -1);
+  EXPECT_EQ(d.other, 4);
+}
+
+TEST(DefinitionFile, EveryValueKindReadsTheSameWithCrLfAndLf) {
+  for (bool crlf : {true, false}) {
+    SCOPED_TRACE(crlf ? "CR LF" : "LF");
+    AllKinds d;
+    DefinitionKeyword* table = MakeAllKindsTable(d);
+    ASSERT_TRUE(ReadDefinitionFile(table, WriteText("allkinds.txt", AllKindsText(), crlf).c_str()));
+    ExpectAllKinds(d);
+  }
+}
+
+TEST(DefinitionFile, MissingFileChangesNothingAndFails) {
+  AllKinds d;
+  EXPECT_FALSE(ReadDefinitionFile(MakeAllKindsTable(d), "no/such/file.txt"));
+  EXPECT_EQ(d.count, -7);
+}
+
+// Reads a one-block file into a table of one int, one int list and a sub-block of rects.
+struct Small {
+  int x = -7;
+  int y = -7;
+  int list[40];
+  SpriteFrame boxes[4]{};
+  int capacity = 4;
+  char* name = nullptr;
+  Small() {
+    for (int& i : list) i = 77;
+  }
+  ~Small() { free(name); }
+  void Read(const std::string& text) {
+    DefinitionKeyword table[] = {
+        {DEFKEY_BLOCK, "B", nullptr, nullptr, nullptr, nullptr, nullptr},
+        {DEFKEY_INT, "X", nullptr, &x, nullptr, nullptr, nullptr},
+        {DEFKEY_INT, "Y", nullptr, &y, nullptr, nullptr, nullptr},
+        {DEFKEY_STRING, "S", &name, nullptr, nullptr, nullptr, nullptr},
+        {DEFKEY_INT_LIST, "LIST", nullptr, list, nullptr, nullptr, nullptr},
+        {DEFKEY_SUBBLOCK, "BOX", nullptr, &capacity, nullptr, nullptr, nullptr},
+        {DEFKEY_RECT, "DEF", nullptr, nullptr, boxes, nullptr, nullptr},
+        {DEFKEY_SUBBLOCK_END, "", nullptr, nullptr, nullptr, nullptr, nullptr},
+        {DEFKEY_BLOCK_END, "", nullptr, nullptr, nullptr, nullptr, nullptr},
+        {DEFKEY_END, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    };
+    ReadDefinitionFile(table, WriteText("small.txt", text, true).c_str());
+  }
+};
+
+TEST(DefinitionFile, IntListForms) {
+  struct Case {
+    const char* value;
+    int expect[4];
+  } cases[] = {
+      {"5", {77, 77, 77, 77}},
+      {"5,6", {5, 6, -1, 77}},
+      {"5,", {5, 77, -1, 77}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    Small s;
+    s.Read(std::string("B {\nLIST=") + c.value + "\n}\n");
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(s.list[i], c.expect[i]) << i;
+  }
+}
+
+TEST(DefinitionFile, LongIntListIsCutToItsRow) {
+  std::string values;
+  for (int i = 0; i < 40; ++i) values += std::to_string(i) + (i < 39 ? "," : "");
+  Small s;
+  s.Read("B {\nLIST=" + values + "\n}\n");
+  EXPECT_EQ(s.list[30], 30);
+  EXPECT_EQ(s.list[31], -1);
+  EXPECT_EQ(s.list[32], 77);
+}
+
+TEST(DefinitionFile, SubBlockIndexOutsideTheDestinationIsIgnored) {
+  Small s;
+  s.Read("B {\nBOX:4\n{\nDEF=(1,1),(2,2)\n}\nBOX:-1\n{\nDEF=(1,1),(2,2)\n}\nBOX:2\n{\nDEF=(3,3),(4,4)\n}\nX=5\n}\n");
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(s.boxes[i].slot, i == 2 ? 1 : 0) << i;
+  EXPECT_EQ(s.x, 5);  // reading went on after the refused sub-blocks
+}
+
+TEST(DefinitionFile, BlockLinesAndValueForms) {
+  struct Case {
+    const char* text;
+    int x, y;
+  } cases[] = {
+      {"B {\nX=1 }\nY=2\n}\n", 1, -7},                   // a '}' on an entry line ends the block after it
+      {"B\n{\nX = 3\n}\n", 3, -7},                      // blanks around '=' and before a number
+      {"B {\nX=1\n}\nB {\nY=2\n}\n", 1, 2},             // a block may come again
+      {"#----\nB {\nX=4\n}\n", 4, -7},                  // a comment word ending its line eats nothing more
+      {"# text B {\nB {\nX=5\n}\n", 5, -7},             // the rest of a comment line is skipped
+      {"B {\nS=\"a } b\"\nX=6\n}\n", 6, -7},            // '}' inside quotes does not close the block
+      {"B {\nX=7 # }\nY=8\n}\n", 7, 8},                 // nor does one inside a comment
+      {"XBX {\nX=9\n}\n", 9, -7},                       // a word containing a keyword opens it
+      {"B {\nX=1\n}\nY", 1, -7},                        // last word without a line end is not examined
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Small s;
+    s.Read(c.text);
+    EXPECT_EQ(s.x, c.x);
+    EXPECT_EQ(s.y, c.y);
+  }
+}
+
+TEST(DefinitionFile, StringWithoutTwoQuotesIsRefused) {
+  Small s;
+  s.Read("B {\nS=\"open\nX=1\n}\n");
+  EXPECT_EQ(s.name, nullptr);
+  EXPECT_EQ(s.x, 1);
+}
+
+TEST(DefinitionFile, OverLongWordIsSkipped) {
+  Small s;
+  s.Read(std::string(600, 'B') + " {\nX=1\n}\nB {\nY=2\n}\n");
+  EXPECT_EQ(s.x, -7);  // the long word holds the keyword but is refused; its block is not read
+  EXPECT_EQ(s.y, 2);
+}
+
+TEST(DefinitionFile, LongerKeywordWinsAndRectangleSettingsApply) {
+  int a = 0, b = 0;
+  DefinitionKeyword table[] = {
+      {DEFKEY_BLOCK, "BRIQUES", nullptr, nullptr, nullptr, nullptr, nullptr},
+      {DEFKEY_INT, "V", nullptr, &a, nullptr, nullptr, nullptr},
+      {DEFKEY_BLOCK_END, "", nullptr, nullptr, nullptr, nullptr, nullptr},
+      {DEFKEY_BLOCK, "BRIQUES3D", nullptr, nullptr, nullptr, nullptr, nullptr},
+      {DEFKEY_INT, "V", nullptr, &b, nullptr, nullptr, nullptr},
+      {DEFKEY_BLOCK_END, "", nullptr, nullptr, nullptr, nullptr, nullptr},
+      {DEFKEY_END, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+  };
+  ReadDefinitionFile(table, WriteText("order.txt", "BRIQUES3D {\nV=3\n}\nXBRIQUESX {\nV=4\n}\n", false).c_str());
+  EXPECT_EQ(a, 4);
+  EXPECT_EQ(b, 3);
+
+  SpriteFrame sprite{};
+  DefinitionKeyword rect[] = {
+      {DEFKEY_BLOCK, "R", nullptr, nullptr, nullptr, nullptr, nullptr},
+      {DEFKEY_RECT, "DEF", nullptr, nullptr, &sprite, nullptr, nullptr},
+      {DEFKEY_BLOCK_END, "", nullptr, nullptr, nullptr, nullptr, nullptr},
+      {DEFKEY_END, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+  };
+  g_DefRectEndOffsetX = 1;
+  g_DefRectEndOffsetY = 1;
+  g_DefRectScale = 255;
+  ReadDefinitionFile(rect, WriteText("rect.txt", "R {\nDEF=(0,0),(256,256)\n}\n", false).c_str());
+  g_DefRectEndOffsetX = g_DefRectEndOffsetY = 0;
+  g_DefRectScale = 1;
+  EXPECT_FLOAT_EQ(sprite.u1, 1.0f);
+  EXPECT_FLOAT_EQ(sprite.v1, 1.0f);
+}
+
+}  // namespace

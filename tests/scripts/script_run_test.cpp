@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "script_test_util.h"
+#include "scripts/script_codegen.h"
+#include "scripts/script_runtime.h"
+#include "scripts/script_tree.h"
+
+namespace {
+
+// The host record a script sees as THIS.
+struct Host {
+  float x;
+  float y;
+  int life;
+  float speed;
+};
+
+float g_DeltaT = 1.0f;
+int g_Flag = 0;
+int g_HitArgument = -1;
+std::string g_SeenText;
+float g_FloatNativeResult = 2.9f;
+
+int NativeHit(ScriptVariable* params) {
+  g_HitArgument = params[0].intValue;
+  return params[0].intValue * 2;
+}
+float NativeHalf(ScriptVariable* params) { return params[0].floatValue / 2; }
+float NativeFloat(ScriptVariable*) { return g_FloatNativeResult; }
+int NativeName(ScriptVariable* params) {
+  g_SeenText = params[0].stringValue ? params[0].stringValue : "(null)";
+  return 1;
+}
+
+ScriptBinding g_Bindings[] = {
+    {SCRIPT_BIND_FLOAT, "DELTA_T", nullptr, &g_DeltaT, nullptr, nullptr},
+    {SCRIPT_BIND_INT, "FLAG", &g_Flag, nullptr, nullptr, nullptr},
+    {SCRIPT_BIND_END, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {SCRIPT_BIND_NATIVE, "int HIT(int n)", nullptr, nullptr, NativeHit, nullptr},
+    {SCRIPT_BIND_NATIVE, "float HALF(float v)", nullptr, nullptr, nullptr, NativeHalf},
+    {SCRIPT_BIND_NATIVE, "float FLOATY()", nullptr, nullptr, nullptr, NativeFloat},
+    {SCRIPT_BIND_NATIVE, "int NAME(char* s)", nullptr, nullptr, NativeName, nullptr},
+    {SCRIPT_BIND_END, nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+ScriptThisField g_ThisFields[] = {{2, "THIS.x"}, {2, "THIS.y"}, {1, "THIS.life"}, {2, "THIS.speed"}, {-1, nullptr}};
+
+bool Build(CScriptProgram& program, const std::string& source) {
+  return CompileScript(program, source) && program.Link(g_Bindings, g_ThisFields);
+}
+
+const ScriptVariable* Global(const CScriptProgram& p, const char* name) {
+  for (int i = 0; i < p.globalCount; ++i)
+    if (strcmp(p.globals[i].name, name) == 0) return &p.globals[i];
+  return nullptr;
+}
+
+// Runs LOOP `runs` times and reads global g (as int and float) and the host.
+struct Outcome {
+  int g;
+  float gf;
+  Host host;
+};
+
+Outcome RunProgram(const std::string& globals, const std::string& body, int runs = 1) {
+  CScriptProgram program;
+  Outcome out{0, 0, {1.0f, 2.0f, 10, 0.5f}};
+  EXPECT_TRUE(Build(program, "int g;\nfloat gf;\nint i;\nint j;\nint k;\n" + globals + "void LOOP()\n{\n" + body + "\n}\n"))
+      << g_ScriptErrorLog;
+  for (int r = 0; r < runs; ++r) program.RunLoop(&out.host);
+  if (const ScriptVariable* v = Global(program, "g")) out.g = v->intValue;
+  if (const ScriptVariable* v = Global(program, "gf")) out.gf = v->floatValue;
+  return out;
+}
+
+TEST(ScriptRun, ProgramsAgainstAHostRecordAndNatives) {
+  struct Case {
+    const char* globals;
+    const char* body;
+    int g;
+  } cases[] = {
+      {"", "g = 12/2*3;", 2},                        // a / b * c is a / (b * c)
+      {"", "g = 2*7/2;", 7},                         // "=" carries a float: 2 * 3.5
+      {"", "g = 7 - 2 - 1;", 4},
+      {"", "g = 8 - 2 + 1;", 7},
+      {"", "g = 2 + 3 - 1;", 4},
+      {"", "g = -7 % 3;", -1},
+      {"", "g = 16777217;", 16777216},               // 2^24 + 1 through a float
+      {"", "g = 16777216;\ng++;", 16777216},         // += sums in float
+      {"", "if (0.2 == 0.7) g = 1;", 1},             // equality truncates to ints
+      {"", "if (0.2 < 0.7) g = 1;", 1},
+      {"", "g = 1;\ng += 0.5;\ng += 0.5;", 1},
+      {"", "for (i=0;i<4;i++) g += i;", 6},
+      {"", "for (i=3;i>0;i--) g += i;", 6},
+      {"", "for (i=5;i<3;i++) g = 9;\ng += i;", 5},  // a false start runs no body
+      {"", "while (k < 5) { k++; }\ng = k;", 5},
+      {"", "while (1) { k++; if (k > 3) break; }\ng = k;", 4},
+      {"", "for (i=0;i<3;i++) { for (j=0;j<9;j++) { if (j == 1) break; g++; } g += 10; }", 33},
+      {"", "k = 2;\nfor (i=0;i<3;i++) {\nswitch (k) {\ncase 2:\ng++;\nbreak;\n}\ng += 10;\n}", 33},
+      {"", "k = 7;\nswitch (k) {\ncase 1:\ng = 1;\n}\ng += 5;", 5},
+      {"", "k = 1;\nswitch (k) {\ncase 1:\ng += 1;\ncase 2:\ng += 2;\n}", 3},
+      {"", "i = 1;\nj = 0;\nif (i) if (j) g = 1; else g = 2;", 2},
+      {"", "i = 0;\nif (i) { g = 1; } else { g = 3; }", 3},
+      {"", "if (g == 0 && k == 0 || i == 5) g = 4;", 4},
+      {"", "g = HIT(4);", 8},
+      {"", "HIT(3);\ng = 1;", 1},
+      {"", "gf = HALF(3);\ng = gf * 10;", 15},
+      {"", "g = FLAG + 2;\nFLAG = 5;", 2},
+      {"", "THIS.life = THIS.life + 5;\ng = THIS.life;", 15},
+      {"", "THIS.life = 2.9;\ng = THIS.life;", 2},
+      {"", "g = THIS.x * 10 + DELTA_T;", 11},
+      {"int twice(int a)\n{\nreturn a * 2;\n}\n", "g = twice(5) + 1;", 11},
+      {"int early(int a)\n{\nif (a > 1) return 1;\nreturn 2;\n}\n", "g = early(5) * 10 + early(0);", 12},
+      {"int t[3] = {4, 5, 6};\n", "g = t[0] + t[2];\nt[1] = 9;\ng += t[1];", 19},
+      {"float ft[2];\n", "ft[1] = 2.5;\ngf = ft[1];\ng = gf * 2;", 5},
+      {"struct S\n{\nint a;\nfloat b[2];\n}\nstruct S s[2];\n", "s[1].a = 3;\ns[1].b[1] = 4;\ng = s[1].a + s[1].b[1];", 7},
+      {"vector a = {1, 2, 3};\nvector b = {4, 5, 6};\nvector v;\n", "v = a + b;\ng = v.x + v.y + v.z;", 21},
+      {"vector a = {1, 2, 3};\nvector b = {4, 5, 6};\n", "gf = a | b;\ng = gf;", 32},
+      {"vector a = {1, 2, 3};\nvector v;\nmatrix m;\n", "m.Translation(10, 20, 30);\nv = a * m;\ng = v.x + v.y + v.z;", 66},
+      {"vector v;\n", "v.Init(1, 2, 3);\nv.Zero();\ng = v.x + v.y + v.z + 1;", 1},
+      {"matrix m;\n", "m.Rotation(0, 0, 0);\ng = m.a11 + m.a22 + m.a33 + m.a44 + m.a12;", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.globals) + c.body);
+    EXPECT_EQ(RunProgram(c.globals, c.body).g, c.g);
+  }
+}
+
+TEST(ScriptRun, LocalsStartFromTheirInitialValuesAtEveryCall) {
+  const Outcome o = RunProgram("", "int n = 5;\nint t[2] = {1, 2};\nn++;\nt[0] += 10;\ng += n + t[0];", 3);
+  EXPECT_EQ(o.g, 3 * (6 + 11));
+}
+
+TEST(ScriptRun, ReturnValuesUseTheCodeTextEvaluator) {
+  CScriptProgram program;
+  ASSERT_TRUE(Build(program,
+                    "float h;\n"
+                    "int a()\n{\nreturn 2*7/2;\n}\n"
+                    "int b()\n{\nreturn 7/0;\n}\n"
+                    "int c()\n{\nreturn 7%0;\n}\n"
+                    "int d()\n{\nreturn 3--2;\n}\n"
+                    "float e()\n{\nreturn h;\n}\n"
+                    "int f()\n{\nreturn;\n}\n"
+                    "int nothing()\n{\n}\n"
+                    "void LOOP()\n{\nh = 2.5;\n}\n"));
+  Host host{};
+  program.RunLoop(&host);
+  CScriptFunction* f = program.functions;
+  EXPECT_EQ(f->ExecuteInt(&host, nullptr), 6);
+  EXPECT_FLOAT_EQ(f->ExecuteFloat(&host, nullptr), 7.0f);
+  EXPECT_EQ(f->next->ExecuteInt(&host, nullptr), 99999999);
+  EXPECT_EQ(f->next->next->ExecuteInt(&host, nullptr), 0);
+  EXPECT_EQ(f->next->next->next->ExecuteInt(&host, nullptr), 1);
+  EXPECT_EQ(f->next->next->next->next->ExecuteInt(&host, nullptr), 2);  // 2.5 in int context
+  EXPECT_EQ(f->next->next->next->next->next->ExecuteInt(&host, nullptr), 0);
+  EXPECT_EQ(f->next->next->next->next->next->next->ExecuteInt(&host, nullptr), 0);
+  // A float native in int context truncates toward zero.
+  CScriptFunction* floaty = program.functions;
+  while (floaty && strcmp(floaty->name, "FLOATY") != 0) floaty = floaty->next;
+  ASSERT_NE(floaty, nullptr);
+  g_FloatNativeResult = -2.9f;
+  EXPECT_EQ(floaty->ExecuteInt(&host, nullptr), -2);
+  g_FloatNativeResult = 2.9f;
+  EXPECT_EQ(floaty->ExecuteInt(&host, nullptr), 2);
+}
+
+TEST(ScriptRun, NativesSeeStringArgumentsAsPoolCopies) {
+  CScriptProgram program;
+  ASSERT_TRUE(Build(program, "char* s = \"hello\";\nvoid LOOP()\n{\nNAME(\"abc\");\n}\nint other()\n{\nNAME(s);\n}\n"));
+  Host host{};
+  program.RunLoop(&host);
+  EXPECT_EQ(g_SeenText, "abc");
+  program.functions->ExecuteInt(&host, nullptr);
+  EXPECT_EQ(g_SeenText, "hello");
+  CScriptFunction* name = program.functions;
+  while (strcmp(name->name, "NAME") != 0) name = name->next;
+  EXPECT_EQ(name->params[0].stringValue, nullptr);
+}
+
+TEST(ScriptRun, ProgramsThatCannotRunAreReportedAndNeverRun) {
+  CScriptProgram noLoop;
+  EXPECT_TRUE(CompileScript(noLoop, "void OPEN()\n{\nx = 1;\n}\n"));
+  EXPECT_FALSE(noLoop.Link(g_Bindings, g_ThisFields));
+  Host host{};
+  EXPECT_EQ(noLoop.RunLoop(&host), -1);
+
+  CScriptProgram broken;
+  EXPECT_FALSE(CompileScript(broken, "void LOOP()\n{\nif x = 1;\n}\n"));
+  EXPECT_FALSE(broken.Link(g_Bindings, g_ThisFields));
+  EXPECT_EQ(broken.RunLoop(&host), -1);
+
+  CScriptProgram unlinked;
+  EXPECT_TRUE(CompileScript(unlinked, "void LOOP()\n{\nx = 1;\n}\n"));
+  EXPECT_EQ(unlinked.RunLoop(&host), -1);
+}
+
+TEST(ScriptRun, LinkAddsNativesAfterScriptFunctionsOnce) {
+  CScriptProgram program;
+  ASSERT_TRUE(Build(program, "int three = 3;\nint f()\n{\nreturn 1;\n}\nvoid LOOP()\n{\nx = 1;\n}\n"));
+  EXPECT_EQ(program.FunctionCount(), 5);
+  EXPECT_STREQ(program.functionTable[1]->name, "HIT");
+  EXPECT_EQ(program.functionTable[1]->paramCount, 1);
+  EXPECT_EQ(program.functionTable[3]->paramCount, 0);
+  EXPECT_EQ(Global(program, "three")->intValue, 3);
+  program.Link(g_Bindings, g_ThisFields);
+  EXPECT_EQ(program.FunctionCount(), 5);
+}
+
+// Out-of-range accesses and endless loops stop the call and are reported once per function.
+TEST(ScriptRun, RuntimeFaultsStopTheCallAndAreReportedOnce) {
+  struct Case {
+    const char* globals;
+    const char* body;
+  } cases[] = {
+      {"int t[3];\n", "k = 5;\nt[k] = 1;\ng = 9;"},
+      {"int t[3];\n", "k = -1;\ng = t[k];\ng = 9;"},
+      {"struct S\n{\nint a;\n}\nstruct S s[2];\n", "k = 2;\ns[k].a = 1;\ng = 9;"},
+      {"char* p;\n", "p = malloc(8);\nmemset(p, 65, 8);\nmemset(p, 0, 100);\ng = 9;"},
+      {"char* p;\nchar* q;\n", "p = malloc(4);\nq = malloc(64);\nmemcpy(p, q, 64);\ng = 9;"},
+      {"", "while (1) { k++; }\ng = 9;"},
+      {"", "for (i=0;i<10;i++) i--;\ng = 9;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.globals) + c.body);
+    const int faultsBefore = g_ScriptFaultCount;
+    const Outcome o = RunProgram(c.globals, c.body, 2);
+    EXPECT_EQ(o.g, 0);
+    EXPECT_EQ(g_ScriptFaultCount, faultsBefore + 1);
+  }
+}
+
+TEST(ScriptRun, RecursionIsBounded) {
+  const Outcome o = RunProgram("int down(int n)\n{\nreturn down(n + 1);\n}\n", "g = down(0);\ng = 9;");
+  EXPECT_EQ(o.g, 0);
+}
+
+// Trees and code texts give the same values on random expressions without zero divisors.
+TEST(ScriptRun, TreesAndCodeTextsAgree) {
+  CScriptProgram program;
+  ASSERT_TRUE(Build(program, "int a = 3;\nint b = -4;\nfloat c = 1.5;\nfloat d = -2.25;\nvoid LOOP()\n{\nx = 1;\n}\n"));
+  CScriptFunction* f = program.entryLoop;
+  std::mt19937 rng(1234);
+  // Divisors are constants standing last in their product, so that no division by zero
+  // occurs (the two evaluators differ there by design).
+  const char* atoms[] = {"a", "b", "c", "d", "2", "7", "3.25", "1"};
+  const char* divisors[] = {"2", "3", "7"};
+  std::function<std::string(int)> expression;
+  std::function<std::string(int)> factor = [&](int depth) -> std::string {
+    if (depth == 0 || rng() % 3 == 0) return atoms[rng() % 8];
+    return rng() % 2 ? "(" + expression(depth - 1) + ")" : "abs(" + expression(depth - 1) + ")";
+  };
+  auto term = [&](int depth) {
+    std::string t = factor(depth);
+    while (rng() % 3 == 0) t += "*" + factor(depth);
+    if (rng() % 3 == 0) t += std::string("/") + divisors[rng() % 3];
+    return t;
+  };
+  expression = [&](int depth) -> std::string {
+    std::string e = term(depth);
+    while (rng() % 2 == 0) e += std::string(rng() % 2 ? "+" : "-") + term(depth);
+    return e;
+  };
+  for (int n = 0; n < 500; ++n) {
+    const std::string source = expression(3);
+    const std::string code = CodeExpression(f, source);
+    SCOPED_TRACE(source);
+    ScriptExprNode* tree = f->BuildTree(code.c_str(), 0, (int)code.size());
+    f->ResolveTree(tree);
+    const float fromTree = f->EvaluateTree(tree);
+    const float fromText = f->EvaluateFloat(code.c_str(), 0, (int)code.size());
+    if (fromTree == fromTree) {
+      EXPECT_EQ(fromTree, fromText);
+    }
+    EXPECT_EQ(f->EvaluateTreeInt(tree), f->EvaluateInt(code.c_str(), 0, (int)code.size()));
+    FreeTree(tree);
+  }
+}
+
+TEST(ScriptRun, ExpressionCodes) {
+  CScriptProgram program;
+  ASSERT_TRUE(Build(program,
+                    "float g;\nint t[4];\nint i;\nvoid LOOP()\n{\nfloat speed;\nvector pos;\nint t[4];\nx = 1;\n}\n"));
+  CScriptFunction* f = program.entryLoop;
+  EXPECT_EQ(CodeExpression(f, "speed*2+g"), std::string("V\x80*2+G\x80", 7));
+  EXPECT_EQ(CodeExpression(f, "pos.x"), std::string("V\x81~\x80", 4));
+  EXPECT_EQ(CodeExpression(f, "t[i+1]"), std::string("G\x81:(G\x82+1)", 9));
+  EXPECT_EQ(CodeExpression(f, "t[i]"), std::string("V\x82:(G\x82)", 7));
+  EXPECT_EQ(CodeExpression(f, "(speed)"), std::string("V\x80", 2));
+  EXPECT_EQ(CodeExpression(f, "(speed+1)"), std::string("(V\x80+1)", 6));
+  EXPECT_EQ(CodeCondition(f, "g!=3"), std::string("G\x80" "a3", 4));
+  EXPECT_EQ(CodeCondition(f, "g"), std::string("G\x80" "a", 3));
+  EXPECT_EQ(ConvertCharLiterals("c=='A'"), "c==65");
+  // Int division by zero: 999999 through trees, 99999999 through code texts.
+  ScriptExprNode* tree = f->BuildTree("7/0", 0, 3);
+  f->ResolveTree(tree);
+  EXPECT_EQ(f->EvaluateTreeInt(tree), 999999);
+  EXPECT_EQ(f->EvaluateInt("7/0", 0, 3), 99999999);
+  FreeTree(tree);
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#include "platform/clock.h"
+#include "sound/ogg_file.h"
+#include "sound/ogg_stream.h"
+#include "sound/sound_device.h"
+#include "sound/sound_effect.h"
+#include "module_render.h"
+#include "ogg_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+// The 16-bit stereo samples vorbisfile gives for a file.
+static std::vector<int16_t> DecodeAll(const char* path)
+{
+    std::vector<int16_t> out;
+    FILE* f = fopen(path, "rb");
+    OggVorbis_File vf;
+    if (!f || OpenOggOnFile(f, &vf) < 0)
+        return out;
+    char block[4096];
+    int bs = 0;
+    long got;
+    while ((got = ov_read(&vf, block, sizeof block, 0, 2, 1, &bs)) > 0)
+        out.insert(out.end(), (int16_t*)block, (int16_t*)(block + got));
+    ov_clear(&vf);
+    fclose(f);
+    return out;
+}
+
+class OggStream : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UseVirtualAudioDevice(1);
+        ASSERT_EQ(InitSound(nullptr), 1);
+        SetOggVolume(1.0f);
+    }
+    void TearDown() override
+    {
+        StopOggStream();
+        ReleaseSoundEffects();
+        UseVirtualAudioDevice(0);
+    }
+};
+
+TEST_F(OggStream, RefusesASecondStartAndMissingFiles)
+{
+    ASSERT_TRUE(WriteTestOgg("stream.ogg", 2, 44100, SineFrames(9000, 2, 440, 44100, 0.5f)));
+    WriteBytes("plain.txt", std::vector<uint8_t>(300, 'a'));
+    EXPECT_STREQ(StartOggStream("missing.ogg", 0), "File doesn't exist");
+    EXPECT_EQ(StartOggStream("plain.txt", 0), nullptr);
+    EXPECT_EQ(g_OggPlaying.load(), 0);
+    EXPECT_EQ(StartOggStream("stream.ogg", 0), nullptr);
+    EXPECT_EQ(g_OggPlaying.load(), 1);
+    EXPECT_STREQ(StartOggStream("stream.ogg", 0), "Close OGG player before");
+    StopOggStream();
+    EXPECT_EQ(g_OggPlaying.load(), 0);
+    EXPECT_EQ(g_MusicStreamBuffer, nullptr);
+}
+
+TEST_F(OggStream, ShortFilePlaysOnceAfterTheSilentRingThenSilence)
+{
+    ASSERT_TRUE(WriteTestOgg("short.ogg", 2, 44100, SineFrames(2000, 2, 440, 44100, 0.5f)));
+    const std::vector<int16_t> pcm = DecodeAll("short.ogg");
+    ASSERT_EQ(pcm.size(), 4000u);
+    SetOggVolume(0.5f);
+    ASSERT_EQ(StartOggStream("short.ogg", 0), nullptr);
+    const std::vector<int16_t> out = PlayStreamChunks(3);
+    const size_t ring = STREAM_RING_FRAMES * 2;
+    for (size_t i = 0; i < ring; i++)
+        ASSERT_EQ(out[i], 0) << i;
+    for (size_t i = 0; i < 4000; i++)
+        ASSERT_EQ(out[ring + i], (int16_t)(int)(pcm[i] * 0.5f)) << i;
+    for (size_t i = ring + 4000; i < out.size(); i++)
+        ASSERT_EQ(out[i], 0) << i;
+}
+
+TEST_F(OggStream, LoopingFileRestartsWithinTheSameChunk)
+{
+    ASSERT_TRUE(WriteTestOgg("loop.ogg", 2, 44100, SineFrames(5000, 2, 300, 44100, 0.6f)));
+    const std::vector<int16_t> pcm = DecodeAll("loop.ogg");
+    ASSERT_EQ(StartOggStream("loop.ogg", 1), nullptr);
+    const std::vector<int16_t> out = PlayStreamChunks(4);
+    const size_t ring = STREAM_RING_FRAMES * 2;
+    for (size_t i = 0; i < 4 * STREAM_CHUNK_FRAMES * 2; i++)
+        ASSERT_EQ(out[ring + i], pcm[i % pcm.size()]) << i;
+}
