@@ -746,6 +746,7 @@ int ParseShaderAssembly(const char* text, size_t length, const char* name, int f
             in.phase = 1;
         }
     }
+    program.source.assign(text, length);
     *out = std::move(program);
     return 1;
 }

@@ -98,6 +98,7 @@ struct ShaderProgram {
     ShaderInputDecl inputs[SHADER_VS_INPUTS];
     std::vector<ShaderLiteral> literals;   // def c#, ...
     std::vector<ShaderInstr> code;
+    std::string source;                    // the text it was parsed from
 };
 
 // Parses one program text (starting with "vs.1.1" / "vs_1_1" or "ps.1.4" / "ps_1_4"). `name`

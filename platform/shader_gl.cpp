@@ -6,6 +6,7 @@
 #include <GL/glext.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "platform/shader_asm.h"
 
@@ -137,4 +138,57 @@ void DeleteShaderProgramGL(unsigned program) {
     if (program) {
         glDeleteProgram(program);
     }
+}
+
+namespace {
+
+struct PairEntry {
+    const ShaderProgram* vertex;
+    const ShaderProgram* pixel;
+    GLuint program;
+};
+
+// Few programs live at once (one per effect pass): a short list is enough.
+std::vector<PairEntry>& Pairs() {
+    static std::vector<PairEntry> pairs;
+    return pairs;
+}
+
+}  // namespace
+
+unsigned ShaderPairProgramGL(const ShaderProgram* vertex, const ShaderProgram* pixel, std::string* errors) {
+    if (!vertex && !pixel) {
+        return 0;
+    }
+    for (const PairEntry& e : Pairs()) {
+        if (e.vertex == vertex && e.pixel == pixel) {
+            return e.program;
+        }
+    }
+    const std::string vs = vertex ? TranslateShaderToGLSL(*vertex) : std::string();
+    const std::string ps = pixel ? TranslateShaderToGLSL(*pixel) : std::string();
+    const GLuint program = BuildShaderProgramGL(vertex ? vs.c_str() : nullptr, pixel ? ps.c_str() : nullptr, errors);
+    if (program) {
+        Pairs().push_back({vertex, pixel, program});
+    }
+    return program;
+}
+
+void ForgetShaderProgramGL(const ShaderProgram* program) {
+    std::vector<PairEntry>& pairs = Pairs();
+    for (size_t i = pairs.size(); i-- > 0;) {
+        if (pairs[i].vertex == program || pairs[i].pixel == program) {
+            glDeleteProgram(pairs[i].program);
+            pairs.erase(pairs.begin() + (long)i);
+        }
+    }
+}
+
+int ShaderInputRegister(const ShaderProgram& program, int usage, int usageIndex) {
+    for (int i = 0; i < SHADER_VS_INPUTS; i++) {
+        if (program.inputs[i].usage == usage && program.inputs[i].usageIndex == usageIndex) {
+            return i;
+        }
+    }
+    return -1;
 }

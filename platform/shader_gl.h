@@ -19,3 +19,17 @@ void SetShaderPositionFixupGL(unsigned program, bool flipY, bool depthZeroToOne,
                               float offsetY);
 
 void DeleteShaderProgramGL(unsigned program);
+
+struct ShaderProgram;
+
+// The GL program for a vertex program and/or a pixel program as a device draws with them (either
+// may be null: the fixed-function stage runs in its place), linked on first use and kept until
+// one of the two is forgotten. Returns 0 (with the reason in `errors`) when it cannot be built.
+unsigned ShaderPairProgramGL(const ShaderProgram* vertex, const ShaderProgram* pixel, std::string* errors);
+
+// Drops every kept program made with `program` (call before the program record goes away).
+void ForgetShaderProgramGL(const ShaderProgram* program);
+
+// The input register v<N> that a vertex program declares for a vertex element (D3DDECLUSAGE and
+// usage index), or -1; the device binds that element's array to attribute N.
+int ShaderInputRegister(const ShaderProgram& program, int usage, int usageIndex);

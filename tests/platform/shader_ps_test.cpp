@@ -188,3 +188,44 @@ TEST_F(PixelShaderGL, EveryInstructionMatchesTheReference) {
         }
     }
 }
+
+// A vertex program and a pixel program linked as a device draws with them: the pixel program
+// reads the vertex program's clamped colour; forgetting a program drops its pairs.
+TEST_F(PixelShaderGL, VertexAndPixelProgramsLinkAsAPair) {
+    ASSERT_NE(gl, nullptr) << SDL_GetError();
+    const char vsText[] = "vs.1.1\ndcl_position v0\ndcl_color0 v5\nmov oPos, v0\nadd oD0, v5, c0\n";
+    const char psText[] = "ps.1.4\nmul r0, v0, c1\n";
+    ShaderProgram vs, ps;
+    std::string errors;
+    ASSERT_EQ(ParseShaderAssembly(vsText, sizeof(vsText) - 1, "vs", 1, &vs, &errors), 1) << errors;
+    ASSERT_EQ(ParseShaderAssembly(psText, sizeof(psText) - 1, "ps", 1, &ps, &errors), 1) << errors;
+    EXPECT_EQ(ShaderInputRegister(vs, SUSAGE_COLOR, 0), 5);
+    EXPECT_EQ(ShaderInputRegister(vs, SUSAGE_NORMAL, 0), -1);
+    const unsigned program = ShaderPairProgramGL(&vs, &ps, &errors);
+    ASSERT_NE(program, 0u) << errors;
+    EXPECT_EQ(ShaderPairProgramGL(&vs, &ps, &errors), program);
+    const float vsConst[4] = {0.5f, -0.25f, 0.0f, 0.0f};
+    const float psConst[4 * 2] = {0, 0, 0, 0, 0.5f, 2.0f, 1.0f, 1.0f};
+    SetShaderConstantsGL(program, false, 0, vsConst, 1);
+    SetShaderConstantsGL(program, true, 0, psConst, 2);
+    gl->Target(1, 1, true);
+    glUseProgram(program);
+    const float position[4] = {0, 0, 0.5f, 1};
+    const float colour[4] = {0.75f, 0.5f, 0.25f, 1.0f};
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, position);
+    glEnableVertexAttribArray(5);
+    glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, 0, colour);
+    glDrawArrays(GL_POINTS, 0, 1);
+    glDisableVertexAttribArray(0);
+    glDisableVertexAttribArray(5);
+    glUseProgram(0);
+    const std::vector<float> pixels = gl->Read();
+    // Colour (1.25 -> 1, 0.25, 0.25, 1), times the pixel constant clamped to (0.5, 1, 1, 1).
+    EXPECT_NEAR(pixels[0], 0.5f, 1e-5f);
+    EXPECT_NEAR(pixels[1], 0.25f, 1e-5f);
+    EXPECT_NEAR(pixels[2], 0.25f, 1e-5f);
+    EXPECT_NEAR(pixels[3], 1.0f, 1e-5f);
+    ForgetShaderProgramGL(&ps);
+    EXPECT_EQ(glIsProgram(program), GL_FALSE);
+}

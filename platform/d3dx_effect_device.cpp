@@ -1,0 +1,133 @@
+// The effect side of a Direct3D device: states and textures go through the device's own calls,
+// pixel programs through CreatePixelShader with the code D3DXAssembleShader makes, vertex
+// programs as shader objects the device is asked to take (a device that refuses them leaves the
+// techniques that need one invalid). The device has no shader-constant calls yet: constants are
+// kept here.
+#include <cstring>
+#include <new>
+
+#include "platform/d3d9.h"
+#include "platform/d3d9_shaders.h"
+#include "platform/d3dx_effect.h"
+
+namespace {
+
+struct D3D9EffectDevice : EffectDevice {
+    IDirect3DDevice9* device;
+    float constants[2][SHADER_VS_CONSTS][4] = {};
+
+    explicit D3D9EffectDevice(IDirect3DDevice9* d) : device(d) { device->AddRef(); }
+    ~D3D9EffectDevice() override { device->Release(); }
+
+    HRESULT SetRenderState(DWORD s, DWORD v) override {
+        return device->SetRenderState((D3DRENDERSTATETYPE)s, v);
+    }
+    HRESULT GetRenderState(DWORD s, DWORD* v) override {
+        return device->GetRenderState((D3DRENDERSTATETYPE)s, v);
+    }
+    HRESULT SetTextureStageState(DWORD st, DWORD t, DWORD v) override {
+        return device->SetTextureStageState(st, (D3DTEXTURESTAGESTATETYPE)t, v);
+    }
+    HRESULT GetTextureStageState(DWORD st, DWORD t, DWORD* v) override {
+        return device->GetTextureStageState(st, (D3DTEXTURESTAGESTATETYPE)t, v);
+    }
+    HRESULT SetSamplerState(DWORD s, DWORD t, DWORD v) override {
+        return device->SetSamplerState(s, (D3DSAMPLERSTATETYPE)t, v);
+    }
+    HRESULT GetSamplerState(DWORD s, DWORD t, DWORD* v) override {
+        return device->GetSamplerState(s, (D3DSAMPLERSTATETYPE)t, v);
+    }
+    HRESULT SetTexture(DWORD s, IDirect3DBaseTexture9* t) override { return device->SetTexture(s, t); }
+    HRESULT GetTexture(DWORD s, IDirect3DBaseTexture9** t) override {
+        *t = nullptr;
+        return device->GetTexture(s, t);
+    }
+    void AddRefTexture(IDirect3DBaseTexture9* t) override { t->AddRef(); }
+    void ReleaseTexture(IDirect3DBaseTexture9* t) override { t->Release(); }
+    HRESULT SetShaderConstantF(ShaderKind kind, UINT first, const float* v, UINT count) override {
+        const UINT limit = kind == SHADER_VERTEX_1_1 ? SHADER_VS_CONSTS : SHADER_PS_CONSTS;
+        if (!v || first >= limit) {
+            return D3DERR_INVALIDCALL;
+        }
+        for (UINT i = 0; i < count && first + i < limit; i++) {
+            memcpy(constants[kind][first + i], v + 4 * i, 16);
+        }
+        return D3D_OK;
+    }
+    HRESULT GetShaderConstantF(ShaderKind kind, UINT first, float* v, UINT count) override {
+        const UINT limit = kind == SHADER_VERTEX_1_1 ? SHADER_VS_CONSTS : SHADER_PS_CONSTS;
+        if (!v || first >= limit) {
+            return D3DERR_INVALIDCALL;
+        }
+        for (UINT i = 0; i < count && first + i < limit; i++) {
+            memcpy(v + 4 * i, constants[kind][first + i], 16);
+        }
+        return D3D_OK;
+    }
+    void* CreateShader(const ShaderProgram& program) override {
+        ID3DXBuffer* code = nullptr;
+        if (D3DXAssembleShader(program.source.data(), (UINT)program.source.size(), nullptr, nullptr, 0,
+                               &code, nullptr) < 0) {
+            return nullptr;
+        }
+        const DWORD* words = (const DWORD*)code->GetBufferPointer();
+        void* made = nullptr;
+        if (program.kind == SHADER_PIXEL_1_4) {
+            IDirect3DPixelShader9* shader = nullptr;
+            device->CreatePixelShader(words, &shader);
+            made = shader;
+        } else {
+            IDirect3DVertexShader9* shader = nullptr;
+            if (CreateVertexShaderObject(words, &shader) >= 0) {
+                // Offered once to the device, the previous shader put back.
+                IDirect3DVertexShader9* previous = nullptr;
+                device->GetVertexShader(&previous);
+                if (device->SetVertexShader(shader) >= 0) {
+                    made = shader;
+                    device->SetVertexShader(previous);
+                } else {
+                    shader->Release();
+                }
+                if (previous) {
+                    previous->Release();
+                }
+            }
+        }
+        code->Release();
+        return made;
+    }
+    void ReleaseShader(void* shader) override { ((IUnknown*)shader)->Release(); }
+    HRESULT SetShader(ShaderKind kind, void* shader) override {
+        if (kind == SHADER_PIXEL_1_4) {
+            return device->SetPixelShader((IDirect3DPixelShader9*)shader);
+        }
+        return device->SetVertexShader((IDirect3DVertexShader9*)shader);
+    }
+    void* GetShader(ShaderKind kind) override {
+        // The effect keeps the shader only while the device holds it: no reference of its own.
+        if (kind == SHADER_PIXEL_1_4) {
+            IDirect3DPixelShader9* shader = nullptr;
+            device->GetPixelShader(&shader);
+            if (shader) {
+                shader->Release();
+            }
+            return shader;
+        }
+        IDirect3DVertexShader9* shader = nullptr;
+        device->GetVertexShader(&shader);
+        if (shader) {
+            shader->Release();
+        }
+        return shader;
+    }
+    DWORD PixelShaderVersion() override {
+        D3DCAPS9 caps = {};
+        return device->GetDeviceCaps(&caps) >= 0 ? caps.PixelShaderVersion : 0;
+    }
+};
+
+}  // namespace
+
+EffectDevice* CreateD3D9EffectDevice(IDirect3DDevice9* device) {
+    return device ? new (std::nothrow) D3D9EffectDevice(device) : nullptr;
+}
