@@ -317,9 +317,17 @@ std::string TranslateShaderToGLSL(const ShaderProgram& prog) {
             }
         }
         if (mask == 0xF) {
-            out += " " + DstExpr(in.dst) + " = t; }\n";
+            out += ' ';
+            out += DstExpr(in.dst);
+            out += " = t; }\n";
         } else if (!m.empty()) {
-            out += " " + DstExpr(in.dst) + "." + m + " = t." + m + "; }\n";
+            out += ' ';
+            out += DstExpr(in.dst);
+            out += '.';
+            out += m;
+            out += " = t.";
+            out += m;
+            out += "; }\n";
         } else {
             out += " }\n";
         }
