@@ -10,39 +10,17 @@
 #include "scripts/script_program.h"
 #include "scripts/script_runtime.h"
 #include "scripts/script_tree.h"
+#include "scripts/code_text_scan.h"
 
 int ScriptTruncate(float v);
 
 namespace {
 
-unsigned char At(const char* code, int i) { return (unsigned char)code[i]; }
+using code_text::At;
+using code_text::FindAtDepth0;
+using code_text::MatchParen;
+using code_text::StripEnclosing;
 
-int MatchParen(const char* code, int open, int end) {
-  int depth = 0;
-  for (int i = open; i < end; ++i) {
-    if (code[i] == '(') depth++;
-    if (code[i] == ')' && --depth == 0) return i;
-  }
-  return -1;
-}
-
-void StripEnclosing(const char* code, int* s, int* e) {
-  while (*e - *s >= 2 && code[*s] == '(' && MatchParen(code, *s, *e) == *e - 1) {
-    ++*s;
-    --*e;
-  }
-}
-
-int FindAtDepth0(const char* code, int s, int e, const char* set) {
-  int depth = 0;
-  for (int i = s; i < e; ++i) {
-    const char c = code[i];
-    if (c == '(') depth++;
-    else if (c == ')') depth--;
-    else if (depth == 0 && c && strchr(set, c)) return i;
-  }
-  return -1;
-}
 
 bool HasAny(const char* code, int s, int e, const char* set) {
   for (int i = s; i < e; ++i)

@@ -9,8 +9,14 @@
 #include "scripts/script_program.h"
 #include "scripts/script_runtime.h"
 #include "scripts/script_tree.h"
+#include "scripts/code_text_scan.h"
 
 namespace {
+
+using code_text::At;
+using code_text::FindAtDepth0;
+using code_text::MatchParen;
+using code_text::StripEnclosing;
 
 enum {
   N_ADD = 1, N_SUB = 2, N_MUL = 3, N_DIV = 4, N_MOD = 5,
@@ -32,37 +38,6 @@ ScriptExprNode* NewNode(int type) {
   return n;
 }
 
-unsigned char At(const char* code, int i) { return (unsigned char)code[i]; }
-
-// Index of the ')' matching the '(' at `open`, or -1 before `end`.
-int MatchParen(const char* code, int open, int end) {
-  int depth = 0;
-  for (int i = open; i < end; ++i) {
-    if (code[i] == '(') depth++;
-    if (code[i] == ')' && --depth == 0) return i;
-  }
-  return -1;
-}
-
-// Drops parentheses that enclose the whole range.
-void StripEnclosing(const char* code, int* s, int* e) {
-  while (*e - *s >= 2 && code[*s] == '(' && MatchParen(code, *s, *e) == *e - 1) {
-    ++*s;
-    --*e;
-  }
-}
-
-// First of the characters in `set` at parenthesis depth 0 in [s, e), or -1.
-int FindAtDepth0(const char* code, int s, int e, const char* set) {
-  int depth = 0;
-  for (int i = s; i < e; ++i) {
-    const char c = code[i];
-    if (c == '(') depth++;
-    else if (c == ')') depth--;
-    else if (depth == 0 && strchr(set, c) && c) return i;
-  }
-  return -1;
-}
 
 bool HasAny(const char* code, int s, int e, const char* set) {
   for (int i = s; i < e; ++i)
