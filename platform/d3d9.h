@@ -134,6 +134,12 @@ struct IDirect3DDevice9 : IUnknown {
     virtual HRESULT GetPixelShader(IDirect3DPixelShader9** shader) = 0;
     virtual HRESULT SetVertexShader(IDirect3DVertexShader9* shader) = 0;
     virtual HRESULT GetVertexShader(IDirect3DVertexShader9** shader) = 0;
+    virtual HRESULT CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader) = 0;
+    // Constant registers: 96 vertex and 8 pixel float4 registers; `count` registers from `first`.
+    virtual HRESULT SetVertexShaderConstantF(UINT first, const float* data, UINT count) = 0;
+    virtual HRESULT GetVertexShaderConstantF(UINT first, float* data, UINT count) = 0;
+    virtual HRESULT SetPixelShaderConstantF(UINT first, const float* data, UINT count) = 0;
+    virtual HRESULT GetPixelShaderConstantF(UINT first, float* data, UINT count) = 0;
 };
 
 struct IDirect3D9 : IUnknown {

@@ -6,6 +6,7 @@
 
 #include "platform/d3d9_formats.h"
 #include "platform/d3d9_internal.h"
+#include "platform/d3d9_shaders.h"
 
 static float FloatOf(DWORD bits)
 {
@@ -324,6 +325,8 @@ ULONG D3D9Device::Release()
     SetStreamSource(0, nullptr, 0, 0);
     SetIndices(nullptr);
     SetVertexDeclaration(nullptr);
+    SetPixelShader(nullptr);
+    SetVertexShader(nullptr);
     Drop(target);
     Drop(depth);
     target = backBuffer;
@@ -1087,34 +1090,93 @@ HRESULT D3D9Device::GetIndices(IDirect3DIndexBuffer9** buffer)
     return D3D_OK;
 }
 
-// Shader programs are not run by this device; creating one fails so callers take their
-// fixed-function path, and clearing the shader always works.
-HRESULT D3D9Device::CreatePixelShader(const DWORD*, IDirect3DPixelShader9** shader)
+// Shader objects come from assembled code; the device holds a reference to the ones set.
+HRESULT D3D9Device::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader)
 {
-    if (shader != nullptr) {
-        *shader = nullptr;
-    }
-    return D3DERR_NOTAVAILABLE;
+    return CreatePixelShaderObject(function, shader);
 }
 
-HRESULT D3D9Device::SetPixelShader(IDirect3DPixelShader9* shader) { return shader == nullptr ? D3D_OK : D3DERR_INVALIDCALL; }
-
-HRESULT D3D9Device::GetPixelShader(IDirect3DPixelShader9** shader)
+HRESULT D3D9Device::CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader)
 {
-    if (shader == nullptr) {
+    return CreateVertexShaderObject(function, shader);
+}
+
+// Swaps a held shader for another, keeping the reference counts right.
+template <typename Shader>
+static HRESULT HoldShader(Shader** slot, Shader* shader)
+{
+    if (shader != nullptr && ShaderProgramOf(shader) == nullptr) {
         return D3DERR_INVALIDCALL;
     }
-    *shader = nullptr;
+    if (shader != nullptr) {
+        shader->AddRef();
+    }
+    if (*slot != nullptr) {
+        (*slot)->Release();
+    }
+    *slot = shader;
     return D3D_OK;
 }
 
-HRESULT D3D9Device::SetVertexShader(IDirect3DVertexShader9* shader) { return shader == nullptr ? D3D_OK : D3DERR_INVALIDCALL; }
-
-HRESULT D3D9Device::GetVertexShader(IDirect3DVertexShader9** shader)
+template <typename Shader>
+static HRESULT GetHeld(Shader* held, Shader** shader)
 {
     if (shader == nullptr) {
         return D3DERR_INVALIDCALL;
     }
-    *shader = nullptr;
+    *shader = held;
+    if (held != nullptr) {
+        held->AddRef();
+    }
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::SetPixelShader(IDirect3DPixelShader9* shader) { return HoldShader(&pixelShader, shader); }
+
+HRESULT D3D9Device::GetPixelShader(IDirect3DPixelShader9** shader) { return GetHeld(pixelShader, shader); }
+
+HRESULT D3D9Device::SetVertexShader(IDirect3DVertexShader9* shader) { return HoldShader(&vertexShader, shader); }
+
+HRESULT D3D9Device::GetVertexShader(IDirect3DVertexShader9** shader) { return GetHeld(vertexShader, shader); }
+
+// A register range is accepted only when it lies wholly inside the registers there are.
+static bool ConstantsInRange(const void* data, UINT limit, UINT first, UINT count)
+{
+    return data != nullptr && first <= limit && count <= limit - first;
+}
+
+HRESULT D3D9Device::SetVertexShaderConstantF(UINT first, const float* data, UINT count)
+{
+    if (!ConstantsInRange(data, 96, first, count)) {
+        return D3DERR_INVALIDCALL;
+    }
+    memcpy(vertexConstants[first], data, (size_t)count * 16);
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::GetVertexShaderConstantF(UINT first, float* data, UINT count)
+{
+    if (!ConstantsInRange(data, 96, first, count)) {
+        return D3DERR_INVALIDCALL;
+    }
+    memcpy(data, vertexConstants[first], (size_t)count * 16);
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::SetPixelShaderConstantF(UINT first, const float* data, UINT count)
+{
+    if (!ConstantsInRange(data, 8, first, count)) {
+        return D3DERR_INVALIDCALL;
+    }
+    memcpy(pixelConstants[first], data, (size_t)count * 16);
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::GetPixelShaderConstantF(UINT first, float* data, UINT count)
+{
+    if (!ConstantsInRange(data, 8, first, count)) {
+        return D3DERR_INVALIDCALL;
+    }
+    memcpy(data, pixelConstants[first], (size_t)count * 16);
     return D3D_OK;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/d3d9_internal.h"
+#include "platform/d3d9_shaders.h"
 
 static float FloatOf(DWORD bits)
 {
@@ -589,11 +590,35 @@ bool D3D9Device::PrepareDraw(const VertexLayout& layout, const uint8_t* vertices
         }
     }
     g_Gl.ClientActiveTexture(GL_TEXTURE0);
+
+    // Shader programs replace the fixed-function stages they stand for; the arrays go to the
+    // inputs the vertex program declares.
+    if (vertexShader != nullptr || pixelShader != nullptr) {
+        ShaderDrawArrays arrays = {};
+        arrays.vertices = vertices;
+        arrays.stride = stride;
+        arrays.positionOffset = layout.positionOffset;
+        arrays.positionSize = layout.pretransformed ? 4 : 3;
+        arrays.normalOffset = layout.normalOffset;
+        arrays.diffuseOffset = layout.diffuseOffset;
+        arrays.specularOffset = layout.specularOffset;
+        arrays.texCoordCount = layout.texCoordCount;
+        for (int i = 0; i < 8; i++) {
+            arrays.texCoordOffset[i] = layout.texCoordOffset[i];
+            arrays.texCoordSize[i] = layout.texCoordSize[i];
+        }
+        shaderDraw = BeginShaderDraw(ShaderProgramOf(vertexShader), ShaderProgramOf(pixelShader),
+            &vertexConstants[0][0], &pixelConstants[0][0], arrays, viewport.Width, viewport.Height) != 0;
+    }
     return true;
 }
 
 void D3D9Device::FinishDraw(const VertexLayout& layout)
 {
+    if (shaderDraw) {
+        EndShaderDraw();
+        shaderDraw = false;
+    }
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);

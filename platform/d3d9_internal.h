@@ -187,6 +187,11 @@ struct D3D9Device final : IDirect3DDevice9 {
     DWORD fvf = 0;
     D3D9VertexDeclaration* declaration = nullptr;
     IDirect3DPixelShader9* pixelShader = nullptr;
+    IDirect3DVertexShader9* vertexShader = nullptr;
+    float vertexConstants[96][4] = {};
+    float pixelConstants[8][4] = {};
+    // Set while a draw runs with shader programs (EndShaderDraw is due after it).
+    bool shaderDraw = false;
 
     D3D9Surface* backBuffer = nullptr;
     D3D9Surface* autoDepth = nullptr;
@@ -298,6 +303,11 @@ struct D3D9Device final : IDirect3DDevice9 {
     HRESULT GetPixelShader(IDirect3DPixelShader9** shader) override;
     HRESULT SetVertexShader(IDirect3DVertexShader9* shader) override;
     HRESULT GetVertexShader(IDirect3DVertexShader9** shader) override;
+    HRESULT CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader) override;
+    HRESULT SetVertexShaderConstantF(UINT first, const float* data, UINT count) override;
+    HRESULT GetVertexShaderConstantF(UINT first, float* data, UINT count) override;
+    HRESULT SetPixelShaderConstantF(UINT first, const float* data, UINT count) override;
+    HRESULT GetPixelShaderConstantF(UINT first, float* data, UINT count) override;
 
     ~D3D9Device() override;
 };

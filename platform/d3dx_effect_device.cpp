@@ -1,13 +1,9 @@
-// The effect side of a Direct3D device: states and textures go through the device's own calls,
-// pixel programs through CreatePixelShader with the code D3DXAssembleShader makes, vertex
-// programs as shader objects the device is asked to take (a device that refuses them leaves the
-// techniques that need one invalid). The device has no shader-constant calls yet: constants are
-// kept here.
-#include <cstring>
+// The effect side of a Direct3D device: states, textures, shader constants and shaders go through
+// the device's own calls; shaders are made with the code D3DXAssembleShader writes (a device that
+// refuses them leaves the techniques that need one invalid).
 #include <new>
 
 #include "platform/d3d9.h"
-#include "platform/d3d9_shaders.h"
 #include "platform/d3dx_effect.h"
 
 namespace {
@@ -49,20 +45,19 @@ struct D3D9EffectDevice : EffectDevice {
         if (!v || first >= limit) {
             return D3DERR_INVALIDCALL;
         }
-        for (UINT i = 0; i < count && first + i < limit; i++) {
-            memcpy(constants[kind][first + i], v + 4 * i, 16);
-        }
-        return D3D_OK;
+        // Registers past the last one are left out, as the effect expects.
+        count = count < limit - first ? count : limit - first;
+        return kind == SHADER_VERTEX_1_1 ? device->SetVertexShaderConstantF(first, v, count)
+                                         : device->SetPixelShaderConstantF(first, v, count);
     }
     HRESULT GetShaderConstantF(ShaderKind kind, UINT first, float* v, UINT count) override {
         const UINT limit = kind == SHADER_VERTEX_1_1 ? SHADER_VS_CONSTS : SHADER_PS_CONSTS;
         if (!v || first >= limit) {
             return D3DERR_INVALIDCALL;
         }
-        for (UINT i = 0; i < count && first + i < limit; i++) {
-            memcpy(v + 4 * i, constants[kind][first + i], 16);
-        }
-        return D3D_OK;
+        count = count < limit - first ? count : limit - first;
+        return kind == SHADER_VERTEX_1_1 ? device->GetVertexShaderConstantF(first, v, count)
+                                         : device->GetPixelShaderConstantF(first, v, count);
     }
     void* CreateShader(const ShaderProgram& program) override {
         ID3DXBuffer* code = nullptr;
@@ -78,20 +73,8 @@ struct D3D9EffectDevice : EffectDevice {
             made = shader;
         } else {
             IDirect3DVertexShader9* shader = nullptr;
-            if (CreateVertexShaderObject(words, &shader) >= 0) {
-                // Offered once to the device, the previous shader put back.
-                IDirect3DVertexShader9* previous = nullptr;
-                device->GetVertexShader(&previous);
-                if (device->SetVertexShader(shader) >= 0) {
-                    made = shader;
-                    device->SetVertexShader(previous);
-                } else {
-                    shader->Release();
-                }
-                if (previous) {
-                    previous->Release();
-                }
-            }
+            device->CreateVertexShader(words, &shader);
+            made = shader;
         }
         code->Release();
         return made;
