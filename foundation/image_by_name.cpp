@@ -30,7 +30,8 @@ void LoadImageByBaseName(const char* name, Image* image, char mode)
         fprintf(stderr, "image: name too long: %.60s...\n", name);
         return;
     }
-    char candidate[512];
+    // Room for the base and any extension, so no candidate is ever cut short.
+    char candidate[sizeof base + 8];
     snprintf(candidate, sizeof candidate, "%s.png", base);
     if (FileOpens(candidate)) {
         LoadPngFile(candidate, image, mode);
