@@ -1,9 +1,13 @@
 // Linked into every test program: the settings a test run needs, built in so that they hold
 // however the program is started (ctest, by hand, under a debugger).
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <string>
 
 #include <dlfcn.h>
+#include <ftw.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,7 +25,36 @@ struct TestEnvironment {
                  "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
             dlopen(library, RTLD_LAZY | RTLD_NODELETE);
         }
+        EnterOwnFolder();
     }
+
+    ~TestEnvironment()
+    {
+        if (ownFolder.empty() || chdir(parentFolder.c_str()) != 0) return;
+        nftw(ownFolder.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    }
+
+    // Tests of one program run side by side, each in its own process; files a test writes by a
+    // relative name would collide. Each process works in a fresh folder of its own, removed at exit.
+    void EnterOwnFolder()
+    {
+        char cwd[4096];
+        if (!getcwd(cwd, sizeof cwd)) return;
+        char name[] = "run-XXXXXX";
+        if (!mkdtemp(name)) return;
+        if (chdir(name) != 0) return;
+        parentFolder = cwd;
+        ownFolder = parentFolder + "/" + name;
+    }
+
+    static int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
+    {
+        remove(path);
+        return 0;
+    }
+
+    std::string parentFolder;
+    std::string ownFolder;
 };
 const TestEnvironment g_TestEnvironment;
 
