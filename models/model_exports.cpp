@@ -110,7 +110,9 @@ void WriteXPoints(FILE* f, int tabs, const CObject3D& mesh, bool normals)
 {
     Line(f, tabs, Format("%d;", mesh.vertexCount).c_str());
     for (int i = 0; i < mesh.vertexCount; ++i) {
-        Vector3 p = normals ? mesh.vertices[i].normal * -1.0f : mesh.vertices[i].position;
+        // Normals are written negated; adding zero keeps a zero component from printing as "-0.000".
+        const Vector3 n = mesh.vertices[i].normal;
+        const Vector3 p = normals ? Vector3{-n.x + 0.0f, -n.y + 0.0f, -n.z + 0.0f} : mesh.vertices[i].position;
         const char* end = i + 1 == mesh.vertexCount ? ";;" : ";,";
         Line(f, tabs, Format("%3.3f;%3.3f;%3.3f%s", (double)p.x, (double)p.y, (double)p.z, end).c_str());
     }
