@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "renderer/render_context.h"
+#include "renderer/render_object.h"
 
 static void ResetTextureStages(IDirect3DDevice9* device)
 {
@@ -71,6 +72,10 @@ void CRenderContext::ClearStencil()
 static void RecoverLostDevice(CRenderContext* context)
 {
     IDirect3DDevice9* device = context->device;
+    RenderObjectsOnLostDevice(device);
+    if (g_HardwareVertexProcessing) {
+        ReleaseRenderObjectBuffers(device);
+    }
     if (context->backBuffer != nullptr) {
         context->backBuffer->Release();
         context->backBuffer = nullptr;
@@ -108,6 +113,10 @@ static void RecoverLostDevice(CRenderContext* context)
         device->SetSamplerState(sampler, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
         device->SetSamplerState(sampler, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
     }
+    if (g_HardwareVertexProcessing) {
+        RebuildRenderObjectBuffers(device);
+    }
+    RenderObjectsOnResetDevice(device);
     context->CreateRenderTargets();
     if (context->renderTargetsEnabled) {
         for (int i = 0; i < context->renderTargetCount && i < RENDER_TARGET_MAX; ++i) {
@@ -220,7 +229,12 @@ void CRenderContext::ReleaseBuiltInResources()
 
 void CRenderContext::Shutdown()
 {
+    for (int entry = 3; entry >= 0; --entry) {
+        builtInObjects[entry]->Release();
+    }
     ReleaseBuiltInResources();
+    ReleaseRenderObjectBuffers(device);
+    UnregisterDeviceRenderObjects(device);
     textures->groupTag = nullptr;
     textures->FreeGroup();
     lightmapPages->groupTag = nullptr;
