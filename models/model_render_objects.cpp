@@ -1,10 +1,11 @@
-// The render objects of a model's objects: made from their meshes, refreshed with the skinned
-// positions, released.
+// The render objects of a model's objects: refreshed with the skinned positions, released.
 #include "models/model3d.h"
 #include "models/model_internal.h"
 
-#if __has_include("renderer/render_object.h")
+#include "mesh/object3d.h"
 #include "renderer/render_object.h"
+
+#include <cstring>
 
 void ReleaseModelRenderObject(CRenderObject*& object)
 {
@@ -13,9 +14,36 @@ void ReleaseModelRenderObject(CRenderObject*& object)
     delete object;
     object = nullptr;
 }
-#else
-void ReleaseModelRenderObject(CRenderObject*& object)
+
+// Copies the deformed positions of every skinned mesh into the first 12 bytes of each of its
+// render vertices, in the buffer and in the system copy that goes with it. Normals, colours and
+// texture coordinates stay as they are.
+void CModel3D::UpdateSkinnedBuffers()
 {
-    object = nullptr;
+    for (CModelObject* o = objects.first; o != nullptr; o = o->next) {
+        if (o->mesh == nullptr || !(o->flags & MODEL_OBJECT_SKINNED)) continue;
+        CRenderObject* ro = o->renderObject;
+        if (ro == nullptr || ro->vertexRemap == nullptr) continue;
+        ro->Lock();
+        uint8_t* copy = nullptr;
+        if (ro->currentFrame >= 0 && ro->frameCopies != nullptr && ro->currentFrame < ro->frameCount)
+            copy = ro->frameCopies[ro->currentFrame];
+        else if (ro->currentFrame < 0)
+            copy = ro->vertexCopy;
+        const int count = ro->drawVertexCount < ro->vertexCount ? ro->drawVertexCount : ro->vertexCount;
+        for (int i = 0; i < count; ++i) {
+            const int v = ro->vertexRemap[i];
+            if (v < 0 || v >= o->mesh->vertexCount) continue;
+            const Vector3 p = o->mesh->vertices[v].transformedPosition;
+            const size_t at = (size_t)i * (size_t)ro->stride;
+            if (ro->lockedVertices != nullptr) memcpy(ro->lockedVertices + at, &p, 12);
+            if (copy != nullptr) memcpy(copy + at, &p, 12);
+        }
+        ro->Unlock();
+    }
 }
-#endif
+
+void CModel3D::ReleaseRenderObjects()
+{
+    for (CModelObject* o = objects.first; o != nullptr; o = o->next) ReleaseModelRenderObject(o->renderObject);
+}

@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "mesh/object3d.h"
 #include "models/model3d.h"
+#include "renderer/render_object.h"
 
 namespace {
 
@@ -191,5 +193,39 @@ TEST(ModelAnimation, SkinnedVerticesAreWeightedMeansOfTheirBones)
     ExpectMatrix(skin->matrices[2], flip);
     ExpectMatrix(skin->matrices[3], flip);
     EXPECT_EQ(model.objects.count, 2);
+    model.Free();
+}
+
+TEST(ModelAnimation, SkinnedPositionsReachTheRenderVerticesThroughTheRemap)
+{
+    CModel3D model;
+    CModelObject* o = model.objects.Append(1);
+    o->flags = MODEL_OBJECT_SKINNED;
+    o->mesh = Triangle();
+    for (int i = 0; i < 3; ++i) o->mesh->vertices[i].transformedPosition = Vector3{10.0f + (float)i, 1, 2};
+    // A render object without a device: the system copy is what the positions go to.
+    CRenderObject* ro = new CRenderObject();
+    ro->stride = 24;
+    ro->vertexCount = 3;
+    ro->drawVertexCount = 2;
+    ro->vertexRemap = (int32_t*)malloc(3 * sizeof(int32_t));
+    const int32_t remap[3] = {2, 0, 1};
+    memcpy(ro->vertexRemap, remap, sizeof remap);
+    ro->vertexCopy = (uint8_t*)calloc(3, 24);
+    o->renderObject = ro;
+    model.UpdateSkinnedBuffers();
+    Vector3 first, second, third;
+    memcpy(&first, ro->vertexCopy, 12);
+    memcpy(&second, ro->vertexCopy + 24, 12);
+    memcpy(&third, ro->vertexCopy + 48, 12);
+    EXPECT_FLOAT_EQ(first.x, 12);
+    EXPECT_FLOAT_EQ(second.x, 10);
+    EXPECT_FLOAT_EQ(second.z, 2);
+    EXPECT_FLOAT_EQ(third.x, 0); // beyond the vertices drawn
+    EXPECT_EQ(ro->vertexCopy[12], 0);
+    EXPECT_EQ(ro->currentFrame, -1);
+
+    model.ReleaseRenderObjects();
+    EXPECT_EQ(o->renderObject, nullptr);
     model.Free();
 }
