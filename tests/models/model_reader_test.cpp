@@ -311,3 +311,28 @@ TEST(ModelReader, DamagedFilesFailWithOneLine)
         model.Free();
     }
 }
+
+// Two triangles folded along an edge, the edge's corners stored twice, both in smoothing group 1.
+TEST(ModelReader, SmoothingJoinsNormalsAcrossSplitCornersOnlyWhenAsked)
+{
+    Bytes s;
+    s.Tag("MESH").U32(0).U32(1).Header("fold", -1);
+    s.U32(6).U32(2);
+    const float corners[6][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {0, 0, 1}, {1, 0, 0}};
+    for (const auto& c : corners) s.F(c[0]).F(c[1]).F(c[2]).F(0).F(0);
+    s.U32(0).U32(1).U32(2).U32(1).U32(0);
+    s.U32(3).U32(4).U32(5).U32(1).U32(0);
+    for (const uint8_t smoothing : {0, 1}) {
+        SCOPED_TRACE((int)smoothing);
+        CModel3D model;
+        model.smoothing = smoothing;
+        ASSERT_EQ(model.ReadChunkStream(s.b.data(), s.b.size(), "fold"), 1);
+        const CObject3D& mesh = *model.objects.first->mesh;
+        const Vector3 a = mesh.vertices[0].normal, b = mesh.vertices[3].normal;
+        const float dot = a.x * b.x + a.y * b.y + a.z * b.z;
+        if (smoothing) EXPECT_NEAR(dot, 1.0f, 1e-5f);
+        else EXPECT_NEAR(dot, 0.0f, 1e-5f);
+        EXPECT_EQ(mesh.faces[1].tag, 0);
+        model.Free();
+    }
+}
