@@ -102,7 +102,7 @@ protected:
 
     // The colour the processor computes for a pixel, or invalid where the pixel sits on a face
     // or texel border (where half a pixel of rasterisation rule decides).
-    static Sample Reference(const CObject3D* mesh, int x, int y, bool lit)
+    static Sample Reference(const CObject3D* mesh, int x, int y, bool lit, bool textured)
     {
         const float offsets[5][2] = {{0, 0}, {-0.6f, 0}, {0.6f, 0}, {0, -0.6f}, {0, 0.6f}};
         int face = -2, quadrant = -1;
@@ -121,13 +121,15 @@ protected:
             }
             u -= floorf(u);
             v -= floorf(v);
+            if (!textured) u = v = 0.25f; // white where there is no texture
             auto nearBorder = [](float t) { return fabsf(t - 0.5f) < 0.04f || t < 0.04f || t > 0.96f; };
             if (nearBorder(u) || nearBorder(v)) return Sample{false, {}, {}};
             const int q = (v >= 0.5f) * 2 + (u >= 0.5f);
             if (quadrant >= 0 && q != quadrant) return Sample{false, {}, {}};
             quadrant = q;
             for (int ch = 0; ch < 3; ++ch) {
-                const int value = (int)(QUADRANTS[quadrant][ch] * level + 0.5f);
+                const int texel = textured ? QUADRANTS[quadrant][ch] : 255;
+                const int value = (int)((float)texel * level + 0.5f);
                 s.lo[ch] = value < s.lo[ch] ? value : s.lo[ch];
                 s.hi[ch] = value > s.hi[ch] ? value : s.hi[ch];
             }
@@ -139,6 +141,7 @@ protected:
     void DrawAndCompare(CObject3D* mesh, int flags, int wantLayout)
     {
         const bool lit = (flags & RO_NORMALS) != 0;
+        const bool textured = (flags & RO_TEXCOORDS) != 0;
         CRenderObject o;
         o.CreateFromMesh(mesh, flags);
         ASSERT_EQ(o.layout, wantLayout);
@@ -182,7 +185,7 @@ protected:
             device->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
         }
         context->BindTexture(TEXTURE);
-        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, textured ? D3DTOP_MODULATE : D3DTOP_SELECTARG2);
         device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
         device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
         device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
@@ -203,7 +206,7 @@ protected:
         int compared = 0;
         for (int y = 1; y < SIZE; y += 3)
             for (int x = 1; x < SIZE; x += 3) {
-                const Sample s = Reference(mesh, x, y, lit);
+                const Sample s = Reference(mesh, x, y, lit, textured);
                 if (!s.valid) continue;
                 ++compared;
                 const uint32_t got = Pixel(x, y);
@@ -225,11 +228,11 @@ protected:
 
 TEST_F(DrawTest, SphereAndBoxInEveryLayoutMatchTheProcessor)
 {
-    // Per-vertex texture coordinates with colours (3), with the second pair (4), alone (1), and
-    // with normals under a light (5).
+    // Colours alone (2); per-vertex texture coordinates with colours (3), with the second pair
+    // (4), alone (1); with normals under a light (5), also in a static object.
     const struct {
         int flags, layout;
-    } layouts[] = {{0x87, 3}, {0xC7, 4}, {0x85, 1}, {0x8D, 5}};
+    } layouts[] = {{0x3, 2}, {0x87, 3}, {0xC7, 4}, {0x85, 1}, {0x8D, 5}, {0x20008D, 5}};
     CObject3D sphere, box;
     sphere.MakeSphere(1.0f, 16);
     Turn(&sphere, 0.3f, 0.5f);
