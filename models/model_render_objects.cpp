@@ -1,10 +1,13 @@
-// The render objects of a model's objects: refreshed with the skinned positions, released.
+// The render objects of a model's objects: made from their meshes, refreshed with the skinned
+// positions, released.
 #include "models/model3d.h"
 #include "models/model_internal.h"
 
 #include "mesh/object3d.h"
+#include "renderer/render_context.h"
 #include "renderer/render_object.h"
 
+#include <cstdio>
 #include <cstring>
 
 void ReleaseModelRenderObject(CRenderObject*& object)
@@ -13,6 +16,24 @@ void ReleaseModelRenderObject(CRenderObject*& object)
     object->Release();
     delete object;
     object = nullptr;
+}
+
+// Every object with a mesh gets a render object that keeps its vertex remap (so that skinned
+// positions can be copied in later); a second texture joins the draw-batch key. A render object
+// made earlier is released first rather than lost.
+void CModel3D::CreateRenderObjects(int formatFlags)
+{
+    if (context == nullptr) {
+        fprintf(stderr, "CModel3D::CreateRenderObjects: no render context attached\n");
+        return;
+    }
+    UpdateHierarchy();
+    for (CModelObject* o = objects.first; o != nullptr; o = o->next) {
+        if (o->mesh == nullptr) continue;
+        ReleaseModelRenderObject(o->renderObject);
+        const int flags = formatFlags | (o->secondTexture ? RO_KEEP_REMAP | RO_ENV_MAPPED : RO_KEEP_REMAP);
+        o->renderObject = context->CreateRenderObject(o->mesh, flags);
+    }
 }
 
 // Copies the deformed positions of every skinned mesh into the first 12 bytes of each of its

@@ -229,3 +229,27 @@ TEST(ModelAnimation, SkinnedPositionsReachTheRenderVerticesThroughTheRemap)
     EXPECT_EQ(o->renderObject, nullptr);
     model.Free();
 }
+
+TEST(ModelAnimation, RenderObjectsAreMadeForMeshesAndRemadeWithoutLeaking)
+{
+    CModel3D model;
+    model.AttachRenderContext();
+    CModelObject* a = model.objects.Append(1);
+    a->mesh = Triangle();
+    CModelObject* b = model.objects.Append(2);
+    b->mesh = Triangle();
+    b->secondTexture = 1;
+    model.objects.Append(3);
+    model.CreateRenderObjects(0x4);
+    ASSERT_NE(a->renderObject, nullptr);
+    ASSERT_NE(b->renderObject, nullptr);
+    EXPECT_EQ(model.objects.last->renderObject, nullptr);
+    EXPECT_EQ(a->renderObject->flags & 0x2804, 0x2004);
+    EXPECT_EQ(b->renderObject->flags & 0x2804, 0x2804);
+    EXPECT_NE(a->renderObject->vertexRemap, nullptr);
+    EXPECT_EQ(a->pass, 1);
+    model.CreateRenderObjects(0x4);
+    model.ReleaseRenderObjects();
+    EXPECT_EQ(a->renderObject, nullptr);
+    model.Free();
+}
