@@ -23,9 +23,12 @@ ModelChunkReader g_ModelReader = {nullptr, 0, 0, 0};
 
 namespace {
 
-// Largest model file, and largest inflated block, that a load accepts.
-constexpr size_t MODEL_FILE_LIMIT = 256u << 20;
-constexpr uint64_t MODEL_BLOCK_LIMIT = 256u << 20;
+// Largest model file, and largest inflated block, that a load accepts. The game's models are
+// a few kilobytes; the limits keep a small damaged or hostile file from asking for gigabytes.
+constexpr size_t MODEL_FILE_LIMIT = 64u << 20;
+constexpr uint64_t MODEL_BLOCK_LIMIT = 64u << 20;
+// Largest skinned mesh: its blend table takes 642 bytes a vertex.
+constexpr int MODEL_SKINNED_VERTEX_LIMIT = 1 << 18;
 // Deflate cannot expand one byte to more than about 1,032.
 constexpr uint64_t DEFLATE_RATIO_LIMIT = 1032;
 
@@ -276,6 +279,7 @@ bool ReadBlendTable(ChunkContext& c, CObject3D& mesh)
     if (r.failed) return c.Fail("truncated blend table");
     if (marker >= 0 && mesh.vertexCount > 0) {
         if (!Fits(r, (uint64_t)mesh.vertexCount, 4)) return c.Fail("blend table beyond the data");
+        if (mesh.vertexCount > MODEL_SKINNED_VERTEX_LIMIT) return c.Fail("skinned mesh with too many vertices");
         ModelBlendRecord* table = (ModelBlendRecord*)calloc((size_t)mesh.vertexCount, sizeof(ModelBlendRecord));
         if (table == nullptr) return c.Fail("blend table too large");
         mesh.skinInfluences = table;

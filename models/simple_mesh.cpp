@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr size_t SIMPLE_MESH_FILE_LIMIT = 256u << 20;
+constexpr size_t SIMPLE_MESH_FILE_LIMIT = 64u << 20;
 
 CObject3D* Fail(const char* name, const char* what)
 {
