@@ -19,6 +19,7 @@ CObject3D::CObject3D()
     rotation = Vector3{0.0f, 0.0f, 0.0f};
     vertices = nullptr;
     faces = nullptr;
+    skinInfluences = nullptr;
     cachedRadius = -1.0f;
     edgeList = nullptr;
     coincidentRows = nullptr;
