@@ -31,8 +31,8 @@ struct MergeOutput {
         vertices.resize(v);
         triangles.resize(t);
         // Fields the triangulator does not write read as 0.
-        std::memset((void*)vertices.data(), 0, v * sizeof(Vertex3D));
-        std::memset((void*)triangles.data(), 0, t * sizeof(ClipTriangle));
+        if (v) std::memset((void*)vertices.data(), 0, v * sizeof(Vertex3D));
+        if (t) std::memset((void*)triangles.data(), 0, t * sizeof(ClipTriangle));
     }
     int VertexCapacity() const { return (int)vertices.size(); }
     int TriangleCapacity() const { return (int)triangles.size(); }
