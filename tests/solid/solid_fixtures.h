@@ -4,6 +4,7 @@
 
 #include "../mesh/mesh_checks.h"
 #include "mesh/object3d.h"
+#include "solid/clip_common.h"
 #include "solid/csg_context.h"
 
 #include <cmath>
