@@ -6,43 +6,52 @@
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
 // Walks the triangles of an array whose state is depth × 2 + side down the tree, sending each
-// whole to the side `goesFront` picks; at a leaf `atLeaf` receives every matching triangle.
+// whole to the side `goesFront` picks; at a leaf `atLeaf` receives every matching triangle in
+// array order. Each child gets the list of its triangles rather than a scan of the array.
 template <typename GoesFront, typename AtLeaf>
-void WalkArray(ClipTriangle* triangles, int count, int side, int depth, SolidTreeNode* node,
-               const GoesFront& goesFront, const AtLeaf& atLeaf)
+void WalkList(ClipTriangle* triangles, std::vector<int>& here, int depth, SolidTreeNode* node,
+              const GoesFront& goesFront, const AtLeaf& atLeaf)
 {
+    std::vector<int> front;
+    std::vector<int> back;
     while (node) {
-        const int16_t want = (int16_t)(depth * 2 + side);
         if (node->kind != SOLID_SPLIT) {
-            for (int i = 0; i < count; i++)
-                if (triangles[i].state == want) atLeaf(triangles[i], node->kind == SOLID_INSIDE);
+            for (const int i : here) atLeaf(triangles[i], node->kind == SOLID_INSIDE);
             return;
         }
         if (!StateDepthFits(depth + 1)) return;
         const int16_t backState = (int16_t)((depth + 1) * 2);
-        int fronts = 0;
-        int backs = 0;
-        for (int i = 0; i < count; i++) {
+        front.clear();
+        back.clear();
+        for (const int i : here) {
             ClipTriangle& t = triangles[i];
-            if (t.state != want) continue;
-            if (goesFront(node, t)) {
-                t.state = (int16_t)(backState + 1);
-                fronts++;
-            } else {
-                t.state = backState;
-                backs++;
-            }
+            const bool toFront = goesFront(node, t);
+            t.state = (int16_t)(backState + (toFront ? 1 : 0));
+            (toFront ? front : back).push_back(i);
         }
-        if (fronts > 0) WalkArray(triangles, count, 1, depth + 1, node->front, goesFront, atLeaf);
-        if (backs == 0) return;
-        side = 0;
+        if (!front.empty()) WalkList(triangles, front, depth + 1, node->front, goesFront, atLeaf);
+        if (back.empty()) return;
+        here.swap(back);
         depth++;
         node = node->back;
     }
+}
+
+template <typename GoesFront, typename AtLeaf>
+void WalkArray(ClipTriangle* triangles, int count, int side, int depth, SolidTreeNode* node,
+               const GoesFront& goesFront, const AtLeaf& atLeaf)
+{
+    if (!node) return;
+    const int16_t want = (int16_t)(depth * 2 + side);
+    std::vector<int> here;
+    for (int i = 0; i < count; i++)
+        if (triangles[i].state == want) here.push_back(i);
+    WalkList(triangles, here, depth, node, goesFront, atLeaf);
 }
 
 int CornersInFront(const SolidTreeNode* node, const ClipTriangle& t, float e)
@@ -69,7 +78,7 @@ bool FrontByCentroid(const SolidTreeNode* node, const ClipTriangle& t, float sig
 // List walk: distributes the list over the two children by a rule and recurses; at a leaf the
 // triangles join the context's inside or outside list.
 template <typename GoesFront>
-void WalkList(CCSGContext& c, float sign, SolidTreeNode* node, CClipTriangleList& list, const GoesFront& goesFront)
+void WalkClipList(CCSGContext& c, float sign, SolidTreeNode* node, CClipTriangleList& list, const GoesFront& goesFront)
 {
     if (!node) return;
     if (node->kind != SOLID_SPLIT) {
@@ -81,9 +90,9 @@ void WalkList(CCSGContext& c, float sign, SolidTreeNode* node, CClipTriangleList
     CClipTriangleList back;
     for (CClipTriangleList::Node* n = list.first; n; n = n->next)
         (goesFront(node, n->value, sign) ? front : back).Append(n->value);
-    if (front.first) WalkList(c, sign, node->front, front, goesFront);
+    if (front.first) WalkClipList(c, sign, node->front, front, goesFront);
     front.Clear();
-    if (back.first) WalkList(c, sign, node->back, back, goesFront);
+    if (back.first) WalkClipList(c, sign, node->back, back, goesFront);
     back.Clear();
 }
 
@@ -247,12 +256,12 @@ void CCSGContext::ClipTriangleListByTree(float sign, SolidTreeNode* node, CClipT
 
 void CCSGContext::ClassifyTriangleListByTree(float sign, SolidTreeNode* node, CClipTriangleList* list)
 {
-    if (list) WalkList(*this, sign, node, *list, FrontByCorners);
+    if (list) WalkClipList(*this, sign, node, *list, FrontByCorners);
 }
 
 void CCSGContext::ClassifyTriangleListByCentroid(float sign, SolidTreeNode* node, CClipTriangleList* list)
 {
-    if (list) WalkList(*this, sign, node, *list, FrontByCentroid);
+    if (list) WalkClipList(*this, sign, node, *list, FrontByCentroid);
 }
 
 bool CCSGContext::HasSampleInside(ClipTriangle* triangle)

@@ -4,9 +4,11 @@
 
 #include "solid/clip_common.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -45,48 +47,53 @@ int CutPoint(CCSGContext& c, int lone, int other, float t, const ClipRules& rule
     return NewCutVertex(c, lone, other, t, rules.carryUV);
 }
 
-bool ClipArray(CCSGContext& c, int side, int depth, SolidTreeNode* node, float sign, const ClipRules& rules)
+// Clips the triangles listed (indices in ascending order, all in the walk state of the node)
+// from a node down. Only the listed triangles match at this node, so the walk keeps each
+// child's list instead of scanning the whole array at every node; lists stay in array order,
+// so triangles are visited and pieces appended exactly as an ordered scan would.
+bool ClipArray(CCSGContext& c, std::vector<int>& here, int depth, SolidTreeNode* node, float sign,
+               const ClipRules& rules)
 {
     const float e = sign * 1e-5f;
+    std::vector<int> front;
+    std::vector<int> back;
     while (node) {
-        const int16_t want = (int16_t)(depth * 2 + side);
         if (node->kind != SOLID_SPLIT) {
             const int16_t final = node->kind == SOLID_INSIDE ? CLIP_INSIDE : CLIP_OUTSIDE;
-            for (int i = 0; i < c.triangleCount; i++)
-                if (c.triangles[i].state == want) c.triangles[i].state = final;
+            for (const int i : here) c.triangles[i].state = final;
             return true;
         }
         if (!StateDepthFits(depth + 1)) return false;
         const int16_t backState = (int16_t)((depth + 1) * 2);
         const int16_t frontState = (int16_t)(backState + 1);
 
-        for (int v = 0; v < c.vertexCount; v++) {
-            Vertex3D& vert = c.vertexArray[v];
-            vert.work = NodeValue(node, vert.transformedPosition);
-        }
-        int fronts = 0;
-        int backs = 0;
-        for (int i = 0; i < c.triangleCount; i++) {
+        front.clear();
+        back.clear();
+        auto send = [&](int i, int16_t state) {
+            c.triangles[i].state = state;
+            (state == frontState ? front : back).push_back(i);
+        };
+        for (const int i : here) {
             ClipTriangle& t = c.triangles[i];
-            if (t.state != want) continue;
             float p[3];
-            for (int k = 0; k < 3; k++) p[k] = c.vertexArray[t.index[k]].work;
+            for (int k = 0; k < 3; k++) {
+                Vertex3D& v = c.vertexArray[t.index[k]];
+                v.work = NodeValue(node, v.transformedPosition);
+                p[k] = v.work;
+            }
             const Straddle s = ClassifyCorners(p, e);
             if (s.inFront == 0 || s.inFront == 3) {
-                t.state = s.inFront == 0 ? backState : frontState;
-                (s.inFront == 0 ? backs : fronts)++;
+                send(i, s.inFront == 0 ? backState : frontState);
                 continue;
             }
             const int16_t loneState = s.inFront == 1 ? frontState : backState;
             const int16_t otherState = s.inFront == 1 ? backState : frontState;
             if (s.t1 < rules.wholeLimit && s.t2 < rules.wholeLimit) {
-                t.state = otherState;
-                (otherState == frontState ? fronts : backs)++;
+                send(i, otherState);
                 continue;
             }
             if (1.0f - s.t1 < rules.wholeLimit && 1.0f - s.t2 < rules.wholeLimit) {
-                t.state = loneState;
-                (loneState == frontState ? fronts : backs)++;
+                send(i, loneState);
                 continue;
             }
             if (c.triangleCount + 2 > c.triangleCapacity || c.vertexCount + 2 > c.vertexCapacity) {
@@ -104,21 +111,35 @@ bool ClipArray(CCSGContext& c, int side, int depth, SolidTreeNode* node, float s
             ClipTriangle source = t;
             source.reserved26[0] = source.reserved26[1] = 0;
             for (int k = 0; k < 3; k++) {
-                ClipTriangle& piece = k == 0 ? t : c.triangles[c.triangleCount++];
+                const int at = k == 0 ? i : c.triangleCount++;
+                ClipTriangle& piece = c.triangles[at];
                 if (k > 0) piece = source;
                 SetCorners(piece, c.vertexArray, pieces[k]);
                 piece.clipMark = 1;
-                piece.state = states[k];
-                (states[k] == frontState ? fronts : backs)++;
+                send(at, states[k]);
             }
         }
-        if (fronts > 0 && !ClipArray(c, 1, depth + 1, node->front, sign, rules)) return false;
-        if (backs == 0) return true;
-        side = 0;
+        // Pieces were appended after every listed triangle, so sorting restores array order.
+        std::sort(front.begin(), front.end());
+        std::sort(back.begin(), back.end());
+        if (!front.empty() && !ClipArray(c, front, depth + 1, node->front, sign, rules)) return false;
+        if (back.empty()) return true;
+        here.swap(back);
         depth++;
         node = node->back;
     }
     return true;
+}
+
+// Starts a clip at a node with the triangles in the state depth × 2 + side.
+bool ClipFrom(CCSGContext& c, int side, int depth, SolidTreeNode* node, float sign, const ClipRules& rules)
+{
+    if (!node) return true;
+    const int16_t want = (int16_t)(depth * 2 + side);
+    std::vector<int> here;
+    for (int i = 0; i < c.triangleCount; i++)
+        if (c.triangles[i].state == want) here.push_back(i);
+    return ClipArray(c, here, depth, node, sign, rules);
 }
 
 } // namespace
@@ -154,10 +175,10 @@ void SetCorners(ClipTriangle& t, Vertex3D* vertices, const int corners[3])
 
 bool CCSGContext::ClipTrianglesByTree(int side, int depth, SolidTreeNode* node, float sign)
 {
-    return ClipArray(*this, side, depth, node, sign, PLAIN_RULES);
+    return ClipFrom(*this, side, depth, node, sign, PLAIN_RULES);
 }
 
 bool CCSGContext::ClipTrianglesByTreeWithUV(int side, int depth, SolidTreeNode* node, float sign)
 {
-    return ClipArray(*this, side, depth, node, sign, UV_RULES);
+    return ClipFrom(*this, side, depth, node, sign, UV_RULES);
 }
