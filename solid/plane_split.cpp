@@ -109,8 +109,10 @@ Straddle Analyse(const float p[3], float e)
 }
 
 // Replaces the triangle by (lone, n1, n2) and appends (n2, n1, next) and (n2, next, prev), all with
-// the triangle's winding and attributes.
-void CutTriangle(ClipTriangle* triangles, int i, int& count, int lone, CutPoint n1, CutPoint n2)
+// the triangle's winding. The appended pieces take the triangle's material, attribute, state and
+// flag byte (and its normal when the member carries it); their other fields are zero, so what a
+// caller keeps there for the source triangle is not copied to pieces.
+void CutTriangle(ClipTriangle* triangles, int i, int& count, int lone, CutPoint n1, CutPoint n2, bool carryNormal)
 {
     ClipTriangle& t = triangles[i];
     const CutPoint l{t.index[lone], t.vertex[lone]};
@@ -126,8 +128,15 @@ void CutTriangle(ClipTriangle* triangles, int i, int& count, int lone, CutPoint 
     };
     ClipTriangle& second = triangles[count];
     ClipTriangle& third = triangles[count + 1];
-    second = t;
-    third = t;
+    ClipTriangle piece;
+    std::memset((void*)&piece, 0, sizeof piece);
+    piece.material = t.material;
+    piece.attribute = t.attribute;
+    piece.state = t.state;
+    piece.drawFlags = t.drawFlags;
+    if (carryNormal) piece.normal = t.normal;
+    second = piece;
+    third = piece;
     set(t, l, n1, n2);
     set(second, n2, n1, next);
     set(third, n2, next, prev);
@@ -165,7 +174,7 @@ int SplitArrayLevel(CCSGContext& c, const SplitMember& m, const Vector4& plane, 
         };
         const CutPoint n1 = cut((lone + 1) % 3, s.t1);
         const CutPoint n2 = cut((lone + 2) % 3, s.t2);
-        CutTriangle(triangles, i, n, lone, n1, n2);
+        CutTriangle(triangles, i, n, lone, n1, n2, false);
     }
     return n;
 }
@@ -215,7 +224,7 @@ int SplitListLevel(CCSGContext& c, const SplitMember& m, const Vector4& plane, C
         };
         const CutPoint n1 = cut((lone + 1) % 3, s.t1);
         const CutPoint n2 = cut((lone + 2) % 3, s.t2);
-        CutTriangle(triangles, i, n, lone, n1, n2);
+        CutTriangle(triangles, i, n, lone, n1, n2, true);
     }
     c.vertexCount = c.vertices.count;
     return n;

@@ -339,3 +339,57 @@ TEST(BuildEdgeShadowTree, OutlineOfATaggedGroupGivesOneSidePerBoundaryEdge)
     c.BuildEdgeShadowTree(&caster.object, 0, 1.0f, light.x, light.y, light.z, 9, -1.0f);
     EXPECT_EQ(c.root, nullptr);
 }
+
+// What a shadow builder does with a light volume: collect its planes, cut a receiver by them and
+// keep the pieces whose centroid lies inside. The shadowed area is the caster's outline projected
+// from the light onto the receiver.
+TEST(BuildFaceLightVolume, CutsAReceiverIntoItsProjectedShadow)
+{
+    Caster caster({{0, 0}});
+    const Vector3 light{0.3f, 0.2f, 3.0f};
+    CCSGContext c;
+    c.BuildFaceLightVolume(&caster.object, 0, light.x, light.y, light.z);
+    c.CollectTreePlanes(c.root);
+    ASSERT_EQ(c.planes.count, 3);
+
+    // A receiver square of side 8 at z = -1, as two triangles.
+    std::vector<Vertex3D> vertices(64);
+    std::vector<ClipTriangle> triangles(64);
+    const Vector3 corners[4] = {{-4, -4, -1}, {-4, 4, -1}, {4, 4, -1}, {4, -4, -1}};
+    for (int v = 0; v < 4; v++) {
+        std::memset((void*)&vertices[(size_t)v], 0, sizeof(Vertex3D));
+        vertices[(size_t)v].transformedPosition = corners[v];
+        vertices[(size_t)v].uv0[0] = corners[v].x;
+    }
+    const int faces[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    for (int t = 0; t < 2; t++) {
+        std::memset((void*)&triangles[(size_t)t], 0, sizeof(ClipTriangle));
+        for (int k = 0; k < 3; k++) {
+            triangles[(size_t)t].index[k] = faces[t][k];
+            triangles[(size_t)t].vertex[k] = &vertices[(size_t)faces[t][k]];
+        }
+    }
+    c.vertexArray = vertices.data();
+    c.vertexCount = 4;
+    c.vertexCapacity = (int)vertices.size();
+    c.triangles = triangles.data();
+    c.triangleCapacity = (int)triangles.size();
+    const int n = c.SplitTrianglesByPlanesWithUV(0, triangles.data(), 2, -1.0f);
+    ASSERT_GT(n, 2);
+
+    float shadowed = 0.0f, total = 0.0f;
+    for (int i = 0; i < n; i++) {
+        const Vector3 a = triangles[(size_t)i].vertex[0]->transformedPosition;
+        const Vector3 b = triangles[(size_t)i].vertex[1]->transformedPosition;
+        const Vector3 d = triangles[(size_t)i].vertex[2]->transformedPosition;
+        const float area = 0.5f * (b - a).Cross(d - a).Length();
+        total += area;
+        if (c.IsTriangleInside(c.root, &triangles[(size_t)i])) shadowed += area;
+    }
+    for (int v = 4; v < c.vertexCount; v++)
+        EXPECT_NEAR(vertices[(size_t)v].uv0[0], vertices[(size_t)v].transformedPosition.x, 1e-5f);
+    EXPECT_NEAR(total, 64.0f, 1e-3f);
+    // The shadow is the caster triangle (area 1/2) scaled by 4/3 about the light.
+    EXPECT_NEAR(shadowed, 0.5f * (4.0f / 3.0f) * (4.0f / 3.0f), 1e-4f);
+    c.FreeTreeAndPlanes();
+}

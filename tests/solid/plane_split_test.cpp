@@ -87,6 +87,8 @@ struct ArraySet {
         t.attribute = attribute;
         t.state = 3;
         t.drawFlags = 9;
+        t.reserved26[0] = 77; // a caller's own note on the source triangle
+        t.normal = Vector3{0, 0, 1};
     }
     void Attach(CCSGContext& c)
     {
@@ -126,6 +128,8 @@ struct ListSet {
         t.attribute = attribute;
         t.state = 3;
         t.drawFlags = 9;
+        t.reserved26[0] = 77; // a caller's own note on the source triangle
+        t.normal = Vector3{0, 0, 1};
     }
     void Attach(CCSGContext& c)
     {
@@ -276,6 +280,9 @@ TEST(SplitTrianglesByPlanes, PiecesTileTheTrianglesOnOneSideOfEveryPlane)
             EXPECT_EQ(t.material, 5);
             EXPECT_EQ(t.state, 3);
             EXPECT_EQ(t.drawFlags, 9);
+            // Appended pieces keep no caller's note; the list members carry the normal.
+            EXPECT_EQ(t.reserved26[0], i < triangles ? 77 : 0);
+            EXPECT_EQ(t.normal.z, m.list || i < triangles ? 1.0f : 0.0f);
             const int origin = t.attribute - 100;
             ASSERT_TRUE(origin >= 0 && origin < triangles);
             const Vector3 a = Corner(t, 0), b = Corner(t, 1), d = Corner(t, 2);
