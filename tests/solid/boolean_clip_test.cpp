@@ -264,3 +264,19 @@ TEST(BooleanClip, SolidWithoutFacesClipsNothing)
     FreeObject(r);
     FreeObject(x);
 }
+
+// Cutting a large box face by the many planes of a finely divided sphere needs more room than
+// the working arrays have: the operation reports it and gives nothing rather than a part.
+TEST(BooleanClip, OverflowingTheWorkingArraysFailsCleanly)
+{
+    CObject3D* box = Box(3, 3, 2, {0, 0, 1});
+    CObject3D* sphere = Sphere(1, 16, {0, 0, 0});
+    CCSGContext c;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(c.ClipObjectBySolid(box, sphere, 0, -1.0f, -1.0f), nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("full"), std::string::npos);
+    EXPECT_EQ(c.vertexArray, nullptr);
+    EXPECT_EQ(c.root, nullptr);
+    FreeObject(box);
+    FreeObject(sphere);
+}
