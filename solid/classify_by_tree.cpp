@@ -80,20 +80,28 @@ bool FrontByCentroid(const SolidTreeNode* node, const ClipTriangle& t, float sig
 template <typename GoesFront>
 void WalkClipList(CCSGContext& c, float sign, SolidTreeNode* node, CClipTriangleList& list, const GoesFront& goesFront)
 {
-    if (!node) return;
-    if (node->kind != SOLID_SPLIT) {
-        CClipTriangleList& into = node->kind == SOLID_INSIDE ? c.insideTriangles : c.outsideTriangles;
-        for (CClipTriangleList::Node* n = list.first; n; n = n->next) into.Append(n->value);
-        return;
+    // Down the back children in a loop, into the front ones by recursion.
+    CClipTriangleList here;
+    const CClipTriangleList* current = &list;
+    while (node) {
+        if (node->kind != SOLID_SPLIT) {
+            CClipTriangleList& into = node->kind == SOLID_INSIDE ? c.insideTriangles : c.outsideTriangles;
+            for (CClipTriangleList::Node* n = current->first; n; n = n->next) into.Append(n->value);
+            break;
+        }
+        CClipTriangleList front;
+        CClipTriangleList back;
+        for (CClipTriangleList::Node* n = current->first; n; n = n->next)
+            (goesFront(node, n->value, sign) ? front : back).Append(n->value);
+        if (front.first) WalkClipList(c, sign, node->front, front, goesFront);
+        front.Clear();
+        here.Clear();
+        if (!back.first) break;
+        here = back; // takes the nodes over
+        current = &here;
+        node = node->back;
     }
-    CClipTriangleList front;
-    CClipTriangleList back;
-    for (CClipTriangleList::Node* n = list.first; n; n = n->next)
-        (goesFront(node, n->value, sign) ? front : back).Append(n->value);
-    if (front.first) WalkClipList(c, sign, node->front, front, goesFront);
-    front.Clear();
-    if (back.first) WalkClipList(c, sign, node->back, back, goesFront);
-    back.Clear();
+    here.Clear();
 }
 
 Vertex3D InterpolateListVertex(const Vertex3D& a, const Vertex3D& b, float t)
@@ -117,15 +125,10 @@ uint64_t EdgeKey(int a, int b)
     return ((uint64_t)lo << 32) | hi;
 }
 
-void ClipList(CCSGContext& c, float sign, SolidTreeNode* node, CClipTriangleList& list)
+// Cuts the list's triangles by a split node's plane into the front and back lists.
+void SplitListAtNode(CCSGContext& c, float e, const SolidTreeNode* node, const CClipTriangleList& list,
+                     CClipTriangleList& front, CClipTriangleList& back)
 {
-    if (!node) return;
-    if (node->kind != SOLID_SPLIT) {
-        CClipTriangleList& into = node->kind == SOLID_INSIDE ? c.insideTriangles : c.outsideTriangles;
-        for (CClipTriangleList::Node* n = list.first; n; n = n->next) into.Append(n->value);
-        return;
-    }
-    const float e = sign * 1e-5f;
     // One vertex per cut edge at this node, so that neighbours cut along a common edge share it.
     struct CutVertex {
         int index;
@@ -142,8 +145,6 @@ void ClipList(CCSGContext& c, float sign, SolidTreeNode* node, CClipTriangleList
         return cut;
     };
 
-    CClipTriangleList front;
-    CClipTriangleList back;
     for (CClipTriangleList::Node* n = list.first; n; n = n->next) {
         const ClipTriangle& t = n->value;
         float p[3];
@@ -184,11 +185,32 @@ void ClipList(CCSGContext& c, float sign, SolidTreeNode* node, CClipTriangleList
             (k == 0 ? loneSide : otherSide).Append(piece);
         }
     }
-    cuts.clear();
-    if (front.first) ClipList(c, sign, node->front, front);
-    front.Clear();
-    if (back.first) ClipList(c, sign, node->back, back);
-    back.Clear();
+}
+
+void ClipList(CCSGContext& c, float sign, SolidTreeNode* node, CClipTriangleList& list)
+{
+    // Down the back children in a loop, into the front ones by recursion.
+    const float e = sign * 1e-5f;
+    CClipTriangleList here;
+    const CClipTriangleList* current = &list;
+    while (node) {
+        if (node->kind != SOLID_SPLIT) {
+            CClipTriangleList& into = node->kind == SOLID_INSIDE ? c.insideTriangles : c.outsideTriangles;
+            for (CClipTriangleList::Node* n = current->first; n; n = n->next) into.Append(n->value);
+            break;
+        }
+        CClipTriangleList front;
+        CClipTriangleList back;
+        SplitListAtNode(c, e, node, *current, front, back);
+        if (front.first) ClipList(c, sign, node->front, front);
+        front.Clear();
+        here.Clear();
+        if (!back.first) break;
+        here = back; // takes the nodes over
+        current = &here;
+        node = node->back;
+    }
+    here.Clear();
 }
 
 // The sample parameters: k / 32 for k = 0 .. 31, then four times 1.

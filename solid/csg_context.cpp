@@ -19,12 +19,13 @@ CCSGContext::CCSGContext()
 
 void CCSGContext::FreeTree(SolidTreeNode* node)
 {
-    // Iterative on the back spine so that deep chains of back children do not deepen the stack.
+    // A loop down the back children, the long chain of a solid's tree, and recursion into the
+    // front ones, so that the stack stays shallow.
     while (node) {
         SolidTreeNode* next = nullptr;
         if (node->kind == SOLID_SPLIT) {
-            next = node->front;
-            FreeTree(node->back);
+            next = node->back;
+            FreeTree(node->front);
         }
         delete node;
         node = next;

@@ -110,10 +110,12 @@ void SplitSolidTriangle(const SolidTriangle& t, CSolidTriangleList* front, float
     }
 }
 
-SolidTreeNode* CCSGContext::BuildTreeFromPolygons(float toleranceSign, CSolidPolygonList* polygons)
+// One split node from the first polygon of the list, with the other polygons' pieces sorted
+// into the lists of its two sides.
+static SolidTreeNode* SplitNode(float toleranceSign, const CSolidPolygonList& polygons,
+                                CSolidPolygonList& frontPolygons, CSolidPolygonList& backPolygons)
 {
-    if (!polygons || !polygons->first) return nullptr;
-    const SolidPolygon& first = polygons->first->value;
+    const SolidPolygon& first = polygons.first->value;
     SolidTreeNode* node = new SolidTreeNode{};
     node->kind = SOLID_SPLIT;
     node->a = first.nx;
@@ -121,17 +123,10 @@ SolidTreeNode* CCSGContext::BuildTreeFromPolygons(float toleranceSign, CSolidPol
     node->c = first.nz;
     const float* corner = first.triangles.first ? first.triangles.first->value.p : nullptr;
     node->d = corner ? -(first.nx * corner[0] + first.ny * corner[1] + first.nz * corner[2]) : 0.0f;
-    if (polygons->count == 1) {
-        node->front = NewLeaf(SOLID_OUTSIDE);
-        node->back = NewLeaf(SOLID_INSIDE);
-        return node;
-    }
 
-    CSolidPolygonList frontPolygons;
-    CSolidPolygonList backPolygons;
     CSolidTriangleList frontPieces;
     CSolidTriangleList backPieces;
-    for (CSolidPolygonList::Node* pn = polygons->first->next; pn; pn = pn->next) {
+    for (CSolidPolygonList::Node* pn = polygons.first->next; pn; pn = pn->next) {
         const SolidPolygon& poly = pn->value;
         for (CSolidTriangleList::Node* tn = poly.triangles.first; tn; tn = tn->next)
             SplitSolidTriangle(tn->value, &frontPieces, toleranceSign, node->a, node->b, node->c, node->d,
@@ -150,12 +145,49 @@ SolidTreeNode* CCSGContext::BuildTreeFromPolygons(float toleranceSign, CSolidPol
         adopt(backPieces, backPolygons);
         adopt(frontPieces, frontPolygons);
     }
-    node->back = backPolygons.first ? BuildTreeFromPolygons(toleranceSign, &backPolygons) : NewLeaf(SOLID_INSIDE);
-    node->front =
-        frontPolygons.first ? BuildTreeFromPolygons(toleranceSign, &frontPolygons) : NewLeaf(SOLID_OUTSIDE);
-    backPolygons.Clear();
-    frontPolygons.Clear();
     return node;
+}
+
+SolidTreeNode* CCSGContext::BuildTreeFromPolygons(float toleranceSign, CSolidPolygonList* polygons)
+{
+    if (!polygons || !polygons->first) return nullptr;
+    if (polygons->count == 1) {
+        SolidTreeNode* node = SplitNode(toleranceSign, *polygons, *polygons, *polygons);
+        node->front = NewLeaf(SOLID_OUTSIDE);
+        node->back = NewLeaf(SOLID_INSIDE);
+        return node;
+    }
+    // The back side of a solid's tree is a long chain (every face of a convex part lies behind
+    // the others), so the walk goes down the back children in a loop and recurses only into
+    // the front ones.
+    SolidTreeNode* root = nullptr;
+    SolidTreeNode** link = &root;
+    CSolidPolygonList current;
+    const CSolidPolygonList* here = polygons;
+    while (true) {
+        CSolidPolygonList frontPolygons;
+        CSolidPolygonList backPolygons;
+        SolidTreeNode* node = SplitNode(toleranceSign, *here, frontPolygons, backPolygons);
+        *link = node;
+        node->front =
+            frontPolygons.first ? BuildTreeFromPolygons(toleranceSign, &frontPolygons) : NewLeaf(SOLID_OUTSIDE);
+        frontPolygons.Clear();
+        current.Clear();
+        if (!backPolygons.first) {
+            node->back = NewLeaf(SOLID_INSIDE);
+            break;
+        }
+        if (backPolygons.count == 1) {
+            node->back = BuildTreeFromPolygons(toleranceSign, &backPolygons);
+            backPolygons.Clear();
+            break;
+        }
+        current = backPolygons; // takes the nodes over
+        here = &current;
+        link = &node->back;
+    }
+    current.Clear();
+    return root;
 }
 
 void CCSGContext::BuildSolidTree(float sign, float toleranceSign, CObject3D* object)

@@ -346,3 +346,44 @@ TEST(ClipByTree, SamplingFindsInsideAndOutsidePoints)
     EXPECT_TRUE(c.HasSampleInside(&t));
     EXPECT_TRUE(c.HasSampleOutside(&t));
 }
+
+// A tree whose back children form a chain far deeper than any stack could recurse: the
+// queries, the walks and the freeing go down it without running out of stack.
+TEST(ClipByTree, DeepBackChainsNeedNoDeepStack)
+{
+    constexpr int DEPTH = 300000;
+    CCSGContext c;
+    SolidTreeNode** link = &c.root;
+    for (int i = 0; i < DEPTH; i++) {
+        // Planes x = -i / DEPTH facing +x: each cuts off a thin slab in front.
+        SolidTreeNode* n = new SolidTreeNode{};
+        n->kind = SOLID_SPLIT;
+        n->a = 1;
+        n->d = (float)i / DEPTH;
+        n->front = new SolidTreeNode{nullptr, nullptr, 0, 0, 0, 0, SOLID_OUTSIDE};
+        *link = n;
+        link = &n->back;
+    }
+    *link = new SolidTreeNode{nullptr, nullptr, 0, 0, 0, 0, SOLID_INSIDE};
+    EXPECT_TRUE(c.IsPointInside(-2, 0, 0));
+    EXPECT_TRUE(c.IsPointOutside(0.5f, 0, 0));
+
+    Arrays arrays(16, 16);
+    arrays.Attach(c);
+    arrays.AddTriangle(c, arrays.AddVertex(c, {-3, 0, 0}), arrays.AddVertex(c, {-3, 1, 0}),
+                       arrays.AddVertex(c, {-3, 0, 1}));
+    // The walk state (depth × 2 + side) has room for 16,383 levels; deeper walks stop with a
+    // message instead of running on with wrapped states.
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(c.ClipTrianglesByTree(0, 0, c.root, -1.0f));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("deeper"), std::string::npos);
+
+    CClipTriangleList list;
+    list.Append(c.triangles[0]);
+    c.ClipTriangleListByTree(-1.0f, c.root, &list);
+    c.ClassifyTriangleListByCentroid(-1.0f, c.root, &list);
+    EXPECT_EQ(c.insideTriangles.GetCount(), 2);
+    list.Clear();
+    c.insideTriangles.Clear();
+    c.FreeTreeAndPlanes();
+}
