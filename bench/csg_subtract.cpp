@@ -1,5 +1,6 @@
-// Subtracting a sphere from a brick-sized cylinder (a few hundred faces each): our two clips
-// through solid trees against CGAL's corefinement on the same meshes.
+// Subtractions between brick-sized meshes (a few hundred faces each): our two clips through
+// solid trees against CGAL's corefinement on the same meshes. Case 0 bites a sphere out of a
+// cylinder's cap; case 1 drills a cylinder through a sphere.
 
 #include "mesh/object3d.h"
 #include "solid/csg_context.h"
@@ -19,14 +20,22 @@
 
 namespace {
 
-CObject3D* Operand(bool sphere)
+// The two operands of a case: the object cut, then the one subtracted from it.
+CObject3D* Operand(int which, int caseNumber)
 {
     CObject3D* o = new CObject3D();
-    if (sphere) {
+    const bool sphere = (which == 0) == (caseNumber == 1);
+    if (caseNumber == 0 && sphere) {
         o->MakeSphere(0.7f, 14); // 364 faces
         o->position = Vector3{0.55f, 0.2f, 0.6f};
-    } else {
+    } else if (caseNumber == 0) {
         o->MakeCylinder(1.6f, 0.8f, 48); // 192 faces
+    } else if (sphere) {
+        o->MakeSphere(1.0f, 12); // 264 faces
+    } else {
+        o->MakeCylinder(3.0f, 0.4f, 32); // 128 faces
+        o->position = Vector3{0.1f, 0.15f, 0.0f};
+        o->rotation = Vector3{20.0f, 0.0f, 0.0f};
     }
     o->ComputeNormals(-1);
     o->TransformByPose();
@@ -54,8 +63,8 @@ int Subtract(CCSGContext& c, CObject3D* a, CObject3D* b)
 
 void BM_CsgSubtract_Ours(benchmark::State& state)
 {
-    CObject3D* a = Operand(false);
-    CObject3D* b = Operand(true);
+    CObject3D* a = Operand(0, (int)state.range(0));
+    CObject3D* b = Operand(1, (int)state.range(0));
     CCSGContext c;
     int faces = 0;
     for (auto _ : state) {
@@ -66,7 +75,7 @@ void BM_CsgSubtract_Ours(benchmark::State& state)
     Release(a);
     Release(b);
 }
-BENCHMARK(BM_CsgSubtract_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsgSubtract_Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 #ifdef RUVEX_HAVE_CGAL
 using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
@@ -96,8 +105,8 @@ Mesh ToMesh(const CObject3D& o)
 
 void BM_CsgSubtract_Cgal(benchmark::State& state)
 {
-    CObject3D* a = Operand(false);
-    CObject3D* b = Operand(true);
+    CObject3D* a = Operand(0, (int)state.range(0));
+    CObject3D* b = Operand(1, (int)state.range(0));
     const Mesh ma = ToMesh(*a);
     const Mesh mb = ToMesh(*b);
     if (!CGAL::is_closed(ma) || !CGAL::is_closed(mb)) {
@@ -119,7 +128,7 @@ void BM_CsgSubtract_Cgal(benchmark::State& state)
     Release(a);
     Release(b);
 }
-BENCHMARK(BM_CsgSubtract_Cgal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsgSubtract_Cgal)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 #endif
 
 } // namespace

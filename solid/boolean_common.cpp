@@ -7,6 +7,8 @@ CObject3D* MakeWeldedMergedCopy(CObject3D* object)
 {
     if (!object) return nullptr;
     CObject3D* welded = object->CreateWeldedCopy(1.0f);
+    // Without faces there is nothing to merge, and the merge is not made for empty objects.
+    if (welded->faceCount == 0) return welded;
     CObject3D* merged = welded->CreateCoplanarMergedCopy();
     ReleaseObject(welded);
     return merged;

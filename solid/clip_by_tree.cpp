@@ -22,7 +22,11 @@ const ClipRules PLAIN_RULES = {0.01f, false, false};
 const ClipRules UV_RULES = {1e-5f, true, true};
 
 // A new vertex on the edge from a towards b at t, with the attributes the clip carries.
-int NewCutVertex(CCSGContext& c, int a, int b, float t, bool carryUV)
+// Transformed positions of the vertex array, packed: a walk reads the corners of every
+// triangle at every node it passes, and the whole vertex records are ten times larger.
+using PositionCache = std::vector<Vector3>;
+
+int NewCutVertex(CCSGContext& c, PositionCache& positions, int a, int b, float t, bool carryUV)
 {
     Vertex3D& v = c.vertexArray[c.vertexCount];
     const Vertex3D& va = c.vertexArray[a];
@@ -34,24 +38,24 @@ int NewCutVertex(CCSGContext& c, int a, int b, float t, bool carryUV)
         v.uv0[0] = va.uv0[0] + t * (vb.uv0[0] - va.uv0[0]);
         v.uv0[1] = va.uv0[1] + t * (vb.uv0[1] - va.uv0[1]);
     }
-    v.work = va.work + t * (vb.work - va.work);
+    positions.push_back(v.transformedPosition);
     return c.vertexCount++;
 }
 
-int CutPoint(CCSGContext& c, int lone, int other, float t, const ClipRules& rules)
+int CutPoint(CCSGContext& c, PositionCache& positions, int lone, int other, float t, const ClipRules& rules)
 {
     if (rules.snap) {
         if (t < 1e-5f) return lone;
         if (t > 0.99999f) return other;
     }
-    return NewCutVertex(c, lone, other, t, rules.carryUV);
+    return NewCutVertex(c, positions, lone, other, t, rules.carryUV);
 }
 
 // Clips the triangles listed (indices in ascending order, all in the walk state of the node)
 // from a node down. Only the listed triangles match at this node, so the walk keeps each
 // child's list instead of scanning the whole array at every node; lists stay in array order,
 // so triangles are visited and pieces appended exactly as an ordered scan would.
-bool ClipArray(CCSGContext& c, std::vector<int>& here, int depth, SolidTreeNode* node, float sign,
+bool ClipArray(CCSGContext& c, PositionCache& positions, std::vector<int>& here, int depth, SolidTreeNode* node, float sign,
                const ClipRules& rules)
 {
     const float e = sign * 1e-5f;
@@ -69,6 +73,7 @@ bool ClipArray(CCSGContext& c, std::vector<int>& here, int depth, SolidTreeNode*
 
         front.clear();
         back.clear();
+        const int countBefore = c.triangleCount;
         auto send = [&](int i, int16_t state) {
             c.triangles[i].state = state;
             (state == frontState ? front : back).push_back(i);
@@ -76,11 +81,7 @@ bool ClipArray(CCSGContext& c, std::vector<int>& here, int depth, SolidTreeNode*
         for (const int i : here) {
             ClipTriangle& t = c.triangles[i];
             float p[3];
-            for (int k = 0; k < 3; k++) {
-                Vertex3D& v = c.vertexArray[t.index[k]];
-                v.work = NodeValue(node, v.transformedPosition);
-                p[k] = v.work;
-            }
+            for (int k = 0; k < 3; k++) p[k] = NodeValue(node, positions[(size_t)t.index[k]]);
             const Straddle s = ClassifyCorners(p, e);
             if (s.inFront == 0 || s.inFront == 3) {
                 send(i, s.inFront == 0 ? backState : frontState);
@@ -104,8 +105,8 @@ bool ClipArray(CCSGContext& c, std::vector<int>& here, int depth, SolidTreeNode*
             const int lone = t.index[s.lone];
             const int next = t.index[(s.lone + 1) % 3];
             const int prev = t.index[(s.lone + 2) % 3];
-            const int n1 = CutPoint(c, lone, next, s.t1, rules);
-            const int n2 = CutPoint(c, lone, prev, s.t2, rules);
+            const int n1 = CutPoint(c, positions, lone, next, s.t1, rules);
+            const int n2 = CutPoint(c, positions, lone, prev, s.t2, rules);
             const int pieces[3][3] = {{lone, n1, n2}, {n2, n1, next}, {n2, next, prev}};
             const int16_t states[3] = {loneState, otherState, otherState};
             ClipTriangle source = t;
@@ -119,10 +120,14 @@ bool ClipArray(CCSGContext& c, std::vector<int>& here, int depth, SolidTreeNode*
                 send(at, states[k]);
             }
         }
-        // Pieces were appended after every listed triangle, so sorting restores array order.
-        std::sort(front.begin(), front.end());
-        std::sort(back.begin(), back.end());
-        if (!front.empty() && !ClipArray(c, front, depth + 1, node->front, sign, rules)) return false;
+        // Pieces were appended after every listed triangle: moving them behind the others, in
+        // the order they were made, restores array order.
+        if (c.triangleCount > countBefore) {
+            auto listed = [countBefore](int i) { return i < countBefore; };
+            std::stable_partition(front.begin(), front.end(), listed);
+            std::stable_partition(back.begin(), back.end(), listed);
+        }
+        if (!front.empty() && !ClipArray(c, positions, front, depth + 1, node->front, sign, rules)) return false;
         if (back.empty()) return true;
         here.swap(back);
         depth++;
@@ -139,7 +144,9 @@ bool ClipFrom(CCSGContext& c, int side, int depth, SolidTreeNode* node, float si
     std::vector<int> here;
     for (int i = 0; i < c.triangleCount; i++)
         if (c.triangles[i].state == want) here.push_back(i);
-    return ClipArray(c, here, depth, node, sign, rules);
+    PositionCache positions((size_t)c.vertexCount);
+    for (int v = 0; v < c.vertexCount; v++) positions[(size_t)v] = c.vertexArray[v].transformedPosition;
+    return ClipArray(c, positions, here, depth, node, sign, rules);
 }
 
 } // namespace
