@@ -1,0 +1,171 @@
+#include "solid_fixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Variant = CObject3D* (CCSGContext::*)(CObject3D*, CObject3D*, int, float, float);
+
+struct VariantCase {
+    const char* name;
+    Variant op;
+};
+
+const VariantCase LIST_VARIANTS[] = {
+    {"tree lists", &CCSGContext::ClipObjectByTreeLists},
+    {"sampling", &CCSGContext::ClipObjectBySampling},
+    {"welded plane lists", &CCSGContext::ClipWeldedObjectByPlaneLists},
+    {"plane lists", &CCSGContext::ClipObjectByPlaneLists},
+};
+
+const VariantCase CONTACT_VARIANTS[] = {
+    {"contact faces", &CCSGContext::ClipObjectByContactFaces},
+    {"welded contact faces", &CCSGContext::ClipWeldedObjectByContactFaces},
+};
+
+void ClearTags(CObject3D& o)
+{
+    for (int f = 0; f < o.faceCount; f++) o.faces[f].tag = 0;
+}
+
+void Cube2(CObject3D& o) { o.MakeCube(2, 2, 2); }
+
+// X = [-1, 1]³ and Y the same cube moved by (1, 0.5, 0.25): of X's 24 units of surface, 5.875
+// lie inside Y (2.625 on x = 1, 1.75 on y = 1, 1.5 on z = 1).
+constexpr double X_AREA = 24.0;
+constexpr double X_INSIDE_Y = 5.875;
+
+void ExpectContextEmpty(const CCSGContext& c)
+{
+    EXPECT_EQ(c.root, nullptr);
+    EXPECT_EQ(c.planes.count, 0);
+    EXPECT_EQ(c.vertices.count, 0);
+    EXPECT_EQ(c.insideTriangles.count, 0);
+    EXPECT_EQ(c.outsideTriangles.count, 0);
+    EXPECT_EQ(c.splitTriangles.count, 0);
+    EXPECT_EQ(c.vertexArray, nullptr);
+    EXPECT_EQ(c.triangles, nullptr);
+}
+
+} // namespace
+
+// Mode 2 keeps X's surface outside Y and mode 1 the surface inside; any other mode acts as 1
+// when both kinds of pieces exist.
+TEST(BooleanVariants, ListVariantsKeepTheSurfaceTheModeAsksFor)
+{
+    for (const VariantCase& v : LIST_VARIANTS) {
+        SCOPED_TRACE(v.name);
+        struct Mode {
+            int mode;
+            double area;
+        };
+        for (const Mode m : {Mode{2, X_AREA - X_INSIDE_Y}, Mode{1, X_INSIDE_Y}, Mode{0, X_INSIDE_Y}}) {
+            CObject3D* x = MakePlaced(Cube2);
+            CObject3D* y = MakePlaced(Cube2, 1, 0.5f, 0.25f);
+            CCSGContext c;
+            CObject3D* r = (c.*v.op)(x, y, m.mode, 1.0f, -1.0f);
+            ASSERT_NE(r, nullptr) << "mode " << m.mode;
+            EXPECT_NEAR(SurfaceArea(*r), m.area, 1e-3) << "mode " << m.mode;
+            EXPECT_TRUE(FacesLinked(*r));
+            ExpectContextEmpty(c);
+            FreeObject(r);
+            FreeObject(x);
+            FreeObject(y);
+        }
+    }
+}
+
+TEST(BooleanVariants, ListVariantsOnDisjointObjects)
+{
+    for (const VariantCase& v : LIST_VARIANTS) {
+        SCOPED_TRACE(v.name);
+        CObject3D* x = MakePlaced(Cube2);
+        CObject3D* y = MakePlaced(Cube2, 5, 0, 0);
+        CCSGContext c;
+        // Mode 2 gives a copy of X; modes 1 and 0 give nothing.
+        CObject3D* r = (c.*v.op)(x, y, 2, 1.0f, -1.0f);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->faceCount, x->faceCount);
+        EXPECT_NEAR(SurfaceArea(*r), X_AREA, 1e-4);
+        FreeObject(r);
+        // Some variants number the solid's faces and take them as they find them.
+        for (const int mode : {1, 0}) {
+            ClearTags(*x);
+            ClearTags(*y);
+            EXPECT_EQ((c.*v.op)(x, y, mode, 1.0f, -1.0f), nullptr) << "mode " << mode;
+        }
+        ExpectContextEmpty(c);
+        FreeObject(x);
+        FreeObject(y);
+    }
+}
+
+TEST(BooleanVariants, ContactVariantsCutTheTouchingFaces)
+{
+    for (const VariantCase& v : CONTACT_VARIANTS) {
+        SCOPED_TRACE(v.name);
+        for (const int keep : {0, 1}) {
+            CObject3D* x = MakePlaced(Cube2);
+            CObject3D* y = MakePlaced(Cube2, 1, 0.5f, 0.25f);
+            CCSGContext c;
+            CObject3D* r = (c.*v.op)(x, y, keep, 1.0f, -1.0f);
+            ASSERT_NE(r, nullptr) << "keep " << keep;
+            EXPECT_NEAR(SurfaceArea(*r), keep == 1 ? X_INSIDE_Y : X_AREA - X_INSIDE_Y, 1e-3) << "keep " << keep;
+            EXPECT_TRUE(FacesLinked(*r));
+            ExpectContextEmpty(c);
+            // The operands are worked on as copies.
+            for (int f = 0; f < x->faceCount; f++) EXPECT_EQ(x->faces[f].tag, 0);
+            FreeObject(r);
+            FreeObject(x);
+            FreeObject(y);
+        }
+    }
+}
+
+TEST(BooleanVariants, ContactVariantsNeedContact)
+{
+    for (const VariantCase& v : CONTACT_VARIANTS) {
+        SCOPED_TRACE(v.name);
+        CObject3D* small = MakePlaced([](CObject3D& o) { o.MakeCube(1, 1, 1); });
+        CObject3D* big = MakePlaced([](CObject3D& o) { o.MakeCube(3, 3, 3); });
+        CObject3D* far = MakePlaced(Cube2, 5, 0, 0);
+        CCSGContext c;
+        for (const int keep : {0, 1}) {
+            EXPECT_EQ((c.*v.op)(small, big, keep, 1.0f, -1.0f), nullptr);
+            EXPECT_EQ((c.*v.op)(small, far, keep, 1.0f, -1.0f), nullptr);
+        }
+        ExpectContextEmpty(c);
+        FreeObject(small);
+        FreeObject(big);
+        FreeObject(far);
+    }
+}
+
+// B's face tags are taken as they are: faces that carry a polygon number join that polygon.
+// Here every face of Y but the first carries 1, so the first face seeds polygon 1, all faces
+// join it, and the tree is the half-space behind the first face's plane (y > -0.5). X's
+// surface below that plane is 8 units, the rest 16.
+TEST(BooleanVariants, TreeListsTakesTheSolidsTagsAsTheyAre)
+{
+    CObject3D* x = MakePlaced(Cube2);
+    CObject3D* y = MakePlaced(Cube2, 1, 0.5f, 0.25f);
+    auto tagAllButFirst = [&] {
+        for (int f = 0; f < y->faceCount; f++) y->faces[f].tag = f == 0 ? 0 : 1;
+    };
+    CCSGContext c;
+    for (const int mode : {2, 1}) {
+        tagAllButFirst();
+        CObject3D* r = c.ClipObjectByTreeLists(x, y, mode, 1.0f, -1.0f);
+        ASSERT_NE(r, nullptr);
+        EXPECT_NEAR(SurfaceArea(*r), mode == 2 ? 8.0 : 16.0, 1e-4);
+        FreeObject(r);
+    }
+    // The build leaves Y's faces numbered, so without a reset a second call finds no face to
+    // start a polygon: no tree, nothing outside, and mode 1 keeps a copy of all of X.
+    CObject3D* again = c.ClipObjectByTreeLists(x, y, 1, 1.0f, -1.0f);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NEAR(SurfaceArea(*again), X_AREA, 1e-4);
+    FreeObject(again);
+    FreeObject(x);
+    FreeObject(y);
+}
