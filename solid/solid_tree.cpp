@@ -75,12 +75,10 @@ void SplitSolidTriangle(const SolidTriangle& t, CSolidTriangleList* front, float
         front->Append(t);
         return;
     }
-    // The lone corner is alone on its side: the farthest of the qualifying corners, the earlier
-    // one on equal values.
-    const float m = inFront == 1 ? 1.0f : -1.0f;
-    int lone = -1;
+    // The lone corner is the one corner alone on its side of the threshold.
+    int lone = 0;
     for (int k = 0; k < 3; k++) {
-        if (m * p[k] > m * e && (lone < 0 || m * p[k] > m * p[lone])) lone = k;
+        if ((p[k] > e) == (inFront == 1)) lone = k;
     }
     const int next = (lone + 1) % 3;
     const int prev = (lone + 2) % 3;
