@@ -63,6 +63,16 @@ struct CMeshBuilder {
     bool HasFace(int a, int b, int c) const;
     void SortFacesByFarthestVertex(float x, float y, float z);
     void SortFacesByCentroidDistance(float x, float y, float z);
+
+    // Runs a modelling script over clones of up to three input objects (the inputs are not
+    // changed) and appends the object it builds. 1 when the script ran to its END and its
+    // object (if any) was appended; 0, appending nothing, when the script is malformed (one
+    // line on stderr) or its object does not fit. Defined by the solid modeller
+    // (solid/modelling_script.cpp), whose booleans the scripts use.
+    int RunModellingScript(const char* text);
+    int RunModellingScript(const char* text, CObject3D* input1);
+    int RunModellingScript(const char* text, CObject3D* input1, CObject3D* input2);
+    int RunModellingScript(const char* text, CObject3D* input1, CObject3D* input2, CObject3D* input3);
 };
 
 // The builder constructed at program start.
