@@ -389,7 +389,7 @@ struct PlaneGrid {
 // and reset for each ring, so its arrays are allocated once.
 struct LinkedRing {
     // Rings shorter than this are scanned without grids.
-    static constexpr int GRID_MIN_ENTRIES = 48;
+    static constexpr int GRID_MIN_ENTRIES = 2048;
 
     const Ring* ring;
     Vector3 n;
@@ -416,10 +416,37 @@ struct LinkedRing {
     int query;
     float margin; // past the rounding of the plane tests at this ring's size
     // The entries' positions and indices as flat arrays for the whole-ring scans, which run
-    // over every slot in array order; a removed entry's position becomes NaN, which no plane
-    // test passes. side holds the plane values of one scan.
-    std::vector<float> px, py, pz, side;
+    // over the slots in array order; a removed entry's position becomes NaN, which no plane
+    // test passes. The slots are taken in blocks of consecutive entries, which lie near one
+    // another along the ring: each block has a box around its entries' first positions and a
+    // box around the edges starting at its entries (grown as diagonals are added), and a scan
+    // passes over a block whose box rules it out.
+    static constexpr int BLOCK = 16;
+    struct Box {
+        Vector3 lo, hi;
+        void Add(Vector3 p)
+        {
+            lo = Vector3{std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+            hi = Vector3{std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        }
+        bool Misses(Vector3 qlo, Vector3 qhi) const
+        {
+            return hi.x < qlo.x || lo.x > qhi.x || hi.y < qlo.y || lo.y > qhi.y || hi.z < qlo.z || lo.z > qhi.z;
+        }
+        // The largest plane value m · p over the box.
+        float Highest(Vector3 m) const
+        {
+            return (std::max(m.x * lo.x, m.x * hi.x) + std::max(m.y * lo.y, m.y * hi.y)) +
+                   std::max(m.z * lo.z, m.z * hi.z);
+        }
+    };
+    std::vector<float> px, py, pz;
     std::vector<int> ix;
+    // The same for the entry that follows each slot's entry: the far end of its edge.
+    std::vector<float> qx, qy, qz;
+    std::vector<int> qi;
+    std::vector<Box> pointBox, edgeBox;
+    float slack; // past the rounding of a plane value at this ring's size
 
     void Reset(const Ring& r, Vector3 normal)
     {
@@ -441,16 +468,36 @@ struct LinkedRing {
         margin = LENGTH_EPS + 1e-5f * size;
         beyondNext.assign(count, -1);
         beyondWitness.assign(count, -1);
+        slack = 2e-6f * size;
         px.resize(count);
         py.resize(count);
         pz.resize(count);
-        side.resize(count);
         ix.resize(count);
+        qx.resize(count);
+        qy.resize(count);
+        qz.resize(count);
+        qi.resize(count);
         for (int i = 0; i < count; ++i) {
             px[i] = r.pos[i].x;
             py[i] = r.pos[i].y;
             pz[i] = r.pos[i].z;
             ix[i] = r.idx[i];
+            const int j = next[i];
+            qx[i] = r.pos[j].x;
+            qy[i] = r.pos[j].y;
+            qz[i] = r.pos[j].z;
+            qi[i] = r.idx[j];
+        }
+        const int blocks = (count + BLOCK - 1) / BLOCK;
+        pointBox.resize(blocks);
+        edgeBox.resize(blocks);
+        for (int b = 0; b < blocks; ++b) {
+            const int end = std::min(count, (b + 1) * BLOCK);
+            Box box{r.pos[b * BLOCK], r.pos[b * BLOCK]};
+            for (int i = b * BLOCK + 1; i < end; ++i) box.Add(r.pos[i]);
+            pointBox[b] = box;
+            box.Add(r.pos[end == count ? 0 : end]);
+            edgeBox[b] = box;
         }
         ears.assign(count, EarMemo{-1, -1, EAR_UNKNOWN, -1, -1});
         gridded = count >= GRID_MIN_ENTRIES;
@@ -522,6 +569,12 @@ struct LinkedRing {
         prev[next[k]] = prev[k];
         alive[k] = 0;
         px[k] = py[k] = pz[k] = NAN;
+        const Vector3 q = ring->pos[next[k]];
+        qx[prev[k]] = q.x;
+        qy[prev[k]] = q.y;
+        qz[prev[k]] = q.z;
+        qi[prev[k]] = ring->idx[next[k]];
+        edgeBox[prev[k] / BLOCK].Add(q);
         if (k == head) head = next[k];
         --count;
         if (gridded) AddEdge(prev[k], next[k]);
@@ -534,7 +587,8 @@ struct LinkedRing {
     static constexpr int SCAN_BLOCK = 32;
 
     // The first slot, in array order, of an entry other than e0 and e1 more than 1e-5 in front
-    // of the plane m, offset; -1 when there is none.
+    // of the plane m, offset; -1 when there is none. A block whose box lies behind the plane by
+    // more than the rounding is passed over.
     int FirstBeyond(Vector3 m, float offset, int e0, int e1) const
     {
         const int total = (int)ix.size();
@@ -542,8 +596,10 @@ struct LinkedRing {
         const float* y = py.data();
         const float* z = pz.data();
         const int* id = ix.data();
-        for (int b = 0; b < total; b += SCAN_BLOCK) {
-            const int e = std::min(total, b + SCAN_BLOCK);
+        const float limit = SIDE_EPS - slack;
+        for (int b = 0; b < total; b += BLOCK) {
+            if (pointBox[b / BLOCK].Highest(m) + offset <= limit) continue;
+            const int e = std::min(total, b + BLOCK);
             int any = 0;
             for (int i = b; i < e; ++i)
                 any |= (int)((m.x * x[i] + m.y * y[i]) + m.z * z[i] + offset > SIDE_EPS) & (int)(id[i] != e0) &
@@ -608,18 +664,31 @@ struct LinkedRing {
         const Vector3 m = Normalised(n.Cross(d));
         const float sb = m.Dot(pb);
         if (!gridded) {
-            // Plane values of every slot, then the edges whose ends lie on both sides.
+            // The edges of the blocks whose edge box meets the diagonal's.
+            const Vector3 lo = Vector3{std::min(pa.x, pb.x), std::min(pa.y, pb.y), std::min(pa.z, pb.z)} -
+                               Vector3{margin, margin, margin};
+            const Vector3 hi = Vector3{std::max(pa.x, pb.x), std::max(pa.y, pb.y), std::max(pa.z, pb.z)} +
+                               Vector3{margin, margin, margin};
+            // Within a block, the edges whose ends lie on both sides of the diagonal's line and
+            // name neither of its ends are looked at closer.
             const int total = (int)ix.size();
-            const float* x = px.data();
-            const float* y = py.data();
-            const float* z = pz.data();
-            float* sides = side.data();
-            for (int i = 0; i < total; ++i) sides[i] = (m.x * x[i] + m.y * y[i]) + m.z * z[i] - sb;
-            for (int k = 0; k < total; ++k)
-                if (sides[k] * sides[next[k]] < 0.0f && EdgeCrosses(k, next[k], a, b, pa, pb, m, sb)) {
-                    witness = k;
-                    return true;
+            for (int first = 0; first < total; first += BLOCK) {
+                if (edgeBox[first / BLOCK].Misses(lo, hi)) continue;
+                const int e = std::min(total, first + BLOCK);
+                int any = 0;
+                for (int k = first; k < e; ++k) {
+                    const float s0 = (m.x * px[k] + m.y * py[k]) + m.z * pz[k] - sb;
+                    const float s1 = (m.x * qx[k] + m.y * qy[k]) + m.z * qz[k] - sb;
+                    any |= (int)(s0 * s1 < 0.0f) & (int)(ix[k] != a) & (int)(ix[k] != b) & (int)(qi[k] != a) &
+                           (int)(qi[k] != b);
                 }
+                if (!any) continue;
+                for (int k = first; k < e; ++k)
+                    if (alive[k] && EdgeCrosses(k, next[k], a, b, pa, pb, m, sb)) {
+                        witness = k;
+                        return true;
+                    }
+            }
             return false;
         }
         ++query;
@@ -645,19 +714,22 @@ struct LinkedRing {
         const Ring& r = *ring;
         if (test.degenerate) return false;
         if (!gridded) {
-            // Slots on the inner side of all three edge planes, in blocks, then the full test
-            // on those.
+            // Slots other than the corners on the inner side of all three edge planes, in the
+            // blocks whose box meets the triangle's, then the full test on those.
             const int total = (int)ix.size();
             const float* x = px.data();
             const float* y = py.data();
             const float* z = pz.data();
-            for (int b = 0; b < total; b += SCAN_BLOCK) {
-                const int e = std::min(total, b + SCAN_BLOCK);
+            const int* id = ix.data();
+            for (int b = 0; b < total; b += BLOCK) {
+                if (pointBox[b / BLOCK].Misses(test.lo, test.hi)) continue;
+                const int e = std::min(total, b + BLOCK);
                 int any = 0;
                 for (int i = b; i < e; ++i)
                     any |= (int)((test.mab.x * x[i] + test.mab.y * y[i]) + test.mab.z * z[i] + test.oab <= 0.0f) &
                            (int)((test.mbc.x * x[i] + test.mbc.y * y[i]) + test.mbc.z * z[i] + test.obc <= 0.0f) &
-                           (int)((test.mca.x * x[i] + test.mca.y * y[i]) + test.mca.z * z[i] + test.oca <= 0.0f);
+                           (int)((test.mca.x * x[i] + test.mca.y * y[i]) + test.mca.z * z[i] + test.oca <= 0.0f) &
+                           (int)(id[i] != test.a) & (int)(id[i] != test.b) & (int)(id[i] != test.c);
                 if (!any) continue;
                 for (int k = b; k < e; ++k)
                     if (alive[k] && test.Blocks(r.idx[k], r.pos[k])) {
