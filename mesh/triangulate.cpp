@@ -14,6 +14,23 @@
 static constexpr float SIDE_EPS = 1e-5f;
 static constexpr float LENGTH_EPS = 0.001f;
 
+// Whether v.Length() is at most, or below, 0.001. The squared length settles it without a
+// square root unless it lies within a percent of the limit's square.
+static inline bool LengthAtMostEps(Vector3 v)
+{
+    const float s = v.LengthSquared();
+    if (s > 1.01e-6f) return false;
+    if (s < 0.99e-6f) return true;
+    return v.Length() <= LENGTH_EPS;
+}
+static inline bool LengthBelowEps(Vector3 v)
+{
+    const float s = v.LengthSquared();
+    if (s > 1.01e-6f) return false;
+    if (s < 0.99e-6f) return true;
+    return v.Length() < LENGTH_EPS;
+}
+
 namespace {
 
 // A loop held as arrays while it is worked on: the vertex indices and their positions.
@@ -24,12 +41,15 @@ struct Ring {
     int Count() const { return (int)idx.size(); }
     void Load(CIntList& loop, const Vertex3D* vertices)
     {
-        idx.clear();
-        pos.clear();
-        for (CIntList::Node* n = loop.first; n; n = n->next) {
-            idx.push_back(n->value);
-            pos.push_back(vertices[n->value].position);
+        idx.resize(loop.count > 0 ? loop.count : 0);
+        pos.resize(idx.size());
+        size_t k = 0;
+        for (CIntList::Node* n = loop.first; n && k < idx.size(); n = n->next, ++k) {
+            idx[k] = n->value;
+            pos[k] = vertices[n->value].position;
         }
+        idx.resize(k);
+        pos.resize(k);
     }
     void Store(CIntList& loop) const
     {
@@ -183,8 +203,8 @@ struct TriangleTest {
     TriangleTest(Vector3 n, int ia, int ib, int ic, Vector3 qa, Vector3 qb, Vector3 qc)
         : a(ia), b(ib), c(ic), pa(qa), pb(qb), pc(qc)
     {
-        degenerate = a == b || b == c || a == c || (pb - pa).Length() <= LENGTH_EPS ||
-                     (pc - pb).Length() <= LENGTH_EPS || (pa - pc).Length() <= LENGTH_EPS;
+        degenerate = a == b || b == c || a == c || LengthAtMostEps(pb - pa) || LengthAtMostEps(pc - pb) ||
+                     LengthAtMostEps(pa - pc);
         mab = Normalised(n.Cross(pb - pa));
         mbc = Normalised(n.Cross(pc - pb));
         mca = Normalised(n.Cross(pa - pc));
@@ -206,7 +226,7 @@ struct TriangleTest {
         if (p.x < lo.x || p.x > hi.x || p.y < lo.y || p.y > hi.y || p.z < lo.z || p.z > hi.z) return false;
         if (mab.Dot(p) + oab > 0.0f || mbc.Dot(p) + obc > 0.0f || mca.Dot(p) + oca > 0.0f) return false;
         if (v == a || v == b || v == c) return false;
-        return !((p - pa).Length() < LENGTH_EPS || (p - pb).Length() < LENGTH_EPS || (p - pc).Length() < LENGTH_EPS);
+        return !(LengthBelowEps(p - pa) || LengthBelowEps(p - pb) || LengthBelowEps(p - pc));
     }
 };
 
@@ -224,8 +244,8 @@ int CountCoincident(const Ring& r, Vector3 p)
 {
     int n = 0;
     for (const Vector3& q : r.pos)
-        if ((q - p).Length() < LENGTH_EPS) ++n;
-    if (!r.pos.empty() && (r.pos[0] - p).Length() < LENGTH_EPS) ++n;
+        if (LengthBelowEps(q - p)) ++n;
+    if (!r.pos.empty() && LengthBelowEps(r.pos[0] - p)) ++n;
     return n;
 }
 
@@ -421,7 +441,7 @@ struct LinkedRing {
     // another along the ring: each block has a box around its entries' first positions and a
     // box around the edges starting at its entries (grown as diagonals are added), and a scan
     // passes over a block whose box rules it out.
-    static constexpr int BLOCK = 16;
+    static constexpr int BLOCK = 8;
     struct Box {
         Vector3 lo, hi;
         void Add(Vector3 p)
@@ -652,7 +672,7 @@ struct LinkedRing {
         const int e1 = r.idx[j];
         if (e0 == a || e0 == b || e1 == a || e1 == b) return false;
         const Vector3 e = r.pos[j] - r.pos[k];
-        if (e.Length() <= LENGTH_EPS) return false;
+        if (LengthAtMostEps(e)) return false;
         return ProperCrossing(n, pa, pb, r.pos[j], e, s0, s1);
     }
 
@@ -886,7 +906,7 @@ bool TriangulateRing(Ring& r, Vector3 n, const Vertex3D* vertices, Output& out)
 // Counts the entries of a ring near a point, as CountCoincident gives. Short rings are scanned;
 // long ones are sorted by x on first use, and only entries within the x window are measured.
 struct NearCounter {
-    static constexpr int SORT_MIN_ENTRIES = 32;
+    static constexpr int SORT_MIN_ENTRIES = 128;
 
     const Ring& r;
     std::vector<std::pair<float, int>>& byX;
@@ -909,8 +929,8 @@ struct NearCounter {
         auto it = std::lower_bound(byX.begin(), byX.end(), std::pair<float, int>{p.x - window, -1});
         int n = 0;
         for (; it != byX.end() && it->first <= p.x + window; ++it)
-            if ((r.pos[it->second] - p).Length() < LENGTH_EPS) ++n;
-        if ((r.pos[0] - p).Length() < LENGTH_EPS) ++n;
+            if (LengthBelowEps(r.pos[it->second] - p)) ++n;
+        if (LengthBelowEps(r.pos[0] - p)) ++n;
         return n;
     }
 };
