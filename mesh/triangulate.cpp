@@ -423,6 +423,7 @@ struct LinkedRing {
     std::vector<std::pair<int, int>> edgeEnds; // (first, second entry) of each edge ever made
     std::vector<int> edgeStamp;
     std::vector<int> beyondNext, beyondWitness;
+    int lastWitness; // the entry last found beyond an edge, -1 = none
     // Why the ear at an entry was last refused, for the neighbours it had then: a corner that
     // turns the wrong way, an entry inside the triangle or an edge across the diagonal. The
     // refusal stands while that entry or edge remains.
@@ -488,6 +489,7 @@ struct LinkedRing {
         margin = LENGTH_EPS + 1e-5f * size;
         beyondNext.assign(count, -1);
         beyondWitness.assign(count, -1);
+        lastWitness = -1;
         slack = 2e-6f * size;
         px.resize(count);
         py.resize(count);
@@ -645,18 +647,27 @@ struct LinkedRing {
         }
         const int e0 = r.idx[k];
         const int e1 = r.idx[j];
-        // Entries beyond an edge usually sit near it: a few steps along the ring first, then
+        auto beyond = [&](int v) {
+            return v >= 0 && alive[v] && m.Dot(r.pos[v]) + offset > SIDE_EPS && r.idx[v] != e0 && r.idx[v] != e1;
+        };
+        // The entry last found beyond an edge often lies beyond the next one too. Otherwise
+        // entries beyond an edge usually sit near it: a few steps along the ring first, then
         // the whole ring.
         int found = -1;
-        int v = next[j];
-        for (int step = 0; step < NEAR_STEPS && step < count; ++step, v = next[v])
-            if (m.Dot(r.pos[v]) + offset > SIDE_EPS && r.idx[v] != e0 && r.idx[v] != e1) {
-                found = v;
-                break;
-            }
+        if (beyond(lastWitness)) {
+            found = lastWitness;
+        } else {
+            int v = next[j];
+            for (int step = 0; step < NEAR_STEPS && step < count; ++step, v = next[v])
+                if (beyond(v)) {
+                    found = v;
+                    break;
+                }
+        }
         if (found < 0 && count > NEAR_STEPS) found = FirstBeyond(m, offset, e0, e1);
         beyondNext[k] = j;
         beyondWitness[k] = found;
+        if (found >= 0) lastWitness = found;
         return found >= 0;
     }
 
