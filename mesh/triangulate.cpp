@@ -466,7 +466,47 @@ struct LinkedRing {
     // The same for the entry that follows each slot's entry: the far end of its edge.
     std::vector<float> qx, qy, qz;
     std::vector<int> qi;
-    std::vector<Box> pointBox, edgeBox;
+    // The blocks' boxes as flat arrays, so that one pass marks the blocks a scan must visit.
+    struct BoxSet {
+        std::vector<float> lx, ly, lz, hx, hy, hz;
+
+        void Resize(int n)
+        {
+            for (std::vector<float>* v : {&lx, &ly, &lz, &hx, &hy, &hz}) v->resize(n);
+        }
+        void Set(int b, const Box& box)
+        {
+            lx[b] = box.lo.x, ly[b] = box.lo.y, lz[b] = box.lo.z;
+            hx[b] = box.hi.x, hy[b] = box.hi.y, hz[b] = box.hi.z;
+        }
+        void Add(int b, Vector3 p)
+        {
+            lx[b] = std::min(lx[b], p.x), ly[b] = std::min(ly[b], p.y), lz[b] = std::min(lz[b], p.z);
+            hx[b] = std::max(hx[b], p.x), hy[b] = std::max(hy[b], p.y), hz[b] = std::max(hz[b], p.z);
+        }
+        // mark[b] = whether box b meets the box from lo to hi (Box::Misses negated).
+        void MarkMeeting(Vector3 lo, Vector3 hi, int* mark) const
+        {
+            const int n = (int)lx.size();
+            for (int b = 0; b < n; ++b)
+                mark[b] = (int)!(hx[b] < lo.x) & (int)!(lx[b] > hi.x) & (int)!(hy[b] < lo.y) &
+                          (int)!(ly[b] > hi.y) & (int)!(hz[b] < lo.z) & (int)!(lz[b] > hi.z);
+        }
+        // mark[b] = whether Box::Highest(m) + offset of box b lies above the level.
+        void MarkAbove(Vector3 m, float offset, float level, int* mark) const
+        {
+            const int n = (int)lx.size();
+            for (int b = 0; b < n; ++b) {
+                const float ax = m.x * lx[b], bx = m.x * hx[b];
+                const float ay = m.y * ly[b], by = m.y * hy[b];
+                const float az = m.z * lz[b], bz = m.z * hz[b];
+                const float high = ((ax < bx ? bx : ax) + (ay < by ? by : ay)) + (az < bz ? bz : az);
+                mark[b] = (int)!(high + offset <= level);
+            }
+        }
+    };
+    BoxSet pointBoxes, edgeBoxes;
+    mutable std::vector<int> marks;
     float slack; // past the rounding of a plane value at this ring's size
 
     void Reset(const Ring& r, Vector3 normal)
@@ -511,15 +551,16 @@ struct LinkedRing {
             qi[i] = r.idx[j];
         }
         const int blocks = (count + BLOCK - 1) / BLOCK;
-        pointBox.resize(blocks);
-        edgeBox.resize(blocks);
+        pointBoxes.Resize(blocks);
+        edgeBoxes.Resize(blocks);
+        marks.resize(blocks);
         for (int b = 0; b < blocks; ++b) {
             const int end = std::min(count, (b + 1) * BLOCK);
             Box box{r.pos[b * BLOCK], r.pos[b * BLOCK]};
             for (int i = b * BLOCK + 1; i < end; ++i) box.Add(r.pos[i]);
-            pointBox[b] = box;
+            pointBoxes.Set(b, box);
             box.Add(r.pos[end == count ? 0 : end]);
-            edgeBox[b] = box;
+            edgeBoxes.Set(b, box);
         }
         ears.assign(count, EarMemo{-1, -1, EAR_UNKNOWN, -1, -1});
         gridded = count >= GRID_MIN_ENTRIES;
@@ -596,7 +637,7 @@ struct LinkedRing {
         qy[prev[k]] = q.y;
         qz[prev[k]] = q.z;
         qi[prev[k]] = ring->idx[next[k]];
-        edgeBox[prev[k] / BLOCK].Add(q);
+        edgeBoxes.Add(prev[k] / BLOCK, q);
         if (k == head) head = next[k];
         --count;
         if (gridded) AddEdge(prev[k], next[k]);
@@ -619,8 +660,10 @@ struct LinkedRing {
         const float* z = pz.data();
         const int* id = ix.data();
         const float limit = SIDE_EPS - slack;
+        int* mark = marks.data();
+        pointBoxes.MarkAbove(m, offset, limit, mark);
         for (int b = 0; b < total; b += BLOCK) {
-            if (pointBox[b / BLOCK].Highest(m) + offset <= limit) continue;
+            if (!mark[b / BLOCK]) continue;
             const int e = std::min(total, b + BLOCK);
             int any = 0;
             for (int i = b; i < e; ++i)
@@ -703,8 +746,10 @@ struct LinkedRing {
             // Within a block, the edges whose ends lie on both sides of the diagonal's line and
             // name neither of its ends are looked at closer.
             const int total = (int)ix.size();
+            int* mark = marks.data();
+            edgeBoxes.MarkMeeting(lo, hi, mark);
             for (int first = 0; first < total; first += BLOCK) {
-                if (edgeBox[first / BLOCK].Misses(lo, hi)) continue;
+                if (!mark[first / BLOCK]) continue;
                 const int e = std::min(total, first + BLOCK);
                 int any = 0;
                 for (int k = first; k < e; ++k) {
@@ -752,8 +797,10 @@ struct LinkedRing {
             const float* y = py.data();
             const float* z = pz.data();
             const int* id = ix.data();
+            int* mark = marks.data();
+            pointBoxes.MarkMeeting(test.lo, test.hi, mark);
             for (int b = 0; b < total; b += BLOCK) {
-                if (pointBox[b / BLOCK].Misses(test.lo, test.hi)) continue;
+                if (!mark[b / BLOCK]) continue;
                 const int e = std::min(total, b + BLOCK);
                 int any = 0;
                 for (int i = b; i < e; ++i)
