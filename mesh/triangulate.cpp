@@ -644,7 +644,7 @@ struct LinkedRing {
     }
 
     // Steps along the ring before a beyond-edge search scans the whole ring.
-    static constexpr int NEAR_STEPS = 8;
+    static constexpr int NEAR_STEPS = 4;
     // Slots per block of the whole-ring scans, which test a block at once and stop after the
     // first block with a hit.
     static constexpr int SCAN_BLOCK = 32;
