@@ -402,13 +402,13 @@ struct PlaneGrid {
     }
 };
 
-// The ring under ear clipping: entries linked in loop order and removed by unlinking. Long
-// rings also get grids of the entries and of the edges, so that the triangle and diagonal tests
-// visit only what lies near the ear; short ones are scanned whole, which costs less than the
-// grids. Either way the tests give what a scan of the whole ring gives. One is kept per thread
-// and reset for each ring, so its arrays are allocated once.
+// The ring under ear clipping: entries linked in loop order and removed by unlinking. The
+// triangle and diagonal tests visit only what lies near the ear: through boxes around blocks of
+// entries, or, for very long rings, where a pass over all the boxes would cost more, through
+// grids of the entries and of the edges. Either way the tests give what a scan of the whole
+// ring gives. One is kept per thread and reset for each ring, so its arrays are allocated once.
 struct LinkedRing {
-    // Rings shorter than this are scanned without grids.
+    // Rings shorter than this are searched through block boxes, longer ones through grids.
     static constexpr int GRID_MIN_ENTRIES = 2048;
 
     const Ring* ring;
@@ -450,16 +450,6 @@ struct LinkedRing {
             lo = Vector3{std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
             hi = Vector3{std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
         }
-        bool Misses(Vector3 qlo, Vector3 qhi) const
-        {
-            return hi.x < qlo.x || lo.x > qhi.x || hi.y < qlo.y || lo.y > qhi.y || hi.z < qlo.z || lo.z > qhi.z;
-        }
-        // The largest plane value m · p over the box.
-        float Highest(Vector3 m) const
-        {
-            return (std::max(m.x * lo.x, m.x * hi.x) + std::max(m.y * lo.y, m.y * hi.y)) +
-                   std::max(m.z * lo.z, m.z * hi.z);
-        }
     };
     std::vector<float> px, py, pz;
     std::vector<int> ix;
@@ -484,7 +474,7 @@ struct LinkedRing {
             lx[b] = std::min(lx[b], p.x), ly[b] = std::min(ly[b], p.y), lz[b] = std::min(lz[b], p.z);
             hx[b] = std::max(hx[b], p.x), hy[b] = std::max(hy[b], p.y), hz[b] = std::max(hz[b], p.z);
         }
-        // mark[b] = whether box b meets the box from lo to hi (Box::Misses negated).
+        // mark[b] = whether box b meets the box from lo to hi.
         void MarkMeeting(Vector3 lo, Vector3 hi, int* mark) const
         {
             const int n = (int)lx.size();
@@ -492,7 +482,8 @@ struct LinkedRing {
                 mark[b] = (int)!(hx[b] < lo.x) & (int)!(lx[b] > hi.x) & (int)!(hy[b] < lo.y) &
                           (int)!(ly[b] > hi.y) & (int)!(hz[b] < lo.z) & (int)!(lz[b] > hi.z);
         }
-        // mark[b] = whether Box::Highest(m) + offset of box b lies above the level.
+        // mark[b] = whether the largest plane value m · p + offset over box b lies above the
+        // level.
         void MarkAbove(Vector3 m, float offset, float level, int* mark) const
         {
             const int n = (int)lx.size();
@@ -645,9 +636,6 @@ struct LinkedRing {
 
     // Steps along the ring before a beyond-edge search scans the whole ring.
     static constexpr int NEAR_STEPS = 4;
-    // Slots per block of the whole-ring scans, which test a block at once and stop after the
-    // first block with a hit.
-    static constexpr int SCAN_BLOCK = 32;
 
     // The first slot, in array order, of an entry other than e0 and e1 more than 1e-5 in front
     // of the plane m, offset; -1 when there is none. A block whose box lies behind the plane by
@@ -840,8 +828,9 @@ struct Workspace {
     std::vector<int> remap;
     std::vector<int> copied; // the indices given a copy by the call under way
     LinkedRing linked;
-    // The bridge search: candidate pairs by distance, and which positions may end a bridge
-    // (-1 not known yet).
+    // The bridge search: the pairs left after a blocked one, by length; which positions may
+    // end a bridge; both loops sorted by x; the hole's coordinates laid out flat; the squared
+    // distances of all pairs.
     std::vector<std::pair<float, int>> pairs;
     std::vector<signed char> outerOk, holeOk;
     std::vector<std::pair<float, int>> sortedOuter, sortedHole;
