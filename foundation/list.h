@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 // The engine's intrusive doubly linked lists. A node holds its element by value at its start,
 // followed by the links, so a node pointer is also a pointer to its element; callers walk the
@@ -31,11 +33,96 @@ inline void ReleaseListElement(CKeyedList<T, K>& list)
     list.Clear();
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define RUVEX_LIST_NODE_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RUVEX_LIST_NODE_POOL 0
+#endif
+#endif
+#ifndef RUVEX_LIST_NODE_POOL
+#define RUVEX_LIST_NODE_POOL 1
+#endif
+
+// List nodes are many and small, and lists are built and emptied in bursts (a polygon's loop,
+// a glyph's outlines). Released nodes of one size are kept on a free list of their thread, up
+// to a limit, and handed out again, so that such bursts seldom reach the allocator. Builds
+// with the address sanitizer allocate every node afresh, so that a node used after its
+// release is still caught.
+struct ListNodeFreeList {
+    struct Free {
+        Free* next;
+    };
+    static constexpr int LIMIT = 16384;
+    Free* head = nullptr;
+    int count = 0;
+    ~ListNodeFreeList();
+};
+
+template <size_t Size>
+struct ListNodePool {
+    // Set when the thread's free list is gone (the thread is ending): nodes released after
+    // that go straight back to the allocator.
+    static inline thread_local bool closed = false;
+
+    static ListNodeFreeList& FreeList()
+    {
+        static thread_local struct Owner : ListNodeFreeList {
+            ~Owner() { closed = true; }
+        } list;
+        return list;
+    }
+    static void* Take()
+    {
+        if (RUVEX_LIST_NODE_POOL && !closed) {
+            ListNodeFreeList& list = FreeList();
+            if (list.head) {
+                ListNodeFreeList::Free* f = list.head;
+                list.head = f->next;
+                --list.count;
+                return f;
+            }
+        }
+        return ::operator new(Size);
+    }
+    static void Give(void* p)
+    {
+        if (RUVEX_LIST_NODE_POOL && !closed) {
+            ListNodeFreeList& list = FreeList();
+            if (list.count < ListNodeFreeList::LIMIT) {
+                ListNodeFreeList::Free* f = static_cast<ListNodeFreeList::Free*>(p);
+                f->next = list.head;
+                list.head = f;
+                ++list.count;
+                return;
+            }
+        }
+        ::operator delete(p);
+    }
+};
+
+inline ListNodeFreeList::~ListNodeFreeList()
+{
+    while (head) {
+        Free* f = head;
+        head = f->next;
+        ::operator delete(f);
+    }
+    count = 0;
+}
+
 template <typename T>
 struct CListNode {
     T value;
     CListNode* next;
     CListNode* prev;
+
+    static void* operator new(size_t)
+    {
+        static_assert(alignof(CListNode) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+        return ListNodePool<sizeof(CListNode)>::Take();
+    }
+    static void operator delete(void* p) { ListNodePool<sizeof(CListNode)>::Give(p); }
 };
 
 template <typename T>

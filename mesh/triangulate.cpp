@@ -3,14 +3,33 @@
 #include "mesh/object3d.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <utility>
 #include <vector>
 
 // Side tests use 1e-5; lengths, segment parameters and coincident points 0.001.
 static constexpr float SIDE_EPS = 1e-5f;
 static constexpr float LENGTH_EPS = 0.001f;
+
+// Whether v.Length() is at most, or below, 0.001. The squared length settles it without a
+// square root unless it lies within a percent of the limit's square.
+static inline bool LengthAtMostEps(Vector3 v)
+{
+    const float s = v.LengthSquared();
+    if (s > 1.01e-6f) return false;
+    if (s < 0.99e-6f) return true;
+    return v.Length() <= LENGTH_EPS;
+}
+static inline bool LengthBelowEps(Vector3 v)
+{
+    const float s = v.LengthSquared();
+    if (s > 1.01e-6f) return false;
+    if (s < 0.99e-6f) return true;
+    return v.Length() < LENGTH_EPS;
+}
 
 namespace {
 
@@ -22,12 +41,15 @@ struct Ring {
     int Count() const { return (int)idx.size(); }
     void Load(CIntList& loop, const Vertex3D* vertices)
     {
-        idx.clear();
-        pos.clear();
-        for (CIntList::Node* n = loop.first; n; n = n->next) {
-            idx.push_back(n->value);
-            pos.push_back(vertices[n->value].position);
+        idx.resize(loop.count > 0 ? loop.count : 0);
+        pos.resize(idx.size());
+        size_t k = 0;
+        for (CIntList::Node* n = loop.first; n && k < idx.size(); n = n->next, ++k) {
+            idx[k] = n->value;
+            pos[k] = vertices[n->value].position;
         }
+        idx.resize(k);
+        pos.resize(k);
     }
     void Store(CIntList& loop) const
     {
@@ -181,8 +203,8 @@ struct TriangleTest {
     TriangleTest(Vector3 n, int ia, int ib, int ic, Vector3 qa, Vector3 qb, Vector3 qc)
         : a(ia), b(ib), c(ic), pa(qa), pb(qb), pc(qc)
     {
-        degenerate = a == b || b == c || a == c || (pb - pa).Length() <= LENGTH_EPS ||
-                     (pc - pb).Length() <= LENGTH_EPS || (pa - pc).Length() <= LENGTH_EPS;
+        degenerate = a == b || b == c || a == c || LengthAtMostEps(pb - pa) || LengthAtMostEps(pc - pb) ||
+                     LengthAtMostEps(pa - pc);
         mab = Normalised(n.Cross(pb - pa));
         mbc = Normalised(n.Cross(pc - pb));
         mca = Normalised(n.Cross(pa - pc));
@@ -204,7 +226,7 @@ struct TriangleTest {
         if (p.x < lo.x || p.x > hi.x || p.y < lo.y || p.y > hi.y || p.z < lo.z || p.z > hi.z) return false;
         if (mab.Dot(p) + oab > 0.0f || mbc.Dot(p) + obc > 0.0f || mca.Dot(p) + oca > 0.0f) return false;
         if (v == a || v == b || v == c) return false;
-        return !((p - pa).Length() < LENGTH_EPS || (p - pb).Length() < LENGTH_EPS || (p - pc).Length() < LENGTH_EPS);
+        return !(LengthBelowEps(p - pa) || LengthBelowEps(p - pb) || LengthBelowEps(p - pc));
     }
 };
 
@@ -222,8 +244,8 @@ int CountCoincident(const Ring& r, Vector3 p)
 {
     int n = 0;
     for (const Vector3& q : r.pos)
-        if ((q - p).Length() < LENGTH_EPS) ++n;
-    if (!r.pos.empty() && (r.pos[0] - p).Length() < LENGTH_EPS) ++n;
+        if (LengthBelowEps(q - p)) ++n;
+    if (!r.pos.empty() && LengthBelowEps(r.pos[0] - p)) ++n;
     return n;
 }
 
@@ -380,21 +402,28 @@ struct PlaneGrid {
     }
 };
 
-// The ring under ear clipping: entries linked in loop order and removed by unlinking, with
-// grids of the entries and of the edges so that the triangle and diagonal tests visit only
-// what lies near the ear. The tests give what a scan of the whole ring gives.
+// The ring under ear clipping: entries linked in loop order and removed by unlinking. The
+// triangle and diagonal tests visit only what lies near the ear: through boxes around blocks of
+// entries, or, for very long rings, where a pass over all the boxes would cost more, through
+// grids of the entries and of the edges. Either way the tests give what a scan of the whole
+// ring gives. One is kept per thread and reset for each ring, so its arrays are allocated once.
 struct LinkedRing {
-    const Ring& r;
+    // Rings shorter than this are searched through block boxes, longer ones through grids.
+    static constexpr int GRID_MIN_ENTRIES = 2048;
+
+    const Ring* ring;
     Vector3 n;
     std::vector<int> next, prev;
     std::vector<char> alive;
     int head;
     int count;
+    bool gridded;
     PlaneGrid points;
     PlaneGrid edges;
     std::vector<std::pair<int, int>> edgeEnds; // (first, second entry) of each edge ever made
     std::vector<int> edgeStamp;
     std::vector<int> beyondNext, beyondWitness;
+    int lastWitness; // the entry last found beyond an edge, -1 = none
     // Why the ear at an entry was last refused, for the neighbours it had then: a corner that
     // turns the wrong way, an entry inside the triangle or an edge across the diagonal. The
     // refusal stands while that entry or edge remains.
@@ -407,10 +436,77 @@ struct LinkedRing {
     std::vector<EarMemo> ears;
     int query;
     float margin; // past the rounding of the plane tests at this ring's size
+    // The entries' positions and indices as flat arrays for the whole-ring scans, which run
+    // over the slots in array order; a removed entry's position becomes NaN, which no plane
+    // test passes. The slots are taken in blocks of consecutive entries, which lie near one
+    // another along the ring: each block has a box around its entries' first positions and a
+    // box around the edges starting at its entries (grown as diagonals are added), and a scan
+    // passes over a block whose box rules it out.
+    static constexpr int BLOCK = 8;
+    struct Box {
+        Vector3 lo, hi;
+        void Add(Vector3 p)
+        {
+            lo = Vector3{std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+            hi = Vector3{std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        }
+    };
+    std::vector<float> px, py, pz;
+    std::vector<int> ix;
+    // The same for the entry that follows each slot's entry: the far end of its edge.
+    std::vector<float> qx, qy, qz;
+    std::vector<int> qi;
+    // The blocks' boxes as flat arrays, so that one pass marks the blocks a scan must visit.
+    struct BoxSet {
+        std::vector<float> lx, ly, lz, hx, hy, hz;
 
-    LinkedRing(const Ring& ring, Vector3 normal)
-        : r(ring), n(normal), head(0), count(ring.Count()), query(0)
+        void Resize(int n)
+        {
+            for (std::vector<float>* v : {&lx, &ly, &lz, &hx, &hy, &hz}) v->resize(n);
+        }
+        void Set(int b, const Box& box)
+        {
+            lx[b] = box.lo.x, ly[b] = box.lo.y, lz[b] = box.lo.z;
+            hx[b] = box.hi.x, hy[b] = box.hi.y, hz[b] = box.hi.z;
+        }
+        void Add(int b, Vector3 p)
+        {
+            lx[b] = std::min(lx[b], p.x), ly[b] = std::min(ly[b], p.y), lz[b] = std::min(lz[b], p.z);
+            hx[b] = std::max(hx[b], p.x), hy[b] = std::max(hy[b], p.y), hz[b] = std::max(hz[b], p.z);
+        }
+        // mark[b] = whether box b meets the box from lo to hi.
+        void MarkMeeting(Vector3 lo, Vector3 hi, int* mark) const
+        {
+            const int n = (int)lx.size();
+            for (int b = 0; b < n; ++b)
+                mark[b] = (int)!(hx[b] < lo.x) & (int)!(lx[b] > hi.x) & (int)!(hy[b] < lo.y) &
+                          (int)!(ly[b] > hi.y) & (int)!(hz[b] < lo.z) & (int)!(lz[b] > hi.z);
+        }
+        // mark[b] = whether the largest plane value m · p + offset over box b lies above the
+        // level.
+        void MarkAbove(Vector3 m, float offset, float level, int* mark) const
+        {
+            const int n = (int)lx.size();
+            for (int b = 0; b < n; ++b) {
+                const float ax = m.x * lx[b], bx = m.x * hx[b];
+                const float ay = m.y * ly[b], by = m.y * hy[b];
+                const float az = m.z * lz[b], bz = m.z * hz[b];
+                const float high = ((ax < bx ? bx : ax) + (ay < by ? by : ay)) + (az < bz ? bz : az);
+                mark[b] = (int)!(high + offset <= level);
+            }
+        }
+    };
+    BoxSet pointBoxes, edgeBoxes;
+    mutable std::vector<int> marks;
+    float slack; // past the rounding of a plane value at this ring's size
+
+    void Reset(const Ring& r, Vector3 normal)
     {
+        ring = &r;
+        n = normal;
+        head = 0;
+        count = r.Count();
+        query = 0;
         next.resize(count);
         prev.resize(count);
         alive.assign(count, 1);
@@ -422,17 +518,54 @@ struct LinkedRing {
             size = std::max({size, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
         }
         margin = LENGTH_EPS + 1e-5f * size;
+        beyondNext.assign(count, -1);
+        beyondWitness.assign(count, -1);
+        lastWitness = -1;
+        slack = 2e-6f * size;
+        px.resize(count);
+        py.resize(count);
+        pz.resize(count);
+        ix.resize(count);
+        qx.resize(count);
+        qy.resize(count);
+        qz.resize(count);
+        qi.resize(count);
+        for (int i = 0; i < count; ++i) {
+            px[i] = r.pos[i].x;
+            py[i] = r.pos[i].y;
+            pz[i] = r.pos[i].z;
+            ix[i] = r.idx[i];
+            const int j = next[i];
+            qx[i] = r.pos[j].x;
+            qy[i] = r.pos[j].y;
+            qz[i] = r.pos[j].z;
+            qi[i] = r.idx[j];
+        }
+        const int blocks = (count + BLOCK - 1) / BLOCK;
+        pointBoxes.Resize(blocks);
+        edgeBoxes.Resize(blocks);
+        marks.resize(blocks);
+        for (int b = 0; b < blocks; ++b) {
+            const int end = std::min(count, (b + 1) * BLOCK);
+            Box box{r.pos[b * BLOCK], r.pos[b * BLOCK]};
+            for (int i = b * BLOCK + 1; i < end; ++i) box.Add(r.pos[i]);
+            pointBoxes.Set(b, box);
+            box.Add(r.pos[end == count ? 0 : end]);
+            edgeBoxes.Set(b, box);
+        }
+        ears.assign(count, EarMemo{-1, -1, EAR_UNKNOWN, -1, -1});
+        gridded = count >= GRID_MIN_ENTRIES;
+        if (!gridded) return;
         const int cells = (int)std::sqrt((float)count / 2.0f);
         points.Setup(n, r.pos, cells);
         edges.Setup(n, r.pos, cells);
         // Room for the first edges, the diagonals the ears add and a few cells each.
         points.pool.reserve(count);
         edges.pool.reserve(8 * (size_t)count);
+        edgeEnds.clear();
+        edgeStamp.clear();
         edgeEnds.reserve(2 * (size_t)count);
         edgeStamp.reserve(2 * (size_t)count);
-        beyondNext.assign(count, -1);
-        beyondWitness.assign(count, -1);
-        ears.assign(count, EarMemo{-1, -1, EAR_UNKNOWN, -1, -1});
         for (int i = 0; i < count; ++i) {
             const float u = points.U(r.pos[i]), v = points.V(r.pos[i]);
             points.Insert(i, u, v, u, v);
@@ -442,7 +575,7 @@ struct LinkedRing {
 
     void AddEdge(int k, int j)
     {
-        const Vector3 a = r.pos[k], b = r.pos[j];
+        const Vector3 a = ring->pos[k], b = ring->pos[j];
         const float ua = edges.U(a), ub = edges.U(b), va = edges.V(a), vb = edges.V(b);
         edgeEnds.push_back({k, j});
         edgeStamp.push_back(0);
@@ -452,6 +585,7 @@ struct LinkedRing {
     // Whether the ear at entry k, between its present neighbours, may be cut.
     bool EarAccepted(int k, Vector3 m)
     {
+        const Ring& r = *ring;
         const int pv = prev[k];
         const int nx = next[k];
         EarMemo& memo = ears[k];
@@ -488,9 +622,46 @@ struct LinkedRing {
         next[prev[k]] = next[k];
         prev[next[k]] = prev[k];
         alive[k] = 0;
+        px[k] = py[k] = pz[k] = NAN;
+        const Vector3 q = ring->pos[next[k]];
+        qx[prev[k]] = q.x;
+        qy[prev[k]] = q.y;
+        qz[prev[k]] = q.z;
+        qi[prev[k]] = ring->idx[next[k]];
+        edgeBoxes.Add(prev[k] / BLOCK, q);
         if (k == head) head = next[k];
         --count;
-        AddEdge(prev[k], next[k]);
+        if (gridded) AddEdge(prev[k], next[k]);
+    }
+
+    // Steps along the ring before a beyond-edge search scans the whole ring.
+    static constexpr int NEAR_STEPS = 4;
+
+    // The first slot, in array order, of an entry other than e0 and e1 more than 1e-5 in front
+    // of the plane m, offset; -1 when there is none. A block whose box lies behind the plane by
+    // more than the rounding is passed over.
+    int FirstBeyond(Vector3 m, float offset, int e0, int e1) const
+    {
+        const int total = (int)ix.size();
+        const float* x = px.data();
+        const float* y = py.data();
+        const float* z = pz.data();
+        const int* id = ix.data();
+        const float limit = SIDE_EPS - slack;
+        int* mark = marks.data();
+        pointBoxes.MarkAbove(m, offset, limit, mark);
+        for (int b = 0; b < total; b += BLOCK) {
+            if (!mark[b / BLOCK]) continue;
+            const int e = std::min(total, b + BLOCK);
+            int any = 0;
+            for (int i = b; i < e; ++i)
+                any |= (int)((m.x * x[i] + m.y * y[i]) + m.z * z[i] + offset > SIDE_EPS) & (int)(id[i] != e0) &
+                       (int)(id[i] != e1);
+            if (!any) continue;
+            for (int i = b; i < e; ++i)
+                if ((m.x * x[i] + m.y * y[i]) + m.z * z[i] + offset > SIDE_EPS && id[i] != e0 && id[i] != e1) return i;
+        }
+        return -1;
     }
 
     // HasVertexBeyondEdge for the edge from entry k to its successor. Entries are only ever
@@ -498,6 +669,7 @@ struct LinkedRing {
     // beyond keeps that answer while the entry remains: both are remembered per edge.
     bool HasBeyond(int k, Vector3 m, float offset)
     {
+        const Ring& r = *ring;
         const int j = next[k];
         if (beyondNext[k] == j) {
             const int w = beyondWitness[k];
@@ -506,25 +678,83 @@ struct LinkedRing {
         }
         const int e0 = r.idx[k];
         const int e1 = r.idx[j];
+        auto beyond = [&](int v) {
+            return v >= 0 && alive[v] && m.Dot(r.pos[v]) + offset > SIDE_EPS && r.idx[v] != e0 && r.idx[v] != e1;
+        };
+        // The entry last found beyond an edge often lies beyond the next one too. Otherwise
+        // entries beyond an edge usually sit near it: a few steps along the ring first, then
+        // the whole ring.
         int found = -1;
-        int v = next[j];
-        for (int step = 0; step < count; ++step, v = next[v])
-            if (m.Dot(r.pos[v]) + offset > SIDE_EPS && r.idx[v] != e0 && r.idx[v] != e1) {
-                found = v;
-                break;
-            }
+        if (beyond(lastWitness)) {
+            found = lastWitness;
+        } else {
+            int v = next[j];
+            for (int step = 0; step < NEAR_STEPS && step < count; ++step, v = next[v])
+                if (beyond(v)) {
+                    found = v;
+                    break;
+                }
+        }
+        if (found < 0 && count > NEAR_STEPS) found = FirstBeyond(m, offset, e0, e1);
         beyondNext[k] = j;
         beyondWitness[k] = found;
+        if (found >= 0) lastWitness = found;
         return found >= 0;
     }
 
-    // SegmentBlocked with proper crossings, over the edges whose cells the diagonal touches.
-    // Edges that an ear removed are dropped from the grid as they are met.
+    // Whether the ring edge from entry k to entry j crosses the diagonal from pa to pb (entries
+    // a and b) properly, m and sb giving the diagonal's line.
+    bool EdgeCrosses(int k, int j, int a, int b, Vector3 pa, Vector3 pb, Vector3 m, float sb) const
+    {
+        const Ring& r = *ring;
+        const float s0 = m.Dot(r.pos[k]) - sb;
+        const float s1 = m.Dot(r.pos[j]) - sb;
+        if (!(s0 * s1 < 0.0f)) return false;
+        const int e0 = r.idx[k];
+        const int e1 = r.idx[j];
+        if (e0 == a || e0 == b || e1 == a || e1 == b) return false;
+        const Vector3 e = r.pos[j] - r.pos[k];
+        if (LengthAtMostEps(e)) return false;
+        return ProperCrossing(n, pa, pb, r.pos[j], e, s0, s1);
+    }
+
+    // SegmentBlocked with proper crossings. With grids, over the edges whose cells the diagonal
+    // touches; edges that an ear removed are dropped from the grid as they are met.
     bool DiagonalBlocked(int a, int b, Vector3 pa, Vector3 pb, int& witness)
     {
         const Vector3 d = pb - pa;
         const Vector3 m = Normalised(n.Cross(d));
         const float sb = m.Dot(pb);
+        if (!gridded) {
+            // The edges of the blocks whose edge box meets the diagonal's.
+            const Vector3 lo = Vector3{std::min(pa.x, pb.x), std::min(pa.y, pb.y), std::min(pa.z, pb.z)} -
+                               Vector3{margin, margin, margin};
+            const Vector3 hi = Vector3{std::max(pa.x, pb.x), std::max(pa.y, pb.y), std::max(pa.z, pb.z)} +
+                               Vector3{margin, margin, margin};
+            // Within a block, the edges whose ends lie on both sides of the diagonal's line and
+            // name neither of its ends are looked at closer.
+            const int total = (int)ix.size();
+            int* mark = marks.data();
+            edgeBoxes.MarkMeeting(lo, hi, mark);
+            for (int first = 0; first < total; first += BLOCK) {
+                if (!mark[first / BLOCK]) continue;
+                const int e = std::min(total, first + BLOCK);
+                int any = 0;
+                for (int k = first; k < e; ++k) {
+                    const float s0 = (m.x * px[k] + m.y * py[k]) + m.z * pz[k] - sb;
+                    const float s1 = (m.x * qx[k] + m.y * qy[k]) + m.z * qz[k] - sb;
+                    any |= (int)(s0 * s1 < 0.0f) & (int)(ix[k] != a) & (int)(ix[k] != b) & (int)(qi[k] != a) &
+                           (int)(qi[k] != b);
+                }
+                if (!any) continue;
+                for (int k = first; k < e; ++k)
+                    if (alive[k] && EdgeCrosses(k, next[k], a, b, pa, pb, m, sb)) {
+                        witness = k;
+                        return true;
+                    }
+            }
+            return false;
+        }
         ++query;
         const float ua = edges.U(pa), ub = edges.U(pb), va = edges.V(pa), vb = edges.V(pb);
         return edges.AnyPruning(
@@ -537,15 +767,7 @@ struct LinkedRing {
                 if (edgeStamp[edge] == query) return false;
                 edgeStamp[edge] = query;
                 const auto [k, j] = edgeEnds[edge];
-                const float s0 = m.Dot(r.pos[k]) - sb;
-                const float s1 = m.Dot(r.pos[j]) - sb;
-                if (!(s0 * s1 < 0.0f)) return false;
-                const int e0 = r.idx[k];
-                const int e1 = r.idx[j];
-                if (e0 == a || e0 == b || e1 == a || e1 == b) return false;
-                const Vector3 e = r.pos[j] - r.pos[k];
-                if (e.Length() <= LENGTH_EPS) return false;
-                if (!ProperCrossing(n, pa, pb, r.pos[j], e, s0, s1)) return false;
+                if (!EdgeCrosses(k, j, a, b, pa, pb, m, sb)) return false;
                 witness = k;
                 return true;
             });
@@ -553,7 +775,36 @@ struct LinkedRing {
 
     bool TriangleBlocked(const TriangleTest& test, int& witness)
     {
+        const Ring& r = *ring;
         if (test.degenerate) return false;
+        if (!gridded) {
+            // Slots other than the corners on the inner side of all three edge planes, in the
+            // blocks whose box meets the triangle's, then the full test on those.
+            const int total = (int)ix.size();
+            const float* x = px.data();
+            const float* y = py.data();
+            const float* z = pz.data();
+            const int* id = ix.data();
+            int* mark = marks.data();
+            pointBoxes.MarkMeeting(test.lo, test.hi, mark);
+            for (int b = 0; b < total; b += BLOCK) {
+                if (!mark[b / BLOCK]) continue;
+                const int e = std::min(total, b + BLOCK);
+                int any = 0;
+                for (int i = b; i < e; ++i)
+                    any |= (int)((test.mab.x * x[i] + test.mab.y * y[i]) + test.mab.z * z[i] + test.oab <= 0.0f) &
+                           (int)((test.mbc.x * x[i] + test.mbc.y * y[i]) + test.mbc.z * z[i] + test.obc <= 0.0f) &
+                           (int)((test.mca.x * x[i] + test.mca.y * y[i]) + test.mca.z * z[i] + test.oca <= 0.0f) &
+                           (int)(id[i] != test.a) & (int)(id[i] != test.b) & (int)(id[i] != test.c);
+                if (!any) continue;
+                for (int k = b; k < e; ++k)
+                    if (alive[k] && test.Blocks(r.idx[k], r.pos[k])) {
+                        witness = k;
+                        return true;
+                    }
+            }
+            return false;
+        }
         const float uLo = points.U(test.lo), uHi = points.U(test.hi);
         const float vLo = points.V(test.lo), vHi = points.V(test.hi);
         return points.AnyPruning(
@@ -566,11 +817,40 @@ struct LinkedRing {
     }
 };
 
+// Work arrays of the triangulation, kept per thread so that calls allocate nothing once they
+// have grown to the sizes met. The remap table holds -1 everywhere between calls.
+struct Workspace {
+    Ring ring;                 // the loop being clipped (the working outline while bridging)
+    Ring spare;                // what clipping leaves of it, or the next bridged outline
+    std::vector<Ring> rings;   // the polygons of a list, in list order
+    std::vector<Ring*> left;   // the holes not bridged yet
+    std::vector<char> turnsRight;
+    std::vector<int> remap;
+    std::vector<int> copied; // the indices given a copy by the call under way
+    LinkedRing linked;
+    // The bridge search: the pairs left after a blocked one, by length; which positions may
+    // end a bridge; both loops sorted by x; the hole's coordinates laid out flat; the squared
+    // distances of all pairs.
+    std::vector<std::pair<float, int>> pairs;
+    std::vector<signed char> outerOk, holeOk;
+    std::vector<std::pair<float, int>> sortedOuter, sortedHole;
+    std::vector<float> holeX, holeY, holeZ;
+    std::vector<int32_t> squared;
+};
+
+Workspace& Work()
+{
+    static thread_local Workspace work;
+    return work;
+}
+
 // Ear clipping, then a fan over what is left. Returns false when a fan triangle turned the
 // wrong way or the output was full.
 bool ClipRing(Ring& r, Vector3 n, const int* remap, Output& out)
 {
-    LinkedRing ring(r, n);
+    Workspace& work = Work();
+    LinkedRing& ring = work.linked;
+    ring.Reset(r, n);
     int cur = ring.head;
     int c = ring.count;
     bool failed = false;
@@ -606,7 +886,9 @@ bool ClipRing(Ring& r, Vector3 n, const int* remap, Output& out)
         ++steps;
     }
     // What is left, from the first entry on.
-    Ring rest;
+    Ring& rest = work.spare;
+    rest.idx.clear();
+    rest.pos.clear();
     for (int k = ring.head, step = 0; step < ring.count; ++step, k = ring.next[k]) {
         rest.idx.push_back(r.idx[k]);
         rest.pos.push_back(r.pos[k]);
@@ -637,12 +919,15 @@ bool TriangulateRing(Ring& r, Vector3 n, const Vertex3D* vertices, Output& out)
     // Every input vertex the loop names is copied once, in the order the loop first meets it.
     int largest = 0;
     for (const int v : r.idx) largest = std::max(largest, v);
-    std::vector<int> remap(largest + 1, -1);
+    std::vector<int>& remap = Work().remap;
+    if ((int)remap.size() <= largest) remap.resize((size_t)largest + 1, -1);
+    bool ok = true;
     for (const int v : r.idx) {
         if (remap[v] >= 0) continue;
         if (*out.vertexCount >= out.vertexCapacity) {
             std::fprintf(stderr, "triangulation: output vertex array full (%d)\n", out.vertexCapacity);
-            return false;
+            ok = false;
+            break;
         }
         const int o = (*out.vertexCount)++;
         remap[v] = o;
@@ -656,99 +941,213 @@ bool TriangulateRing(Ring& r, Vector3 n, const Vertex3D* vertices, Output& out)
         dst.uv1[0] = src.uv1[0];
         dst.uv1[1] = src.uv1[1];
     }
-    return ClipRing(r, n, remap.data(), out);
+    // Clipping removes entries from the loop: the indices it named now are the ones to clear
+    // afterwards, so the table is back at -1 for the next call.
+    std::vector<int>& copied = Work().copied;
+    copied.assign(r.idx.begin(), r.idx.end());
+    if (ok) ok = ClipRing(r, n, remap.data(), out);
+    for (const int v : copied) remap[v] = -1;
+    return ok;
 }
 
-// A ring's entries sorted by x, for counting the entries near a point.
-struct SortedRing {
+// Counts the entries of a ring near a point, as CountCoincident gives. Short rings are scanned;
+// long ones are sorted by x on first use, and only entries within the x window are measured.
+struct NearCounter {
+    static constexpr int SORT_MIN_ENTRIES = 128;
+
     const Ring& r;
-    std::vector<std::pair<float, int>> byX;
+    std::vector<std::pair<float, int>>& byX;
+    bool sorted = false;
 
-    explicit SortedRing(const Ring& ring) : r(ring), byX(ring.Count())
-    {
-        for (int i = 0; i < r.Count(); ++i) byX[i] = {r.pos[i].x, i};
-        std::sort(byX.begin(), byX.end());
-    }
+    NearCounter(const Ring& ring, std::vector<std::pair<float, int>>& storage) : r(ring), byX(storage) {}
 
-    // The entries of the closed ring (first, ..., last, first) closer than 0.001 to p, as
-    // CountCoincident gives. A point within 0.001 lies within 0.001 in x; the window is a
-    // little wider for rounding.
-    int CountNear(Vector3 p) const
+    // The entries of the closed ring (first, ..., last, first) closer than 0.001 to p. A point
+    // within 0.001 lies within 0.001 in x; the window is a little wider for rounding.
+    int Count(Vector3 p)
     {
+        if (r.Count() < SORT_MIN_ENTRIES) return CountCoincident(r, p);
+        if (!sorted) {
+            byX.resize(r.Count());
+            for (int i = 0; i < r.Count(); ++i) byX[i] = {r.pos[i].x, i};
+            std::sort(byX.begin(), byX.end());
+            sorted = true;
+        }
         const float window = LENGTH_EPS * 1.1f;
         auto it = std::lower_bound(byX.begin(), byX.end(), std::pair<float, int>{p.x - window, -1});
         int n = 0;
         for (; it != byX.end() && it->first <= p.x + window; ++it)
-            if ((r.pos[it->second] - p).Length() < LENGTH_EPS) ++n;
-        if (!r.pos.empty() && (r.pos[0] - p).Length() < LENGTH_EPS) ++n;
+            if (LengthBelowEps(r.pos[it->second] - p)) ++n;
+        if (LengthBelowEps(r.pos[0] - p)) ++n;
         return n;
     }
 };
 
-// Positions of a ring that may end a bridge: met fewer than twice within 0.001 on either loop,
-// and not at a straight corner.
-std::vector<char> BridgeEnds(const Ring& r, const SortedRing& w, const SortedRing& h)
-{
-    const int n = r.Count();
-    std::vector<char> ok(n);
-    for (int i = 0; i < n; ++i)
-        ok[i] = CornerCosine(r.pos[(i - 1 + n) % n], r.pos[i], r.pos[(i + 1) % n]) <= 0.999f &&
-                w.CountNear(r.pos[i]) < 2 && h.CountNear(r.pos[i]) < 2;
-    return ok;
-}
+// Which positions of a ring may end a bridge: not at a straight corner (worked out for all at
+// once) and met fewer than twice within 0.001 on either loop (worked out when first asked).
+struct BridgeEnds {
+    enum { NO = 0, UNKNOWN = 1, YES = 2 };
+    const Ring& r;
+    std::vector<signed char>& state;
+
+    BridgeEnds(const Ring& ring, std::vector<signed char>& storage) : r(ring), state(storage)
+    {
+        const int n = r.Count();
+        state.resize(n);
+        for (int i = 0; i < n; ++i)
+            state[i] = CornerCosine(r.pos[i == 0 ? n - 1 : i - 1], r.pos[i], r.pos[i + 1 == n ? 0 : i + 1]) <= 0.999f
+                           ? UNKNOWN
+                           : NO;
+    }
+    bool Possible(int i) const { return state[i] != NO; }
+    bool Accepted(int i, NearCounter& w, NearCounter& h)
+    {
+        if (state[i] == UNKNOWN) state[i] = w.Count(r.pos[i]) < 2 && h.Count(r.pos[i]) < 2 ? YES : NO;
+        return state[i] == YES;
+    }
+};
 
 // The shortest bridge from the working outline to the hole that no loop blocks, the earlier
-// pair in scanning order (outline position, then hole position) on equal lengths. The outcome
-// is that of testing every pair in order; the pairs are only tried nearest first so that the
-// search stops at the first that passes.
+// pair in scanning order (outline position, then hole position) on equal lengths: the outcome
+// of testing every pair in order, found by trying the pairs nearest first. The nearest pair is
+// found by a scan of squared distances; only pairs whose squared distance is within rounding
+// of the least have their lengths compared, so ties fall as the lengths give them. Once a
+// pair is blocked, the others go on a heap by length and scanning order.
 bool FindBridge(const Ring& w, const Ring& h, const std::vector<Ring*>& others, Vector3 n, CrossingTest test,
                 int& bestOuter, int& bestHole)
 {
+    Workspace& work = Work();
     const int wn = w.Count();
     const int hn = h.Count();
-    const SortedRing sortedW(w);
-    const SortedRing sortedH(h);
-    const std::vector<char> outerOk = BridgeEnds(w, sortedW, sortedH);
-    const std::vector<char> holeOk = BridgeEnds(h, sortedW, sortedH);
-    // Distances in scanning order; pairs that cannot be bridge ends, or were tried, hold a
-    // distance past the search limit.
+    NearCounter nearW(w, work.sortedOuter);
+    NearCounter nearH(h, work.sortedHole);
+    BridgeEnds outerEnds(w, work.outerOk);
+    BridgeEnds holeEnds(h, work.holeOk);
+    // Pairs at or past the search limit are never bridges.
     const float none = 10000000.0f;
-    std::vector<float> distance((size_t)wn * hn);
-    for (int i = 0; i < wn; ++i)
-        for (int j = 0; j < hn; ++j)
-            distance[(size_t)i * hn + j] = outerOk[i] && holeOk[j] ? (h.pos[j] - w.pos[i]).Length() : none;
-    for (;;) {
-        // The first of the nearest pairs left.
-        size_t best = 0;
-        float bestDistance = none;
-        for (size_t k = 0; k < distance.size(); ++k)
-            if (distance[k] < bestDistance) {
-                bestDistance = distance[k];
-                best = k;
-            }
-        if (!(bestDistance < none)) return false;
-        distance[best] = none;
-        const int outer = (int)(best / hn);
-        const int hole = (int)(best % hn);
+    auto blocked = [&](int outer, int hole) {
         const int a = w.idx[outer];
         const int b = h.idx[hole];
         const Vector3 pa = w.pos[outer];
         const Vector3 pb = h.pos[hole];
-        bool blocked = SegmentBlocked(w, n, a, b, pa, pb, test);
-        for (size_t k = 0; !blocked && k < others.size(); ++k)
-            blocked = SegmentBlocked(*others[k], n, a, b, pa, pb, test);
-        if (!blocked) {
+        bool hit = SegmentBlocked(w, n, a, b, pa, pb, test);
+        for (size_t k = 0; !hit && k < others.size(); ++k) hit = SegmentBlocked(*others[k], n, a, b, pa, pb, test);
+        return hit;
+    };
+
+    // Squared distances of all pairs, row by row over the hole's coordinates laid out flat (a
+    // position that cannot end a bridge is NaN there). They are kept as bit patterns with the
+    // sign cleared, which order as the values do, with NaN above infinity.
+    std::vector<float>& hx = work.holeX;
+    std::vector<float>& hy = work.holeY;
+    std::vector<float>& hz = work.holeZ;
+    hx.resize(hn);
+    hy.resize(hn);
+    hz.resize(hn);
+    for (int j = 0; j < hn; ++j) {
+        const bool possible = holeEnds.Possible(j);
+        hx[j] = possible ? h.pos[j].x : NAN;
+        hy[j] = possible ? h.pos[j].y : NAN;
+        hz[j] = possible ? h.pos[j].z : NAN;
+    }
+    constexpr int32_t ruledOut = 0x7fc00000; // NaN
+    constexpr int32_t infinite = 0x7f800000;
+    std::vector<int32_t>& squared = work.squared;
+    squared.resize((size_t)wn * hn);
+    for (int i = 0; i < wn; ++i) {
+        int32_t* row = squared.data() + (size_t)i * hn;
+        if (!outerEnds.Possible(i)) {
+            std::fill(row, row + hn, ruledOut);
+            continue;
+        }
+        const Vector3 p = w.pos[i];
+        for (int j = 0; j < hn; ++j) {
+            const float dx = hx[j] - p.x, dy = hy[j] - p.y, dz = hz[j] - p.z;
+            row[j] = std::bit_cast<int32_t>(dx * dx + dy * dy + dz * dz) & 0x7fffffff;
+        }
+    }
+
+    // The nearest pair, until one is blocked; a pair whose end may not end a bridge rules out
+    // every pair with that end.
+    int tried = -1;
+    for (;;) {
+        const int32_t* q = squared.data();
+        const size_t total = squared.size();
+        int32_t least = ruledOut;
+        for (size_t k = 0; k < total; ++k) least = std::min(least, q[k]);
+        if (least >= infinite) return false;
+        const int32_t within = std::bit_cast<int32_t>(std::bit_cast<float>(least) * (1.0f + 4e-6f) + 1e-30f);
+        float bestLength = none;
+        int best = -1;
+        constexpr size_t block = 64;
+        for (size_t b = 0; b < total; b += block) {
+            const size_t e = std::min(total, b + block);
+            int any = 0;
+            for (size_t k = b; k < e; ++k) any |= (int)(q[k] <= within);
+            if (!any) continue;
+            for (size_t k = b; k < e; ++k) {
+                if (q[k] > within) continue;
+                const int i = (int)(k / hn), j = (int)(k % hn);
+                const float d = (h.pos[j] - w.pos[i]).Length();
+                if (d < bestLength) {
+                    bestLength = d;
+                    best = (int)k;
+                }
+            }
+        }
+        if (best < 0) return false;
+        const int outer = best / hn;
+        const int hole = best % hn;
+        const bool outerOk = outerEnds.Accepted(outer, nearW, nearH);
+        const bool holeOk = holeEnds.Accepted(hole, nearW, nearH);
+        if (!outerOk)
+            std::fill(squared.begin() + (size_t)outer * hn, squared.begin() + (size_t)(outer + 1) * hn, ruledOut);
+        if (!holeOk)
+            for (int i = 0; i < wn; ++i) squared[(size_t)i * hn + hole] = ruledOut;
+        if (!outerOk || !holeOk) continue;
+        if (!blocked(outer, hole)) {
+            bestOuter = outer;
+            bestHole = hole;
+            return true;
+        }
+        tried = best;
+        break;
+    }
+
+    // The remaining pairs, nearest first.
+    std::vector<std::pair<float, int>>& pairs = work.pairs;
+    pairs.clear();
+    for (int i = 0; i < wn; ++i) {
+        if (!outerEnds.Possible(i)) continue;
+        for (int j = 0; j < hn; ++j) {
+            if (!holeEnds.Possible(j) || i * hn + j == tried) continue;
+            const float d = (h.pos[j] - w.pos[i]).Length();
+            if (d < none) pairs.push_back({d, i * hn + j});
+        }
+    }
+    const auto later = std::greater<std::pair<float, int>>();
+    std::make_heap(pairs.begin(), pairs.end(), later);
+    while (!pairs.empty()) {
+        std::pop_heap(pairs.begin(), pairs.end(), later);
+        const int pair = pairs.back().second;
+        pairs.pop_back();
+        const int outer = pair / hn;
+        const int hole = pair % hn;
+        if (!outerEnds.Accepted(outer, nearW, nearH) || !holeEnds.Accepted(hole, nearW, nearH)) continue;
+        if (!blocked(outer, hole)) {
             bestOuter = outer;
             bestHole = hole;
             return true;
         }
     }
+    return false;
 }
 
 // The bridged loop: ..., a, hole[h], ..., hole[last], hole[0], ..., hole[h], a, ...
 void Splice(Ring& w, const Ring& h, int at, int from)
 {
-    Ring joined;
+    Ring& joined = Work().spare;
+    joined.idx.clear();
+    joined.pos.clear();
     const int wn = w.Count();
     const int hn = h.Count();
     joined.idx.reserve(wn + hn + 2);
@@ -789,7 +1188,7 @@ bool TriangulatePolygon(float nx, float ny, float nz, Vertex3D* outVertices, Cli
     if (loop.count < 3) return true;
     Output out{outVertices, outTriangles, vertexCount, triangleCount, vertexCapacity, triangleCapacity,
                material,    attribute,    drawFlags,   tag,           false};
-    Ring r;
+    Ring& r = Work().ring;
     r.Load(loop, vertices);
     const bool ok = TriangulateRing(r, Vector3{nx, ny, nz}, vertices, out);
     r.Store(loop);
@@ -821,16 +1220,18 @@ bool TriangulatePolygonsWithHoles(float nx, float ny, float nz, Vertex3D* outVer
     Output out{outVertices, outTriangles, vertexCount, triangleCount, vertexCapacity, triangleCapacity,
                material,    attribute,    drawFlags,   tag,           false};
     if (polygons.count == 0) return true;
+    Workspace& work = Work();
     if (polygons.count == 1) {
-        Ring r;
+        Ring& r = work.ring;
         r.Load(polygons.first->value.loop, vertices);
-        const bool ok = TriangulateRing(r, n, vertices, out);
         polygons.Clear();
-        return ok;
+        return TriangulateRing(r, n, vertices, out);
     }
 
     // The polygons are worked on as arrays, in list order; the list is emptied at the end.
-    std::vector<Ring> rings(polygons.count);
+    const int polygonCount = polygons.count;
+    if ((int)work.rings.size() < polygonCount) work.rings.resize(polygonCount);
+    std::vector<Ring>& rings = work.rings;
     int k = 0;
     for (CPolygonList::Node* p = polygons.first; p; p = p->next) rings[k++].Load(p->value.loop, vertices);
     polygons.Clear();
@@ -838,15 +1239,16 @@ bool TriangulatePolygonsWithHoles(float nx, float ny, float nz, Vertex3D* outVer
     // The outline holds the longest edge, the first polygon winning ties. Only polygons that turn
     // the outline's way compete: a hole with a long edge must not become the outline. When none
     // turns that way, all compete.
-    std::vector<char> turnsRight(rings.size());
+    std::vector<char>& turnsRight = work.turnsRight;
+    turnsRight.assign(polygonCount, 0);
     bool anyTurnsRight = false;
-    for (size_t p = 0; p < rings.size(); ++p) {
+    for (int p = 0; p < polygonCount; ++p) {
         turnsRight[p] = SignedArea(rings[p], n) < 0.0;
         anyTurnsRight = anyTurnsRight || turnsRight[p];
     }
     int outline = -1;
     float longest = 0.0f;
-    for (int p = 0; p < (int)rings.size(); ++p) {
+    for (int p = 0; p < polygonCount; ++p) {
         if (anyTurnsRight && !turnsRight[p]) continue;
         const Ring& r = rings[p];
         const int c = r.Count();
@@ -861,9 +1263,12 @@ bool TriangulatePolygonsWithHoles(float nx, float ny, float nz, Vertex3D* outVer
     // No polygon has an edge of any length: nothing to triangulate.
     if (outline < 0) return true;
 
-    Ring w = std::move(rings[outline]);
-    std::vector<Ring*> left;
-    for (int p = 0; p < (int)rings.size(); ++p)
+    Ring& w = work.ring;
+    w.idx.swap(rings[outline].idx);
+    w.pos.swap(rings[outline].pos);
+    std::vector<Ring*>& left = work.left;
+    left.clear();
+    for (int p = 0; p < polygonCount; ++p)
         if (p != outline) left.push_back(&rings[p]);
 
     // Sweeps over the holes still unbridged; a hole that no bridge reaches yet may become

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -218,4 +220,53 @@ TEST(Triangulate, IndexVariantClipsLongLoopsCompletely)
     }
     EXPECT_NEAR(area, -(300.0 + 300 * 0.5), 1e-3);
     loop.Clear();
+}
+
+TEST(Triangulate, RaggedStarsTileExactlyAtEveryLength)
+{
+    // Star-shaped outlines with ragged radii: many corners are reflex and many candidate ears
+    // hold other vertices. Short and long rings take different search structures; each must
+    // give a tiling: every triangle turns the outline's way and, over the triangles, every
+    // inner edge cancels while each outline edge is left once, in the outline's direction.
+    for (const int n : {60, 800, 2500}) {
+        std::vector<Vertex3D> v(n);
+        CIntList loop;
+        unsigned seed = 12345;
+        for (int i = 0; i < n; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const double r = 0.5 + 0.5 * ((seed >> 8) & 0xffff) / 65535.0;
+            const double angle = -2 * M_PI * i / n;
+            v[i].position = Vector3{(float)(r * std::cos(angle)), (float)(r * std::sin(angle)), 0};
+            loop.Append(i);
+        }
+        Outputs o;
+        o.vertices.resize(n);
+        o.triangles.resize(n);
+        EXPECT_TRUE(TriangulatePolygon(0, 0, 1, o.vertices.data(), o.triangles.data(), &o.vertexCount,
+                                       &o.triangleCount, 0, 0, 0, 0, v.data(), loop, n, n))
+            << n;
+        ASSERT_EQ(o.triangleCount, n - 2) << n;
+        ASSERT_EQ(o.vertexCount, n) << n;
+        std::map<std::pair<int, int>, int> edges;
+        for (int t = 0; t < o.triangleCount; ++t) {
+            const int* k = o.triangles[t].index;
+            const Vector3 a = o.vertices[k[0]].position, b = o.vertices[k[1]].position, c = o.vertices[k[2]].position;
+            EXPECT_LT(((double)(b.x - a.x) * (c.y - a.y) - (double)(b.y - a.y) * (c.x - a.x)) / 2, 0.0)
+                << n << " triangle " << t;
+            for (int e = 0; e < 3; ++e) {
+                const int from = k[e], to = k[(e + 1) % 3];
+                if (from < to) ++edges[{from, to}];
+                else --edges[{to, from}];
+            }
+        }
+        // The copies are made in loop order, so outline edge i runs from copy i to copy i + 1.
+        int leftOver = 0;
+        for (const auto& [edge, balance] : edges) {
+            const int from = edge.first, to = edge.second;
+            const int expected = to == from + 1 ? 1 : (from == 0 && to == n - 1 ? -1 : 0);
+            if (balance != expected) ++leftOver;
+        }
+        EXPECT_EQ(leftOver, 0) << n;
+        loop.Clear();
+    }
 }
