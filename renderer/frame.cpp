@@ -71,6 +71,7 @@ void CRenderContext::ClearStencil()
 static void RecoverLostDevice(CRenderContext* context)
 {
     IDirect3DDevice9* device = context->device;
+    context->LoseBuiltInEffects();
     if (context->backBuffer != nullptr) {
         context->backBuffer->Release();
         context->backBuffer = nullptr;
@@ -100,6 +101,7 @@ static void RecoverLostDevice(CRenderContext* context)
             WriteRenderLog("lost");
         }
     }
+    context->ResetBuiltInEffects();
     device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &context->backBuffer);
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
     // Both samplers go back to linear filtering, as device creation set them; binding a texture
@@ -221,6 +223,7 @@ void CRenderContext::ReleaseBuiltInResources()
 void CRenderContext::Shutdown()
 {
     ReleaseBuiltInResources();
+    ReleaseBuiltInEffects();
     textures->groupTag = nullptr;
     textures->FreeGroup();
     lightmapPages->groupTag = nullptr;
