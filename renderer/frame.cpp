@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "renderer/render_context.h"
+#include "renderer/render_object.h"
 
 static void ResetTextureStages(IDirect3DDevice9* device)
 {
@@ -72,6 +73,10 @@ static void RecoverLostDevice(CRenderContext* context)
 {
     IDirect3DDevice9* device = context->device;
     context->LoseBuiltInEffects();
+    RenderObjectsOnLostDevice(device);
+    if (g_HardwareVertexProcessing) {
+        ReleaseRenderObjectBuffers(device);
+    }
     if (context->backBuffer != nullptr) {
         context->backBuffer->Release();
         context->backBuffer = nullptr;
@@ -110,6 +115,10 @@ static void RecoverLostDevice(CRenderContext* context)
         device->SetSamplerState(sampler, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
         device->SetSamplerState(sampler, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
     }
+    if (g_HardwareVertexProcessing) {
+        RebuildRenderObjectBuffers(device);
+    }
+    RenderObjectsOnResetDevice(device);
     context->CreateRenderTargets();
     if (context->renderTargetsEnabled) {
         for (int i = 0; i < context->renderTargetCount && i < RENDER_TARGET_MAX; ++i) {
@@ -222,7 +231,12 @@ void CRenderContext::ReleaseBuiltInResources()
 
 void CRenderContext::Shutdown()
 {
+    for (int entry = 3; entry >= 0; --entry) {
+        builtInObjects[entry]->Release();
+    }
     ReleaseBuiltInResources();
+    ReleaseRenderObjectBuffers(device);
+    UnregisterDeviceRenderObjects(device);
     ReleaseBuiltInEffects();
     textures->groupTag = nullptr;
     textures->FreeGroup();

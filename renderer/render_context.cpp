@@ -1,6 +1,7 @@
 // The render context record: construction, opening and resetting the device, the resources made
 // right after it, viewports, small accessors and the performance-counter frame timer.
 #include "renderer/render_context.h"
+#include "renderer/render_object.h"
 
 #include <cstring>
 
@@ -47,6 +48,9 @@ CRenderContext::CRenderContext()
       shaderObject(nullptr), offset2DX(0), offset2DY(0), lightmapNextSlot(0), lightmapSlotPages{}
 {
     SetDefaultVariables();
+    for (CRenderObject*& object : builtInObjects) {
+        object = new CRenderObject();
+    }
     textures = new CTextureManager(this);
     lightmapPages = new CTextureManager(this);
     textureObjects.manager = textureHandles.manager = textureSlots.manager = textures;
@@ -55,6 +59,11 @@ CRenderContext::CRenderContext()
 
 CRenderContext::~CRenderContext()
 {
+    for (CRenderObject*& object : builtInObjects) {
+        object->Release();
+        delete object;
+        object = nullptr;
+    }
     delete textures;
     delete lightmapPages;
     ClearVariables();
@@ -223,7 +232,15 @@ int CRenderContext::InitDevice(int w, int h, int)
             backBuffer = nullptr;
         }
         ReleaseRenderTargets();
+        RenderObjectsOnLostDevice(device);
+        if (g_HardwareVertexProcessing) {
+            ReleaseRenderObjectBuffers(device);
+        }
         device->Reset(&presentParameters);
+        if (g_HardwareVertexProcessing) {
+            RebuildRenderObjectBuffers(device);
+        }
+        RenderObjectsOnResetDevice(device);
         ReplayLights();
     }
 
@@ -333,6 +350,17 @@ void CRenderContext::CreateDeviceResources()
             size = largest;
         }
     }
+    // The four scratch objects the engine fills and draws on the fly.
+    static const int builtInOrder[4] = { 1, 2, 0, 3 };
+    static const int builtInFlags[4] = { 3, 0x83, 0x87, 0x687 };
+    for (int entry : builtInOrder) {
+        CRenderObject* object = builtInObjects[entry];
+        object->Release();
+        object->AttachContext(this);
+        object->flags = builtInFlags[entry];
+        object->Create(20000, 20000, 0);
+    }
+    projectionObject = builtInObjects[2];
     static const D3DFORMAT smallFormats[] = { D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_A4R4G4B4 };
     IDirect3DTexture9** const targets[2] = { &blackTexture, &whiteTexture };
     for (int which = 0; which < 2; ++which) {

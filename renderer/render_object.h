@@ -103,6 +103,7 @@ struct CRenderObject {
     IDirect3DVertexBuffer9* vertexBuffer;
     IDirect3DIndexBuffer9* indexBuffer;
     IDirect3DDevice9* device;
+    uint8_t ownsCompanion; // the companion was made by this object's builder and is deleted with it
 
     CRenderObject();
 
@@ -187,7 +188,7 @@ int GetVertexSize(int layout);
 // The flexible vertex format of a layout code; 0 for layout 10 and codes that are no layout.
 DWORD GetVertexFormat(int layout);
 // Byte position of a field in a vertex of the layout, -1 when the layout has no such field.
-enum VertexField { VF_POSITION, VF_NORMAL, VF_COLOUR, VF_UV0, VF_UV1, VF_UV2, VF_UV3, VF_BLEND, VF_COUNT };
+enum VertexField { VFIELD_POSITION, VFIELD_NORMAL, VFIELD_COLOUR, VFIELD_UV0, VFIELD_UV1, VFIELD_UV2, VFIELD_UV3, VFIELD_BLEND, VFIELD_COUNT };
 int GetVertexFieldOffset(int layout, VertexField field);
 // Creates one vertex buffer in a base layout (0..9), skinned or not; true on success and,
 // without creating anything, for base layouts outside 0..9.
