@@ -1,0 +1,265 @@
+// DrawCurrentObject: each drawing path the game runs, checked by reading pixels back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/d3dx9_math.h"
+#include "platform/d3dx_effect.h"
+#include "render_test_context.h"
+#include "renderer/render_object.h"
+#include "renderer/render_pass_hooks.h"
+#include "shaderscript/game_shader_scripts.h"
+
+namespace {
+
+// The quad covers clip-space x and y from -0.5 to 0.5 (the middle half of the target); both of
+// its triangles run clockwise on screen.
+const float kQuad[4][2] = { { -0.5f, -0.5f }, { -0.5f, 0.5f }, { 0.5f, 0.5f }, { 0.5f, -0.5f } };
+
+class DrawCurrentObjectTest : public RenderTest {
+protected:
+    std::vector<CRenderObject*> objects;
+
+    void SetUp() override
+    {
+        Open(64, 64);
+        D3DXMATRIX identity;
+        D3DXMatrixIdentity(&identity);
+        context->device->SetTransform(D3DTS_WORLD, &identity);
+        context->device->SetTransform(D3DTS_VIEW, &identity);
+        context->device->SetTransform(D3DTS_PROJECTION, &identity);
+        context->device->SetRenderState(D3DRS_LIGHTING, FALSE);
+        context->device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        context->device->SetRenderState(D3DRS_ZENABLE, FALSE);
+        context->ClearFrame();
+    }
+    void TearDown() override
+    {
+        for (CRenderObject* o : objects) {
+            o->Release();
+            delete o;
+        }
+        RenderTest::TearDown();
+    }
+
+    // An object of `quads` copies of the quad with the given flags, white vertex colours (when
+    // the layout has them), texture coordinates 0..1 and normals facing the viewer.
+    CRenderObject* MakeQuads(int flags, int quads)
+    {
+        CRenderObject* o = new CRenderObject();
+        objects.push_back(o);
+        o->flags = flags;
+        o->AttachContext(context);
+        o->Create(4 * quads, 6 * quads);
+        o->Lock();
+        for (int q = 0; q < quads; ++q) {
+            for (int k = 0; k < 4; ++k) {
+                const int v = 4 * q + k;
+                o->SetVertexPosition(v, kQuad[k][0], kQuad[k][1], 0.5f);
+                o->SetVertexNormal(v, 0.0f, 0.0f, -1.0f);
+                o->SetVertexColor(v, 1.0f, 1.0f, 1.0f, 1.0f);
+                o->SetVertexTexCoord(v, kQuad[k][0] + 0.5f, 0.5f - kQuad[k][1]);
+                o->SetVertexTexCoord2(v, kQuad[k][0] + 0.5f, 0.5f - kQuad[k][1]);
+            }
+        }
+        o->Unlock();
+        o->LockIndices();
+        for (int q = 0; q < quads; ++q) {
+            o->SetTriangle(2 * q, 4 * q, 4 * q + 1, 4 * q + 2);
+            o->SetTriangle(2 * q + 1, 4 * q, 4 * q + 2, 4 * q + 3);
+        }
+        o->UnlockIndices();
+        return o;
+    }
+
+    void Draw(CRenderObject* o)
+    {
+        context->currentObject = o;
+        context->DrawCurrentObject();
+        context->currentObject = nullptr;
+    }
+
+    uint32_t Centre() { return Pixel(32, 32); }
+    uint32_t Corner() { return Pixel(2, 2); }
+};
+
+TEST_F(DrawCurrentObjectTest, PlainObjectIsTexturedByTheCallersStage)
+{
+    SolidTexture(1, 8, 200, 100, 50);
+    CRenderObject* quad = MakeQuads(0x6, 1);   // colours and texture coordinates: layout 3
+    ASSERT_EQ(quad->layout, 3);
+    context->BindTexture(1);
+    Draw(quad);
+    EXPECT_RGB(Centre(), 0xC86432u);
+    EXPECT_RGB(Corner(), 0x000000u);
+    EXPECT_EQ(context->frameCounters[0], 4);
+    EXPECT_EQ(context->frameCounters[1], 2);
+    EXPECT_EQ(context->frameCounters[2], 2);
+
+    // Nothing current: nothing happens. A texture target while targets are off: counted only.
+    context->currentObject = nullptr;
+    context->DrawCurrentObject();
+    context->ClearFrame();
+    context->renderTargetsEnabled = 0;
+    context->currentTarget = TARGET_TEXTURE_FIRST;
+    Draw(quad);
+    context->currentTarget = TARGET_BACK_BUFFER;
+    EXPECT_RGB(Centre(), 0x000000u);
+    EXPECT_EQ(context->frameCounters[0], 8);
+}
+
+TEST_F(DrawCurrentObjectTest, ObjectWithAGameScriptDrawsThroughItsEffect)
+{
+    // The 3D-text script: texture at the sphere-map point of the normal, times alpha x color.
+    SolidTexture(1, 8, 200, 100, 50);
+    CRenderObject* quad = MakeQuads(0x8 | 0x4, 1);   // normals and coordinates: layout 5
+    ASSERT_EQ(quad->layout, 5);
+    char* message = quad->AttachShader(TEXT3D_TEXTURED_SCRIPT);
+    ASSERT_EQ(message, nullptr) << message;
+    context->BindTexture(1);
+    quad->UpdateWorld();
+    quad->UpdateViewProj();
+    quad->SetEffectVector("alpha", 1.0f, 1.0f, 1.0f);
+    quad->SetEffectVector("color", 1.0f, 0.5f, 1.0f);
+    quad->SetEffectTexture("tex", 1);
+    EXPECT_EQ(quad->keptTextureCount, 1);
+    context->device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+    Draw(quad);
+    EXPECT_RGB(Centre(), 0xC83232u);
+    EXPECT_RGB(Corner(), 0x000000u);
+    // The kept texture was let go and stage 0 holds the caller's texture again.
+    EXPECT_EQ(quad->keptTextureCount, 0);
+    EXPECT_EQ(quad->keptTextures[0], nullptr);
+    EXPECT_EQ(context->boundTexture[0], 1);
+}
+
+TEST_F(DrawCurrentObjectTest, BatchesAreDrawnLayerByLayerWithTheirBlending)
+{
+    SolidTexture(1, 8, 100, 0, 0);
+    SolidTexture(2, 8, 0, 200, 0, 128, TEXTURE_FLAG_ALPHA);
+    SolidTexture(3, 8, 0, 0, 200, 128, TEXTURE_FLAG_ALPHA);
+    struct Case {
+        int d;
+        uint32_t expected;
+    };
+    // Opaque red, then green half blended over it, then blue half added.
+    const Case cases[] = {
+        { 1, 0x326464u },
+        { 0, 0x640000u },
+        { 2, 0x006464u },
+    };
+    for (const Case& c : cases) {
+        CRenderObject* quads = MakeQuads(0x6, 3);
+        quads->alternatePath = 1;
+        // Listed out of layer order; the additive batch gives no vertex range.
+        quads->drawBatches.Append(DrawBatch{ 12, 18, 8, -1, 3, 0, 0, 0, 2, 0 });
+        quads->drawBatches.Append(DrawBatch{ 6, 12, 4, 8, 2, 0, 0, 0, 1, 0 });
+        quads->drawBatches.Append(DrawBatch{ 0, 6, 0, 4, 1, 0, 0, 0, 0, 0 });
+        context->SetVariable("d", c.d);
+        context->ClearFrame();
+        Draw(quads);
+        EXPECT_TRUE(NearColour(Centre(), c.expected, 10)) << std::hex << "d " << c.d << " got " << Centre();
+    }
+}
+
+TEST_F(DrawCurrentObjectTest, TwoTexturePairsAreCombinedByTheStageOperations)
+{
+    SolidTexture(1, 8, 100, 50, 0);
+    SolidTexture(2, 8, 128, 255, 255);
+    CRenderObject* quad = MakeQuads(0x40 | 0x6, 1);   // two texture pairs: layout 4
+    ASSERT_EQ(quad->layout, 4);
+    quad->Lock();
+    for (int v = 0; v < 4; ++v) {
+        quad->SetVertexColor(v, 0.25f, 0.25f, 0.25f, 1.0f);
+    }
+    quad->Unlock();
+    context->BindTexture(1);
+    context->BindTextureStage1(2);
+    // Stage 0 adds the vertex colour, stage 1 multiplies by the second texture.
+    context->stageOp0 = D3DTOP_ADD;
+    context->stageOp1 = D3DTOP_MODULATE;
+    Draw(quad);
+    ASSERT_NE(context->builtInEffects[2], nullptr);
+    EXPECT_RGB(Centre(), 0x527240u);
+    EXPECT_EQ(context->savedStageTextures[0], nullptr);
+}
+
+TEST_F(DrawCurrentObjectTest, NearestLightIsAmongTheFirst64SwitchedOn)
+{
+    const auto place = [&](int slot, float x, uint8_t enabled) {
+        context->lights[slot].light.Position = { x, 0.0f, 0.0f };
+        context->lights[slot].enabled = enabled;
+    };
+    EXPECT_EQ(context->FindNearestLight(0, 0, 0), -1);
+    place(70, 1.0f, 1);
+    place(7, 5.0f, 1);
+    place(3, -5.0f, 1);
+    place(4, 0.5f, 2);   // only exactly 1 counts as switched on
+    EXPECT_EQ(context->FindNearestLight(0, 0, 0), 3);
+    EXPECT_EQ(context->FindNearestLightExcept(3, 0, 0, 0), 7);
+    EXPECT_EQ(context->FindNearestLightExcept(3, 4, 0, 0), 7);
+}
+
+TEST_F(DrawCurrentObjectTest, EffectTexturesGoThroughStageZero)
+{
+    SolidTexture(1, 8, 10, 20, 30);
+    CRenderObject* quad = MakeQuads(0x8 | 0x4, 1);
+    ASSERT_EQ(quad->AttachShader(TEXT3D_TEXTURED_SCRIPT), nullptr);
+    context->BindTexture(1);
+    IDirect3DBaseTexture9* stage = nullptr;
+    context->device->GetTexture(0, &stage);
+    // An empty slot, and "nothing bound", leave stage 0 alone but still hand its texture over.
+    quad->SetEffectTexture("tex", 5);
+    quad->SetEffectTexture("tex", NO_TEXTURE_BOUND);
+    EXPECT_EQ(quad->keptTextureCount, 2);
+    EXPECT_EQ(quad->keptTextures[0], stage);
+    EXPECT_EQ(quad->keptTextures[1], stage);
+    // Beyond six kept references the texture still reaches the effect.
+    for (int k = 0; k < 6; ++k) {
+        quad->SetEffectTexture("tex", 1);
+    }
+    EXPECT_EQ(quad->keptTextureCount, 6);
+    IDirect3DBaseTexture9* given = nullptr;
+    quad->effect->GetTexture("tex", &given);
+    EXPECT_EQ(given, stage);
+    if (given != nullptr) {
+        given->Release();
+    }
+    stage->Release();
+    Draw(quad);
+    EXPECT_EQ(quad->keptTextureCount, 0);
+}
+
+TEST_F(DrawCurrentObjectTest, EffectVectorsAndPassHooks)
+{
+    CRenderObject* quad = MakeQuads(0x8 | 0x4, 1);
+    ASSERT_EQ(quad->AttachShader(TEXT3D_RAYS_SCRIPT), nullptr);
+    quad->SetEffectVector("light", 4.0f, 5.0f, 6.0f);
+    D3DXVECTOR4 v = {};
+    quad->effect->GetVector("light", &v);
+    EXPECT_EQ(v.x, 4.0f);
+    EXPECT_EQ(v.w, 0.0f);
+    quad->SetEffectPoint("light", 1.0f, 1.0f, 1.0f);
+    quad->effect->GetVector("light", &v);
+    EXPECT_EQ(v.w, 1.0f);
+
+    RenderPassHooks hooks;
+    EXPECT_TRUE(hooks.Run(quad, 1, 2, 0));
+    static std::vector<int> calls;
+    calls.clear();
+    hooks.SetItemHook1([](CRenderObject*, int item, int texture) { calls.push_back(item * 100 + texture); });
+    hooks.SetItemHook4([](CRenderObject*, int item, int texture) { calls.push_back(-(item * 100 + texture)); });
+    hooks.SetFinalHook([](CRenderObject*, int, int, int level) { return level == 7; });
+    hooks.AddItem(1);
+    hooks.AddItem(2);
+    EXPECT_FALSE(hooks.Run(quad, 5, 6, 0));
+    EXPECT_TRUE(hooks.Run(quad, 5, 6, 7));
+    EXPECT_EQ(calls, (std::vector<int>{ 105, -106, 205, -206, 105, -106, 205, -206 }));
+    hooks.Reset();
+    EXPECT_EQ(hooks.itemCount, 0);
+    EXPECT_EQ(hooks.reserved0, -1);
+}
+
+}  // namespace
