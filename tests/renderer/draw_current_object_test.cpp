@@ -45,8 +45,9 @@ protected:
     }
 
     // An object of `quads` copies of the quad with the given flags, white vertex colours (when
-    // the layout has them), texture coordinates 0..1 and normals facing the viewer.
-    CRenderObject* MakeQuads(int flags, int quads)
+    // the layout has them), texture coordinates 0..1 and normals facing the viewer; copy q is
+    // moved right by (q - (quads - 1) / 2) x spread.
+    CRenderObject* MakeQuads(int flags, int quads, float spread = 0.0f)
     {
         CRenderObject* o = new CRenderObject();
         objects.push_back(o);
@@ -57,7 +58,8 @@ protected:
         for (int q = 0; q < quads; ++q) {
             for (int k = 0; k < 4; ++k) {
                 const int v = 4 * q + k;
-                o->SetVertexPosition(v, kQuad[k][0], kQuad[k][1], 0.5f);
+                const float shift = (q - (quads - 1) * 0.5f) * spread;
+                o->SetVertexPosition(v, kQuad[k][0] + shift, kQuad[k][1], 0.5f);
                 o->SetVertexNormal(v, 0.0f, 0.0f, -1.0f);
                 o->SetVertexColor(v, 1.0f, 1.0f, 1.0f, 1.0f);
                 o->SetVertexTexCoord(v, kQuad[k][0] + 0.5f, 0.5f - kQuad[k][1]);
@@ -161,6 +163,38 @@ TEST_F(DrawCurrentObjectTest, BatchesAreDrawnLayerByLayerWithTheirBlending)
         context->ClearFrame();
         Draw(quads);
         EXPECT_TRUE(NearColour(Centre(), c.expected, 10)) << std::hex << "d " << c.d << " got " << Centre();
+    }
+}
+
+TEST_F(DrawCurrentObjectTest, ScriptedBatchesBindEachBatchTextureToTheEffect)
+{
+    // Two glyph quads side by side, each batch with its own texture, drawn through the 3D-text
+    // script: the batch texture reaches the effect's "tex" parameter.
+    SolidTexture(1, 8, 200, 0, 0);
+    SolidTexture(2, 8, 0, 0, 200);
+    SolidTexture(3, 8, 0, 200, 0);
+    CRenderObject* glyphs = MakeQuads(0x8 | 0x4, 2, 1.0f);
+    ASSERT_EQ(glyphs->AttachShader(TEXT3D_TEXTURED_SCRIPT), nullptr);
+    glyphs->UseTexParameterName();
+    glyphs->alternatePath = 1;
+    glyphs->drawBatches.Append(DrawBatch{ 0, 6, 0, 4, 1, 0, 0, 0, 0, 0 });
+    glyphs->drawBatches.Append(DrawBatch{ 6, 12, 4, 8, 2, 0, 0, 0, 0, 0 });
+    context->BindTexture(3);
+    glyphs->UpdateWorld();
+    glyphs->UpdateViewProj();
+    glyphs->SetEffectVector("alpha", 1.0f, 1.0f, 1.0f);
+    glyphs->SetEffectVector("color", 1.0f, 1.0f, 1.0f);
+    context->device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+    Draw(glyphs);
+    EXPECT_RGB(Pixel(16, 32), 0xC80000u);
+    EXPECT_RGB(Pixel(48, 32), 0x0000C8u);
+    EXPECT_EQ(glyphs->keptTextureCount, 0);
+    EXPECT_EQ(context->boundTexture[0], 3);
+    IDirect3DBaseTexture9* stage = nullptr;
+    context->device->GetTexture(0, &stage);
+    EXPECT_EQ(stage, context->textures->GetTexture(3)->texture);
+    if (stage != nullptr) {
+        stage->Release();
     }
 }
 
