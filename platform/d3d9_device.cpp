@@ -954,8 +954,11 @@ HRESULT D3D9Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE t
     if (stage >= D3D9_STAGE_COUNT || (DWORD)type >= D3DTSS_COUNT) {
         return D3DERR_INVALIDCALL;
     }
-    stageStates[stage][type] = value;
-    stagesDirty = true;
+    // Setting a state to the value it has changes nothing and costs no state upload.
+    if (stageStates[stage][type] != value) {
+        stageStates[stage][type] = value;
+        stagesDirty = true;
+    }
     return D3D_OK;
 }
 
@@ -973,8 +976,10 @@ HRESULT D3D9Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWO
     if (sampler >= D3D9_STAGE_COUNT || (DWORD)type >= D3DSAMP_COUNT) {
         return D3DERR_INVALIDCALL;
     }
-    samplerStates[sampler][type] = value;
-    samplersDirty = true;
+    if (samplerStates[sampler][type] != value) {
+        samplerStates[sampler][type] = value;
+        samplersDirty = true;
+    }
     return D3D_OK;
 }
 
