@@ -220,6 +220,37 @@ TEST_F(DrawCurrentObjectTest, TwoTexturePairsAreCombinedByTheStageOperations)
     EXPECT_EQ(context->savedStageTextures[0], nullptr);
 }
 
+TEST_F(DrawCurrentObjectTest, EnvironmentMappedObjectsAreLitByDirectionOrByNearestLight)
+{
+    // The object's own texture (stage 1) lit by the light direction, plus the environment map
+    // (stage 0). "K" 0: the light comes from the origin towards the object, straight at the
+    // quad. "K" 1: from the nearest light, none at first, then one straight in front.
+    SolidTexture(1, 8, 100, 50, 20);
+    SolidTexture(2, 8, 20, 40, 60);
+    const uint32_t both = 0x735849u;     // the two textures added (as 16-bit textures hold them)
+    const uint32_t envOnly = 0x633010u;
+    struct Case {
+        int k;
+        bool light;
+        uint32_t expected;
+    };
+    const Case cases[] = { { 0, false, both }, { 1, false, envOnly }, { 1, true, both } };
+    for (const Case& c : cases) {
+        CRenderObject* quad = MakeQuads(0x800 | 0x8 | 0x4, 1);
+        quad->envMapOrigin = Vector3{ 0.0f, 0.0f, -1.0f };
+        context->SetVariable("K", c.k);
+        context->lights[0].light.Position = { 0.0f, 0.0f, -10.0f };
+        context->lights[0].enabled = c.light ? 1 : 0;
+        context->BindTexture(1);
+        context->BindTextureStage1(2);
+        context->ClearFrame();
+        Draw(quad);
+        EXPECT_RGB(Centre(), c.expected);
+        EXPECT_EQ(quad->envMapLightDirection.z, -1.0f);
+    }
+    EXPECT_TRUE(context->envMapEffectsCreated);
+}
+
 TEST_F(DrawCurrentObjectTest, NearestLightIsAmongTheFirst64SwitchedOn)
 {
     const auto place = [&](int slot, float x, uint8_t enabled) {
