@@ -1040,33 +1040,35 @@ HRESULT D3D9Device::GetFVF(DWORD* code)
 
 HRESULT D3D9Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride)
 {
-    if (stream != 0) {
+    if (stream > 1) {
         return stream < 16 ? D3D_OK : D3DERR_INVALIDCALL;
     }
     D3D9VertexBuffer* const next = static_cast<D3D9VertexBuffer*>(buffer);
     if (next != nullptr) {
         next->AddRef();
     }
-    if (stream0 != nullptr) {
-        stream0->Release();
+    D3D9VertexBuffer*& held = stream == 0 ? stream0 : stream1;
+    if (held != nullptr) {
+        held->Release();
     }
-    stream0 = next;
-    streamOffset = offset;
-    streamStride = stride;
+    held = next;
+    (stream == 0 ? streamOffset : stream1Offset) = offset;
+    (stream == 0 ? streamStride : stream1Stride) = stride;
     return D3D_OK;
 }
 
 HRESULT D3D9Device::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UINT* offset, UINT* stride)
 {
-    if (stream != 0 || buffer == nullptr || offset == nullptr || stride == nullptr) {
+    if (stream > 1 || buffer == nullptr || offset == nullptr || stride == nullptr) {
         return D3DERR_INVALIDCALL;
     }
-    *buffer = stream0;
-    if (stream0 != nullptr) {
-        stream0->AddRef();
+    D3D9VertexBuffer* const held = stream == 0 ? stream0 : stream1;
+    *buffer = held;
+    if (held != nullptr) {
+        held->AddRef();
     }
-    *offset = streamOffset;
-    *stride = streamStride;
+    *offset = stream == 0 ? streamOffset : stream1Offset;
+    *stride = stream == 0 ? streamStride : stream1Stride;
     return D3D_OK;
 }
 

@@ -198,6 +198,58 @@ TEST_F(DrawCurrentObjectTest, ScriptedBatchesBindEachBatchTextureToTheEffect)
     }
 }
 
+TEST_F(DrawCurrentObjectTest, TweenedObjectBlendsItsTwoKeyFrames)
+{
+    // The main buffer holds the quad on the left half, frame 0 the same quad on the right half.
+    SolidTexture(1, 8, 200, 100, 50);
+    CRenderObject* o = new CRenderObject();
+    objects.push_back(o);
+    o->flags = 0x8 | 0x4 | 0x80000;
+    o->AttachContext(context);
+    o->Create(4, 6, 1);
+    ASSERT_EQ(o->layout, 5);
+    for (int frame = -1; frame <= 0; ++frame) {
+        if (frame < 0) {
+            o->Lock();
+        } else {
+            o->LockFrame(frame);
+        }
+        const float shift = frame < 0 ? -0.5f : 0.5f;
+        for (int k = 0; k < 4; ++k) {
+            o->SetVertexPosition(k, kQuad[k][0] + shift, kQuad[k][1], 0.5f);
+            o->SetVertexNormal(k, 0.0f, 0.0f, -1.0f);
+            o->SetVertexTexCoord(k, 0.5f, 0.5f);
+        }
+        if (frame < 0) {
+            o->Unlock();
+        } else {
+            o->UnlockFrame();
+        }
+    }
+    o->LockIndices();
+    o->SetTriangle(0, 0, 1, 2);
+    o->SetTriangle(1, 0, 2, 3);
+    o->UnlockIndices();
+    context->BindTexture(1);
+    struct Case {
+        float t;
+        uint32_t left, middle, right;
+    };
+    const Case cases[] = {
+        { 0.0f, 0xC86432u, 0x000000u, 0x000000u },
+        { 0.5f, 0x000000u, 0xC86432u, 0x000000u },
+        { 1.0f, 0x000000u, 0xC86432u, 0xC86432u },
+    };
+    for (const Case& c : cases) {
+        o->tweenFactor = c.t;
+        context->ClearFrame();
+        Draw(o);
+        EXPECT_RGB(Pixel(4, 32), c.left) << c.t;
+        EXPECT_RGB(Pixel(32, 32), c.middle) << c.t;
+        EXPECT_RGB(Pixel(60, 32), c.right) << c.t;
+    }
+}
+
 TEST_F(DrawCurrentObjectTest, TwoTexturePairsAreCombinedByTheStageOperations)
 {
     SolidTexture(1, 8, 100, 50, 0);
