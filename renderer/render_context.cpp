@@ -11,6 +11,7 @@ CRenderContext g_RenderContext;
 CRenderContext* g_CurrentRenderContext = nullptr;
 IDirect3DDevice9* g_DefaultDevice = nullptr;
 uint8_t g_HardwareVertexProcessing = 0;
+int g_LightmapBlockSize = 16;
 uint8_t g_CapsPixelShader20 = 0;
 uint8_t g_CapsDot3 = 0;
 uint8_t g_CapsPixelShader14 = 0;

@@ -226,6 +226,9 @@ struct CRenderContext {
     void CreateNormalMapInSlotRect(int number, const uint8_t* heights, int w, int h, float scale);
     int CreateNormalMap(const uint8_t* heights, int size, float scale);
 
+    // Render objects built from meshes, with draw batches by texture, lightmap page and layer.
+    CRenderObject* CreateRenderObject(CObject3D* mesh, int formatFlags);
+
     // Texture binding.
     void BindTexture(int number);
     void BindTextureStage1(int number);
@@ -335,6 +338,7 @@ struct CRenderContext {
     void DrawFaceWorldUntextured(const Face3D* face);
     void DrawFaceWorldUntexturedShaded(const Face3D* face);
     void DrawFaceUntexturedShadedAlpha(const Face3D* face);
+    void ShadeVerticesByNormal(float alpha, CObject3D* mesh, Matrix4x4 m);
 
     // Screen captures.
     void SaveScreenshotTGA(const char* prefix);
@@ -358,6 +362,8 @@ extern uint8_t g_CapsPixelShader14;
 extern uint8_t g_CapsMultiTexture;
 extern uint8_t g_CapsBumpEnvMap;
 extern uint8_t g_RenderLogEnabled;
+// Side of one lightmap atlas block in texels.
+extern int g_LightmapBlockSize;
 extern int64_t g_TimerFrequency;
 extern int64_t g_TimerNow;
 extern int64_t g_FrameStartCounter;

@@ -113,6 +113,35 @@ CRenderObject::CRenderObject()
 {
 }
 
+namespace {
+
+// Releases the Direct3D buffers and frees the system copies and frame arrays.
+void FreeBuffers(CRenderObject* o)
+{
+    if (o->vertexBuffer != nullptr) o->vertexBuffer->Release();
+    if (o->indexBuffer != nullptr) o->indexBuffer->Release();
+    for (int f = 0; f < o->frameCount; ++f) {
+        if (o->frameBuffers != nullptr && o->frameBuffers[f] != nullptr) o->frameBuffers[f]->Release();
+        if (o->frameCopies != nullptr) free(o->frameCopies[f]);
+    }
+    free(o->frameBuffers);
+    free(o->frameCopies);
+    o->frameBuffers = nullptr;
+    o->frameCopies = nullptr;
+    o->frameCount = 0;
+    free(o->vertexCopy);
+    free(o->indexCopy);
+    o->vertexBuffer = nullptr;
+    o->indexBuffer = nullptr;
+    o->vertexCopy = nullptr;
+    o->indexCopy = nullptr;
+    o->lockedVertices = nullptr;
+    o->lockedIndices = nullptr;
+    o->currentFrame = -1;
+}
+
+} // namespace
+
 void CRenderObject::AttachContext(CRenderContext* owner)
 {
     context = owner;
@@ -121,6 +150,8 @@ void CRenderObject::AttachContext(CRenderContext* owner)
 
 void CRenderObject::Create(int newVertexCount, int newIndexCount, int newFrameCount)
 {
+    // Creating again replaces the buffers of an earlier Create rather than losing them.
+    FreeBuffers(this);
     if (context == nullptr) context = g_CurrentRenderContext;
     if (device == nullptr) device = g_DefaultDevice;
     dynamic = (flags & RO_STATIC) ? 0 : 1;
@@ -341,26 +372,7 @@ void CRenderObject::Release()
     compiler = nullptr;
     effect = nullptr;
     borrowedShader = 0;
-    if (vertexBuffer != nullptr) vertexBuffer->Release();
-    if (indexBuffer != nullptr) indexBuffer->Release();
-    for (int f = 0; f < frameCount; ++f) {
-        if (frameBuffers != nullptr && frameBuffers[f] != nullptr) frameBuffers[f]->Release();
-        if (frameCopies != nullptr) free(frameCopies[f]);
-    }
-    free(frameBuffers);
-    free(frameCopies);
-    frameBuffers = nullptr;
-    frameCopies = nullptr;
-    frameCount = 0;
-    free(vertexCopy);
-    free(indexCopy);
-    vertexBuffer = nullptr;
-    indexBuffer = nullptr;
-    vertexCopy = nullptr;
-    indexCopy = nullptr;
-    lockedVertices = nullptr;
-    lockedIndices = nullptr;
-    currentFrame = -1;
+    FreeBuffers(this);
     UnregisterRenderObject(this);
     drawBatches.Clear();
     free(vertexRemap);

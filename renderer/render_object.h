@@ -180,6 +180,15 @@ struct CRenderObject {
     void MakeUnitCube();
 };
 
+// Element of the temporary grouping list of CreateRenderObject: per vertex group, the faces of
+// one batch key (allocated with room for every face on first use) and their number.
+struct BatchGroup {
+    int32_t* faces[8];
+    int32_t counts[8];
+
+    BatchGroup();
+};
+
 #pragma pack(pop)
 
 // Bytes per vertex of a layout code (0 to 10, and 32 to 41 for the skinned forms); 0 for other

@@ -176,14 +176,22 @@ void CRenderObject::BuildEdgeQuads(CObject3D* mesh, int newFlags)
 {
     const std::vector<Edge> edges = DistinctEdges(mesh);
     const int count = (int)edges.size();
+    // The first face owning each directed edge, as FindFaceWithEdge finds it, in one pass.
+    std::unordered_map<uint64_t, int> owner;
+    for (int f = 0; f < mesh->faceCount; ++f)
+        for (int c = 0; c < 3; ++c) owner.emplace(EdgeKey(mesh->faces[f].index[c], mesh->faces[f].index[(c + 1) % 3]), f);
+    auto Owner = [&](int a, int b) {
+        const auto found = owner.find(EdgeKey(a, b));
+        return found == owner.end() ? -1 : found->second;
+    };
     flags = newFlags;
     Create(4 * count, 6 * count, 0);
     Lock();
     LockIndices();
     for (int k = 0; k < count; ++k) {
         const int a = edges[k].a, b = edges[k].b;
-        const int first = FindFaceWithEdge(mesh, a, b);
-        const int second = FindFaceWithEdge(mesh, b, a);
+        const int first = Owner(a, b);
+        const int second = Owner(b, a);
         SetQuadPositions(this, k, mesh, a, b);
         // A border edge has no face on its other side: that pair faces away from the first.
         const Vector3 n1 = first >= 0 ? FaceNormal(mesh, first, false) : Vector3{0, 0, 0};

@@ -5,6 +5,7 @@
 
 #include "mesh/object3d.h"
 #include "renderer/render_context.h"
+#include "renderer/render_object.h"
 
 namespace {
 
@@ -418,4 +419,24 @@ void CRenderContext::DrawFaceWorldUntexturedShaded(const Face3D* face)
 void CRenderContext::DrawFaceUntexturedShadedAlpha(const Face3D* face)
 {
     DrawFaceWith(this, face, FACE_VERTEX_POSITION, FACE_NO_UV, FACE_VERTEX_RGBA);
+}
+
+// Greys the current render object's vertices by their mesh normals turned through m: the
+// brighter the more the normal faces +z. Reads only as many mesh vertices as both hold.
+void CRenderContext::ShadeVerticesByNormal(float alpha, CObject3D* mesh, Matrix4x4 m)
+{
+    CRenderObject* o = currentObject;
+    if (o == nullptr || mesh == nullptr) {
+        return;
+    }
+    o->Lock();
+    const int count = o->vertexCount < mesh->vertexCount ? o->vertexCount : mesh->vertexCount;
+    for (int i = 0; i < count; ++i) {
+        Vertex3D& v = mesh->vertices[i];
+        const Vector3 t = TransformPoint(v.normal, m);
+        v.transformedNormal = t;
+        const float grey = t.z < 0.4f ? 0.4f : (t.z > 1.0f ? 1.0f : t.z);
+        o->SetVertexColor(i, grey, grey, grey, alpha);
+    }
+    o->Unlock();
 }

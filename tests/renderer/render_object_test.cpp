@@ -200,6 +200,10 @@ TEST_F(RenderObjectTest, FramesAndIndicesKeepTheirOwnCopies)
     EXPECT_EQ(o.indexCopy[0], 2u);
     EXPECT_EQ(o.indexCopy[2], 0u);
 
+    // Creating again replaces the buffers and copies (the leak check at exit would see them).
+    o.Create(2, 3, 2);
+    EXPECT_EQ(o.frameCount, 2);
+
     CRenderObject none;
     none.flags = 0x4;
     none.Create(2, 3, 2); // frames only with flag 0x80000
