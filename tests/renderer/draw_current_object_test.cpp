@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "mesh/object3d.h"
 #include "platform/d3dx9_math.h"
 #include "platform/d3dx_effect.h"
 #include "render_test_context.h"
@@ -135,6 +136,119 @@ TEST_F(DrawCurrentObjectTest, ObjectWithAGameScriptDrawsThroughItsEffect)
     EXPECT_EQ(quad->keptTextureCount, 0);
     EXPECT_EQ(quad->keptTextures[0], nullptr);
     EXPECT_EQ(context->boundTexture[0], 1);
+}
+
+// The whole back buffer as 0xRRGGBB values.
+std::vector<uint32_t> ReadBackBuffer(CRenderContext* context, int width, int height)
+{
+    std::vector<uint32_t> pixels;
+    D3DLOCKED_RECT locked;
+    if (context->backBuffer->LockRect(&locked, nullptr, D3DLOCK_READONLY) != D3D_OK) {
+        return pixels;
+    }
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* row = (const uint32_t*)((const uint8_t*)locked.pBits + y * locked.Pitch);
+        for (int x = 0; x < width; ++x) {
+            pixels.push_back(row[x] & 0xFFFFFF);
+        }
+    }
+    context->backBuffer->UnlockRect();
+    return pixels;
+}
+
+TEST_F(DrawCurrentObjectTest, SphereAndBoxLookAsDrawnStraightThroughTheDevice)
+{
+    // A lit, textured sphere and box in each layout the game fills from meshes: the object
+    // renderer's picture equals the one the device gives for the same buffers and states.
+    std::vector<uint8_t> checker(16 * 16 * 4);
+    for (int i = 0; i < 16 * 16; ++i) {
+        const bool dark = ((i % 16) / 4 + (i / 16) / 4) % 2 != 0;
+        checker[4 * i] = dark ? 40 : 230;
+        checker[4 * i + 1] = dark ? 90 : 200;
+        checker[4 * i + 2] = dark ? 160 : 60;
+        checker[4 * i + 3] = 255;
+    }
+    context->CreateSquareTextureInSlot(1, 16, checker.data(), 16, 0);
+    CObject3D sphere, box;
+    sphere.MakeSphere(1.0f, 16);
+    box.MakeBox(1.3f, 1.3f, 1.3f);
+    box.ComputeVertexNormalsAll();
+    for (CObject3D* mesh : { &sphere, &box }) {
+        for (int i = 0; i < mesh->vertexCount; ++i) {
+            float* c = mesh->vertices[i].color;
+            c[0] = 1.0f, c[1] = 0.8f, c[2] = 0.6f, c[3] = 1.0f;
+        }
+    }
+    Matrix4x4 world;
+    world.RotateRadians(0.4f, 0.6f, 0.0f);
+    D3DMATRIX projection = {};
+    projection._11 = projection._22 = 1.0f / 1.6f;
+    projection._33 = 0.1f;
+    projection._43 = 0.5f;
+    projection._44 = 1.0f;
+    IDirect3DDevice9* device = context->device;
+    device->SetTransform(D3DTS_WORLD, (const D3DMATRIX*)&world);
+    device->SetTransform(D3DTS_PROJECTION, &projection);
+    device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+    device->SetRenderState(D3DRS_AMBIENT, 0);
+    D3DLIGHT9 light = {};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = D3DCOLORVALUE{ 1, 1, 1, 1 };
+    light.Direction = D3DVECTOR{ 0.3f, -0.5f, 0.8f };
+    device->SetLight(0, &light);
+    device->LightEnable(0, TRUE);
+    D3DMATERIAL9 white = {};
+    white.Diffuse = white.Ambient = white.Specular = D3DCOLORVALUE{ 1, 1, 1, 1 };
+    white.Power = 20.0f;
+    const struct {
+        int flags, layout;
+    } layouts[] = { { 0x3, 2 }, { 0x87, 3 }, { 0xC7, 4 }, { 0x85, 1 }, { 0x8D, 5 } };
+    for (CObject3D* mesh : { &sphere, &box }) {
+        for (const auto& l : layouts) {
+            CRenderObject* o = new CRenderObject();
+            objects.push_back(o);
+            o->AttachContext(context);
+            o->CreateFromMesh(mesh, l.flags);
+            ASSERT_EQ(o->layout, l.layout);
+            device->SetRenderState(D3DRS_LIGHTING, l.layout == 5 ? TRUE : FALSE);
+            device->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
+            device->SetMaterial(&white);
+            std::vector<uint32_t> pictures[2];
+            for (int through = 0; through < 2; ++through) {
+                context->BindTexture(1);
+                context->BindTextureStage1(NO_TEXTURE_BOUND);
+                device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+                if (through == 0) {
+                    if (l.layout == 2) {
+                        device->SetTexture(0, nullptr);
+                    }
+                    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+                    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+                    device->SetFVF(GetVertexFormat(o->layout));
+                    device->SetStreamSource(0, o->vertexBuffer, 0, (UINT)o->stride);
+                    device->SetIndices(o->indexBuffer);
+                    device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, (UINT)o->drawVertexCount, 0,
+                        (UINT)o->drawIndexCount / 3);
+                } else {
+                    Draw(o);
+                }
+                pictures[through] = ReadBackBuffer(context, 64, 64);
+            }
+            ASSERT_EQ(pictures[0].size(), pictures[1].size());
+            int differing = 0, drawn = 0;
+            for (size_t i = 0; i < pictures[0].size(); ++i) {
+                differing += !NearColour(pictures[0][i], pictures[1][i], 3);
+                drawn += pictures[0][i] != 0;
+            }
+            EXPECT_GT(drawn, 500) << "layout " << l.layout;
+            EXPECT_EQ(differing, 0) << "layout " << l.layout;
+        }
+    }
+    device->LightEnable(0, FALSE);
+    sphere.Free();
+    box.Free();
 }
 
 TEST_F(DrawCurrentObjectTest, BatchesAreDrawnLayerByLayerWithTheirBlending)
