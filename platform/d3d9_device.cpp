@@ -323,6 +323,7 @@ ULONG D3D9Device::Release()
         SetTexture((DWORD)i, nullptr);
     }
     SetStreamSource(0, nullptr, 0, 0);
+    SetStreamSource(1, nullptr, 0, 0);
     SetIndices(nullptr);
     SetVertexDeclaration(nullptr);
     SetPixelShader(nullptr);
@@ -420,6 +421,7 @@ HRESULT D3D9Device::Reset(D3DPRESENT_PARAMETERS* presentParameters)
         SetTexture((DWORD)i, nullptr);
     }
     SetStreamSource(0, nullptr, 0, 0);
+    SetStreamSource(1, nullptr, 0, 0);
     SetIndices(nullptr);
     SetVertexDeclaration(nullptr);
     Drop(target);
