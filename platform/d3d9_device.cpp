@@ -323,6 +323,7 @@ ULONG D3D9Device::Release()
         SetTexture((DWORD)i, nullptr);
     }
     SetStreamSource(0, nullptr, 0, 0);
+    SetStreamSource(1, nullptr, 0, 0);
     SetIndices(nullptr);
     SetVertexDeclaration(nullptr);
     SetPixelShader(nullptr);
@@ -420,6 +421,7 @@ HRESULT D3D9Device::Reset(D3DPRESENT_PARAMETERS* presentParameters)
         SetTexture((DWORD)i, nullptr);
     }
     SetStreamSource(0, nullptr, 0, 0);
+    SetStreamSource(1, nullptr, 0, 0);
     SetIndices(nullptr);
     SetVertexDeclaration(nullptr);
     Drop(target);
@@ -954,8 +956,11 @@ HRESULT D3D9Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE t
     if (stage >= D3D9_STAGE_COUNT || (DWORD)type >= D3DTSS_COUNT) {
         return D3DERR_INVALIDCALL;
     }
-    stageStates[stage][type] = value;
-    stagesDirty = true;
+    // Setting a state to the value it has changes nothing and costs no state upload.
+    if (stageStates[stage][type] != value) {
+        stageStates[stage][type] = value;
+        stagesDirty = true;
+    }
     return D3D_OK;
 }
 
@@ -973,8 +978,10 @@ HRESULT D3D9Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWO
     if (sampler >= D3D9_STAGE_COUNT || (DWORD)type >= D3DSAMP_COUNT) {
         return D3DERR_INVALIDCALL;
     }
-    samplerStates[sampler][type] = value;
-    samplersDirty = true;
+    if (samplerStates[sampler][type] != value) {
+        samplerStates[sampler][type] = value;
+        samplersDirty = true;
+    }
     return D3D_OK;
 }
 
@@ -1035,33 +1042,35 @@ HRESULT D3D9Device::GetFVF(DWORD* code)
 
 HRESULT D3D9Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride)
 {
-    if (stream != 0) {
+    if (stream > 1) {
         return stream < 16 ? D3D_OK : D3DERR_INVALIDCALL;
     }
     D3D9VertexBuffer* const next = static_cast<D3D9VertexBuffer*>(buffer);
     if (next != nullptr) {
         next->AddRef();
     }
-    if (stream0 != nullptr) {
-        stream0->Release();
+    D3D9VertexBuffer*& held = stream == 0 ? stream0 : stream1;
+    if (held != nullptr) {
+        held->Release();
     }
-    stream0 = next;
-    streamOffset = offset;
-    streamStride = stride;
+    held = next;
+    (stream == 0 ? streamOffset : stream1Offset) = offset;
+    (stream == 0 ? streamStride : stream1Stride) = stride;
     return D3D_OK;
 }
 
 HRESULT D3D9Device::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UINT* offset, UINT* stride)
 {
-    if (stream != 0 || buffer == nullptr || offset == nullptr || stride == nullptr) {
+    if (stream > 1 || buffer == nullptr || offset == nullptr || stride == nullptr) {
         return D3DERR_INVALIDCALL;
     }
-    *buffer = stream0;
-    if (stream0 != nullptr) {
-        stream0->AddRef();
+    D3D9VertexBuffer* const held = stream == 0 ? stream0 : stream1;
+    *buffer = held;
+    if (held != nullptr) {
+        held->AddRef();
     }
-    *offset = streamOffset;
-    *stride = streamStride;
+    *offset = stream == 0 ? streamOffset : stream1Offset;
+    *stride = stream == 0 ? streamStride : stream1Stride;
     return D3D_OK;
 }
 

@@ -737,7 +737,68 @@ HRESULT D3D9Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIn
         const UINT index = indices->format == D3DFMT_INDEX16 ? ((const uint16_t*)indexData)[i] : ((const uint32_t*)indexData)[i];
         highest = index > highest ? index : highest;
     }
+    if (renderStates[D3DRS_VERTEXBLEND] == D3DVBF_TWEENING) {
+        std::vector<uint8_t> blended;
+        if (!TweenVertices(base, baseVertexIndex, highest + 1, &blended)) {
+            return D3DERR_INVALIDCALL;
+        }
+        if (!blended.empty()) {
+            return DrawArrays(type, primitiveCount, blended.data(), streamStride, 0, highest + 1, indexData,
+                indices->format, count);
+        }
+    }
     return DrawArrays(type, primitiveCount, base, streamStride, 0, highest + 1, indexData, indices->format, count);
+}
+
+// Tweening: positions and normals of stream 0 (usage index 0) moved towards those of stream 1
+// (usage index 1) by the tween factor, in a copy of the vertices drawn. Leaves `out` empty when
+// the declaration names no second key frame; false when stream 1 is too short.
+bool D3D9Device::TweenVertices(const uint8_t* base, INT baseVertexIndex, UINT count, std::vector<uint8_t>* out)
+{
+    if (declaration == nullptr || stream1 == nullptr || stream1Stride == 0) {
+        return true;
+    }
+    int position0 = -1, normal0 = -1, position1 = -1, normal1 = -1;
+    for (const D3DVERTEXELEMENT9& e : declaration->elements) {
+        if (e.Type != D3DDECLTYPE_FLOAT3 || e.Stream > 1 || e.UsageIndex != e.Stream) {
+            continue;
+        }
+        int* const slot = e.Usage == D3DDECLUSAGE_POSITION ? (e.Stream == 0 ? &position0 : &position1)
+            : e.Usage == D3DDECLUSAGE_NORMAL              ? (e.Stream == 0 ? &normal0 : &normal1)
+                                                          : nullptr;
+        if (slot != nullptr) {
+            *slot = e.Offset;
+        }
+    }
+    if (position0 < 0 || position1 < 0 || position0 + 12 > (int)streamStride || position1 + 12 > (int)stream1Stride ||
+        (normal1 >= 0 && normal1 + 12 > (int)stream1Stride) || (normal0 >= 0 && normal0 + 12 > (int)streamStride)) {
+        return true;
+    }
+    const std::vector<uint8_t>& second = stream1->buffer.data;
+    const int64_t start = (int64_t)stream1Offset + (int64_t)baseVertexIndex * (int64_t)stream1Stride;
+    if (start < 0 || start + (int64_t)count * stream1Stride > (int64_t)second.size()) {
+        return false;
+    }
+    const float t = FloatOf(renderStates[D3DRS_TWEENFACTOR]);
+    out->assign(base, base + (size_t)count * streamStride);
+    for (UINT v = 0; v < count; v++) {
+        uint8_t* const vertex = out->data() + (size_t)v * streamStride;
+        const uint8_t* const other = second.data() + start + (size_t)v * stream1Stride;
+        const int pairs[2][2] = { { position0, position1 }, { normal0, normal1 } };
+        for (const auto& pair : pairs) {
+            if (pair[0] < 0 || pair[1] < 0) {
+                continue;
+            }
+            float a[3], b[3];
+            memcpy(a, vertex + pair[0], sizeof(a));
+            memcpy(b, other + pair[1], sizeof(b));
+            for (int k = 0; k < 3; k++) {
+                a[k] += (b[k] - a[k]) * t;
+            }
+            memcpy(vertex + pair[0], a, sizeof(a));
+        }
+    }
+    return true;
 }
 
 HRESULT D3D9Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride)

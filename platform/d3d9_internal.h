@@ -183,6 +183,10 @@ struct D3D9Device final : IDirect3DDevice9 {
     D3D9VertexBuffer* stream0 = nullptr;
     UINT streamOffset = 0;
     UINT streamStride = 0;
+    // Stream 1 feeds only the second key frame of a tweened draw.
+    D3D9VertexBuffer* stream1 = nullptr;
+    UINT stream1Offset = 0;
+    UINT stream1Stride = 0;
     D3D9IndexBuffer* indices = nullptr;
     DWORD fvf = 0;
     D3D9VertexDeclaration* declaration = nullptr;
@@ -230,6 +234,7 @@ struct D3D9Device final : IDirect3DDevice9 {
     void TargetSize(UINT* width, UINT* height) const;
     // Sets up everything a draw needs; returns false when nothing can be drawn.
     bool PrepareDraw(const VertexLayout& layout, const uint8_t* vertices, UINT stride, UINT firstVertex, UINT vertexCount);
+    bool TweenVertices(const uint8_t* base, INT baseVertexIndex, UINT count, std::vector<uint8_t>* out);
     void FinishDraw(const VertexLayout& layout);
     void ApplyStages();
     void ApplySamplers();

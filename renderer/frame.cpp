@@ -72,6 +72,7 @@ void CRenderContext::ClearStencil()
 static void RecoverLostDevice(CRenderContext* context)
 {
     IDirect3DDevice9* device = context->device;
+    context->LoseBuiltInEffects();
     RenderObjectsOnLostDevice(device);
     if (g_HardwareVertexProcessing) {
         ReleaseRenderObjectBuffers(device);
@@ -105,6 +106,7 @@ static void RecoverLostDevice(CRenderContext* context)
             WriteRenderLog("lost");
         }
     }
+    context->ResetBuiltInEffects();
     device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &context->backBuffer);
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
     // Both samplers go back to linear filtering, as device creation set them; binding a texture
@@ -235,6 +237,7 @@ void CRenderContext::Shutdown()
     ReleaseBuiltInResources();
     ReleaseRenderObjectBuffers(device);
     UnregisterDeviceRenderObjects(device);
+    ReleaseBuiltInEffects();
     textures->groupTag = nullptr;
     textures->FreeGroup();
     lightmapPages->groupTag = nullptr;

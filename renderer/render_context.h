@@ -73,7 +73,9 @@ struct ScreenVertex {
 };
 static_assert(sizeof(ScreenVertex) == 28);
 
-typedef int (*TextureCallback)(void* context);
+// A batch filter (0 skips the batch) or a texture selector (the texture number to bind), given
+// the batch's texture, second texture, lightmap pages and vertex group.
+typedef int (*TextureCallback)(int texture, int texture2, int lightmapPage, int lightmapPage2, int group);
 
 struct CRenderContext {
     CList<EngineVariable> variables;
@@ -251,6 +253,22 @@ struct CRenderContext {
 
     // Render states.
     void SetState(int category, int mode);
+
+    // Built-in effects: each Create returns 1 when the effects exist afterwards, else 0.
+    int CreateShadowVolumeEffects();
+    int CreateEnvMapEffects();
+    int CreateCombineEffect(int effect);
+    int CreateLightmapEffects();
+    int CreateBumpEffect();
+    void SelectBuiltinTechniques();
+    void LoseBuiltInEffects();
+    void ResetBuiltInEffects();
+    void ReleaseBuiltInEffects();
+
+    // Drawing the current object.
+    void DrawCurrentObject();
+    int FindNearestLight(float x, float y, float z);
+    int FindNearestLightExcept(int excluded, float x, float y, float z);
 
     // Projections and transforms.
     void SetPerspectiveProjection();

@@ -320,6 +320,7 @@ void CRenderContext::SetState(int category, int mode)
                 VariableRef("c") = 3;
             }
         }
+        SelectBuiltinTechniques();
         return;
     }
     default:
