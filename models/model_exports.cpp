@@ -2,6 +2,7 @@
 // a 3DS text dump, and a DirectX .x text file.
 #include "models/model3d.h"
 #include "models/model_file_save.h"
+#include "models/model_internal.h"
 
 #include "mesh/object3d.h"
 
@@ -18,30 +19,10 @@ int CountOf(const CObject3D* mesh, bool faces)
     return faces ? mesh->faceCount : mesh->vertexCount;
 }
 
-void Put16(FILE* f, uint32_t v)
-{
-    const unsigned char b[2] = {(unsigned char)v, (unsigned char)(v >> 8)};
-    fwrite(b, 1, 2, f);
-}
-
-void Put32(FILE* f, uint32_t v)
-{
-    const unsigned char b[4] = {(unsigned char)v, (unsigned char)(v >> 8), (unsigned char)(v >> 16),
-                                (unsigned char)(v >> 24)};
-    fwrite(b, 1, 4, f);
-}
-
-void PutFloat(FILE* f, float value)
-{
-    uint32_t bits;
-    memcpy(&bits, &value, 4);
-    Put32(f, bits);
-}
-
 void PutChunk(FILE* f, uint32_t id, uint32_t length)
 {
-    Put16(f, id);
-    Put32(f, length);
+    WriteLittleEndian16(f, id);
+    WriteLittleEndian32(f, length);
 }
 
 // One object of the 3DS file: 97 + 20 V + 8 F bytes. The object chunk holds the 7-byte name and
@@ -63,28 +44,28 @@ void Write3dsObject(FILE* f, int index, const CObject3D* mesh)
     fwrite(name, 1, 7, f);
     PutChunk(f, 0x4100, trimesh);
     PutChunk(f, 0x4110, vertexList);
-    Put16(f, v);
+    WriteLittleEndian16(f, v);
     for (uint32_t i = 0; i < v; ++i) {
         const Vector3 p = mesh->vertices[i].position;
-        PutFloat(f, p.x);
-        PutFloat(f, p.y);
-        PutFloat(f, p.z);
+        WriteLittleEndianFloat(f, p.x);
+        WriteLittleEndianFloat(f, p.y);
+        WriteLittleEndianFloat(f, p.z);
     }
     PutChunk(f, 0x4140, uvList);
-    Put16(f, v);
+    WriteLittleEndian16(f, v);
     for (uint32_t i = 0; i < v; ++i) {
-        PutFloat(f, mesh->vertices[i].uv0[0]);
-        PutFloat(f, mesh->vertices[i].uv0[1]);
+        WriteLittleEndianFloat(f, mesh->vertices[i].uv0[0]);
+        WriteLittleEndianFloat(f, mesh->vertices[i].uv0[1]);
     }
     PutChunk(f, 0x4120, faceList);
-    Put16(f, n);
+    WriteLittleEndian16(f, n);
     for (uint32_t i = 0; i < n; ++i) {
-        for (int k = 0; k < 3; ++k) Put16(f, (uint32_t)mesh->faces[i].index[k]);
-        Put16(f, 7); // all three edges visible
+        for (int k = 0; k < 3; ++k) WriteLittleEndian16(f, (uint32_t)mesh->faces[i].index[k]);
+        WriteLittleEndian16(f, 7); // all three edges visible
     }
     PutChunk(f, 0x4160, axes);
     static const float identityAxes[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
-    for (const float a : identityAxes) PutFloat(f, a);
+    for (const float a : identityAxes) WriteLittleEndianFloat(f, a);
 }
 
 // A .x text line with its leading tabs.

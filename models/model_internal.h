@@ -46,6 +46,9 @@ int32_t ReadIntFromMemory(const uint8_t* bytes);
 uint16_t ReadU16FromMemory(const uint8_t* bytes);
 int32_t ReadLittleEndian16(FILE* file);
 int32_t ReadLittleEndian32(FILE* file);
+void WriteLittleEndian16(FILE* file, uint32_t value);
+void WriteLittleEndian32(FILE* file, uint32_t value);
+void WriteLittleEndianFloat(FILE* file, float value);
 
 // A new mesh of V vertices and F faces, every field zeroed except the vertex colours (1, 1, 1, 1);
 // null when the arrays cannot be had.

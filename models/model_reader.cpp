@@ -750,6 +750,26 @@ int32_t ReadLittleEndian32(FILE* file)
     return ReadIntFromMemory(b);
 }
 
+void WriteLittleEndian16(FILE* file, uint32_t value)
+{
+    const unsigned char b[2] = {(unsigned char)value, (unsigned char)(value >> 8)};
+    fwrite(b, 1, 2, file);
+}
+
+void WriteLittleEndian32(FILE* file, uint32_t value)
+{
+    const unsigned char b[4] = {(unsigned char)value, (unsigned char)(value >> 8), (unsigned char)(value >> 16),
+                                (unsigned char)(value >> 24)};
+    fwrite(b, 1, 4, file);
+}
+
+void WriteLittleEndianFloat(FILE* file, float value)
+{
+    uint32_t bits;
+    memcpy(&bits, &value, 4);
+    WriteLittleEndian32(file, bits);
+}
+
 CObject3D* NewModelMesh(int vertexCount, int faceCount)
 {
     CObject3D* mesh = new CObject3D();

@@ -184,13 +184,6 @@ void WriteTextureChunk(CBlockStream& s, const ModelTexture& t)
         for (int col = 0; col < 4; ++col) s.WriteFloat(t.uvMatrix.m[row][col]);
 }
 
-void PutU32(FILE* file, uint32_t value)
-{
-    const unsigned char b[4] = {(unsigned char)value, (unsigned char)(value >> 8), (unsigned char)(value >> 16),
-                                (unsigned char)(value >> 24)};
-    fwrite(b, 1, 4, file);
-}
-
 } // namespace
 
 int CModel3D::Save(const char* path)
@@ -239,11 +232,11 @@ int CModel3D::Save(const char* path)
     fwrite("ZOV3Dv1.1", 1, 9, file);
     fwrite("HDR_", 1, 4, file);
     const uint32_t header[6] = {(uint32_t)objects.count, 0, 0, 0, (uint32_t)materials.count, (uint32_t)textures.count};
-    for (const uint32_t v : header) PutU32(file, v);
-    PutU32(file, (uint32_t)s.GetPackedSize());
-    PutU32(file, (uint32_t)s.GetSize());
+    for (const uint32_t v : header) WriteLittleEndian32(file, v);
+    WriteLittleEndian32(file, (uint32_t)s.GetPackedSize());
+    WriteLittleEndian32(file, (uint32_t)s.GetSize());
     fwrite(packed, 1, (size_t)s.GetPackedSize(), file);
-    PutU32(file, 0);
-    PutU32(file, 0);
+    WriteLittleEndian32(file, 0);
+    WriteLittleEndian32(file, 0);
     return save.Commit();
 }

@@ -27,20 +27,6 @@ float ReadFloatAt(const uint8_t* p)
     return f;
 }
 
-void Put32(FILE* f, uint32_t v)
-{
-    const unsigned char b[4] = {(unsigned char)v, (unsigned char)(v >> 8), (unsigned char)(v >> 16),
-                                (unsigned char)(v >> 24)};
-    fwrite(b, 1, 4, f);
-}
-
-void PutFloat(FILE* f, float value)
-{
-    uint32_t bits;
-    memcpy(&bits, &value, 4);
-    Put32(f, bits);
-}
-
 } // namespace
 
 // The magic and the version are not looked at. Fields the file does not carry take the values
@@ -99,18 +85,18 @@ int SaveSimpleMesh(const CObject3D& mesh, const char* path)
     if (f == nullptr) return -1;
     const int v = mesh.vertexCount > 0 ? mesh.vertexCount : 0, n = mesh.faceCount > 0 ? mesh.faceCount : 0;
     fwrite("3Dv1.0", 1, 6, f);
-    Put32(f, 1);
-    Put32(f, (uint32_t)v);
-    Put32(f, (uint32_t)n);
+    WriteLittleEndian32(f, 1);
+    WriteLittleEndian32(f, (uint32_t)v);
+    WriteLittleEndian32(f, (uint32_t)n);
     for (int i = 0; i < v; ++i) {
         const Vertex3D& x = mesh.vertices[i];
-        PutFloat(f, x.position.x);
-        PutFloat(f, x.position.y);
-        PutFloat(f, x.position.z);
-        PutFloat(f, x.uv0[0]);
-        PutFloat(f, x.uv0[1]);
+        WriteLittleEndianFloat(f, x.position.x);
+        WriteLittleEndianFloat(f, x.position.y);
+        WriteLittleEndianFloat(f, x.position.z);
+        WriteLittleEndianFloat(f, x.uv0[0]);
+        WriteLittleEndianFloat(f, x.uv0[1]);
     }
     for (int i = 0; i < n; ++i)
-        for (int k = 0; k < 3; ++k) Put32(f, (uint32_t)mesh.faces[i].index[k]);
+        for (int k = 0; k < 3; ++k) WriteLittleEndian32(f, (uint32_t)mesh.faces[i].index[k]);
     return save.Commit() ? 0 : -1;
 }
