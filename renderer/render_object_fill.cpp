@@ -97,6 +97,17 @@ void SetQuadPositions(CRenderObject* o, int k, const CObject3D* mesh, int a, int
         }
 }
 
+// Texture corners (0,0) (1,0) (1,1) (0,1) and the two front-facing triangles of quad k.
+void SetPlainQuadCornersAndTriangles(CRenderObject* o, int k)
+{
+    o->SetVertexTexCoord(4 * k, 0, 0);
+    o->SetVertexTexCoord(4 * k + 1, 1, 0);
+    o->SetVertexTexCoord(4 * k + 2, 1, 1);
+    o->SetVertexTexCoord(4 * k + 3, 0, 1);
+    o->SetTriangle(2 * k, 4 * k, 4 * k + 1, 4 * k + 2);
+    o->SetTriangle(2 * k + 1, 4 * k, 4 * k + 2, 4 * k + 3);
+}
+
 void SetPairNormals(CRenderObject* o, int firstVertex, Vector3 n)
 {
     o->SetVertexNormalV(firstVertex, &n);
@@ -197,12 +208,7 @@ void CRenderObject::BuildEdgeQuads(CObject3D* mesh, int newFlags)
         const Vector3 n1 = first >= 0 ? FaceNormal(mesh, first, false) : Vector3{0, 0, 0};
         SetPairNormals(this, 4 * k, n1);
         SetPairNormals(this, 4 * k + 2, second >= 0 ? FaceNormal(mesh, second, false) : Negated(n1));
-        SetVertexTexCoord(4 * k, 0, 0);
-        SetVertexTexCoord(4 * k + 1, 1, 0);
-        SetVertexTexCoord(4 * k + 2, 1, 1);
-        SetVertexTexCoord(4 * k + 3, 0, 1);
-        SetTriangle(2 * k, 4 * k, 4 * k + 1, 4 * k + 2);
-        SetTriangle(2 * k + 1, 4 * k, 4 * k + 2, 4 * k + 3);
+        SetPlainQuadCornersAndTriangles(this, k);
     }
     Unlock();
     UnlockIndices();
@@ -277,12 +283,7 @@ void CRenderObject::BuildEdgeQuadsWelded(CObject3D* mesh)
             SetVertexNormalV(4 * k + i, &normal);
         }
         SetQuadPositions(this, k, mesh, a, b);
-        SetVertexTexCoord(4 * k, 0, 0);
-        SetVertexTexCoord(4 * k + 1, 1, 0);
-        SetVertexTexCoord(4 * k + 2, 1, 1);
-        SetVertexTexCoord(4 * k + 3, 0, 1);
-        SetTriangle(2 * k, 4 * k, 4 * k + 1, 4 * k + 2);
-        SetTriangle(2 * k + 1, 4 * k, 4 * k + 2, 4 * k + 3);
+        SetPlainQuadCornersAndTriangles(this, k);
     }
     Unlock();
     UnlockIndices();
