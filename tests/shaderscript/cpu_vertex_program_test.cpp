@@ -154,17 +154,17 @@ TEST(CpuVertexProgram, CompiledScriptMatchesDirectMaths)
     float world[16];
     srand(7);
     for (float& v : world)
-        v = (float)rand() / RAND_MAX * 2.0f - 1.0f;
+        v = (float)rand() / (float)RAND_MAX * 2.0f - 1.0f;
     program->SetMatrix(0, world);
 
     const int count = 500;
     std::vector<float> positions(3 * count), normals(3 * count), uvs(2 * count);
     for (float& v : positions)
-        v = (float)rand() / RAND_MAX * 10.0f - 5.0f;
+        v = (float)rand() / (float)RAND_MAX * 10.0f - 5.0f;
     for (float& v : normals)
-        v = (float)rand() / RAND_MAX * 2.0f - 1.0f;
+        v = (float)rand() / (float)RAND_MAX * 2.0f - 1.0f;
     for (float& v : uvs)
-        v = (float)rand() / RAND_MAX;
+        v = (float)rand() / (float)RAND_MAX;
     program->Execute(count, positions.data(), normals.data(), nullptr, nullptr, nullptr, nullptr, uvs.data(), nullptr, 4,
                      0, nullptr, nullptr, 0x40);
     const float light[3] = {0.3f, 0.5f, 0.8f};
