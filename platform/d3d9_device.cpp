@@ -923,33 +923,52 @@ void D3D9Device::ApplyRenderState(D3DRENDERSTATETYPE state)
     }
 }
 
+// Swaps a held object for another: the new one gains a reference before the old one loses its own,
+// so setting the object already held never frees it.
+template <typename Held>
+static void ReplaceHeld(Held*& slot, Held* next)
+{
+    if (next != nullptr) {
+        next->AddRef();
+    }
+    if (slot != nullptr) {
+        slot->Release();
+    }
+    slot = next;
+}
+
+// Hands out a held object with a reference of the caller's own.
+template <typename Held, typename Out>
+static HRESULT GetHeld(Held* held, Out** out)
+{
+    if (out == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
+    *out = held;
+    if (held != nullptr) {
+        held->AddRef();
+    }
+    return D3D_OK;
+}
+
 HRESULT D3D9Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
 {
     if (stage >= D3D9_STAGE_COUNT) {
         return D3DERR_INVALIDCALL;
     }
-    if (texture != nullptr) {
-        texture->AddRef();
-    }
-    if (textures[stage] != nullptr) {
-        textures[stage]->Release();
-    }
-    textures[stage] = texture;
+    ReplaceHeld(textures[stage], texture);
     stagesDirty = true;
     return D3D_OK;
 }
 
 HRESULT D3D9Device::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture)
 {
-    if (stage >= D3D9_STAGE_COUNT || texture == nullptr) {
+    if (stage >= D3D9_STAGE_COUNT) {
         return D3DERR_INVALIDCALL;
     }
-    *texture = textures[stage];
-    if (*texture != nullptr) {
-        (*texture)->AddRef();
-    }
-    return D3D_OK;
+    return GetHeld(textures[stage], texture);
 }
+
 
 HRESULT D3D9Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
 {
@@ -996,27 +1015,13 @@ HRESULT D3D9Device::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWO
 
 HRESULT D3D9Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* wanted)
 {
-    D3D9VertexDeclaration* const next = static_cast<D3D9VertexDeclaration*>(wanted);
-    if (next != nullptr) {
-        next->AddRef();
-    }
-    if (declaration != nullptr) {
-        declaration->Release();
-    }
-    declaration = next;
+    ReplaceHeld(declaration, static_cast<D3D9VertexDeclaration*>(wanted));
     return D3D_OK;
 }
 
 HRESULT D3D9Device::GetVertexDeclaration(IDirect3DVertexDeclaration9** result)
 {
-    if (result == nullptr) {
-        return D3DERR_INVALIDCALL;
-    }
-    *result = declaration;
-    if (declaration != nullptr) {
-        declaration->AddRef();
-    }
-    return D3D_OK;
+    return GetHeld(declaration, result);
 }
 
 HRESULT D3D9Device::SetFVF(DWORD code)
@@ -1045,15 +1050,7 @@ HRESULT D3D9Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer,
     if (stream > 1) {
         return stream < 16 ? D3D_OK : D3DERR_INVALIDCALL;
     }
-    D3D9VertexBuffer* const next = static_cast<D3D9VertexBuffer*>(buffer);
-    if (next != nullptr) {
-        next->AddRef();
-    }
-    D3D9VertexBuffer*& held = stream == 0 ? stream0 : stream1;
-    if (held != nullptr) {
-        held->Release();
-    }
-    held = next;
+    ReplaceHeld(stream == 0 ? stream0 : stream1, static_cast<D3D9VertexBuffer*>(buffer));
     (stream == 0 ? streamOffset : stream1Offset) = offset;
     (stream == 0 ? streamStride : stream1Stride) = stride;
     return D3D_OK;
@@ -1076,27 +1073,13 @@ HRESULT D3D9Device::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer
 
 HRESULT D3D9Device::SetIndices(IDirect3DIndexBuffer9* buffer)
 {
-    D3D9IndexBuffer* const next = static_cast<D3D9IndexBuffer*>(buffer);
-    if (next != nullptr) {
-        next->AddRef();
-    }
-    if (indices != nullptr) {
-        indices->Release();
-    }
-    indices = next;
+    ReplaceHeld(indices, static_cast<D3D9IndexBuffer*>(buffer));
     return D3D_OK;
 }
 
 HRESULT D3D9Device::GetIndices(IDirect3DIndexBuffer9** buffer)
 {
-    if (buffer == nullptr) {
-        return D3DERR_INVALIDCALL;
-    }
-    *buffer = indices;
-    if (indices != nullptr) {
-        indices->AddRef();
-    }
-    return D3D_OK;
+    return GetHeld(indices, buffer);
 }
 
 // Shader objects come from assembled code; the device holds a reference to the ones set.
@@ -1117,26 +1100,7 @@ static HRESULT HoldShader(Shader** slot, Shader* shader)
     if (shader != nullptr && ShaderProgramOf(shader) == nullptr) {
         return D3DERR_INVALIDCALL;
     }
-    if (shader != nullptr) {
-        shader->AddRef();
-    }
-    if (*slot != nullptr) {
-        (*slot)->Release();
-    }
-    *slot = shader;
-    return D3D_OK;
-}
-
-template <typename Shader>
-static HRESULT GetHeld(Shader* held, Shader** shader)
-{
-    if (shader == nullptr) {
-        return D3DERR_INVALIDCALL;
-    }
-    *shader = held;
-    if (held != nullptr) {
-        held->AddRef();
-    }
+    ReplaceHeld(*slot, shader);
     return D3D_OK;
 }
 
