@@ -110,21 +110,27 @@ bool NormalsAgree(const Face3D& a, const Face3D& b)
 
 } // namespace
 
-bool CMeshBuilder::AppendObject(const CObject3D& object)
+namespace {
+
+// Appends an object's vertices and faces as they are posed (transformed) or as they are stored;
+// only the posed form carries the second tag over.
+bool AppendObjectAs(CMeshBuilder& b, const CObject3D& object, bool transformed)
 {
-    if (!HasRoom(*this, object.vertexCount, object.faceCount)) return false;
-    const int base = vertexCount;
+    if (!HasRoom(b, object.vertexCount, object.faceCount)) return false;
+    const int base = b.vertexCount;
     for (int i = 0; i < object.vertexCount; ++i) {
         const Vertex3D& s = object.vertices[i];
-        PutBlend(PutVertex(*this, s, s.transformedPosition, s.transformedNormal), s);
+        PutBlend(PutVertex(b, s, transformed ? s.transformedPosition : s.position,
+                     transformed ? s.transformedNormal : s.normal),
+            s);
     }
     for (int i = 0; i < object.faceCount; ++i) {
         const Face3D& s = object.faces[i];
-        Face3D& f = facePool[faceCount++];
+        Face3D& f = b.facePool[b.faceCount++];
         for (int k = 0; k < 3; ++k) f.index[k] = s.index[k] + base;
-        f.normal = s.transformedNormal;
+        f.normal = transformed ? s.transformedNormal : s.normal;
         f.tag = s.tag;
-        f.tag2 = s.tag2;
+        if (transformed) f.tag2 = s.tag2;
         f.drawFlags = s.drawFlags;
         f.material = s.material;
         f.secondMaterial = s.secondMaterial;
@@ -137,31 +143,11 @@ bool CMeshBuilder::AppendObject(const CObject3D& object)
     return true;
 }
 
-bool CMeshBuilder::AppendObjectUntransformed(const CObject3D& object)
-{
-    if (!HasRoom(*this, object.vertexCount, object.faceCount)) return false;
-    const int base = vertexCount;
-    for (int i = 0; i < object.vertexCount; ++i) {
-        const Vertex3D& s = object.vertices[i];
-        PutBlend(PutVertex(*this, s, s.position, s.normal), s);
-    }
-    for (int i = 0; i < object.faceCount; ++i) {
-        const Face3D& s = object.faces[i];
-        Face3D& f = facePool[faceCount++];
-        for (int k = 0; k < 3; ++k) f.index[k] = s.index[k] + base;
-        f.normal = s.normal;
-        f.tag = s.tag;
-        f.material = s.material;
-        f.attribute = s.attribute;
-        f.attribute2 = s.attribute2;
-        f.secondMaterial = s.secondMaterial;
-        f.drawFlags = s.drawFlags;
-        f.edgeByte = s.edgeByte;
-        CopyQuad(f.color, s.color);
-        std::memcpy(f.cornerUV, s.cornerUV, sizeof f.cornerUV);
-    }
-    return true;
-}
+} // namespace
+
+bool CMeshBuilder::AppendObject(const CObject3D& object) { return AppendObjectAs(*this, object, true); }
+
+bool CMeshBuilder::AppendObjectUntransformed(const CObject3D& object) { return AppendObjectAs(*this, object, false); }
 
 bool CMeshBuilder::AppendObjectReversed(const CObject3D& object)
 {
