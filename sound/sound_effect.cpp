@@ -67,26 +67,44 @@ void CSoundEffect::Fill(const int16_t* samples, int bytes)
     buffer8->Unlock(region, (DWORD)bytes, nullptr, 0);
 }
 
-void CSoundEffect::Play(int loop)
+void CSoundEffect::Play(CSoundEffect* effect, int loop)
 {
-    if (g_SoundEffectsEnabled != 1)
+    if (!effect || g_SoundEffectsEnabled != 1)
         return;
-    buffer8->Stop();
-    buffer8->Play(0, 0, loop ? (DWORD)DSBPLAY_LOOPING : 0u);
+    effect->buffer8->Stop();
+    effect->buffer8->Play(0, 0, loop ? (DWORD)DSBPLAY_LOOPING : 0u);
 }
 
-void CSoundEffect::Stop() { buffer8->Stop(); }
-
-void CSoundEffect::SetVolume(float level) { buffer8->SetVolume((LONG)((1.0f - level) * -10000.0f)); }
-
-void CSoundEffect::SetPan(float pan) { buffer8->SetPan((LONG)(pan * 20000.0f - 10000.0f)); }
-
-void CSoundEffect::SetFrequency(float f) { buffer8->SetFrequency((DWORD)(LONG)(f * 199900.0f + 100.0f)); }
-
-bool CSoundEffect::IsPlaying()
+void CSoundEffect::Stop(CSoundEffect* effect)
 {
+    if (effect)
+        effect->buffer8->Stop();
+}
+
+void CSoundEffect::SetVolume(CSoundEffect* effect, float level)
+{
+    if (effect)
+        effect->buffer8->SetVolume((LONG)((1.0f - level) * -10000.0f));
+}
+
+void CSoundEffect::SetPan(CSoundEffect* effect, float pan)
+{
+    if (effect)
+        effect->buffer8->SetPan((LONG)(pan * 20000.0f - 10000.0f));
+}
+
+void CSoundEffect::SetFrequency(CSoundEffect* effect, float f)
+{
+    if (effect)
+        effect->buffer8->SetFrequency((DWORD)(LONG)(f * 199900.0f + 100.0f));
+}
+
+bool CSoundEffect::IsPlaying(const CSoundEffect* effect)
+{
+    if (!effect)
+        return false;
     DWORD status = 0;
-    buffer8->GetStatus(&status);
+    effect->buffer8->GetStatus(&status);
     return (status & DSBSTATUS_PLAYING) != 0;
 }
 

@@ -12,13 +12,15 @@ struct CSoundEffect {
     IDirectSoundBuffer8* buffer8;
 
     void Fill(const int16_t* samples, int bytes);
-    void Play(int loop);
-    void Stop();
-    void SetVolume(float level);
-    void SetPan(float pan);
-    void SetFrequency(float f);
-    bool IsPlaying();
     void Release();
+
+    // Controls take the handle, so a cue whose file is missing (a null handle) does nothing.
+    static void Play(CSoundEffect* effect, int loop);
+    static void Stop(CSoundEffect* effect);
+    static void SetVolume(CSoundEffect* effect, float level);
+    static void SetPan(CSoundEffect* effect, float pan);
+    static void SetFrequency(CSoundEffect* effect, float f);
+    static bool IsPlaying(const CSoundEffect* effect);
 };
 
 extern CSoundEffect* g_SoundEffectSlots[512];

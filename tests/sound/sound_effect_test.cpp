@@ -89,9 +89,9 @@ TEST_F(SoundEffects, EffectPlayedAtVolumePanAndFrequencyMatchesTheMixingRule)
     CSoundEffect* e = CreateSoundEffect((int)samples.size() * 2);
     ASSERT_NE(e, nullptr);
     e->Fill(samples.data(), (int)samples.size() * 2);
-    e->SetVolume(0.93f);
-    e->SetPan(0.3f);
-    e->SetFrequency(0.15f);
+    CSoundEffect::SetVolume(e, 0.93f);
+    CSoundEffect::SetPan(e, 0.3f);
+    CSoundEffect::SetFrequency(e, 0.15f);
     LONG volume, pan;
     DWORD frequency;
     e->buffer8->GetVolume(&volume);
@@ -100,7 +100,7 @@ TEST_F(SoundEffects, EffectPlayedAtVolumePanAndFrequencyMatchesTheMixingRule)
     EXPECT_EQ(volume, (LONG)((1 - 0.93f) * -10000.0f));
     EXPECT_EQ(pan, (LONG)(0.3f * 20000.0f - 10000.0f));
     EXPECT_EQ(frequency, (DWORD)(0.15f * 199900.0f + 100.0f));
-    e->Play(0);
+    CSoundEffect::Play(e, 0);
     const std::vector<int16_t> got = Capture(4000);
     ReferenceVoice ref;
     ref.samples = samples;
@@ -110,7 +110,7 @@ TEST_F(SoundEffects, EffectPlayedAtVolumePanAndFrequencyMatchesTheMixingRule)
     std::vector<int16_t> want;
     ReferenceMix(ref, want, 4000);
     EXPECT_EQ(got, want);
-    EXPECT_FALSE(e->IsPlaying());
+    EXPECT_FALSE(CSoundEffect::IsPlaying(e));
 }
 
 TEST_F(SoundEffects, ControlValuesFollowTheirScales)
@@ -120,9 +120,9 @@ TEST_F(SoundEffects, ControlValuesFollowTheirScales)
     struct { float in; LONG volume; LONG pan; DWORD frequency; } table[] = {
         {0.5f, -5000, 0, 100050}, {1.0f, 0, 10000, 200000}, {0.0f, -10000, -10000, 100}};
     for (const auto& row : table) {
-        e->SetVolume(row.in);
-        e->SetPan(row.in);
-        e->SetFrequency(row.in);
+        CSoundEffect::SetVolume(e, row.in);
+        CSoundEffect::SetPan(e, row.in);
+        CSoundEffect::SetFrequency(e, row.in);
         LONG v, p;
         DWORD f;
         e->buffer8->GetVolume(&v);
@@ -138,25 +138,44 @@ TEST_F(SoundEffects, PlayRespectsTheSwitchAndResumesWhereStopLeft)
 {
     CSoundEffect* e = CreateSoundEffect(2000);
     ASSERT_NE(e, nullptr);
-    e->Play(0);
+    CSoundEffect::Play(e, 0);
     Capture(100);
     DisableSoundEffects();
-    e->Play(0);  // no Stop either: the sound goes on
-    EXPECT_TRUE(e->IsPlaying());
-    e->Stop();  // Stop works whatever the switch
-    EXPECT_FALSE(e->IsPlaying());
+    CSoundEffect::Play(e, 0);  // no Stop either: the sound goes on
+    EXPECT_TRUE(CSoundEffect::IsPlaying(e));
+    CSoundEffect::Stop(e);  // Stop works whatever the switch
+    EXPECT_FALSE(CSoundEffect::IsPlaying(e));
     EnableSoundEffects();
-    e->Play(0);
+    CSoundEffect::Play(e, 0);
     DWORD play;
     e->buffer8->GetCurrentPosition(&play, nullptr);
     EXPECT_EQ(play, 200u);  // re-triggering does not rewind
     Capture(900);
-    EXPECT_FALSE(e->IsPlaying());
+    EXPECT_FALSE(CSoundEffect::IsPlaying(e));
     e->buffer8->GetCurrentPosition(&play, nullptr);
     EXPECT_EQ(play, 0u);
-    e->Play(1);
+    CSoundEffect::Play(e, 1);
     Capture(5000);
-    EXPECT_TRUE(e->IsPlaying());
+    EXPECT_TRUE(CSoundEffect::IsPlaying(e));
+}
+
+TEST_F(SoundEffects, ACueOverAMissingFileIsANullHandleThatDoesNothing)
+{
+    CSoundEffect* e = LoadSoundEffect("no such cue.snd");
+    ASSERT_EQ(e, nullptr);
+    CSoundEffect* playing = CreateSoundEffect(20);
+    ASSERT_NE(playing, nullptr);
+    CSoundEffect::Play(playing, 1);  // another effect keeps playing, untouched by the null calls
+    CSoundEffect::SetVolume(e, 0.5f);
+    CSoundEffect::SetPan(e, 0.2f);
+    CSoundEffect::SetFrequency(e, 0.7f);
+    CSoundEffect::Play(e, 0);
+    CSoundEffect::Play(e, 1);
+    EXPECT_FALSE(CSoundEffect::IsPlaying(e));
+    CSoundEffect::Stop(e);
+    EXPECT_TRUE(CSoundEffect::IsPlaying(playing));
+    const std::vector<int16_t> out = Capture(500);
+    EXPECT_EQ(out, std::vector<int16_t>(out.size(), 0));  // the filled-with-silence effect and nothing else
 }
 
 TEST_F(SoundEffects, SlotsAreLimitedAndReused)
