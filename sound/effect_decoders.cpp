@@ -1,5 +1,6 @@
 // Decoding effect files: Ogg Vorbis through vorbisfile, RIFF WAVE by walking its chunks, and the
 // linear resampler to 44,100 Hz.
+#include "platform/file_paths.h"
 #include "sound/ogg_file.h"
 #include "sound/sound_effect.h"
 
@@ -14,7 +15,7 @@ static const long SOUND_EFFECT_MAX_SAMPLES = 1L << 25;
 
 int8_t* DecodeOggFile(const char* path)
 {
-    FILE* const file = fopen(path, "rb");
+    FILE* const file = OpenDataFile(path, "rb");
     if (!file)
         return nullptr;
     OggVorbis_File vf;
@@ -90,7 +91,7 @@ static uint16_t Read16(const unsigned char* p) { return (uint16_t)(p[0] | p[1] <
 // Reads the whole file; null when it cannot be opened or read.
 static unsigned char* ReadWholeFile(const char* path, size_t* size)
 {
-    FILE* const file = fopen(path, "rb");
+    FILE* const file = OpenDataFile(path, "rb");
     if (!file)
         return nullptr;
     unsigned char* data = nullptr;
