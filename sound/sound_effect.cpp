@@ -150,16 +150,25 @@ static CSoundEffect* EffectFromSamples(const int16_t* samples, int count)
     return effect;
 }
 
-// An Ogg effect: each decoded signed byte becomes the high byte of a 16-bit sample; with a rate
-// the samples are resampled from it.
+// An Ogg effect: the channels of each decoded frame are mixed to their mean and that signed
+// byte value becomes the high byte of a 16-bit sample (a mono stream keeps its bytes exactly).
+// With a rate the samples are resampled from it; without one from the file's own rate, unless
+// that is already 44,100 Hz.
 static CSoundEffect* EffectFromOgg(const int8_t* bytes, int rate)
 {
     const int n = g_OggSampleCount;
+    const int channels = g_OggChannelCount > 0 ? g_OggChannelCount : 1;
     int16_t* samples = (int16_t*)malloc(((size_t)n + 1) * sizeof(int16_t));
     if (!samples)
         return nullptr;
-    for (int i = 0; i < n; i++)
-        samples[i] = (int16_t)(bytes[i] * 256);
+    for (int i = 0; i < n; i++) {
+        int sum = 0;
+        for (int c = 0; c < channels; c++)
+            sum += bytes[(size_t)i * channels + c];
+        samples[i] = (int16_t)(sum * 256 / channels);
+    }
+    if (rate == 0 && g_OggSampleRate != 44100)
+        rate = g_OggSampleRate;
     int count = n;
     if (rate != 0) {
         int16_t* const resampled = ResampleTo44100(samples, n, rate);

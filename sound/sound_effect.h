@@ -25,6 +25,8 @@ struct CSoundEffect {
 
 extern CSoundEffect* g_SoundEffectSlots[512];
 extern int g_OggSampleCount;
+extern int g_OggChannelCount;
+extern int g_OggSampleRate;
 extern int g_ResampledCount;
 
 // Loaders return null when the file is missing or damaged (one line on stderr says why).
@@ -38,8 +40,8 @@ void EnableSoundEffects();
 void DisableSoundEffects();
 bool SoundEffectsEnabled();
 
-// Decoders: the signed 8-bit interleaved bytes of an Ogg Vorbis file (sets g_OggSampleCount),
-// WAVE effects, and the linear resampler (sets g_ResampledCount). Buffers come from malloc.
+// Decoders: the signed 8-bit interleaved bytes of an Ogg Vorbis file (sets g_OggSampleCount to
+// its frames, g_OggChannelCount and g_OggSampleRate), WAVE effects, and the linear resampler (sets g_ResampledCount). Buffers come from malloc.
 int8_t* DecodeOggFile(const char* path);
 CSoundEffect* LoadWaveFile(const char* path);
 CSoundEffect* LoadWaveFileAtRate(const char* path, int rate);

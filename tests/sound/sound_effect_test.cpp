@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -261,7 +262,7 @@ TEST_F(SoundEffects, OggEffectsTakeTheDecodedBytesAsHighBytes)
     EXPECT_GT(loud, 1000);
     free(bytes);
 
-    // More channels than the buffer was sized for are cut, not written past it.
+    // Three channels decode into a buffer of three bytes a frame and load as one.
     ASSERT_TRUE(WriteTestOgg("three.snd", 3, 44100, SineFrames(3000, 3, 300, 44100, 0.5f)));
     bytes = DecodeOggFile("three.snd");
     ASSERT_NE(bytes, nullptr);
@@ -269,6 +270,52 @@ TEST_F(SoundEffects, OggEffectsTakeTheDecodedBytesAsHighBytes)
     free(bytes);
     EXPECT_NE(LoadSoundEffectAtRate("three.snd", 22050), nullptr);
     EXPECT_EQ(g_ResampledCount, 6000);
+}
+
+TEST_F(SoundEffects, StereoAndOtherRateFilesLoadAsMonoAt44100)
+{
+    // Stereo Ogg: two different tones, mixed to the mean of each frame at the file's length.
+    std::vector<float> frames(2 * 4000);
+    for (int i = 0; i < 4000; i++) {
+        frames[2 * i] = 0.8f * (float)std::sin(i * 2 * M_PI * 440 / 44100);
+        frames[2 * i + 1] = 0.3f * (float)std::sin(i * 2 * M_PI * 1250 / 44100);
+    }
+    ASSERT_TRUE(WriteTestOgg("stereo.snd", 2, 44100, frames));
+    int8_t* bytes = DecodeOggFile("stereo.snd");
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(g_OggChannelCount, 2);
+    CSoundEffect* e = LoadSoundEffect("stereo.snd");
+    ASSERT_NE(e, nullptr);
+    std::vector<int16_t> s = Contents(e);
+    ASSERT_EQ(s.size(), 4000u);
+    for (int i = 0; i < 4000; i++)
+        ASSERT_EQ(s[i], (bytes[2 * i] + bytes[2 * i + 1]) * 128) << i;
+    free(bytes);
+
+    // Stereo WAVE of 16 and 8 bits: a channel at each level, so the mean is the same in every frame.
+    struct { const char* name; int bits; std::vector<uint8_t> data; int16_t mean; } waves[] = {
+        {"stereo16.snd", 16, Pcm16(std::vector<int16_t>{1000, 3000, 1000, 3000, 1000, 3000, 1000, 3000}), 2000},
+        {"stereo8.snd", 8, {192, 128, 192, 128, 192, 128, 192, 128}, 8192},
+    };
+    for (const auto& w : waves) {
+        WriteBytes(w.name, Wave(2, 44100, w.bits, w.data));
+        e = LoadSoundEffect(w.name);
+        ASSERT_NE(e, nullptr) << w.name;
+        EXPECT_EQ(Contents(e), std::vector<int16_t>(4, w.mean)) << w.name;
+    }
+
+    // A 22,050 Hz Ogg tone plays at 44,100 Hz: twice its frames, the same pitch.
+    const int count = 11025;
+    ASSERT_TRUE(WriteTestOgg("low.snd", 1, 22050, SineFrames(count, 1, 300, 22050, 0.8f)));
+    e = LoadSoundEffect("low.snd");
+    ASSERT_NE(e, nullptr);
+    s = Contents(e);
+    ASSERT_EQ(s.size(), 2u * count);
+    int crossings = 0;
+    for (size_t i = 1; i < s.size(); i++)
+        crossings += (s[i - 1] < 0) != (s[i] < 0);
+    const double hz = crossings / 2.0 / ((double)s.size() / 44100.0);
+    EXPECT_NEAR(hz, 300.0, 3.0);
 }
 
 TEST_F(SoundEffects, DamagedOggFallsBackToWaveAndFails)
