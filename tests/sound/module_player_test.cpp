@@ -412,3 +412,91 @@ TEST(ModulePlayer, RendersMatchTheOneVoiceAtATimeRenderer)
         EXPECT_EQ(h, row.hash) << row.file;
     }
 }
+
+// Effects measured on rendered square waves, tick by tick, against the effect table: tremolo
+// (level), vibrato in both formats (pitch), the sample offset 9xx (what the note starts with) and
+// the MOD fine-tune E5x (the pitch of the next note). Channel 1 sets the tempo to 33 (F21), so
+// that each tick lasts 3,340 frames, long enough to measure.
+TEST(ModulePlayer, EffectTableOnRenderedSquareWaves)
+{
+    BuildPeriodTable();
+    const int tick = 3340;
+    static const int sine[32] = {0,   24,  49,  74,  97,  120, 141, 161, 180, 197, 212, 224, 235, 244, 250, 253,
+                                 255, 253, 250, 244, 235, 224, 212, 197, 180, 161, 141, 120, 97,  74,  49,  24};
+    auto wave = [](int p) { return p % 64 >= 32 ? -sine[p % 32] : sine[p % 32]; };
+    auto modHz = [](int period) { return 14318181.0 / (2.0 * period) / 32.0; };
+    auto xmHz = [](int period) { return 28634112.0 / period / 32.0; };
+    auto render = [&](const std::vector<uint8_t>& file, int ticks) {
+        return RenderModule(file, ticks * tick / STREAM_CHUNK_FRAMES + 1);
+    };
+    auto left = [](const std::vector<int16_t>& s, size_t from, size_t to) {
+        int peak = 0;
+        for (size_t i = from; i < to; i++)
+            peak = std::max(peak, std::abs((int)s[2 * i]));
+        return peak;
+    };
+    const ModCellDesc tempo = {0, 0, 1, 0, 0, 0xF, 0x21};
+    const int modBase = g_PeriodTable[8][49];  // the stored period 428
+
+    // 7xy: 788 on the note's row and 700 on the next: speed 8, depth 8, the position running on.
+    {
+        const std::vector<int16_t> out = render(
+            BuildMod(4, "M.K.", {0}, 1, {tempo, {0, 0, 0, 428, 1, 0x7, 0x88}, {0, 1, 0, 0, 0, 0x7, 0x00}}, {SquareLoop(32)}),
+            12);
+        for (int t = 0; t < 12; t++) {
+            const int volume = std::clamp(32 + wave(8 * t) * 8 / 64, 0, 63);
+            EXPECT_NEAR(left(out, (size_t)t * tick + tick / 2, (size_t)(t + 1) * tick), 25600 * volume / 64 / 2, 2)
+                << "tremolo tick " << t;
+        }
+    }
+
+    // 4xy in both formats: MOD adds 2 x trunc(w / 256) to the period, XM 8 x trunc(w / 128).
+    {
+        const std::vector<int16_t> out = render(
+            BuildMod(4, "M.K.", {0}, 1, {tempo, {0, 0, 0, 428, 1, 0, 0}, {0, 1, 0, 0, 0, 0x4, 0x4F}}, {SquareLoop()}), 12);
+        for (int t = 0; t < 6; t++) {
+            const int period = modBase + 2 * (wave(4 * t) * 15 / 256);
+            const size_t from = (size_t)(6 + t) * tick;
+            EXPECT_NEAR(Frequency(out, from + 100, from + tick), modHz(period), modHz(period) * 0.002)
+                << "MOD vibrato tick " << t;
+        }
+        const int xmBase = ComputePeriod(49, 0);
+        const std::vector<int16_t> xm = render(
+            BuildXm(2, {0}, {64}, {{0, 0, 0, 49, 1, 0, 0x4, 0x4F}, {0, 0, 1, -1, 0, 0, 0xF, 0x21}}, {XmSquare()}), 6);
+        for (int t = 0; t < 6; t++) {
+            const int period = xmBase + 8 * (wave(4 * t) * 15 / 128);
+            const size_t from = (size_t)t * tick;
+            EXPECT_NEAR(Frequency(xm, from + 100, from + tick), xmHz(period), xmHz(period) * 0.002)
+                << "XM vibrato tick " << t;
+        }
+    }
+
+    // 9xx: the note starts param x 256 samples into a one-shot sample of three levels; past the
+    // end it is silent.
+    {
+        ModSampleDesc levels;
+        levels.data.assign(2048, 0);
+        for (int i = 0; i < 2048; i++)
+            levels.data[i] = (int8_t)(i < 512 ? 30 : i < 1024 ? 90 : -60);
+        struct { int param; int level; } offsets[] = {{0x00, 30}, {0x01, 30}, {0x02, 90}, {0x04, -60}, {0x07, -60}, {0x08, 0}, {0xFF, 0}};
+        for (const auto& o : offsets) {
+            const std::vector<int16_t> out =
+                render(BuildMod(4, "M.K.", {0}, 1, {tempo, {0, 0, 0, 428, 1, 0x9, o.param}}, {levels}), 1);
+            EXPECT_NEAR(out[2 * 20], o.level * 256 * 63 / 64 / 2, 64) << "offset 9" << std::hex << o.param;
+        }
+    }
+
+    // E5x: the sample's fine-tune becomes x as a signed nibble for the notes that follow.
+    {
+        struct { int param; int row; } tunes[] = {{0x57, 15}, {0x58, 0}, {0x5F, 7}, {0x50, 8}};
+        for (const auto& tune : tunes) {
+            const std::vector<int16_t> out = render(
+                BuildMod(4, "M.K.", {0}, 1, {tempo, {0, 0, 0, 428, 1, 0xE, tune.param}, {0, 1, 0, 428, 1, 0, 0}}, {SquareLoop()}),
+                12);
+            EXPECT_NEAR(Frequency(out, 100, 6 * tick), modHz(modBase), modHz(modBase) * 0.002) << std::hex << tune.param;
+            const int period = g_PeriodTable[tune.row][49];
+            EXPECT_NEAR(Frequency(out, 6 * tick + 100, 12 * tick), modHz(period), modHz(period) * 0.002)
+                << std::hex << tune.param;
+        }
+    }
+}
