@@ -306,6 +306,16 @@ static char* CompileProduct(CShaderCompiler* c, const char* leftText, const char
     return w;
 }
 
+// The base register of an operand and the letter its swizzle gives component i, as the
+// assembly reads a source swizzle: a shorter one repeats its last letter.
+static void SwizzleComponent(const char* operand, int i, char* base, size_t baseSize, char* letter)
+{
+    const int dot = FindSwizzleDot(operand);
+    const int letters = SwizzleLetters(operand);
+    snprintf(base, baseSize, "%.*s", dot, operand);
+    *letter = operand[dot + 1 + (i < letters ? i : letters - 1)];
+}
+
 static char* CompileQuotient(CShaderCompiler* c, const char* leftText, const char* rightText, const char* destination,
                              ShaderLineList* list)
 {
@@ -314,6 +324,9 @@ static char* CompileQuotient(CShaderCompiler* c, const char* leftText, const cha
     BinaryOperands(c, leftText, rightText, c->DestinationMask(destination), list, &left, &right);
     char* result = NextScratchText();
     ScratchPrintf(result, "%s", destination);
+    static const char components[4] = {'x', 'y', 'z', 'w'};
+    const int letters = SwizzleLetters(right);
+    const bool literal = IsNumberLiteral(right) || (right[0] == '-' && IsNumberLiteral(right + 1));
     switch (c->Form())
     {
     case FORM_GLSL:
@@ -322,20 +335,72 @@ static char* CompileQuotient(CShaderCompiler* c, const char* leftText, const cha
         return result;
     case FORM_CPU:
     {
+        // The CPU reciprocal reads w: a selected component is moved there first, and a divisor
+        // of several components is divided one component at a time.
+        if (literal)
+        {
+            c->hasSyntaxError = 1;
+            return result;
+        }
         const char* t = c->FreshTemporary("");
-        c->EmitCpuInstruction(4, t, right, nullptr);
+        if (letters == 1)
+        {
+            char w[SCRATCH_TEXT_SIZE];
+            snprintf(w, sizeof(w), "%s.w", t);
+            c->EmitCpuInstruction(0, w, right, nullptr);
+            c->EmitCpuInstruction(4, t, t, nullptr);
+        }
+        else if (letters >= 2)
+        {
+            const char* u = c->FreshTemporary("");
+            char w[SCRATCH_TEXT_SIZE], source[SCRATCH_TEXT_SIZE], part[SCRATCH_TEXT_SIZE], base[SCRATCH_TEXT_SIZE];
+            snprintf(w, sizeof(w), "%s.w", u);
+            for (int i = 0; i < 4; i++)
+            {
+                char letter;
+                SwizzleComponent(right, i, base, sizeof(base), &letter);
+                snprintf(source, sizeof(source), "%s.%c", base, letter);
+                snprintf(part, sizeof(part), "%s.%c", t, components[i]);
+                c->EmitCpuInstruction(0, w, source, nullptr);
+                c->EmitCpuInstruction(4, part, u, nullptr);
+            }
+        }
+        else
+        {
+            c->EmitCpuInstruction(4, t, right, nullptr);
+        }
         c->EmitCpuInstruction(3, destination, left, t);
         return result;
     }
     default:
     {
-        // The reciprocal reads one component: w of a whole register, or the one letter that the
-        // divisor already selects.
+        // A number has no register for the reciprocal to read: the script names a constant
+        // instead. The reciprocal reads one component: w of a whole register, the one letter that
+        // the divisor selects, or, for a swizzle of several letters, each component in turn.
+        if (literal)
+        {
+            c->hasSyntaxError = 1;
+            return result;
+        }
         const char* t = c->FreshTemporary("");
-        if (SwizzleLetters(right) == 1 && !IsNumberLiteral(right))
+        if (letters == 1)
+        {
             c->Emit(list, "%s %s,%s", c->Mnemonic(OP_RCP), t, right);
+        }
+        else if (letters >= 2)
+        {
+            char base[SCRATCH_TEXT_SIZE];
+            for (int i = 0; i < 4; i++)
+            {
+                char letter;
+                SwizzleComponent(right, i, base, sizeof(base), &letter);
+                c->Emit(list, "%s %s.%c,%s.%c", c->Mnemonic(OP_RCP), t, components[i], base, letter);
+            }
+        }
         else
+        {
             c->Emit(list, "%s %s,%s.w", c->Mnemonic(OP_RCP), t, right);
+        }
         c->Emit(list, "%s %s,%s,%s", c->Mnemonic(OP_MUL), destination, left, t);
         return result;
     }

@@ -1,11 +1,15 @@
 #include "shaderscript/cpu_vertex_program.h"
+#include "platform/shader_asm.h"
 #include "shader_test_util.h"
+#include "tests/platform/shader_reference.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <string>
+#include <vector>
 
 TEST(CpuVertexProgram, OperandParsing)
 {
@@ -220,4 +224,54 @@ TEST(CpuVertexProgram, InputsLoadPerArrayAndKeepWhatIsMissing)
     p->Execute(CPU_MAX_VERTICES + 10, nullptr, many.data(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 4, 0,
                nullptr, nullptr, 0);
     EXPECT_EQ(p->outPositions[3 * (CPU_MAX_VERTICES - 1)], 1.0f);
+}
+
+// Divisions in the vs.1.1 form assemble, and the assembled program (run by the reference of the
+// instruction set) gives the CPU program's positions; a number as divisor has no register to
+// divide by in either form and is refused as a syntax error of its statement.
+TEST(CpuVertexProgram, DivisionsAssembleAndMatchTheAssemblyForm)
+{
+    const char* head = "[VERTEXFORMAT] XYZ NORMAL\n[TECHNIQUE]\n[PASS0]\n[POSITION]\nt=iPos; u=iNorm;\n";
+    const float position[3] = {3.0f, -6.0f, 1.5f};
+    const float normal[3] = {0.5f, -4.0f, 2.5f};
+    const char* divisions[] = {"oPos=t/u.x;", "oPos=t/u.xy;", "oPos=t/u.zyx;", "oPos=t/u.zxyw;", "oPos.xy=t/u.yz;"};
+    for (const char* division : divisions)
+    {
+        SCOPED_TRACE(division);
+        const std::string script = std::string(head) + division + "\n";
+        const CompiledScript assembly = CompileScript(script);
+        ASSERT_TRUE(assembly.ok) << assembly.compiler->errorText;
+        std::string text = "vs.1.1\n";
+        for (const std::string& line : assembly.Between("vs.1.1", "};"))
+            text += line + "\n";
+        ShaderProgram program;
+        std::string errors;
+        ASSERT_EQ(ParseShaderAssembly(text.c_str(), text.size(), "division", 1, &program, &errors), 1) << errors << text;
+        RefVertexState state;
+        state.input[0] = RefVec{{position[0], position[1], position[2], 1.0f}};
+        state.input[3] = RefVec{{normal[0], normal[1], normal[2], 1.0f}};
+        shader_reference::RunVertex(program, state);
+
+        const CompiledScript cpu = CompileScript(script, SHADER_TARGET_CPU);
+        ASSERT_TRUE(cpu.ok) << cpu.compiler->errorText;
+        CCpuVertexProgram* p = cpu.compiler->cpuPrograms[0];
+        ASSERT_NE(p, nullptr);
+        p->Execute(1, position, normal, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 4, 0, nullptr, nullptr, 0);
+        for (int i = 0; i < 3; i++)
+            EXPECT_FLOAT_EQ(p->outPositions[i], state.oPos[i]) << i;
+    }
+    // Each component divided by its own letter, a short swizzle repeating its last.
+    const CompiledScript two = CompileScript(std::string(head) + "oPos=t/u.xy;\n");
+    const std::vector<std::string> lines = VertexInstructions(two);
+    const std::vector<std::string> tail(lines.end() - 5, lines.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"rcp r2.x,r1.x", "rcp r2.y,r1.y", "rcp r2.z,r1.y", "rcp r2.w,r1.y",
+                                              "mul oPos,r0,r2"}));
+
+    for (int flags : {GAME_FLAGS, SHADER_TARGET_CPU, SHADER_TARGET_OPENGL})
+    {
+        const std::string script = std::string(head) + "oPos=t/2.0;\noD0=t;\n";
+        const CompiledScript refused = CompileScript(script, flags);
+        EXPECT_FALSE(refused.ok) << flags;
+        EXPECT_EQ(ScriptLineOf(script, refused.compiler->errorText), 5) << flags << " " << refused.compiler->errorText;
+    }
 }
