@@ -4,7 +4,8 @@
 # build*/.
 BUILD ?= build
 JOBS ?= $(shell nproc)
-# make fuzz: seconds per target, targets run at once, seconds one input may take.
+# make fuzz: seconds per target, targets run at once, seconds one input may take
+# (FUZZ_TARGETS="name ..." limits it and fuzz-merge to those targets).
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= $(JOBS)
 FUZZ_TIMEOUT ?= 25

@@ -5,6 +5,7 @@
 #                        committed corpus; one line per target; exit 1 when anything was found
 #   tools/fuzz.sh merge  folds the inputs of the last run that add coverage into fuzz/corpus/
 # The build is build-fuzz/ (override with FUZZ_BUILD), configured like CI's sanitizer build.
+# FUZZ_TARGETS="name ..." limits either command to those targets.
 # Every crash, time-out, leak or out-of-memory input stays in build-fuzz/fuzz-run/<name>/ with
 # the command that reproduces it in build-fuzz/fuzz-run/<name>/reproduce.
 set -euo pipefail
@@ -42,12 +43,17 @@ bash tools/configure_sanitized.sh "$build"
 # Only the fuzz folder's programs (and the libraries they link), not the tests.
 cmake --build "$build" -j "$build_jobs" --target fuzz/all
 
+# The programs the fuzz folder builds now, as the build knows them: a program left behind by a
+# target that no longer exists is not run.
 targets=()
-for t in "$build"/fuzz/fuzz_*; do
-  [ -f "$t" ] && [ -x "$t" ] && targets+=("$t")
-done
+while read -r t; do
+  if [ -n "${FUZZ_TARGETS:-}" ] && [[ " $FUZZ_TARGETS " != *" ${t#fuzz/fuzz_} "* ]]; then
+    continue
+  fi
+  [ -x "$build/$t" ] && targets+=("$build/$t")
+done < <(ninja -C "$build" -t targets all | sed -n -E 's#^(fuzz/fuzz_[^:/]+): CXX_EXECUTABLE_LINKER.*#\1#p' | sort)
 if [ ${#targets[@]} -eq 0 ]; then
-  echo "fuzz: $build/fuzz holds no fuzz targets" >&2
+  echo "fuzz: no fuzz targets to run in $build/fuzz${FUZZ_TARGETS:+ named $FUZZ_TARGETS}" >&2
   exit 1
 fi
 
@@ -86,7 +92,7 @@ fuzz_one() { # target
   done
   : >"$dir/reproduce"
   for f in "${found[@]}"; do
-    echo "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy $target $f" >>"$dir/reproduce"
+    echo "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy $target -timeout=$timeout $f" >>"$dir/reproduce"
   done
 
   # Coverage from the status lines: after the corpus was read (INITED) and at the end (DONE,
@@ -98,7 +104,8 @@ fuzz_one() { # target
   end_ft=$(stat_of "$dir/log" "$last" ft)
   total=$(sed -E 's/^stat::number_of_executed_units: ([0-9]+).*/\1/;t;d' "$dir/log" | tail -n 1)
   [ -n "$total" ] || total=$(stat_of "$dir/log" "$last" runs)
-  start_n=$(find "$corpus" -type f 2>/dev/null | wc -l)
+  start_n=0
+  [ -d "$corpus" ] && start_n=$(find "$corpus" -type f | wc -l)
   end_n=$(find "$dir/corpus" -type f | wc -l)
   local line
   line=$(printf '%-20s %10s runs  cov %6s (+%s)  ft %6s  corpus %4d (+%d)' "$name" "${total:-?}" \
@@ -150,7 +157,10 @@ wait
 found=0
 for t in "${targets[@]}"; do
   name=${t##*/fuzz_}
-  if ! grep -q ' nothing found$' "$runs/$name/summary" 2>/dev/null; then
+  if [ ! -f "$runs/$name/summary" ]; then
+    printf '%-20s no summary: the run stopped early, see %s\n' "$name" "$runs/$name/log"
+    found=$((found + 1))
+  elif ! grep -q ' nothing found$' "$runs/$name/summary"; then
     found=$((found + 1))
   fi
 done
