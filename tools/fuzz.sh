@@ -7,7 +7,8 @@
 # The build is build-fuzz/ (override with FUZZ_BUILD), configured like CI's sanitizer build.
 # FUZZ_TARGETS="name ..." limits either command to those targets.
 # Every crash, time-out, leak or out-of-memory input stays in build-fuzz/fuzz-run/<name>/ with
-# the command that reproduces it in build-fuzz/fuzz-run/<name>/reproduce.
+# the command that reproduces it in build-fuzz/fuzz-run/<name>/reproduce, until the next run of
+# that target replaces its folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
