@@ -1,10 +1,17 @@
 # The two commands a player or developer needs: `make run` and `make test`.
-# `make bench` runs the benchmarks; build trees live in build*/.
+# `make bench` runs the benchmarks, `make fuzz` fuzzes every parser on fresh inputs and
+# `make fuzz-merge` keeps what that run found new in the committed corpora; build trees live in
+# build*/.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# make fuzz: seconds per target, targets run at once, seconds one input may take
+# (FUZZ_TARGETS="name ..." limits it and fuzz-merge to those targets).
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= $(JOBS)
+FUZZ_TIMEOUT ?= 25
 GAME := $(BUILD)/ruvex
 
-.PHONY: all deps build test run bench clean
+.PHONY: all deps build test run bench fuzz fuzz-merge clean
 
 all: build
 
@@ -32,6 +39,13 @@ bench:
 	@cmake --build build-bench -j $(JOBS)
 	@set -e; for b in build-bench/bench/bench_*; do [ -x "$$b" ] || continue; echo "== $$b"; \
 		SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$$b"; done
+
+fuzz: deps
+	@JOBS=$(JOBS) FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) FUZZ_TIMEOUT=$(FUZZ_TIMEOUT) \
+		bash tools/fuzz.sh run
+
+fuzz-merge: deps
+	@JOBS=$(JOBS) FUZZ_TIMEOUT=$(FUZZ_TIMEOUT) bash tools/fuzz.sh merge
 
 clean:
 	rm -rf build build-asan build-fuzz build-bench

@@ -131,10 +131,16 @@ int CObject3D::ReadMesh(CMemoryReader& r)
     const int int2 = r.ReadInt();
     const int flip = r.ReadInt();
     const int namesLength = r.ReadInt();
-    const int64_t left = (int64_t)r.size - (int64_t)r.pos;
-    const int64_t need = (int64_t)(namesLength > 0 ? namesLength : 0) + (int64_t)nv * VertexBytes(ext) +
-                         (int64_t)nf * FaceBytes(ext) + (int64_t)nk * nv * KeyEntryBytes(ext);
-    if (r.overrun || nv < 0 || nf < 0 || nk < 0 || nk > 256 || namesLength < -1 || need > left) {
+    // The counts are bounded before they are multiplied: with nv and nf below 2^31 and nk at
+    // most 256 the byte total stays far inside 64 bits.
+    bool damaged = r.overrun || nv < 0 || nf < 0 || nk < 0 || nk > 256 || namesLength < -1;
+    if (!damaged) {
+        const int64_t left = (int64_t)r.size - (int64_t)r.pos;
+        const int64_t need = (int64_t)(namesLength > 0 ? namesLength : 0) + (int64_t)nv * VertexBytes(ext) +
+                             (int64_t)nf * FaceBytes(ext) + (int64_t)nk * nv * KeyEntryBytes(ext);
+        damaged = need > left;
+    }
+    if (damaged) {
         fprintf(stderr, "mesh record: damaged header (counts %d, %d, %d)\n", nv, nf, nk);
         return 0;
     }

@@ -163,8 +163,10 @@ struct EffectParser {
         return true;
     }
 
-    // A number token as a float, or as a DWORD (hex, decimal).
-    bool NumberValue(float* f, DWORD* d) {
+    // A number token as a float, or as a DWORD (hex, decimal). *fitsDword (when asked) tells
+    // whether the number lies in the range a DWORD field takes: -2^31 (stored as its two's
+    // complement) to 2^32 - 1; outside it *d is 0.
+    bool NumberValue(float* f, DWORD* d, bool* fitsDword = nullptr) {
         std::string t(current.text);
         const bool hex = t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X');
         if (!hex && !t.empty() && (t.back() == 'f' || t.back() == 'F')) {
@@ -178,6 +180,9 @@ struct EffectParser {
             }
             *d = (DWORD)v;
             *f = (float)v;
+            if (fitsDword) {
+                *fitsDword = true;
+            }
             return true;
         }
         const double v = strtod(t.c_str(), &end);
@@ -185,7 +190,12 @@ struct EffectParser {
             return false;
         }
         *f = (float)v;
-        *d = v < 0 ? (DWORD)(int32_t)v : (v > 4294967295.0 ? 0xFFFFFFFFu : (DWORD)v);
+        // Compared before converting: a double outside the integer's range has no conversion.
+        const bool fits = v >= -2147483648.0 && v <= 4294967295.0;
+        *d = !fits ? 0u : v < 0 ? (DWORD)(int32_t)v : (DWORD)v;
+        if (fitsDword) {
+            *fitsDword = fits;
+        }
         return true;
     }
 
@@ -324,8 +334,9 @@ struct EffectParser {
             Next();
             float f;
             DWORD d;
-            if (current.kind != TK_NUMBER || !NumberValue(&f, &d) || f < 0 || f != (float)(int)f ||
-                (int)f > state.state->maxIndex) {
+            // The range is tested on the float first: only then is it safe to convert.
+            if (current.kind != TK_NUMBER || !NumberValue(&f, &d) || !(f >= 0) ||
+                f > (float)state.state->maxIndex || f != (float)(int)f) {
                 ErrorAt(current.line, current.column, "invalid subscript '%s'",
                         std::string(stateName.substr(0, 64)).c_str());
                 return false;
@@ -383,7 +394,8 @@ struct EffectParser {
         } else if (current.kind == TK_NUMBER) {
             float f;
             DWORD d;
-            if (!NumberValue(&f, &d)) {
+            bool fitsDword = false;
+            if (!NumberValue(&f, &d, &fitsDword)) {
                 Error("invalid number '%s'", current.text);
                 return false;
             }
@@ -400,6 +412,9 @@ struct EffectParser {
                 } else if (state.state->kind == EVK_DEPTHBIAS8) {
                     const float bias = -f / 16777215.0f;
                     memcpy(&state.value, &bias, 4);
+                } else if (!fitsDword) {
+                    Error("number out of range '%s'", current.text);
+                    return false;
                 } else {
                     state.value = d;
                 }
@@ -521,7 +536,7 @@ struct EffectParser {
             Next();
             float f;
             DWORD d;
-            if (current.kind != TK_NUMBER || !NumberValue(&f, &d) || f < 1 || f > 256 ||
+            if (current.kind != TK_NUMBER || !NumberValue(&f, &d) || !(f >= 1 && f <= 256) ||
                 f != (float)(int)f || decl.type == EPT_TEXTURE) {
                 Error("invalid array size '%s'", current.text);
                 return false;
@@ -541,8 +556,13 @@ struct EffectParser {
             } else {
                 float f;
                 DWORD d;
-                if (current.kind != TK_NUMBER || !NumberValue(&f, &d)) {
+                bool fitsDword = false;
+                if (current.kind != TK_NUMBER || !NumberValue(&f, &d, &fitsDword)) {
                     Error("syntax error: unexpected token '%s', value expected", current.text);
+                    return false;
+                }
+                if (decl.type == EPT_DWORD && !fitsDword) {
+                    Error("number out of range '%s'", current.text);
                     return false;
                 }
                 decl.initial.push_back(decl.type == EPT_DWORD ? (float)d : f);

@@ -2,7 +2,8 @@
 // four colour registers, one statement at a time until END. The builder the script runs on
 // receives the final current object. A script that is malformed (no END before the end of the
 // text, a word too long, a number that does not parse, a register of the wrong kind, a size
-// the builder could never hold) stops with one line on stderr and appends nothing.
+// the builder could never hold, a boolean beyond the work bound below) stops with one line on
+// stderr and appends nothing.
 
 #include "solid/modelling_script.h"
 
@@ -44,6 +45,24 @@ constexpr int CURRENT_SLOT = 4;
 // Primitive sizes beyond these could never fit a mesh builder's pools.
 constexpr int MAX_SPHERE_SEGMENTS = 224;
 constexpr int MAX_CYLINDER_SEGMENTS = CMeshBuilder::FACE_CAPACITY / 4;
+
+// The work bound of BOOLEEN. The boolean splits each operand's triangles by every plane of the
+// other operand's solid; the lines of fb planes across one triangle can cut it into about fb^2
+// pieces, and each later plane visits every piece again, so the work grows as fa x fb^3 for
+// each direction. A boolean with fa x fb x (fa^2 + fb^2) above this limit is refused, so that
+// every accepted one finishes within about a second in a release build: the slowest measured,
+// a very large plane by a 6-segment sphere, took 0.6 s, a cube by a 5-segment sphere 0.3 s,
+// where a cube by a 64-segment sphere runs for seconds (minutes under the sanitizers).
+constexpr double MAX_BOOLEAN_WORK = 1.0e6;
+
+double BooleanWork(const CObject3D& a, const CObject3D& b)
+{
+    // The solid of an operand is its first sub-object when it has one.
+    const double fa = a.faceCount, fb = b.faceCount;
+    const double sa = a.subObjectA ? a.subObjectA->faceCount : fa;
+    const double sb = b.subObjectA ? b.subObjectA->faceCount : fb;
+    return fa * sb * sb * sb + fb * sa * sa * sa;
+}
 
 void FreeObject(CObject3D* object)
 {
@@ -171,7 +190,7 @@ struct ScriptRun {
 
     void Arithmetic(int target, int operation);
     void ObjectOperation(const std::string& targetWord, int operation, const std::string& operationWord);
-    void Boolean(int modeCode);
+    void Boolean(int modeCode, const std::string& statement);
     void Diffuse(CObject3D* target);
 };
 
@@ -248,7 +267,7 @@ void ScriptRun::Diffuse(CObject3D* target)
 
 // Each operand keeps its surface outside the other (inside it for the mode word ADD); the two
 // parts stay in the operands' registers, each welded and merged.
-void ScriptRun::Boolean(int modeCode)
+void ScriptRun::Boolean(int modeCode, const std::string& statement)
 {
     const int slot1 = ObjectSlot();
     const int slot2 = ObjectSlot();
@@ -256,6 +275,14 @@ void ScriptRun::Boolean(int modeCode)
         return;
     CObject3D* a = objects[slot1];
     CObject3D* b = objects[slot2];
+    if (BooleanWork(*a, *b) > MAX_BOOLEAN_WORK) {
+        char what[160];
+        snprintf(what, sizeof what,
+                 "a boolean of %d by %d faces is beyond the work limit (f1 x f2 x (f1^2 + f2^2) at most %.0f) at",
+                 a->faceCount, b->faceCount, MAX_BOOLEAN_WORK);
+        Fail(what, statement.c_str());
+        return;
+    }
     const float ra = a->GetRadius();
     const float rb = b->GetRadius();
     const float treeSign = modeCode == SCRIPT_MODE_ADD ? -1.0f : 1.0f;
@@ -281,7 +308,7 @@ void ScriptRun::ObjectOperation(const std::string& targetWord, int operation, co
 {
     const int targetCode = ParseScriptRegister(targetWord.c_str());
     if (operation == SCRIPT_OP_BOOLEEN) {
-        Boolean(targetCode);
+        Boolean(targetCode, targetWord + " " + operationWord);
         return;
     }
     const bool isObject = targetCode == SCRIPT_NO_REGISTER || (targetCode >= SCRIPT_OBJ1 && targetCode <= SCRIPT_OBJ4);

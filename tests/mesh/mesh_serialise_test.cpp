@@ -209,16 +209,21 @@ TEST(MeshRecord, DamagedRecordsAreRefused)
         int offset; // where an int is overwritten, or -1
         int value;
         int length; // bytes kept
+        int offset2 = -1; // a second int overwritten, or -1
+        int value2 = 0;
     };
     const Damage cases[] = {
         {"wrong version", 0, 1000, full},   {"negative vertex count", 4, -5, full},
         {"huge face count", 8, 1 << 30, full}, {"too many keys", 12, 300, full},
         {"truncated", -1, 0, full - 10},     {"names beyond the data", 356, 1 << 20, full},
         {"index beyond the vertices", 360 + 24 * 32, 0x00FF00FF, full},
+        // Counts near 2^31 whose byte total would overflow 64 bits if multiplied unchecked.
+        {"huge vertex and key counts", 4, 0x7FFFFFFF, full, 12, 0x7FFFFFFF},
     };
     for (const Damage& d : cases) {
         std::vector<unsigned char> b = bytes;
         if (d.offset >= 0) memcpy(b.data() + d.offset, &d.value, 4);
+        if (d.offset2 >= 0) memcpy(b.data() + d.offset2, &d.value2, 4);
         CMemoryReader r;
         r.data = (unsigned char*)malloc((size_t)d.length);
         memcpy(r.data, b.data(), (size_t)d.length);

@@ -106,6 +106,14 @@ TEST(EffectText, ErrorsNameTheLine) {
         {"TECHNIQUE T0 {\n PASS P0 {\n  ColorOp[0] = Sideways;\n }\n}\n", "memory(3,16): error"},
         {"TECHNIQUE T0 {\n PASS P0 {\n  Texture[0] = <nothere>;\n }\n}\n", "memory(3,17): error"},
         {"TECHNIQUE T0 {\n PASS P0 {\n  ColorOp[9] = Modulate;\n }\n}\n", "memory(3,11): error X3000: invalid subscript 'ColorOp'"},
+        // Numbers beyond what the field takes, infinity included, are refused before any
+        // conversion to an integer.
+        {"TECHNIQUE T0 {\n PASS P0 {\n  ColorOp[1e10] = Modulate;\n }\n}\n", "memory(3,11): error X3000: invalid subscript 'ColorOp'"},
+        {"TECHNIQUE T0 {\n PASS P0 {\n  ColorOp[1e999] = Modulate;\n }\n}\n", "memory(3,11): error X3000: invalid subscript 'ColorOp'"},
+        {"TECHNIQUE T0 {\n PASS P0 {\n  ZEnable = -1e21;\n }\n}\n", "memory(3,13): error X3000: number out of range '-1e21'"},
+        {"TECHNIQUE T0 {\n PASS P0 {\n  ZEnable = -1e999;\n }\n}\n", "memory(3,13): error X3000: number out of range '-1e999'"},
+        {"DWORD d = 5e9;\n", "memory(1,11): error X3000: number out of range '5e9'"},
+        {"VECTOR v[1e30];\n", "memory(1,10): error X3000: invalid array size '1e30'"},
         {"TECHNIQUE T0 {\n PASS P0 {\n  ZEnable = True\n }\n}\n", "memory(4,2): error"},
         {"TECHNIQUE T0 {\n PASS P0 {\n  ZEnable = True;\n", "memory(4,1): error"},
         {"MATRIX M;\nMATRIX M;\n", "memory(2,8): error"},

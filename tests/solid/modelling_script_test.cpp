@@ -313,6 +313,8 @@ TEST(ModellingScript, MalformedScriptsFailAndAppendNothing)
         "CUR CUBE 1 1 1\nCUR ADD OBJ1 A0\nEND\n",
         "CUR CUBE 1 1 1\nCUR DIFFUSE W 0 1 RGB0 RGB1\nEND\n",
         "CUR CUBE 1 1 1\nCUR DIFFUSE X 0 1 RGB0 A0\nEND\n",
+        // A boolean whose splitting would run for seconds or more is refused before it starts.
+        "OBJ1 CUBE 1 1 1\nOBJ2 SPHERE 0.8 64\nSUB BOOLEEN OBJ1 OBJ2\nCUR ADD OBJ1 OBJ2\nEND\n",
         tooLarge,
         longWord,
         nulInside,
