@@ -101,20 +101,25 @@ static void BuildBrickBoxes()
     }
 }
 
-void LoadBrickTypes(int loadAll)
+void BeginBrickTypeRead()
 {
     for (SpriteFrame& sprite : g_BrickSprites) sprite.slot = 0;
     g_DefRectScale = 255.0f;
     g_DefRectEndOffsetX = 1;
     g_DefRectEndOffsetY = 1;
-    ReadDefinitionFile(g_BrickTypeKeywords, BRICK_TYPE_FILE);
+}
+
+void EndBrickTypeRead()
+{
+    // The sprite scripts read next convert their rectangles with these settings.
     g_DefRectEndOffsetX = 0;
     g_DefRectEndOffsetY = 1;
     free(g_BrickTypeTextureName);
     g_BrickTypeTextureName = nullptr;
+}
 
-    LoadBrickImages(g_Config.flatDisplay != 0 || loadAll != 0 ? g_BrickImagesFlat : g_BrickImages3D);
-
+void FillBrickTypeList()
+{
     int listed = 0;
     for (int& entry : g_BrickTypeList) entry = -1;
     for (int type = 0; type < BRICK_TYPE_COUNT; ++type) {
@@ -125,6 +130,15 @@ void LoadBrickTypes(int loadAll)
             g_BrickSprites[type].slot = -1;
         }
     }
+}
+
+void LoadBrickTypes(int loadAll)
+{
+    BeginBrickTypeRead();
+    ReadDefinitionFile(g_BrickTypeKeywords, BRICK_TYPE_FILE);
+    EndBrickTypeRead();
+    LoadBrickImages(g_Config.flatDisplay != 0 || loadAll != 0 ? g_BrickImagesFlat : g_BrickImages3D);
+    FillBrickTypeList();
     if (g_BrickBoxesBuilt == 0) BuildBrickBoxes();
 }
 

@@ -48,6 +48,11 @@ extern const struct DefinitionKeyword g_BrickTypeKeywords[];
 // Reads BRIQUES.TXT, loads the brick images of the flat set (flat display or loadAll) or the 3D
 // set, fills the type list and builds the box meshes and objects once.
 void LoadBrickTypes(int loadAll);
+// The steps of LoadBrickTypes around reading the file: the reader's rectangle settings before
+// and after it, and the type list with each type's slot field once it is read.
+void BeginBrickTypeRead();
+void EndBrickTypeRead();
+void FillBrickTypeList();
 // Releases the box objects and meshes when they were built.
 void UnloadBrickTypes();
 // A box of the given size: 24 vertices, 12 faces, every side showing the texture rectangle of
