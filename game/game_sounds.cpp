@@ -133,7 +133,7 @@ int LoadGameSounds(HWND window)
 void PlayCue(CSoundEffect* effect)
 {
     if (effect == nullptr || g_SoundRunning == 0) return;
-    effect->Play(0);
+    CSoundEffect::Play(effect, 0);
 }
 
 // The first free voice of the pool plays and is held for ten frames; with both held the cue is

@@ -1,13 +1,13 @@
 #include "game/play_view.h"
 
-#include "game/game_config.h"
+#include "screens2d/layer2d.h"
 
 bool PlayViewTilted()
 {
-    return g_Config.flatDisplay == 0;
+    return g_Layer2D.tilt != 0;
 }
 
 float PlayViewTiltAngle()
 {
-    return 30.0f;
+    return g_Layer2D.tiltAngle;
 }

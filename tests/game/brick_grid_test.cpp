@@ -6,7 +6,9 @@
 #include "game/brick_grid.h"
 #include "game/brick_instances.h"
 #include "game/brick_types.h"
+#include "game/game_state.h"
 #include "game/shadow_map.h"
+#include "screens2d/layer2d.h"
 #include "game_fixtures.h"
 
 namespace {
@@ -113,6 +115,15 @@ TEST_F(BrickGrid, DamageLowersLiveBricksToNoLessThanMinus32)
     DamageBrickAt(g_Level.cells, 10, 10, 1);
     EXPECT_EQ(instance.state, BRICK_FLASHING);
     EXPECT_EQ(instance.anim, -100.0f);
+    // On a tilted bonus level a falling brick first keeps the part of its move done so far.
+    g_BonusLevel = 1;
+    g_Layer2D.tilt = 1;
+    instance.state = BRICK_TUMBLING;
+    instance.anim = 45.0f;
+    DamageBrickAt(g_Level.cells, 10, 10, 1);
+    EXPECT_FLOAT_EQ(instance.y, 0.3f + 45.0f / 30.0f / 90.0f);
+    g_BonusLevel = 0;
+    g_Layer2D.tilt = 0;
     g_BrickInstances[1] = nullptr;
     // Outside the grid and on empty cells nothing happens.
     DamageBrickAt(g_Level.cells, -1, 0, 5);

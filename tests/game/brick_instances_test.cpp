@@ -6,7 +6,7 @@
 #include "game/brick_grid.h"
 #include "game/brick_instances.h"
 #include "game/brick_types.h"
-#include "game/game_config.h"
+#include "screens2d/layer2d.h"
 #include "game/game_random.h"
 #include "game/game_state.h"
 #include "game/play_records.h"
@@ -26,7 +26,7 @@ protected:
         g_BrickInstanceEnd = 0;
         ClearLevel(&g_Level);
         ClearLevel(&g_LevelReference);
-        g_Config.flatDisplay = 1;
+        g_Layer2D.tilt = 0;
         g_BonusLevel = 0;
         g_LevelKind = 0;
         g_LevelIntroPhase = 4;
@@ -114,6 +114,21 @@ TEST_F(BrickInstances, OnANormalLevelAtMostEightVisibleBricksOfValueOneTumble)
     EXPECT_EQ(g_BrickInstances[1]->state, BRICK_TUMBLING);
     UpdateBrickInstances(1.0f);
     EXPECT_EQ(g_BrickInstances[1]->state, BRICK_STILL);
+}
+
+TEST_F(BrickInstances, TheTiltedViewPicksTumblesFurtherAboveTheView)
+{
+    PutBrick(&g_Level, 0, 10, 1, 1, 2, 1, 1);
+    BuildBrickInstances();
+    g_Scroll = 1.0f;
+    g_ViewDepth = 1.2f;
+    UpdateBrickInstances(1.0f);
+    EXPECT_EQ(g_BrickInstances[1]->state, BRICK_STILL); // 8 rows flat: row 10 is 20 rows above
+    g_Layer2D.tilt = 1;
+    g_Layer2D.tiltAngle = 30.0f; // 30 / 3 + 12 = 22 rows
+    UpdateBrickInstances(1.0f);
+    EXPECT_EQ(g_BrickInstances[1]->state, BRICK_TUMBLING);
+    g_Layer2D.tilt = 0;
 }
 
 TEST_F(BrickInstances, BonusStageTenMovesSixteenAndSparesBlockedAndHeavyBricks)

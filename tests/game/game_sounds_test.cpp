@@ -57,35 +57,35 @@ TEST_F(GameSounds, ThreeHitsInOneFrameSoundTwiceAndTheVoicesFreeAfterTenTicks)
     EXPECT_NE(g_ExplosionSound, g_BossHitSound);
 
     for (int hit = 0; hit < 3; ++hit) PlayBrickSound(0);
-    EXPECT_TRUE(voice0->IsPlaying());
-    EXPECT_TRUE(voice1->IsPlaying());
+    EXPECT_TRUE(CSoundEffect::IsPlaying(voice0));
+    EXPECT_TRUE(CSoundEffect::IsPlaying(voice1));
     EXPECT_EQ(g_BrickSounds.holds[0], 10);
     EXPECT_EQ(g_BrickSounds.holds[1], 10);
     EXPECT_EQ(g_BrickSounds.holds[2], 0);
-    voice0->Stop();
-    voice1->Stop();
+    CSoundEffect::Stop(voice0);
+    CSoundEffect::Stop(voice1);
 
     for (int tick = 0; tick < 9; ++tick) TickSoundCooldowns();
     PlayBrickSound(0);
-    EXPECT_FALSE(voice0->IsPlaying()); // both still held: dropped
+    EXPECT_FALSE(CSoundEffect::IsPlaying(voice0)); // both still held: dropped
     TickSoundCooldowns();
     EXPECT_EQ(g_BrickSounds.holds[0], 0);
     EXPECT_EQ(g_BrickSounds.holds[1], 0);
     // A negative or unknown variant plays variant 0.
     PlayBrickSound(-1);
     PlayBrickSound(7);
-    EXPECT_TRUE(voice0->IsPlaying());
-    EXPECT_TRUE(voice1->IsPlaying());
-    EXPECT_FALSE(g_BrickSounds.voices[0][1]->IsPlaying());
+    EXPECT_TRUE(CSoundEffect::IsPlaying(voice0));
+    EXPECT_TRUE(CSoundEffect::IsPlaying(voice1));
+    EXPECT_FALSE(CSoundEffect::IsPlaying(g_BrickSounds.voices[0][1]));
 
     // Cues are silent while the run's sound flag is off.
-    voice0->Stop();
+    CSoundEffect::Stop(voice0);
     g_SoundRunning = 0;
     for (int tick = 0; tick < 10; ++tick) TickSoundCooldowns();
     PlayBrickSound(0);
     PlayCue(g_ExplosionSound);
-    EXPECT_FALSE(voice0->IsPlaying());
-    EXPECT_FALSE(g_ExplosionSound->IsPlaying());
+    EXPECT_FALSE(CSoundEffect::IsPlaying(voice0));
+    EXPECT_FALSE(CSoundEffect::IsPlaying(g_ExplosionSound));
 }
 
 TEST_F(GameSounds, WithoutADeviceNothingLoadsAndTheSettingIsKept)
