@@ -1,3 +1,2 @@
 #include "tools/datagen/generators.h"
-void MakeMusic(DataOutput&) {}
 void MakePresentation(DataOutput&) {}
