@@ -1,2 +1,0 @@
-#include "tools/datagen/generators.h"
-void MakePresentation(DataOutput&) {}
