@@ -110,10 +110,14 @@ std::vector<Pattern> Compose(const Tune& t)
         for (int r = 0; r < kRows; r++) {
             const Chord& c = chords[r / 8];
             const int third = c.minor ? 3 : 4;
-            if (r % 4 == 0)  // bass: root, then its octave
-                pattern.channels[1][r] = {36 + c.root + (r % 8 == 4 ? 12 : 0), BASS};
-            if (r % 2 == 0) {  // arpeggio over the chord, rising in the second half of the pattern
-                const int steps[4] = {0, third, 7, 12};
+            if (r % 4 == 0)  // bass: root, then the fifth
+                pattern.channels[1][r] = {36 + c.root + (r % 8 == 4 ? 7 : 0), BASS};
+            if (r % 8 == 6) {  // and a step from below into the next chord's root
+                const int next = chords[(r / 8 + 1) % 8].root;
+                pattern.channels[1][r] = {36 + (next + 11) % 12, BASS};
+            }
+            if (r % 2 == 0) {  // arpeggio over the seventh chord, an octave up in the second half
+                const int steps[4] = {0, third, 7, c.minor ? 10 : 11};
                 const int lift = r >= 32 ? 12 : 0;
                 pattern.channels[2][r] = {48 + c.root + steps[(r % 8) / 2] + lift, ARP};
             }
@@ -124,6 +128,8 @@ std::vector<Pattern> Compose(const Tune& t)
                 drum = {55, DRUM};
             else if (r % 2 == 0)
                 drum = {72, DRUM, 0xC, 16};
+            if (r >= 56 && r % 2 == 0)  // a falling fill of toms into the next pattern
+                drum = {66 - (r - 56) * 2 + (r >= 60 ? 1 : 0), DRUM};
             if (t.xm && r % 16 == 0)  // pad: the chord's third, held
                 pattern.channels[4][r] = {48 + c.root + third, PAD};
         }

@@ -24,7 +24,7 @@ const Tune kTunes[7] = {
     TUNE("niveau1.zik", false, 5, 125,
          {"G G Em Em C C D D", "C C G G Am Am D D", "Em C G D Em C D D"},
          {"B4:4 D5:4 G5:4 D5:4 E5:4 G5:4 B5:8 C6:4 B5:4 A5:4 G5:4 A5:8 F#5:8",
-          "E5:4 C5:4 E5:4 G5:4 D5:8 B4:8 C5:4 E5:4 A5:4 C6:4 F#5:8 D5:8",
+          "E5:4 C5:4 E5:4 G5:4 D5:8 A#4:4 B4:4 C5:4 E5:4 A5:4 C6:4 F#5:8 D5:8",
           "G5:2 F#5:2 E5:4 G5:2 A5:2 B5:4 D6:8 C6:4 B5:4 A5:4 G5:4 F#5:4 E5:4 D5:8 G5:8"},
          "0 1 0 2 1 2 0 2"),
     TUNE("niveau2.zik", false, 6, 135,
