@@ -1,5 +1,6 @@
 #include "tools/datagen/output.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -90,5 +91,18 @@ bool CommitStagedFiles(const std::string& stagingRoot, const std::string& dataRo
         }
     }
     fs::remove_all(stagingRoot, error);
+    // Files an earlier version of the generator made and this one no longer does are removed, so
+    // the folder holds exactly this run's data.
+    std::vector<fs::path> stale;
+    for (auto it = fs::recursive_directory_iterator(dataRoot, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        if (!it->is_regular_file())
+            continue;
+        const std::string name = fs::relative(it->path(), dataRoot).generic_string();
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            stale.push_back(it->path());
+    }
+    for (const fs::path& path : stale)
+        fs::remove(path, error);
     return true;
 }

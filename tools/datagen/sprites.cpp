@@ -86,7 +86,12 @@ void PaddleSheet(DataOutput& out)
         PaddleStrip(sheet, 0, i * 24, 192, i * 24 + 20, looks[i], {250, 200, 60});
         boxes.push_back({i, 0, i * 24, 192, i * 24 + 20});
     }
-    Disc(sheet, 224, 32, 30, {255, 240, 160}, 0.8f);
+    // The laser-charge glow: drawn opaque over a black square, so no pixel mixes with the key colour.
+    for (int y = 0; y < 64; y++)
+        for (int x = 192; x < 256; x++) {
+            const float k = std::max(0.0f, 1 - std::hypot(x + 0.5f - 224, y + 0.5f - 32) / 31);
+            sheet.Set(x, y, Scale(Lerp({255, 120, 20}, {255, 250, 210}, k), k * 1.3f));
+        }
     boxes.push_back({4, 192, 0, 256, 64});
     const Rgb singles[4] = {{250, 200, 60}, {170, 230, 255}, {220, 250, 255}, {200, 205, 220}};
     for (int i = 0; i < 4; i++) {  // 5 reversed caps, 6 frozen, 7 icy, 8 normal
