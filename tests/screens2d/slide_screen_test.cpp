@@ -15,6 +15,10 @@ namespace {
 
 const uint8_t C[3] = { 200, 100, 40 };
 
+struct Point {
+    int x, y;
+};
+
 void WritePicture(const char* path, int width, int height)
 {
     std::vector<uint8_t> pixels((size_t)width * height * 4);
@@ -95,9 +99,9 @@ TEST_F(SlideTest, TilesAndFadeAtTheScreenSize)
         slide.time = c.time;
         context->ClearFrame();
         ASSERT_EQ(DrawSlideScreen(&slide), 0);
-        for (const int* p : { (const int[]){ 0, 0 }, (const int[]){ 600, 400 }, (const int[]){ 1023, 767 } }) {
-            EXPECT_TRUE(NearColour(Pixel(p[0], p[1]), Scaled(c.factor), 3))
-                << "time " << c.time << " at " << p[0] << "," << p[1] << std::hex << ": 0x" << Pixel(p[0], p[1]);
+        for (const Point p : { Point{ 0, 0 }, Point{ 600, 400 }, Point{ 1023, 767 } }) {
+            EXPECT_TRUE(NearColour(Pixel(p.x, p.y), Scaled(c.factor), 3))
+                << "time " << c.time << " at " << p.x << "," << p.y << std::hex << ": 0x" << Pixel(p.x, p.y);
         }
     }
     std::vector<int> filled;
@@ -139,10 +143,9 @@ TEST_F(SlideTest, PicturesOfAnySizeFillTheScreen)
         EXPECT_EQ(told.empty(), c.shown) << c.path << ": " << told;
         context->ClearFrameColor(0, 0, 1);
         ASSERT_EQ(DrawSlideScreen(&slide), 0);
-        for (const int* p : { (const int[]){ 0, 0 }, (const int[]){ 1023, 0 }, (const int[]){ 0, 767 },
-                 (const int[]){ 1023, 767 } }) {
-            EXPECT_TRUE(NearColour(Pixel(p[0], p[1]), c.shown ? Scaled(1) : 0, 3))
-                << c.path << " kind " << (int)c.kind << " at " << p[0] << "," << p[1];
+        for (const Point p : { Point{ 0, 0 }, Point{ 1023, 0 }, Point{ 0, 767 }, Point{ 1023, 767 } }) {
+            EXPECT_TRUE(NearColour(Pixel(p.x, p.y), c.shown ? Scaled(1) : 0, 3))
+                << c.path << " kind " << (int)c.kind << " at " << p.x << "," << p.y;
         }
         ReleaseSlideScreen(&slide);
         EXPECT_EQ(slide.pixels, nullptr);
