@@ -7,6 +7,7 @@
 #include "data_support.h"
 #include "foundation/image.h"
 #include "foundation/png_reader.h"
+#include "screens2d/image_font.h"
 #include "sound/module_player.h"
 #include "sound/music_module.h"
 #include "sound/music_player.h"
@@ -101,13 +102,34 @@ TEST(DataFonts, StripsCutIntoOneGlyphPerCharacterWithinTheirPages)
                 if (visible)
                     runs.back().second++;
             }
-            free(image.pixels);
             EXPECT_EQ(runs.size(), font.chars.size());
             for (const auto& run : runs)
                 EXPECT_LT(run.second, 256);
             EXPECT_LE(PackedPages(runs, image.height), font.maxPages);
+
+            // The font loader's own cut and pack agree: one glyph per run, within the pages.
+            CImageFont loaded;
+            loaded.characters = strdup(font.chars.c_str());
+            const std::vector<ImageFontPage> pages = CutAndPackImageFont(&loaded, image.pixels, image.width,
+                image.height, true, IMAGE_FONT_MAX_PAGES);
+            free(image.pixels);
+            EXPECT_LE((int)pages.size(), font.maxPages);
+            for (size_t i = 0; i < runs.size() && i < font.chars.size(); i++) {
+                EXPECT_EQ(loaded.glyphs[i].sourceX, runs[i].first) << i;
+                EXPECT_EQ(loaded.glyphs[i].width, runs[i].second) << i;
+            }
         }
     });
+}
+
+// The game's font table names the same files and characters as the checks above.
+TEST(DataFonts, GameFontTableMatchesTheStrips)
+{
+    ASSERT_EQ(std::size(g_ImageFontSources), Fonts().size());
+    for (size_t i = 0; i < Fonts().size(); i++) {
+        EXPECT_STREQ(g_ImageFontSources[i].path, Fonts()[i].spelled);
+        EXPECT_EQ(std::string(g_ImageFontSources[i].characters), Fonts()[i].chars) << Fonts()[i].spelled;
+    }
 }
 
 // The packing rule itself, on the cases where it is easy to get wrong.
