@@ -6,6 +6,8 @@
 
 #include "data_support.h"
 #include "foundation/image.h"
+#include "foundation/image_by_name.h"
+#include "foundation/jpeg2000.h"
 #include "foundation/png_reader.h"
 #include "screens2d/image_font.h"
 #include "sound/module_player.h"
@@ -80,6 +82,38 @@ TEST(DataPictures, EveryPictureLoadsAtItsSizeAndColourType)
         }
     });
     EXPECT_EQ(faces.size(), Pictures().size()) << "two pictures are alike";
+}
+
+// Pictures read by base name (PNG first, then JPEG 2000) and the compositions' JPEG 2000 picture.
+TEST(DataPictures, BaseNameAndJpeg2000PicturesLoad)
+{
+    const struct {
+        const char* folder;
+        const char* name;  // base name, or a .jp2 file read directly
+        int width, height;
+    } cases[] = {{"data/gfx", "background-game", 512, 512},     {"data/gfx", "keyboard_on", 1024, 512},
+                 {"data/gfx/presentation", "slide1", 1280, 1024}, {"data/gfx/logo", "thunder", 256, 256},
+                 {"data/pres", "terrain.jp2", 512, 384}};
+    ExpectQuiet([&] {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::string folder = Resolve(c.folder);
+            ASSERT_NE(folder, "");
+            const std::string path = folder + "/" + c.name;
+            Image image{};
+            if (strstr(c.name, ".jp2"))
+                LoadJpeg2000Image(path.c_str(), &image, 0);
+            else
+                LoadImageByBaseName(path.c_str(), &image, 0);
+            ASSERT_NE(image.pixels, nullptr);
+            EXPECT_EQ(image.width, c.width);
+            EXPECT_EQ(image.height, c.height);
+            free(image.pixels);
+        }
+    });
+    // The game background exists only as JPEG 2000, so that path of the loader runs.
+    EXPECT_EQ(Resolve("data/gfx/background-game.png"), "");
+    EXPECT_NE(Resolve("data/gfx/background-game.jp2"), "");
 }
 
 TEST(DataFonts, StripsCutIntoOneGlyphPerCharacterWithinTheirPages)
