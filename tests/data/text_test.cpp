@@ -124,6 +124,46 @@ TEST(DataTexts, LanguageListAndGameNames)
     EXPECT_EQ(Resolve("repertoire.ini"), "");
 }
 
+// The editor's text file read with the sub-blocks in the game's order.
+TEST(DataTexts, EditorTextsReadIntoEverySubBlock)
+{
+    const char* names[] = {"NOUVEAU", "OUVRIR", "SAUVER", "BRIQUE", "DOSSIER", "BUIBUI", "TYPEBUIBUI",
+                           "HELP1", "HELP2", "NUMERO", "GARDIEN"};
+    char* texts[11][2][1] = {};
+    int levels = 0;
+    std::vector<DefinitionKeyword> table;
+    table.push_back({DEFKEY_BLOCK, "MENU", nullptr, nullptr, nullptr, nullptr, nullptr});
+    int one = 1;
+    for (int i = 0; i < 11; i++) {
+        table.push_back({DEFKEY_SUBBLOCK, names[i], nullptr, &one, nullptr, nullptr, nullptr});
+        table.push_back({DEFKEY_STRING, "LANGUE0", texts[i][0], nullptr, nullptr, nullptr, nullptr});
+        table.push_back({DEFKEY_STRING, "LANGUE1", texts[i][1], nullptr, nullptr, nullptr, nullptr});
+        table.push_back({DEFKEY_SUBBLOCK_END, names[i], nullptr, nullptr, nullptr, nullptr, nullptr});
+    }
+    table.push_back({DEFKEY_BLOCK_END, "MENU", nullptr, nullptr, nullptr, nullptr, nullptr});
+    table.push_back({DEFKEY_BLOCK, "EDITEUR", nullptr, nullptr, nullptr, nullptr, nullptr});
+    table.push_back({DEFKEY_INT, "NBRESUBNIVEAUX", nullptr, &levels, nullptr, nullptr, nullptr});
+    table.push_back({DEFKEY_BLOCK_END, "EDITEUR", nullptr, nullptr, nullptr, nullptr, nullptr});
+    table.push_back({DEFKEY_END, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
+    ExpectQuiet([&] { ASSERT_TRUE(ReadDefinitionFile(table.data(), Resolve("DATA/SCRIPTS/EDITEUR.TXT").c_str())); });
+    EXPECT_EQ(levels, 3);
+    for (int i = 0; i < 11; i++) {
+        // TYPEBUIBUI's block opens BUIBUI, the first sub-block keyword its line holds; BUIBUI's own
+        // block, later in the file, then sets BUIBUI's texts again. Nothing shows these texts.
+        if (i == 6)
+            continue;
+        for (int language = 0; language < 2; language++) {
+            ASSERT_NE(texts[i][language][0], nullptr) << names[i];
+            EXPECT_NE(texts[i][language][0][0], 0) << names[i];
+        }
+    }
+    ASSERT_NE(texts[5][1][0], nullptr);
+    EXPECT_STREQ(texts[5][1][0], "Enemy");
+    for (auto& sub : texts)
+        for (auto& text : sub)
+            free(text[0]);
+}
+
 TEST(DataTexts, TitleFaceHasOutlinesForTheEndTitles)
 {
     FT_Library library;
