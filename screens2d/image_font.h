@@ -91,7 +91,8 @@ using ImageFontPage = std::vector<uint8_t>;
 // glyph per character out of the strip (a column belongs to a glyph when any pixel has alpha,
 // or, without byAlpha, when not every pixel equals the colour key), packs the glyphs row by row
 // into at most maxPages pages, and fills the glyphs, the character map and lastPage. A strip
-// that is empty or taller than a page gives no pages and zero-width glyphs. Returns the pages.
+// that is empty or taller than a page gives no pages and zero-width glyphs (with one line on
+// stderr, unless rgba is null: the caller tells why). Returns the pages.
 std::vector<ImageFontPage> CutAndPackImageFont(CImageFont* font, const uint8_t* rgba, int width, int height,
     bool byAlpha, int maxPages);
 

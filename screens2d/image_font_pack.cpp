@@ -86,8 +86,10 @@ std::vector<ImageFontPage> CutAndPackImageFont(CImageFont* font, const uint8_t* 
         font->characterMap[(unsigned char)font->characters[i]] = i;
     }
     if (rgba == nullptr || width <= 0 || height <= 0 || height > IMAGE_FONT_MAX_HEIGHT || maxPages <= 0) {
-        fprintf(stderr, "image font: a strip of %d x %d pixels cannot be cut (at most %d rows): the font is empty\n",
-            width, height, IMAGE_FONT_MAX_HEIGHT);
+        if (rgba != nullptr) {
+            fprintf(stderr, "image font: a strip of %d x %d pixels cannot be cut (at most %d rows): the font is empty\n",
+                width, height, IMAGE_FONT_MAX_HEIGHT);
+        }
         for (int i = 0; i < count; ++i) {
             font->glyphs[i].slot = font->firstSlot;
         }

@@ -1,0 +1,123 @@
+// The six image fonts as RGBA strips: each glyph is one run of visible columns (a column the
+// outline leaves empty, as inside '"', gets one pixel of alpha 1 so that the font loader does not
+// split it), glyphs are one fully transparent column apart, and the strip is checked against the
+// loader's page packing so that the font stays within the texture slots left for it.
+// Also copies the TrueType face used for the 3D titles, with its licence.
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "tools/datagen/font_sets.h"
+#include "tools/datagen/generators.h"
+#include "tools/datagen/glyph_raster.h"
+
+namespace {
+
+// Pages the font loader fills for glyphs of the given source x and width: rows are slices of
+// the strip under 256 columns wide, one pixel row apart; a page that cannot take one more row is
+// closed at once, also after the last row, so the count includes that empty page.
+int PagesForStrip(const std::vector<std::pair<int, int>>& glyphs, int height)
+{
+    int pages = 1, y = 0;
+    size_t i = 0;
+    while (i < glyphs.size()) {
+        const int rowStart = glyphs[i].first;
+        while (i < glyphs.size() && glyphs[i].first + glyphs[i].second - rowStart < 256)
+            i++;
+        y += height + 1;
+        if (y + height > 256) {
+            pages++;
+            y = 0;
+        }
+    }
+    return pages;
+}
+
+uint8_t Mix(unsigned top, unsigned bottom, int shift, int y, int height)
+{
+    const int a = (top >> shift) & 0xFF, b = (bottom >> shift) & 0xFF;
+    return (uint8_t)(a + (b - a) * y / std::max(1, height - 1));
+}
+
+void MakeStrip(DataOutput& out, const FontSet& font)
+{
+    const FaceMetrics metrics = SetFaceSize(font.pixelSize);
+    const int height = font.height;
+    // The baseline sits so that ascender and descender share the strip's spare rows.
+    const int baseline = metrics.ascender + (height - (metrics.ascender - metrics.descender)) / 2;
+    std::vector<RasterGlyph> glyphs;
+    std::vector<std::pair<int, int>> placed;  // source x, width
+    int x = 0;
+    for (unsigned char c : font.chars) {
+        RasterGlyph g;
+        if (!RenderGlyph(c, &g))
+            FailSource(__FILE__, __LINE__, std::string("DejaVu Sans lacks a glyph of ") + font.file);
+        const int left = std::min(0, g.left);
+        const int right = std::max(g.advance - 1, g.left + g.width);
+        placed.push_back({x, std::max(1, right - left)});
+        g.left -= left;  // now relative to the glyph's first column
+        glyphs.push_back(g);
+        x += placed.back().second + 1;
+    }
+    const int width = x;
+    if (height > 256)
+        FailSource(__FILE__, __LINE__, std::string(font.file) + " is over 256 rows high");
+    const int pages = PagesForStrip(placed, height);
+    if (pages > font.maxPages)
+        FailSource(__FILE__, __LINE__, std::string(font.file) + " needs " + std::to_string(pages) +
+                                           " texture pages, more than the slots left for it");
+    Image image{};
+    image.width = width;
+    image.height = height;
+    image.hasAlpha = 1;
+    std::vector<uint8_t> pixels((size_t)width * height * 4, 0);
+    for (size_t i = 0; i < glyphs.size(); i++) {
+        const RasterGlyph& g = glyphs[i];
+        const int x0 = placed[i].first, w = placed[i].second;
+        for (int gy = 0; gy < g.rows; gy++) {
+            const int y = baseline - g.top + gy;
+            if (y < 0 || y >= height)
+                continue;
+            for (int gx = 0; gx < g.width; gx++) {
+                const uint8_t a = g.coverage[(size_t)gy * g.width + gx];
+                if (!a)
+                    continue;
+                uint8_t* p = &pixels[((size_t)y * width + x0 + g.left + gx) * 4];
+                p[0] = Mix(font.topColour, font.bottomColour, 16, y, height);
+                p[1] = Mix(font.topColour, font.bottomColour, 8, y, height);
+                p[2] = Mix(font.topColour, font.bottomColour, 0, y, height);
+                p[3] = a;
+            }
+        }
+        // Columns the outline leaves empty (side bearings, gaps) keep the glyph in one run.
+        for (int cx = x0; cx < x0 + w; cx++) {
+            bool visible = false;
+            for (int y = 0; y < height && !visible; y++)
+                visible = pixels[((size_t)y * width + cx) * 4 + 3] != 0;
+            if (!visible)
+                pixels[((size_t)(height - 1) * width + cx) * 4 + 3] = 1;
+        }
+    }
+    image.pixels = pixels.data();
+    out.WritePng(std::string("gfx/fontes/") + font.file, image);
+}
+
+std::vector<uint8_t> ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        FailSource(path, 0, "cannot read the file");
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+void MakeFontStrips(DataOutput& out)
+{
+    for (int f = 0; f < FONT_COUNT; f++)
+        MakeStrip(out, GetFontSet(f));
+    out.WriteBytes("gfx/fontes/zov.fnt", ReadWhole(FacePath()));
+    const std::string licence = out.ReadSource("gfx/fontes/zov_licence.txt");
+    out.WriteText("gfx/fontes/zov_licence.txt", licence);
+}

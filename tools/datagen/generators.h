@@ -1,0 +1,12 @@
+// The generator's parts, each filling its share of the data folder.
+#pragma once
+
+#include "tools/datagen/output.h"
+
+void MakeTextTables(DataOutput& out);      // menu and help texts, settings files
+void MakeFontStrips(DataOutput& out);      // the six image fonts and the TrueType face
+void MakePictures(DataOutput& out);        // every picture painted in code
+void MakeSpriteScripts(DataOutput& out);   // backdrop tiles and scripts, sprite sheets and scripts
+void MakeSounds(DataOutput& out);          // the sound effects
+void MakeMusic(DataOutput& out);           // the music modules
+void MakePresentation(DataOutput& out);    // presentation list, pages and their files

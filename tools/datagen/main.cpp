@@ -1,0 +1,46 @@
+// datagen <source data folder> <output data folder>
+// Makes the whole data folder in a staging folder beside it, then moves the files in. A fault in
+// a source stops the run with one line naming file and line; the data folder keeps its last good
+// content.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include "tools/datagen/generators.h"
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        fprintf(stderr, "usage: datagen <source data folder> <output data folder>\n");
+        return 2;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const std::string dataRoot = argv[2];
+    const std::string staging = dataRoot + ".staging";
+    std::error_code error;
+    std::filesystem::remove_all(staging, error);
+    DataOutput out(argv[1], staging);
+    try {
+        MakeTextTables(out);
+        MakeFontStrips(out);
+        MakePictures(out);
+        MakeSpriteScripts(out);
+        MakeSounds(out);
+        MakeMusic(out);
+        MakePresentation(out);
+    } catch (const SourceError& e) {
+        fprintf(stderr, "datagen: %s:%d: %s\n", e.file.c_str(), e.line, e.message.c_str());
+        std::filesystem::remove_all(staging, error);
+        return 1;
+    } catch (const std::exception& e) {
+        fprintf(stderr, "datagen: %s\n", e.what());
+        std::filesystem::remove_all(staging, error);
+        return 1;
+    }
+    if (!CommitStagedFiles(staging, dataRoot, out.Names()))
+        return 1;
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    printf("datagen: %zu files in %s, %.2f s\n", out.Names().size(), dataRoot.c_str(), seconds);
+    return 0;
+}
