@@ -211,10 +211,11 @@ TEST(DataScripts, BackdropScriptsNameTheirTiles)
         SCOPED_TRACE(spelled);
         int count = 0;
         char* files[64] = {};
+        int capacity = 64;
         const DefinitionKeyword table[] = {
             {DEFKEY_BLOCK, "FOND", nullptr, nullptr, nullptr, nullptr, nullptr},
             {DEFKEY_INT, "NBRE", nullptr, &count, nullptr, nullptr, nullptr},
-            {DEFKEY_SUBBLOCK, "TEXTURE", nullptr, nullptr, nullptr, nullptr, nullptr},
+            {DEFKEY_SUBBLOCK, "TEXTURE", nullptr, &capacity, nullptr, nullptr, nullptr},
             {DEFKEY_STRING, "FICHIER", files, nullptr, nullptr, nullptr, nullptr},
             {DEFKEY_SUBBLOCK_END, "TEXTURE", nullptr, nullptr, nullptr, nullptr, nullptr},
             {DEFKEY_BLOCK_END, "FOND", nullptr, nullptr, nullptr, nullptr, nullptr},
