@@ -755,6 +755,8 @@ HRESULT D3D9Device::GetLightEnable(DWORD index, BOOL* enable)
 static bool AppliedAtDraw(D3DRENDERSTATETYPE state)
 {
     switch (state) {
+    case D3DRS_ZENABLE:
+    case D3DRS_ZWRITEENABLE:
     case D3DRS_ALPHABLENDENABLE:
     case D3DRS_SRCBLEND:
     case D3DRS_DESTBLEND:
@@ -828,14 +830,9 @@ void D3D9Device::ApplyRenderState(D3DRENDERSTATETYPE state)
     const DWORD value = renderStates[state];
     switch (state) {
     case D3DRS_ZENABLE:
-        if (value != D3DZB_FALSE) {
-            glEnable(GL_DEPTH_TEST);
-        } else {
-            glDisable(GL_DEPTH_TEST);
-        }
-        break;
     case D3DRS_ZWRITEENABLE:
-        glDepthMask(value ? GL_TRUE : GL_FALSE);
+        // Sent at the next draw, so that switching depth off and on between draws costs nothing.
+        depthDirty = true;
         break;
     case D3DRS_ZFUNC:
         glDepthFunc(CompareToGl(value));

@@ -365,6 +365,16 @@ static GLenum BlendOpToGl(DWORD operation)
     }
 }
 
+void D3D9Device::ApplyDepth()
+{
+    if (renderStates[D3DRS_ZENABLE] != D3DZB_FALSE) {
+        glEnable(GL_DEPTH_TEST);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+    glDepthMask(renderStates[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+}
+
 void D3D9Device::ApplyBlend()
 {
     const DWORD* const rs = renderStates;
@@ -480,6 +490,10 @@ bool D3D9Device::PrepareDraw(const VertexLayout& layout, const uint8_t* vertices
 void D3D9Device::PrepareDrawState(const VertexLayout& layout)
 {
     BindTargets();
+    if (depthDirty) {
+        ApplyDepth();
+        depthDirty = false;
+    }
     if (blendDirty) {
         ApplyBlend();
         blendDirty = false;

@@ -220,9 +220,10 @@ struct D3D9Device final : IDirect3DDevice9 {
     bool lightsDirty = true;
     bool stencilDirty = true;
     bool blendDirty = true;
+    bool depthDirty = true;
     std::vector<float> scratch;
 
-    // Screen-space triangles from memory held back to go to OpenGL as one draw: each draw whose
+    // Unindexed triangles (screen-space, or unlit world-space) held back to go to OpenGL as one draw: each draw whose
     // state, textures and vertex format match those of the draw before it joins the held ones.
     // Until they go, the OpenGL state is the one set up for the first of them, so everything
     // that touches OpenGL outside a draw sends them first (FlushPendingDraw).
@@ -237,6 +238,9 @@ struct D3D9Device final : IDirect3DDevice9 {
         DWORD stageStates[D3D9_STAGE_COUNT][D3DTSS_COUNT] = {};
         DWORD samplerStates[D3D9_STAGE_COUNT][D3DSAMP_COUNT] = {};
         IDirect3DBaseTexture9* textures[D3D9_STAGE_COUNT] = {};
+        // World-space draws only.
+        D3DMATRIX world = {}, view = {}, projection = {};
+        D3DVIEWPORT9 viewport = {};
     };
     PendingDraw pending;
     bool mergeDraws = true;
@@ -271,6 +275,7 @@ struct D3D9Device final : IDirect3DDevice9 {
     void ApplyLights();
     void ApplyStencil();
     void ApplyBlend();
+    void ApplyDepth();
     HRESULT DrawArrays(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices, UINT stride,
         UINT firstVertex, UINT vertexCount, const void* indexData, D3DFORMAT indexFormat, UINT indexCount);
 

@@ -1,4 +1,5 @@
-// Merging consecutive screen-space draws from memory: a draw whose state, textures and vertex
+// Merging consecutive draws of triangles without indices (screen-space, or unlit world-space
+// under the same transforms): a draw whose state, textures and vertex
 // format equal those of the held triangles joins them, and they go to OpenGL as one triangle
 // list when anything else happens. The pixels are those of drawing one by one: the same
 // triangles in the same order under the same state.
@@ -29,6 +30,12 @@ bool D3D9Device::MatchesPendingDraw(const VertexLayout& layout, UINT stride) con
         || memcmp(renderStates, pending.renderStates, sizeof(renderStates)) != 0
         || memcmp(stageStates, pending.stageStates, sizeof(stageStates)) != 0
         || memcmp(samplerStates, pending.samplerStates, sizeof(samplerStates)) != 0) {
+        return false;
+    }
+    if (!layout.pretransformed
+        && (memcmp(&world, &pending.world, sizeof(world)) != 0 || memcmp(&view, &pending.view, sizeof(view)) != 0
+            || memcmp(&projection, &pending.projection, sizeof(projection)) != 0
+            || memcmp(&viewport, &pending.viewport, sizeof(viewport)) != 0)) {
         return false;
     }
     // A texture changed since its upload must be sent before anything more is drawn with it.
@@ -69,8 +76,10 @@ void D3D9Device::AppendPendingVertices(D3DPRIMITIVETYPE type, const uint8_t* ver
 bool D3D9Device::HoldDraw(D3DPRIMITIVETYPE type, const VertexLayout& layout, const uint8_t* vertices, UINT stride,
     UINT vertexCount)
 {
+    // World-space draws are held only unlit, where nothing but the transforms and the viewport
+    // joins the compared state.
     if (!mergeDraws || declaration != nullptr || vertexShader != nullptr || pixelShader != nullptr
-        || !layout.pretransformed || vertexCount > PENDING_VERTEX_LIMIT) {
+        || (!layout.pretransformed && renderStates[D3DRS_LIGHTING]) || vertexCount > PENDING_VERTEX_LIMIT) {
         return false;
     }
     const bool list = type == D3DPT_TRIANGLELIST && vertexCount % 3 == 0 && vertexCount > 0;
@@ -95,6 +104,10 @@ bool D3D9Device::HoldDraw(D3DPRIMITIVETYPE type, const VertexLayout& layout, con
     memcpy(pending.renderStates, renderStates, sizeof(renderStates));
     memcpy(pending.stageStates, stageStates, sizeof(stageStates));
     memcpy(pending.samplerStates, samplerStates, sizeof(samplerStates));
+    pending.world = world;
+    pending.view = view;
+    pending.projection = projection;
+    pending.viewport = viewport;
     AppendPendingVertices(type, vertices, stride, vertexCount);
     return true;
 }

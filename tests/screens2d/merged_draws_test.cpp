@@ -1,6 +1,7 @@
-// Consecutive screen draws merged by the device give the pixels and the device state of drawing
-// them one by one: text, alpha sprites under changing textures and blend switches, a read-back
-// in the middle of a run, and a texture rewritten between two draws of it.
+// Consecutive draws merged by the device give the pixels and the device state of drawing them
+// one by one: text, alpha sprites under changing textures and blend switches, a read-back in
+// the middle of a run, a texture rewritten between two draws of it, and tilted sprites between
+// depth switches.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -52,6 +53,19 @@ protected:
         SolidTexture(70, 8, 0, 0, 255, 255, 1);
         layer.DrawSpriteAlpha(210, 160, &red, 20, 20, 1.0f);
         context->SetState(6, 0);
+        // Tilted sprites: world quads between depth switches, in runs of one texture.
+        CLayer2D tilted;
+        tilted.context = context;
+        tilted.tilt = 1;
+        tilted.tiltAngle = 30;
+        tilted.width = 4;
+        tilted.height = 3;
+        tilted.SetupView(0, 0);
+        context->SetViewMatrix(Matrix4x4());
+        for (int i = 0; i < 30; ++i) {
+            tilted.DrawSprite(0.1f + 0.12f * (float)(i % 10), 1.8f + 0.3f * (float)(i / 10), i / 4 % 2 ? &red : &green,
+                0.2f, 0.25f);
+        }
         ScreenCapture screen(context);
         std::vector<uint8_t> pixels(screen.image.pixels,
             screen.image.pixels + (size_t)screen.image.width * screen.image.height * 4);
@@ -59,6 +73,9 @@ protected:
         DWORD blend = 7;
         context->device->GetRenderState(D3DRS_ALPHABLENDENABLE, &blend);
         pixels.push_back((uint8_t)blend);
+        DWORD depth = 7;
+        context->device->GetRenderState(D3DRS_ZENABLE, &depth);
+        pixels.push_back((uint8_t)depth);
         context->EndFrame();
         font.Release();
         return pixels;
@@ -77,8 +94,9 @@ TEST_F(MergedDrawsTest, MergedDrawsGiveThePixelsOfDrawingOneByOne)
         differing += single[i] != merged[i];
     }
     EXPECT_EQ(differing, 0u);
-    EXPECT_GT(merged[merged.size() - 2], 80) << "the read-back saw the text over the clear colour (76)";
-    EXPECT_EQ(merged[merged.size() - 1], 0) << "blending is off at the end";
+    EXPECT_GT(merged[merged.size() - 3], 80) << "the read-back saw the text over the clear colour (76)";
+    EXPECT_EQ(merged[merged.size() - 2], 0) << "blending is off at the end";
+    EXPECT_EQ(merged[merged.size() - 1], 1) << "depth is on after the tilted sprites";
     const uint8_t* rewritten = &merged[((size_t)175 * 256 + 225) * 4];
     EXPECT_GT(rewritten[2], 200) << "the second sprite shows the rewritten texture";
     EXPECT_LT(rewritten[0], 30);
