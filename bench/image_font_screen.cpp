@@ -76,9 +76,9 @@ void DrawScreens(benchmark::State& state, bool batched)
     CRenderContext& c = g_RenderContext;
     CImageFont& font = BenchFont();
     const std::vector<std::string> lines = ScreenText();
-    for (auto _ : state) {
+    auto frame = [&]() {
         if (!c.BeginFrame()) {
-            continue;
+            return;
         }
         c.ClearFrame();
         c.SetState(1, 0);
@@ -105,6 +105,11 @@ void DrawScreens(benchmark::State& state, bool batched)
         }
         c.EndFrame();
         c.PresentFrame();
+    };
+    // The first frame compiles the rasteriser's shader variants; it is not timed.
+    frame();
+    for (auto _ : state) {
+        frame();
     }
     state.counters["frames_per_second"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
     state.SetItemsProcessed(state.iterations() * LINES * COLUMNS);

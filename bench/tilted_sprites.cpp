@@ -33,9 +33,9 @@ void DrawSprites(benchmark::State& state, bool tilted)
     layer.scaleX = 1024.0f;
     layer.scaleY = 1024.0f;
     const SpriteFrame sprite = { 1, 1, 1, 1, 0, 0, 1, 1, SLOT };
-    for (auto _ : state) {
+    auto frame = [&]() {
         if (!c.BeginFrame()) {
-            continue;
+            return;
         }
         c.ClearFrame();
         c.SetState(27, 0);
@@ -48,6 +48,11 @@ void DrawSprites(benchmark::State& state, bool tilted)
         }
         c.EndFrame();
         c.PresentFrame();
+    };
+    // The first frame compiles the rasteriser's shader variants; it is not timed.
+    frame();
+    for (auto _ : state) {
+        frame();
     }
     state.counters["frames_per_second"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
     state.SetItemsProcessed(state.iterations() * SPRITES);
