@@ -177,3 +177,6 @@ IDirect3D9* Direct3DCreate9(UINT sdkVersion);
 void SetDeviceCapsOverride(const D3DCAPS9* caps);
 void GetDefaultDeviceCaps(D3DCAPS9* caps);
 void SimulateDeviceLost(IDirect3DDevice9* device, int lostCalls);
+// Consecutive screen-space draws under unchanged state go to OpenGL as one draw (on by
+// default); 0 draws each on its own, for comparing the two.
+void SetDrawMerging(IDirect3DDevice9* device, int enabled);

@@ -287,6 +287,7 @@ void D3D9Device::TargetSize(UINT* width, UINT* height) const
 
 void D3D9Device::BindTargets()
 {
+    FlushPendingDraw();
     GLuint framebuffer = backFramebuffer;
     GLuint* attached = &backAttachedDepth;
     if (target != nullptr && target->kind == D3D9Surface::TEXTURE_LEVEL && target->texture != nullptr) {
@@ -321,6 +322,7 @@ ULONG D3D9Device::AddRef() { return ++references; }
 
 ULONG D3D9Device::Release()
 {
+    FlushPendingDraw();
     if (references == 0) {
         return 0;
     }
@@ -416,6 +418,7 @@ HRESULT D3D9Device::GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode)
 
 HRESULT D3D9Device::Reset(D3DPRESENT_PARAMETERS* presentParameters)
 {
+    FlushPendingDraw();
     if (presentParameters == nullptr) {
         return D3DERR_INVALIDCALL;
     }
@@ -460,6 +463,7 @@ HRESULT D3D9Device::Reset(D3DPRESENT_PARAMETERS* presentParameters)
 
 HRESULT D3D9Device::Present(const RECT*, const RECT*, HWND, const void*)
 {
+    FlushPendingDraw();
     if (lost || lostCallsLeft > 0) {
         return D3DERR_DEVICELOST;
     }
@@ -491,6 +495,7 @@ HRESULT D3D9Device::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE
 
 HRESULT D3D9Device::SetRenderTarget(DWORD index, IDirect3DSurface9* surface)
 {
+    FlushPendingDraw();
     D3D9Surface* const wanted = static_cast<D3D9Surface*>(surface);
     if (index != 0 || wanted == nullptr || wanted->kind == D3D9Surface::DEPTH_STENCIL
         || (wanted->kind == D3D9Surface::TEXTURE_LEVEL && (wanted->texture == nullptr || !wanted->texture->IsRenderTarget()))) {
@@ -518,6 +523,7 @@ HRESULT D3D9Device::GetRenderTarget(DWORD index, IDirect3DSurface9** surface)
 
 HRESULT D3D9Device::SetDepthStencilSurface(IDirect3DSurface9* surface)
 {
+    FlushPendingDraw();
     D3D9Surface* const wanted = static_cast<D3D9Surface*>(surface);
     if (wanted != nullptr && wanted->kind != D3D9Surface::DEPTH_STENCIL) {
         return D3DERR_INVALIDCALL;
@@ -545,6 +551,7 @@ HRESULT D3D9Device::GetDepthStencilSurface(IDirect3DSurface9** surface)
 
 HRESULT D3D9Device::BeginScene()
 {
+    FlushPendingDraw();
     if (inScene) {
         return D3DERR_INVALIDCALL;
     }
@@ -554,6 +561,7 @@ HRESULT D3D9Device::BeginScene()
 
 HRESULT D3D9Device::EndScene()
 {
+    FlushPendingDraw();
     if (!inScene) {
         return D3DERR_INVALIDCALL;
     }
@@ -564,6 +572,7 @@ HRESULT D3D9Device::EndScene()
 
 HRESULT D3D9Device::Clear(DWORD count, const RECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD stencil)
 {
+    FlushPendingDraw();
     if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && depth == nullptr) {
         return D3DERR_INVALIDCALL;
     }
@@ -657,6 +666,7 @@ HRESULT D3D9Device::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix)
 
 HRESULT D3D9Device::SetViewport(const D3DVIEWPORT9* wanted)
 {
+    FlushPendingDraw();
     if (wanted == nullptr) {
         return D3DERR_INVALIDCALL;
     }
@@ -752,10 +762,58 @@ HRESULT D3D9Device::GetLightEnable(DWORD index, BOOL* enable)
     return D3D_OK;
 }
 
+// States that reach OpenGL only at the next draw; held draws compare them when it comes.
+static bool AppliedAtDraw(D3DRENDERSTATETYPE state)
+{
+    switch (state) {
+    case D3DRS_ZENABLE:
+    case D3DRS_ZWRITEENABLE:
+    case D3DRS_ALPHABLENDENABLE:
+    case D3DRS_SRCBLEND:
+    case D3DRS_DESTBLEND:
+    case D3DRS_BLENDOP:
+    case D3DRS_BLENDFACTOR:
+    case D3DRS_SEPARATEALPHABLENDENABLE:
+    case D3DRS_SRCBLENDALPHA:
+    case D3DRS_DESTBLENDALPHA:
+    case D3DRS_BLENDOPALPHA:
+    case D3DRS_TEXTUREFACTOR:
+    case D3DRS_AMBIENT:
+    case D3DRS_LIGHTING:
+    case D3DRS_SPECULARENABLE:
+    case D3DRS_COLORVERTEX:
+    case D3DRS_LOCALVIEWER:
+    case D3DRS_NORMALIZENORMALS:
+    case D3DRS_DIFFUSEMATERIALSOURCE:
+    case D3DRS_SPECULARMATERIALSOURCE:
+    case D3DRS_AMBIENTMATERIALSOURCE:
+    case D3DRS_EMISSIVEMATERIALSOURCE:
+    case D3DRS_STENCILENABLE:
+    case D3DRS_STENCILFAIL:
+    case D3DRS_STENCILZFAIL:
+    case D3DRS_STENCILPASS:
+    case D3DRS_STENCILFUNC:
+    case D3DRS_STENCILREF:
+    case D3DRS_STENCILMASK:
+    case D3DRS_STENCILWRITEMASK:
+    case D3DRS_TWOSIDEDSTENCILMODE:
+    case D3DRS_CCW_STENCILFAIL:
+    case D3DRS_CCW_STENCILZFAIL:
+    case D3DRS_CCW_STENCILPASS:
+    case D3DRS_CCW_STENCILFUNC:
+        return true;
+    default:
+        return false;
+    }
+}
+
 HRESULT D3D9Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
 {
     if ((DWORD)state >= D3DRS_COUNT) {
         return D3DERR_INVALIDCALL;
+    }
+    if (renderStates[state] != value && !AppliedAtDraw(state)) {
+        FlushPendingDraw();
     }
     renderStates[state] = value;
     ApplyRenderState(state);
@@ -783,14 +841,9 @@ void D3D9Device::ApplyRenderState(D3DRENDERSTATETYPE state)
     const DWORD value = renderStates[state];
     switch (state) {
     case D3DRS_ZENABLE:
-        if (value != D3DZB_FALSE) {
-            glEnable(GL_DEPTH_TEST);
-        } else {
-            glDisable(GL_DEPTH_TEST);
-        }
-        break;
     case D3DRS_ZWRITEENABLE:
-        glDepthMask(value ? GL_TRUE : GL_FALSE);
+        // Sent at the next draw, so that switching depth off and on between draws costs nothing.
+        depthDirty = true;
         break;
     case D3DRS_ZFUNC:
         glDepthFunc(CompareToGl(value));
@@ -967,8 +1020,11 @@ HRESULT D3D9Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
     if (stage >= D3D9_STAGE_COUNT) {
         return D3DERR_INVALIDCALL;
     }
-    ReplaceHeld(textures[stage], texture);
-    stagesDirty = true;
+    // Setting the texture a stage holds changes nothing and costs no state upload.
+    if (textures[stage] != texture) {
+        ReplaceHeld(textures[stage], texture);
+        stagesDirty = true;
+    }
     return D3D_OK;
 }
 

@@ -365,6 +365,16 @@ static GLenum BlendOpToGl(DWORD operation)
     }
 }
 
+void D3D9Device::ApplyDepth()
+{
+    if (renderStates[D3DRS_ZENABLE] != D3DZB_FALSE) {
+        glEnable(GL_DEPTH_TEST);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+    glDepthMask(renderStates[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+}
+
 void D3D9Device::ApplyBlend()
 {
     const DWORD* const rs = renderStates;
@@ -469,7 +479,21 @@ static GLenum ModeOf(D3DPRIMITIVETYPE type)
 bool D3D9Device::PrepareDraw(const VertexLayout& layout, const uint8_t* vertices, UINT stride, UINT firstVertex,
     UINT vertexCount)
 {
+    PrepareDrawState(layout);
+    UINT targetWidth;
+    UINT targetHeight;
+    TargetSize(&targetWidth, &targetHeight);
+    PointDrawArrays(layout, vertices, stride, firstVertex, vertexCount, stageStates, targetWidth, targetHeight);
+    return true;
+}
+
+void D3D9Device::PrepareDrawState(const VertexLayout& layout)
+{
     BindTargets();
+    if (depthDirty) {
+        ApplyDepth();
+        depthDirty = false;
+    }
     if (blendDirty) {
         ApplyBlend();
         blendDirty = false;
@@ -506,12 +530,7 @@ bool D3D9Device::PrepareDraw(const VertexLayout& layout, const uint8_t* vertices
     UINT targetWidth;
     UINT targetHeight;
     TargetSize(&targetWidth, &targetHeight);
-    const uint8_t* positions = vertices + layout.positionOffset;
-    GLsizei positionStride = (GLsizei)stride;
-    int positionSize = 3;
     if (layout.pretransformed) {
-        // Screen positions become clip coordinates: x, y in pixels with centres on integers,
-        // z as depth, and 1 / rhw as w so texturing stays perspective-correct.
         glDisable(GL_LIGHTING);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
@@ -519,6 +538,48 @@ bool D3D9Device::PrepareDraw(const VertexLayout& layout, const uint8_t* vertices
         glLoadIdentity();
         glViewport(0, 0, (GLsizei)targetWidth, (GLsizei)targetHeight);
         glDepthRange(0.0, 1.0);
+        return;
+    }
+    if (lightsDirty) {
+        ApplyLights();
+        lightsDirty = false;
+    }
+    // Clip space to the viewport: y points down and pixel centres lie on integers.
+    const float toWindow[16] = { 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 1.0f / (float)viewport.Width,
+        1.0f / (float)viewport.Height, 0, 1 };
+    D3DMATRIX adjust;
+    memcpy(adjust.m, toWindow, sizeof(toWindow));
+    D3DMATRIX clip;
+    Multiply(projection, adjust, clip);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(&clip.m[0][0]);
+    D3DMATRIX worldView;
+    Multiply(world, view, worldView);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(&worldView.m[0][0]);
+    if (renderStates[D3DRS_LIGHTING]) {
+        glEnable(GL_LIGHTING);
+        const bool colourMaterial = renderStates[D3DRS_COLORVERTEX] && layout.diffuseOffset >= 0
+            && renderStates[D3DRS_DIFFUSEMATERIALSOURCE] == D3DMCS_COLOR1;
+        if (colourMaterial) {
+            glColorMaterial(GL_FRONT_AND_BACK,
+                renderStates[D3DRS_AMBIENTMATERIALSOURCE] == D3DMCS_COLOR1 ? GL_AMBIENT_AND_DIFFUSE : GL_DIFFUSE);
+            glEnable(GL_COLOR_MATERIAL);
+        } else {
+            glDisable(GL_COLOR_MATERIAL);
+        }
+    }
+}
+
+void D3D9Device::PointDrawArrays(const VertexLayout& layout, const uint8_t* vertices, UINT stride, UINT firstVertex,
+    UINT vertexCount, const DWORD (*stages)[D3DTSS_COUNT], UINT targetWidth, UINT targetHeight)
+{
+    const uint8_t* positions = vertices + layout.positionOffset;
+    GLsizei positionStride = (GLsizei)stride;
+    int positionSize = 3;
+    if (layout.pretransformed) {
+        // Screen positions become clip coordinates: x, y in pixels with centres on integers,
+        // z as depth, and 1 / rhw as w so texturing stays perspective-correct.
         scratch.resize((size_t)(firstVertex + vertexCount) * 4);
         for (UINT i = firstVertex; i < firstVertex + vertexCount; i++) {
             float xyzw[4];
@@ -533,36 +594,6 @@ bool D3D9Device::PrepareDraw(const VertexLayout& layout, const uint8_t* vertices
         positions = (const uint8_t*)scratch.data();
         positionStride = 4 * sizeof(float);
         positionSize = 4;
-    } else {
-        if (lightsDirty) {
-            ApplyLights();
-            lightsDirty = false;
-        }
-        // Clip space to the viewport: y points down and pixel centres lie on integers.
-        const float toWindow[16] = { 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 1.0f / (float)viewport.Width,
-            1.0f / (float)viewport.Height, 0, 1 };
-        D3DMATRIX adjust;
-        memcpy(adjust.m, toWindow, sizeof(toWindow));
-        D3DMATRIX clip;
-        Multiply(projection, adjust, clip);
-        glMatrixMode(GL_PROJECTION);
-        glLoadMatrixf(&clip.m[0][0]);
-        D3DMATRIX worldView;
-        Multiply(world, view, worldView);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadMatrixf(&worldView.m[0][0]);
-        if (renderStates[D3DRS_LIGHTING]) {
-            glEnable(GL_LIGHTING);
-            const bool colourMaterial = renderStates[D3DRS_COLORVERTEX] && layout.diffuseOffset >= 0
-                && renderStates[D3DRS_DIFFUSEMATERIALSOURCE] == D3DMCS_COLOR1;
-            if (colourMaterial) {
-                glColorMaterial(GL_FRONT_AND_BACK,
-                    renderStates[D3DRS_AMBIENTMATERIALSOURCE] == D3DMCS_COLOR1 ? GL_AMBIENT_AND_DIFFUSE : GL_DIFFUSE);
-                glEnable(GL_COLOR_MATERIAL);
-            } else {
-                glDisable(GL_COLOR_MATERIAL);
-            }
-        }
     }
 
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -580,9 +611,9 @@ bool D3D9Device::PrepareDraw(const VertexLayout& layout, const uint8_t* vertices
         glColor4f(1, 1, 1, 1);
     }
     for (int i = 0; i < D3D9_STAGE_COUNT; i++) {
-        const DWORD set = stageStates[i][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
+        const DWORD set = stages[i][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
         g_Gl.ClientActiveTexture(GL_TEXTURE0 + i);
-        if (stageStates[i][D3DTSS_COLOROP] != D3DTOP_DISABLE && (int)set < layout.texCoordCount) {
+        if (stages[i][D3DTSS_COLOROP] != D3DTOP_DISABLE && (int)set < layout.texCoordCount) {
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
             glTexCoordPointer(layout.texCoordSize[set], GL_FLOAT, (GLsizei)stride, vertices + layout.texCoordOffset[set]);
         } else {
@@ -610,7 +641,6 @@ bool D3D9Device::PrepareDraw(const VertexLayout& layout, const uint8_t* vertices
         shaderDraw = BeginShaderDraw(ShaderProgramOf(vertexShader), ShaderProgramOf(pixelShader),
             &vertexConstants[0][0], &pixelConstants[0][0], arrays, viewport.Width, viewport.Height) != 0;
     }
-    return true;
 }
 
 void D3D9Device::FinishDraw(const VertexLayout& layout)
@@ -659,6 +689,10 @@ HRESULT D3D9Device::DrawArrays(D3DPRIMITIVETYPE type, UINT primitiveCount, const
     if (stride < (UINT)layout.stride && declaration == nullptr) {
         return D3DERR_INVALIDCALL;
     }
+    if (indexData == nullptr && firstVertex == 0 && HoldDraw(type, layout, vertices, stride, vertexCount)) {
+        return D3D_OK;
+    }
+    FlushPendingDraw();
     if (!PrepareDraw(layout, vertices, stride, firstVertex, vertexCount)) {
         return D3DERR_INVALIDCALL;
     }

@@ -220,7 +220,36 @@ struct D3D9Device final : IDirect3DDevice9 {
     bool lightsDirty = true;
     bool stencilDirty = true;
     bool blendDirty = true;
+    bool depthDirty = true;
     std::vector<float> scratch;
+
+    // Unindexed triangles (screen-space, or unlit world-space) held back to go to OpenGL as one draw: each draw whose
+    // state, textures and vertex format match those of the draw before it joins the held ones.
+    // Until they go, the OpenGL state is the one set up for the first of them, so everything
+    // that touches OpenGL outside a draw sends them first (FlushPendingDraw).
+    struct PendingDraw {
+        std::vector<uint8_t> vertices; // as a triangle list
+        UINT vertexCount = 0;
+        UINT stride = 0;
+        DWORD fvf = 0;
+        VertexLayout layout = {};
+        UINT targetWidth = 0, targetHeight = 0;
+        DWORD renderStates[D3DRS_COUNT] = {};
+        DWORD stageStates[D3D9_STAGE_COUNT][D3DTSS_COUNT] = {};
+        DWORD samplerStates[D3D9_STAGE_COUNT][D3DSAMP_COUNT] = {};
+        IDirect3DBaseTexture9* textures[D3D9_STAGE_COUNT] = {};
+        // World-space draws only.
+        D3DMATRIX world = {}, view = {}, projection = {};
+        D3DVIEWPORT9 viewport = {};
+    };
+    PendingDraw pending;
+    bool mergeDraws = true;
+    void FlushPendingDraw();
+    // True when the draw was taken into the held triangles (drawn later).
+    bool HoldDraw(D3DPRIMITIVETYPE type, const VertexLayout& layout, const uint8_t* vertices, UINT stride,
+        UINT vertexCount);
+    bool MatchesPendingDraw(const VertexLayout& layout, UINT stride) const;
+    void AppendPendingVertices(D3DPRIMITIVETYPE type, const uint8_t* vertices, UINT stride, UINT vertexCount);
 
     // Creation and reset.
     HRESULT Open(SDL_Window* window, D3DPRESENT_PARAMETERS* parameters);
@@ -234,6 +263,11 @@ struct D3D9Device final : IDirect3DDevice9 {
     void TargetSize(UINT* width, UINT* height) const;
     // Sets up everything a draw needs; returns false when nothing can be drawn.
     bool PrepareDraw(const VertexLayout& layout, const uint8_t* vertices, UINT stride, UINT firstVertex, UINT vertexCount);
+    // The two halves of PrepareDraw: the state, then the vertex arrays (texture coordinates by
+    // the given stage states, screen positions for the given target size).
+    void PrepareDrawState(const VertexLayout& layout);
+    void PointDrawArrays(const VertexLayout& layout, const uint8_t* vertices, UINT stride, UINT firstVertex,
+        UINT vertexCount, const DWORD (*stages)[D3DTSS_COUNT], UINT targetWidth, UINT targetHeight);
     bool TweenVertices(const uint8_t* base, INT baseVertexIndex, UINT count, std::vector<uint8_t>* out);
     void FinishDraw(const VertexLayout& layout);
     void ApplyStages();
@@ -241,6 +275,7 @@ struct D3D9Device final : IDirect3DDevice9 {
     void ApplyLights();
     void ApplyStencil();
     void ApplyBlend();
+    void ApplyDepth();
     HRESULT DrawArrays(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices, UINT stride,
         UINT firstVertex, UINT vertexCount, const void* indexData, D3DFORMAT indexFormat, UINT indexCount);
 

@@ -65,6 +65,9 @@ void D3D9Texture::Upload()
 
 void D3D9Texture::ReadBack()
 {
+    if (device != nullptr) {
+        device->FlushPendingDraw();
+    }
     if (!IsRenderTarget() || framebuffer == 0) {
         return;
     }
@@ -176,6 +179,9 @@ HRESULT D3D9Texture::UnlockRect(UINT level)
 
 HRESULT D3D9Texture::AddDirtyRect(const RECT* rect)
 {
+    if (device != nullptr) {
+        device->FlushPendingDraw();
+    }
     if (rect != nullptr && !ValidRect(*rect, width, height)) {
         return D3DERR_INVALIDCALL;
     }
@@ -198,6 +204,9 @@ HRESULT D3D9Texture::AddDirtyRect(const RECT* rect)
 
 D3D9Texture::~D3D9Texture()
 {
+    if (device != nullptr) {
+        device->FlushPendingDraw();
+    }
     for (D3D9Surface* surface : levelSurfaces) {
         if (surface != nullptr) {
             surface->texture = nullptr;
@@ -219,6 +228,7 @@ D3D9Texture::~D3D9Texture()
 HRESULT D3D9Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
     IDirect3DTexture9** texture, HANDLE*)
 {
+    FlushPendingDraw();
     if (texture == nullptr) {
         return D3DERR_INVALIDCALL;
     }
@@ -361,6 +371,9 @@ HRESULT D3D9Surface::GetDesc(D3DSURFACE_DESC* description)
 
 HRESULT D3D9Surface::LockRect(D3DLOCKED_RECT* result, const RECT* rect, DWORD flags)
 {
+    if (device != nullptr) {
+        device->FlushPendingDraw();
+    }
     if (result == nullptr || locked) {
         return D3DERR_INVALIDCALL;
     }
@@ -394,6 +407,9 @@ HRESULT D3D9Surface::LockRect(D3DLOCKED_RECT* result, const RECT* rect, DWORD fl
 
 HRESULT D3D9Surface::UnlockRect()
 {
+    if (device != nullptr) {
+        device->FlushPendingDraw();
+    }
     if (!locked) {
         return D3DERR_INVALIDCALL;
     }
@@ -406,6 +422,9 @@ HRESULT D3D9Surface::UnlockRect()
 
 D3D9Surface::~D3D9Surface()
 {
+    if (device != nullptr) {
+        device->FlushPendingDraw();
+    }
     if (renderbuffer != 0) {
         g_Gl.DeleteRenderbuffers(1, &renderbuffer);
     }
@@ -418,6 +437,7 @@ D3D9Surface::~D3D9Surface()
 HRESULT D3D9Device::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE, DWORD,
     BOOL, IDirect3DSurface9** surface, HANDLE*)
 {
+    FlushPendingDraw();
     if (surface == nullptr) {
         return D3DERR_INVALIDCALL;
     }
@@ -647,6 +667,7 @@ HRESULT D3D9VertexDeclaration::GetDeclaration(D3DVERTEXELEMENT9* result, UINT* c
 
 HRESULT D3D9Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements, IDirect3DVertexDeclaration9** result)
 {
+    FlushPendingDraw();
     if (elements == nullptr || result == nullptr) {
         return D3DERR_INVALIDCALL;
     }
