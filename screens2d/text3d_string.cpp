@@ -4,6 +4,7 @@
 #include "screens2d/text3d.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "foundation/matrix4x4.h"
 #include "mesh/mesh_builder.h"
@@ -12,6 +13,7 @@
 #include "renderer/render_object.h"
 #include "shaderscript/game_shader_scripts.h"
 
+// The scripts' compile messages are not used: an object whose script failed draws nothing.
 namespace {
 
 constexpr int TEXTURED_FORMAT = 141;
@@ -55,7 +57,7 @@ void CText3D::MakeRenderObjects(CObject3D* mesh, CRenderObject** plain, CRenderO
     CObject3D* tagged = mesh->ExtractFacesByTag(1);
     *plain = renderContext->CreateRenderObject(untagged, plainFormat);
     *textured = renderContext->CreateRenderObject(tagged, TEXTURED_FORMAT);
-    if (*textured != nullptr) (*textured)->AttachShader(TEXT3D_TEXTURED_SCRIPT);
+    if (*textured != nullptr) free((*textured)->AttachShader(TEXT3D_TEXTURED_SCRIPT));
     DeleteMesh(untagged);
     DeleteMesh(tagged);
 }
@@ -98,7 +100,7 @@ void CText3D::BuildString(const char* text)
         rayObject = new CRenderObject();
         rayObject->AttachContext(renderContext);
         rayObject->BuildEdgeQuadsWelded(mesh);
-        rayObject->AttachShader(TEXT3D_RAYS_SCRIPT);
+        free(rayObject->AttachShader(TEXT3D_RAYS_SCRIPT));
     }
 }
 
