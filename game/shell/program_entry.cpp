@@ -10,7 +10,6 @@ float g_UiScaleX = 1.0f;
 float g_UiScaleY = 1.0f;
 HWND g_MainWindow = nullptr;
 HINSTANCE g_AppInstance = nullptr;
-char g_WindowTitle[1024] = "";
 
 static const int STARTUP_PUMP_ROUNDS = 50;
 

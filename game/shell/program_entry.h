@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/win32.h"
+#include "screens2d/input_state.h"
 
 // Size of the desktop the game covers, its centre and the aspect factor of projections.
 struct ScreenMetrics {
@@ -19,7 +20,6 @@ extern float g_UiScaleY;
 
 extern HWND g_MainWindow;
 extern HINSTANCE g_AppInstance;
-extern char g_WindowTitle[1024];
 
 // Registers the window class, reads the title, measures the desktop, opens the window, clears
 // the key table and runs the start-up pump (everything the entry does before the game runs).

@@ -5,8 +5,6 @@
 
 #include "game/shell/program_entry.h"
 
-InputState g_Input = {};
-
 static const int KEY_TABLE_SIZE = (int)(sizeof(g_Input.keyDown) / sizeof(g_Input.keyDown[0]));
 
 static void OnKeyDown(HWND window, WPARAM code)

@@ -2,22 +2,7 @@
 #pragma once
 
 #include "platform/win32.h"
-
-struct InputState {
-    int keyDown[512];
-    int lastKey;
-    int keyTyped;
-    int mouseX;
-    int mouseY;
-    int leftButton;
-    int rightButton;
-    int wheel;
-    int captureMouse;
-    int mediaRemoved;
-    POINT cursorPos;
-};
-
-extern InputState g_Input;
+#include "screens2d/input_state.h"
 
 LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Removable-media notices: the data's volume leaving or coming back.
