@@ -13,10 +13,8 @@
 #include "foundation/jpeg2000.h"
 #include "foundation/png_reader.h"
 #include "platform/file_paths.h"
+#include "screens2d/input_state.h"
 #include "screens2d/utf16_text.h"
-
-// The game's window title, which "$x$" in a text stands for.
-extern char g_WindowTitle[1024];
 
 CompositionCanvas g_CompositionCanvas = {1280, 1024, "", 1280, 1.0f, 1.0f, 1.0f, 1024, 1.0f};
 char g_CompositionFolder[512] = "";
