@@ -94,6 +94,8 @@ void PlaceBitmap(const CompositionPicture& p, const CompositionBitmap& b, Compos
     e.left = X, e.top = Y, e.right = X + w, e.bottom = Y + h;
 }
 
+// The feathered border is laid over the scaled rectangle, so that copied and blended pixels
+// share one geometry at every scale.
 void FeatherBitmap(const CompositionPicture& p, const CompositionBitmap& b, CompositionElement& e, int X, int Y)
 {
     const CompositionCanvas& c = g_CompositionCanvas;
@@ -101,15 +103,14 @@ void FeatherBitmap(const CompositionPicture& p, const CompositionBitmap& b, Comp
     const int w = ToPixel(b.width * c.scaleX), h = ToPixel(b.height * c.scaleY);
     for (int j = 0; j < h; j++)
         for (int k = 0; k < w; k++) {
+            if (!p.Inside(X + k, Y + j)) continue;
             const uint8_t* s = Texel(b, std::min((int)(k / c.scaleX), b.width - 1), std::min((int)(j / c.scaleY), b.height - 1));
-            if (border < j && j < b.height - border && border < k && k < b.width - border) {
-                if (p.Inside(X + k, Y + j)) memcpy(p.At(X + k, Y + j), s, 3);
+            uint8_t* q = p.At(X + k, Y + j);
+            if (border < j && j < h - border && border < k && k < w - border) {
+                memcpy(q, s, 3);
                 continue;
             }
-            const int x = ToPixel(X + (double)(int)(k / c.scaleX)), y = ToPixel(Y + (double)(int)(j / c.scaleY));
-            if (!p.Inside(x, y)) continue;
-            const float a = SoftEdgeWeight(k, j, b.width, b.height, border);
-            uint8_t* q = p.At(x, y);
+            const float a = SoftEdgeWeight(k, j, w, h, border);
             for (int ch = 0; ch < 3; ch++) q[ch] = (uint8_t)(s[ch] * a * a + q[ch] * (1 - a * a));
         }
     e.left = X, e.top = Y, e.right = X + w, e.bottom = Y + h;
