@@ -1,0 +1,62 @@
+// Filling a slide's picture from an image file or a composition, at the screen's size.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/image.h"
+#include "foundation/image_by_name.h"
+#include "renderer/render_context.h"
+#include "screens2d/slide_screen.h"
+
+// Nearest sampling of the whole picture onto W x H: screen column x reads source column
+// x (w - 1) / W, and the same for rows. Grey pictures are widened to opaque RGBA.
+static void SamplePicture(const Image& image, uint8_t* pixels, int width, int height)
+{
+    for (int y = 0; y < height; ++y) {
+        const int64_t sourceY = (int64_t)y * (image.height - 1) / height;
+        uint8_t* out = pixels + (size_t)y * width * 4;
+        for (int x = 0; x < width; ++x, out += 4) {
+            const int64_t sourceX = (int64_t)x * (image.width - 1) / width;
+            const size_t index = (size_t)(sourceY * image.width + sourceX);
+            if (image.singleChannel) {
+                memset(out, image.pixels[index], 3);
+                out[3] = 255;
+            } else {
+                memcpy(out, image.pixels + index * 4, 4);
+            }
+        }
+    }
+}
+
+void BuildSlideScreen(SlideScreen* slide, const char* path)
+{
+    CRenderContext* context = g_SlideContext.context;
+    const int width = context != nullptr ? context->width : 0;
+    const int height = context != nullptr ? context->height : 0;
+    const size_t bytes = (size_t)(width > 0 ? width : 0) * (size_t)(height > 0 ? height : 0) * 4;
+    slide->pixels = (uint8_t*)calloc(bytes > 0 ? bytes : 4, 1);
+    if (slide->pixels == nullptr || bytes == 0) {
+        fprintf(stderr, "slide: no screen to fill for %s\n", path != nullptr ? path : "(none)");
+        return;
+    }
+    if (slide->kind == SLIDE_KIND_IMAGE) {
+        Image image = {};
+        LoadImageByBaseName(path != nullptr ? path : "", &image, 0);
+        if (image.pixels == nullptr || image.width <= 0 || image.height <= 0) {
+            fprintf(stderr, "slide: picture %s could not be read, the slide is black\n", path != nullptr ? path : "");
+        } else {
+            SamplePicture(image, slide->pixels, width, height);
+        }
+        free(image.pixels);
+        return;
+    }
+    if (slide->kind == SLIDE_KIND_COMPOSITION) {
+        if (!RenderSlideComposition(path, slide->pixels, width, height)) {
+            fprintf(stderr, "slide: composition %s could not be drawn, the slide is black\n",
+                path != nullptr ? path : "");
+            memset(slide->pixels, 0, bytes);
+        }
+        return;
+    }
+    fprintf(stderr, "slide: unknown kind %d for %s, the slide is black\n", slide->kind, path != nullptr ? path : "");
+}
