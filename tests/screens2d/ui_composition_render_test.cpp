@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "foundation/png_reader.h"
+#include "renderer/render_context.h"
 #include "screens2d/input_state.h"
+#include "screens2d/slide_screen.h"
 #include "tests/screens2d/composition_fixture.h"
 #include "tests/screens2d/composition_page.h"
 
@@ -168,6 +170,23 @@ TEST(CompositionClouds, CloudsTileSeamlessly)
     EXPECT_EQ(MakeCloudsPicture(0, 10, 1, 1, 1), nullptr);
 }
 
+// Mean difference at most 1 level, at most 0.5 % of the values off by more than 24.
+void ExpectNearGolden(const uint8_t* picture, const Image& expected)
+{
+    double sum = 0;
+    int far = 0;
+    for (int i = 0; i < 640 * 512; i++)
+        for (int ch = 0; ch < 3; ch++) {
+            const int d = std::abs(picture[4 * i + ch] - expected.pixels[4 * i + ch]);
+            sum += d;
+            far += d > 24;
+        }
+    EXPECT_LE(sum / (640.0 * 512 * 3), 1.0);
+    EXPECT_LE(far, 640 * 512 * 3 / 200);
+}
+
+std::string GoldenPath() { return std::string(RUVEX_TEST_DIR) + "/golden/composition_page.png"; }
+
 // The page of every element kind at 640 x 512 against its golden picture (made by this test with
 // RUVEX_UPDATE_GOLDEN=1 and checked by eye): mean difference at most 1 level, at most 0.5 % of
 // the values off by more than 24.
@@ -188,7 +207,7 @@ TEST(CompositionGolden, PageMatchesItsGoldenPicture)
     EXPECT_EQ(errors, "") << "rampe.jpg reads as rampe.png";
     uint8_t* picture = CUiComposition::Render(page);
     ASSERT_NE(picture, nullptr);
-    const std::string golden = std::string(RUVEX_TEST_DIR) + "/golden/composition_page.png";
+    const std::string golden = GoldenPath();
     if (getenv("RUVEX_UPDATE_GOLDEN") != nullptr) {
         Image image = {};
         image.pixels = picture;
@@ -201,19 +220,43 @@ TEST(CompositionGolden, PageMatchesItsGoldenPicture)
     ASSERT_NE(expected.pixels, nullptr) << golden;
     ASSERT_EQ(expected.width, 640);
     ASSERT_EQ(expected.height, 512);
-    double sum = 0;
-    int far = 0;
-    for (int i = 0; i < 640 * 512; i++)
-        for (int ch = 0; ch < 3; ch++) {
-            const int d = std::abs(picture[4 * i + ch] - expected.pixels[4 * i + ch]);
-            sum += d;
-            far += d > 24;
-        }
-    EXPECT_LE(sum / (640.0 * 512 * 3), 1.0);
-    EXPECT_LE(far, 640 * 512 * 3 / 200);
+    ExpectNearGolden(picture, expected);
     free(expected.pixels);
     free(picture);
     CUiComposition::Free(page);
+}
+
+// A composition slide on a 640 x 512 screen shows the page with every alpha at 255.
+TEST(CompositionGolden, CompositionSlideShowsThePageOpaque)
+{
+    WriteCompositionPage();
+    snprintf(g_WindowTitle, sizeof g_WindowTitle, "%s", "3D Ruvex");
+    ResetCompositionCanvas();
+    g_CompositionCanvas.baseFolder = "pres";
+    CRenderContext* screen = new CRenderContext;
+    screen->width = 640;
+    screen->height = 512;
+    g_SlideContext.context = screen;
+    SlideScreen slide = {};
+    slide.kind = SLIDE_KIND_COMPOSITION;
+    slide.mode = SLIDE_MODE_WAIT;
+    slide.step = 0.01f;
+    srand(1);
+    testing::internal::CaptureStdout();
+    BuildSlideScreen(&slide, COMPOSITION_PAGE_PATH);
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(slide.pixels, nullptr);
+    Image expected = {};
+    LoadPngFile(GoldenPath().c_str(), &expected, 0);
+    ASSERT_NE(expected.pixels, nullptr);
+    ExpectNearGolden(slide.pixels, expected);
+    int opaque = 0;
+    for (int i = 0; i < 640 * 512; i++) opaque += slide.pixels[4 * i + 3] == 255;
+    EXPECT_EQ(opaque, 640 * 512);
+    free(expected.pixels);
+    free(slide.pixels);
+    g_SlideContext.context = nullptr;
+    delete screen;
 }
 
 } // namespace
