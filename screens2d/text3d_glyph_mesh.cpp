@@ -276,9 +276,11 @@ void CText3D::BuildGlyphMeshFromOutline(float stepsIn, unsigned char ch, int fla
     if (loops.empty()) return;
     const std::vector<std::vector<int>> groups = GroupByTurning(loops, work.data());
 
-    // Front-face triangles, group by group.
-    std::vector<Vertex3D> outVertices(TEXT3D_MAX_POINTS);
-    std::vector<ClipTriangle> triangles(TEXT3D_MAX_POINTS);
+    // Front-face triangles, group by group. The triangulator copies each point once and makes
+    // fewer than three triangles a point, so the arrays are sized by the outline, up to the limit.
+    const int capacity = (int)std::min<size_t>(TEXT3D_MAX_POINTS, 4 * total + 64);
+    std::vector<Vertex3D> outVertices(capacity);
+    std::vector<ClipTriangle> triangles(capacity);
     int v = 0, T = 0;
     for (const std::vector<int>& group : groups) {
         CPolygonList list;
@@ -287,9 +289,9 @@ void CText3D::BuildGlyphMeshFromOutline(float stepsIn, unsigned char ch, int fla
             for (const int i : loops[l]) p.loop.Append(i);
         }
         TriangulatePolygonsWithHoles(0, 1, 0, outVertices.data(), triangles.data(), &v, &T, 0, 0, 0, 0, work.data(),
-                                     list, TEXT3D_MAX_POINTS, TEXT3D_MAX_POINTS);
+                                     list, capacity, capacity);
     }
-    if (v >= TEXT3D_MAX_POINTS || T >= TEXT3D_MAX_POINTS) {
+    if (v >= capacity || T >= capacity) {
         fprintf(stderr, "CText3D: character %d needs more than %d triangles: left empty\n", ch, TEXT3D_MAX_POINTS);
         return;
     }

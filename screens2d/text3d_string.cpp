@@ -65,7 +65,9 @@ void CText3D::MakeRenderObjects(CObject3D* mesh, CRenderObject** plain, CRenderO
 void CText3D::BuildString(const char* text)
 {
     if (text == nullptr) text = "";
-    CMeshBuilder* builder = new CMeshBuilder();
+    // The program's mesh builder, emptied, gathers the glyphs: its pools are made once at start.
+    CMeshBuilder* builder = &g_MeshBuilder;
+    builder->Reset();
     float total = 0.0f;
     for (const char* c = text; *c; c++) {
         const unsigned char ch = (unsigned char)*c;
@@ -82,12 +84,12 @@ void CText3D::BuildString(const char* text)
             const Matrix4x4 n; // the translation row cleared: nothing else is left
             CObject3D* glyph = GetGlyphMesh(ch);
             glyph->TransformByMatrices(m, n);
-            builder->AppendObject(*glyph);
+            builder->AppendObject(*glyph); // a glyph that does not fit is left out, with one line
         }
         pen += advances[ch];
     }
     CObject3D* mesh = builder->BuildObject();
-    delete builder;
+    builder->Reset();
     mesh->CenterOnCentroid();
 
     DeleteMesh(stringMesh);

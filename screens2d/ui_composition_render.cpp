@@ -52,7 +52,11 @@ void Mosaic(const CompositionPicture& p, const CompositionBitmap& b, int X, int 
     for (int col = 0; col < p.width; col++) columns[col] = Mod(ToPixel((X + col) / c.scaleX), b.width);
     for (int r = 0; r < p.height; r++) {
         const int sr = Mod(ToPixel((Y + r) / c.scaleY), b.height);
-        for (int col = 0; col < p.width; col++) memcpy(p.At(col, r), Texel(b, columns[col], sr), 3);
+        for (int col = 0; col < p.width; col++) {
+            const uint8_t* t = Texel(b, columns[col], sr);
+            uint8_t* q = p.At(col, r);
+            q[0] = t[0], q[1] = t[1], q[2] = t[2];
+        }
     }
 }
 
@@ -66,7 +70,11 @@ void Stretch(const CompositionPicture& p, const CompositionBitmap& b, int X, int
     float fy = 0;
     for (int r = 0; r < p.height; r++, fy += stepY) {
         const int sr = std::clamp(std::min((int)fy, b.height - 1) + Y, 0, b.height - 1);
-        for (int col = 0; col < p.width; col++) memcpy(p.At(col, r), Texel(b, columns[col], sr), 3);
+        for (int col = 0; col < p.width; col++) {
+            const uint8_t* t = Texel(b, columns[col], sr);
+            uint8_t* q = p.At(col, r);
+            q[0] = t[0], q[1] = t[1], q[2] = t[2];
+        }
     }
 }
 
@@ -135,27 +143,30 @@ void FeatheredSquare(const CompositionPicture& p, CompositionElement& e, int X, 
 }
 
 // The ripple height f over the picture and one pixel around it, computed once per position.
-std::vector<float> RippleHeights(int W, int H, int amplitude, int frequency)
+// The scratch buffers are kept between pages (rendering runs on the main thread only), which
+// spares a fresh picture-sized allocation per effect.
+void RippleHeights(std::vector<float>& f, int W, int H, int amplitude, int frequency)
 {
     const float R = std::sqrt((W / 2) * (float)(W / 2) + (H / 2) * (float)(H / 2));
-    std::vector<float> f((size_t)(W + 2) * (H + 2));
+    f.resize((size_t)(W + 2) * (H + 2));
     for (int y = -1; y <= H; y++)
         for (int x = -1; x <= W; x++) {
             const float dx = (float)(x - W / 2), dy = (float)(y - H / 2);
             const float t = R > 0 ? std::min(1.0f, std::sqrt(dx * dx + dy * dy) / R) : 1.0f;
             f[(size_t)(y + 1) * (W + 2) + (x + 1)] = (std::sin(t * frequency * 3.14159f) + 1) * 0.5f * (1 - t) * amplitude;
         }
-    return f;
 }
 
 // Every pixel taken from a copy displaced by the ripple's slope; lit, its colour is also scaled
 // by the slope seen along the light direction (lx, ly).
 void Ripple(const CompositionPicture& p, const CompositionElement& e, bool lit)
 {
+    static std::vector<float> f;
+    static std::vector<uint8_t> copy;
     const int W = p.width, H = p.height;
-    const std::vector<float> f = RippleHeights(W, H, e.waveA, e.waveB);
+    RippleHeights(f, W, H, e.waveA, e.waveB);
     auto F = [&](int x, int y) { return f[(size_t)(y + 1) * (W + 2) + (x + 1)]; };
-    const std::vector<uint8_t> copy(p.pixels, p.pixels + (size_t)W * H * 4);
+    copy.assign(p.pixels, p.pixels + (size_t)W * H * 4);
     for (int r = 0; r < H; r++)
         for (int col = 0; col < W; col++) {
             const float gx = F(col + 1, r) - F(col - 1, r), gy = F(col, r + 1) - F(col, r - 1);
@@ -163,7 +174,7 @@ void Ripple(const CompositionPicture& p, const CompositionElement& e, bool lit)
             const uint8_t* s = &copy[((size_t)sy * W + sx) * 4];
             uint8_t* q = p.At(col, r);
             if (!lit) {
-                memcpy(q, s, 3);
+                q[0] = s[0], q[1] = s[1], q[2] = s[2];
                 continue;
             }
             const double slope = std::clamp((double)e.x * gx + (double)e.y * gy, -1e12, 1e12);
@@ -172,23 +183,23 @@ void Ripple(const CompositionPicture& p, const CompositionElement& e, bool lit)
         }
 }
 
-// A spotlight around (x, y) with relief from the brightness slope; c <= 0 lights nothing.
+// A spotlight around (x, y) with relief from the brightness slope; c <= 0 lights nothing. The
+// light map (2 W x 2 H, radial around the spot) is evaluated at the one place each pixel reads,
+// and the picture is changed in place: a pixel's own, right and lower neighbours are still
+// unchanged when it is reached.
 void Emboss(const CompositionPicture& p, const CompositionElement& e)
 {
     const CompositionCanvas& c = g_CompositionCanvas;
     const int W = p.width, H = p.height, MW = 2 * W, MH = 2 * H;
-    std::vector<uint8_t> map((size_t)MW * MH, 0);
     const float radius = (float)e.waveB;
-    if (radius > 0)
-        for (int j = 0; j < MH; j++)
-            for (int k = 0; k < MW; k++) {
-                const float u = (float)ToPixel(e.x * c.scaleX - k + W / 2), v = (float)ToPixel(e.y * c.scaleY - j + H / 2);
-                const float d = std::sqrt(u * u + v * v);
-                map[(size_t)j * MW + k] = (uint8_t)std::min(255.0f, (1 - std::min(1.0f, d / radius)) * 300);
-            }
-    const std::vector<uint8_t> copy(p.pixels, p.pixels + (size_t)W * H * 4);
+    auto map = [&](long long k, long long j) -> float {
+        if (radius <= 0) return 0.0f;
+        const float u = (float)ToPixel(e.x * c.scaleX - k + W / 2), v = (float)ToPixel(e.y * c.scaleY - j + H / 2);
+        const float d = std::sqrt(u * u + v * v);
+        return (float)(uint8_t)std::min(255.0f, (1 - std::min(1.0f, d / radius)) * 300);
+    };
     auto brightness = [&](int x, int y) {
-        const uint8_t* s = &copy[((size_t)y * W + x) * 4];
+        const uint8_t* s = p.At(x, y);
         return (long long)e.r * s[0] + (long long)e.g * s[1] + (long long)e.b * s[2];
     };
     for (int row = 0; row < H; row++)
@@ -198,7 +209,7 @@ void Emboss(const CompositionPicture& p, const CompositionElement& e)
             const long long below = brightness(col, std::min(row + 1, H - 1));
             const long long my = std::clamp<long long>(row + below - I + H / 2, 0, MH - 1);
             const long long mx = std::clamp<long long>(col + right - I + W / 2, 0, MW - 1);
-            const float L = map[(size_t)my * MW + mx] / 255.0f;
+            const float L = map(mx, my) / 255.0f;
             uint8_t* q = p.At(col, row);
             for (int ch = 0; ch < 3; ch++) q[ch] = (uint8_t)std::min(255, (int)(q[ch] * 2 * L));
         }
