@@ -36,5 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     text->depth = 0.1f;
     text->rimWidth = 0.015f;
     text->BuildGlyphMeshFromOutline(2.0f, 'a', flags, outline, metrics);
+    text->Release();
     return 0;
 }

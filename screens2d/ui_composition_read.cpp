@@ -218,6 +218,8 @@ void ReadFont(Utf16Stream& in, CUiComposition* c, const std::u16string& name)
     c->fonts[c->fontCount++] = f;
 }
 
+// The file with its extension replaced by jp2 when that exists, else by png; only regular files
+// are read.
 bool LoadBitmapFile(CompositionBitmap& b)
 {
     std::string path = FolderPath(b.fileName);
@@ -226,9 +228,9 @@ bool LoadBitmapFile(CompositionBitmap& b)
     Image image = {};
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
         path = path.substr(0, dot + 1);
-        if (DataFileExists((path + "jp2").c_str())) LoadJpeg2000Image((path + "jp2").c_str(), &image, 0);
-        else LoadPngFile((path + "png").c_str(), &image, 0);
-    } else {
+        if (DataFileExists((path + "jp2").c_str()) == 1) LoadJpeg2000Image((path + "jp2").c_str(), &image, 0);
+        else if (DataFileExists((path + "png").c_str()) == 1) LoadPngFile((path + "png").c_str(), &image, 0);
+    } else if (DataFileExists(path.c_str()) == 1) {
         LoadPngFile(path.c_str(), &image, 0);
     }
     if (image.pixels == nullptr || !ImageSizeAllowed(image.width, image.height)) {

@@ -217,6 +217,7 @@ TEST_F(CompositionRead, SaveAndLoadRoundTrip)
     CUiComposition* a = CUiComposition::Load("page.txt");
     ASSERT_NE(a, nullptr);
     // Clouds are made, not named by a file: leave them out of the round trip.
+    free(a->bitmaps[1].pixels);
     a->bitmapCount = 1;
     ASSERT_EQ(CUiComposition::Save("saved.txt", a), 1);
     CUiComposition* b = CUiComposition::Load("saved.txt");
