@@ -97,6 +97,12 @@ void BM_Inflate_Ours(benchmark::State& state) {
     const Bytes& corpus = Corpus();
     const Bytes stream = ZlibRaw(corpus, 6);
     Bytes out(corpus.size());
+    // The bytes must be the corpus itself, as zlib and libdeflate give them.
+    g_InflateOutputLimit = static_cast<unsigned int>(out.size());
+    if (InflateRaw(stream.data(), static_cast<unsigned int>(stream.size()), out.data()) !=
+            static_cast<int>(corpus.size()) ||
+        out != corpus)
+        return state.SkipWithError("inflate gives other bytes than the corpus");
     for (auto _ : state) {
         g_InflateOutputLimit = static_cast<unsigned int>(out.size());
         const int n = InflateRaw(stream.data(), static_cast<unsigned int>(stream.size()), out.data());
