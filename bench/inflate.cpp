@@ -1,4 +1,5 @@
-// Our inflater and encoder against zlib (and the inflater against libdeflate) on a corpus of mixed text and pixel data built here.
+// Our inflater and encoder against zlib, and the inflater against libdeflate, on a corpus of
+// mixed text and pixel data built here.
 
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
