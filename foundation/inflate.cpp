@@ -59,6 +59,23 @@ uint32_t SymbolEntry(Alphabet alphabet, int symbol, uint32_t codeBits) {
     return Entry(LENGTH_BASE[symbol - 257], 0, codeBits, codeBits + LENGTH_EXTRA[symbol - 257]);
 }
 
+// The low len bits of code in reverse order (len at most 15), through a table of reversed bytes.
+constexpr auto REVERSED_BYTES = [] {
+    struct Table {
+        uint8_t v[256];
+    } t{};
+    for (int i = 0; i < 256; i++) {
+        int r = 0;
+        for (int b = 0; b < 8; b++) r |= ((i >> b) & 1) << (7 - b);
+        t.v[i] = static_cast<uint8_t>(r);
+    }
+    return t;
+}();
+inline uint32_t ReverseBits(uint32_t code, int len) {
+    const uint32_t r16 = uint32_t{REVERSED_BYTES.v[code & 0xFF]} << 8 | REVERSED_BYTES.v[(code >> 8) & 0xFF];
+    return r16 >> (16 - len);
+}
+
 // Builds the lookup table of a canonical code (RFC 1951, 3.2.2) from its code lengths.
 // Incomplete codes are accepted (their unused bit patterns decode as invalid); a code that
 // claims more patterns than exist is refused. Returns false when refused.
@@ -98,8 +115,7 @@ bool BuildTable(const uint8_t* lengths, int count, Alphabet alphabet, int firstB
         code <<= len - codeLength;
         codeLength = len;
         // The code as it appears in the stream: first bit lowest.
-        uint32_t reversed = 0;
-        for (int b = 0; b < len; b++) reversed |= ((code >> b) & 1u) << (len - 1 - b);
+        const uint32_t reversed = ReverseBits(code, len);
         if (len <= firstBits) {
             const uint32_t entry = SymbolEntry(alphabet, symbol, static_cast<uint32_t>(len));
             for (int k = static_cast<int>(reversed); k < firstSize; k += 1 << len) table[k] = entry;
