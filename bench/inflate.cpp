@@ -1,6 +1,8 @@
-// Our inflater and encoder against zlib on a corpus of mixed text and pixel data built here.
+// Our inflater and encoder against zlib, and the inflater against libdeflate, on a corpus of
+// mixed text and pixel data built here.
 
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -96,6 +98,12 @@ void BM_Inflate_Ours(benchmark::State& state) {
     const Bytes& corpus = Corpus();
     const Bytes stream = ZlibRaw(corpus, 6);
     Bytes out(corpus.size());
+    // The bytes must be the corpus itself, as zlib and libdeflate give them.
+    g_InflateOutputLimit = static_cast<unsigned int>(out.size());
+    if (InflateRaw(stream.data(), static_cast<unsigned int>(stream.size()), out.data()) !=
+            static_cast<int>(corpus.size()) ||
+        out != corpus)
+        return state.SkipWithError("inflate gives other bytes than the corpus");
     for (auto _ : state) {
         g_InflateOutputLimit = static_cast<unsigned int>(out.size());
         const int n = InflateRaw(stream.data(), static_cast<unsigned int>(stream.size()), out.data());
@@ -124,6 +132,24 @@ void BM_Inflate_Zlib(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus.size()));
 }
 BENCHMARK(BM_Inflate_Zlib)->Unit(benchmark::kMillisecond);
+
+void BM_Inflate_Libdeflate(benchmark::State& state) {
+    const Bytes& corpus = Corpus();
+    const Bytes stream = ZlibRaw(corpus, 6);
+    Bytes out(corpus.size());
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    for (auto _ : state) {
+        size_t n = 0;
+        if (libdeflate_deflate_decompress(d, stream.data(), stream.size(), out.data(), out.size(), &n) !=
+                LIBDEFLATE_SUCCESS ||
+            n != corpus.size())
+            state.SkipWithError("inflate failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    libdeflate_free_decompressor(d);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus.size()));
+}
+BENCHMARK(BM_Inflate_Libdeflate)->Unit(benchmark::kMillisecond);
 
 void BM_Deflate_Ours(benchmark::State& state) {
     const Bytes& corpus = Corpus();

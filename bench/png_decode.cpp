@@ -1,8 +1,9 @@
-// Our PNG reader against libpng, decoding textures made here (RGB and RGBA, 256 to 2048 pixels a
+// Our PNG reader against libpng and libspng, decoding textures made here (RGB and RGBA, 256 to 2048 pixels a
 // side) to the same R, G, B, A output.
 
 #include <benchmark/benchmark.h>
 #include <png.h>
+#include <spng.h>
 
 #include <cmath>
 #include <cstdint>
@@ -131,6 +132,26 @@ uint8_t* LibpngDecode(const Bytes& file)
     return pixels;
 }
 
+// libspng into a malloc'ed R, G, B, A buffer (RGB widened with an opaque alpha, as ours does).
+uint8_t* SpngDecode(const Bytes& file)
+{
+    spng_ctx* ctx = spng_ctx_new(0);
+    if (!ctx)
+        return nullptr;
+    uint8_t* pixels = nullptr;
+    size_t size = 0;
+    if (spng_set_png_buffer(ctx, file.data(), file.size()) == 0 &&
+        spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size) == 0) {
+        pixels = static_cast<uint8_t*>(malloc(size));
+        if (pixels && spng_decode_image(ctx, pixels, size, SPNG_FMT_RGBA8, 0) != 0) {
+            free(pixels);
+            pixels = nullptr;
+        }
+    }
+    spng_ctx_free(ctx);
+    return pixels;
+}
+
 void BM_PngDecode_Ours(benchmark::State& state)
 {
     const int side = int(state.range(0));
@@ -164,6 +185,22 @@ void BM_PngDecode_Libpng(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * side * side * 4);
 }
 
+void BM_PngDecode_Spng(benchmark::State& state)
+{
+    const int side = int(state.range(0));
+    const Bytes& file = Texture(side, int(state.range(1)));
+    for (auto _ : state) {
+        uint8_t* pixels = SpngDecode(file);
+        if (!pixels) {
+            state.SkipWithError("decode failed");
+            break;
+        }
+        benchmark::DoNotOptimize(pixels);
+        free(pixels);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * side * side * 4);
+}
+
 // Arguments: side, channels (3 RGB, 4 RGBA).
 void TextureArgs(benchmark::internal::Benchmark* b)
 {
@@ -176,5 +213,6 @@ void TextureArgs(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_PngDecode_Ours)->Apply(TextureArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngDecode_Libpng)->Apply(TextureArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngDecode_Spng)->Apply(TextureArgs)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

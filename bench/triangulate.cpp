@@ -12,6 +12,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -105,33 +108,56 @@ const std::vector<Glyph>& Glyphs()
     return glyphs;
 }
 
+// One pass of ours over every glyph; the triangle count, and with a hash it also folds every
+// triangle's corner positions, in output order, into it (so any change to the output shows).
+long TriangulateAll(const std::vector<Glyph>& glyphs, std::vector<Vertex3D>& outVertices,
+                    std::vector<ClipTriangle>& outTriangles, uint64_t* hash)
+{
+    long triangles = 0;
+    for (const Glyph& g : glyphs) {
+        int vertexCount = 0;
+        int triangleCount = 0;
+        Vertex3D* vertices = const_cast<Vertex3D*>(g.vertices.data());
+        for (const std::vector<int>& group : g.groups) {
+            CPolygonList list;
+            for (const int c : group) {
+                CPolygon& p = list.AppendEmpty()->value;
+                for (const int i : g.contours[c]) p.loop.Append(i);
+            }
+            TriangulatePolygonsWithHoles(0, 0, 1, outVertices.data(), outTriangles.data(), &vertexCount,
+                                         &triangleCount, 0, 0, 0, 0, vertices, list, 20000, 20000);
+        }
+        triangles += triangleCount;
+        if (!hash) continue;
+        for (int t = 0; t < triangleCount; ++t)
+            for (const int corner : outTriangles[t].index) {
+                const Vector3 p = outVertices[corner].position;
+                for (const float f : {p.x, p.y, p.z}) {
+                    uint32_t u;
+                    memcpy(&u, &f, 4);
+                    *hash = (*hash ^ u) * 1099511628211ull;
+                }
+            }
+    }
+    return triangles;
+}
+
 void BM_Triangulate_Ours(benchmark::State& state)
 {
     const std::vector<Glyph>& glyphs = Glyphs();
     std::vector<Vertex3D> outVertices(20000);
     std::vector<ClipTriangle> outTriangles(20000);
-    long triangles = 0;
+    uint64_t hash = 14695981039346656037ull;
+    long triangles = TriangulateAll(glyphs, outVertices, outTriangles, &hash);
     for (auto _ : state) {
-        triangles = 0;
-        for (const Glyph& g : glyphs) {
-            int vertexCount = 0;
-            int triangleCount = 0;
-            Vertex3D* vertices = const_cast<Vertex3D*>(g.vertices.data());
-            for (const std::vector<int>& group : g.groups) {
-                CPolygonList list;
-                for (const int c : group) {
-                    CPolygon& p = list.AppendEmpty()->value;
-                    for (const int i : g.contours[c]) p.loop.Append(i);
-                }
-                TriangulatePolygonsWithHoles(0, 0, 1, outVertices.data(), outTriangles.data(), &vertexCount,
-                                             &triangleCount, 0, 0, 0, 0, vertices, list, 20000, 20000);
-            }
-            triangles += triangleCount;
-        }
+        triangles = TriangulateAll(glyphs, outVertices, outTriangles, nullptr);
         benchmark::DoNotOptimize(outTriangles.data());
     }
     state.counters["glyphs"] = (double)glyphs.size();
     state.counters["triangles"] = (double)triangles;
+    char label[32];
+    snprintf(label, sizeof label, "hash %016llx", (unsigned long long)hash);
+    state.SetLabel(label);
 }
 BENCHMARK(BM_Triangulate_Ours)->Unit(benchmark::kMillisecond);
 

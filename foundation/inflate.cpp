@@ -1,5 +1,6 @@
 #include "foundation/inflate.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -10,9 +11,12 @@ int g_InflateNodeCount = 0;
 
 namespace {
 
-// A table entry packs what one lookup tells: the bits the code takes (low byte), the count of
-// extra bits that follow it (bits 8 to 11), a kind flag and a value in the top 16 bits (the
-// literal byte, the length or distance base, or the start of a second-level table).
+// A table entry packs what one lookup tells: a kind flag, a value in the top 16 bits (the
+// literal byte, the length or distance base, or the start of a second-level table) and two bit
+// counts. For a length or distance, the low byte is the bits the code and its extra bits take
+// together and bits 8 to 11 the code's own bits, so that one mask and one shift give the extra
+// value; for a second-level link, the low byte is the first-level bits and bits 8 to 11 the
+// second level's; for anything else the low byte is the code's bits.
 constexpr uint32_t ENTRY_LITERAL = 0x8000;
 constexpr uint32_t ENTRY_SUBTABLE = 0x4000;
 constexpr uint32_t ENTRY_END = 0x2000;
@@ -47,12 +51,29 @@ uint32_t SymbolEntry(Alphabet alphabet, int symbol, uint32_t codeBits) {
     if (alphabet == Alphabet::CODELEN) return Entry(static_cast<uint32_t>(symbol), 0, 0, codeBits);
     if (alphabet == Alphabet::DIST) {
         if (symbol >= 30) return Entry(0, ENTRY_INVALID, 0, codeBits);
-        return Entry(DIST_BASE[symbol], 0, DIST_EXTRA[symbol], codeBits);
+        return Entry(DIST_BASE[symbol], 0, codeBits, codeBits + DIST_EXTRA[symbol]);
     }
     if (symbol < 256) return Entry(static_cast<uint32_t>(symbol), ENTRY_LITERAL, 0, codeBits);
     if (symbol == 256) return Entry(0, ENTRY_END, 0, codeBits);
     if (symbol >= 286) return Entry(0, ENTRY_INVALID, 0, codeBits);
-    return Entry(LENGTH_BASE[symbol - 257], 0, LENGTH_EXTRA[symbol - 257], codeBits);
+    return Entry(LENGTH_BASE[symbol - 257], 0, codeBits, codeBits + LENGTH_EXTRA[symbol - 257]);
+}
+
+// The low len bits of code in reverse order (len at most 15), through a table of reversed bytes.
+constexpr auto REVERSED_BYTES = [] {
+    struct Table {
+        uint8_t v[256];
+    } t{};
+    for (int i = 0; i < 256; i++) {
+        int r = 0;
+        for (int b = 0; b < 8; b++) r |= ((i >> b) & 1) << (7 - b);
+        t.v[i] = static_cast<uint8_t>(r);
+    }
+    return t;
+}();
+inline uint32_t ReverseBits(uint32_t code, int len) {
+    const uint32_t r16 = uint32_t{REVERSED_BYTES.v[code & 0xFF]} << 8 | REVERSED_BYTES.v[(code >> 8) & 0xFF];
+    return r16 >> (16 - len);
 }
 
 // Builds the lookup table of a canonical code (RFC 1951, 3.2.2) from its code lengths.
@@ -94,8 +115,7 @@ bool BuildTable(const uint8_t* lengths, int count, Alphabet alphabet, int firstB
         code <<= len - codeLength;
         codeLength = len;
         // The code as it appears in the stream: first bit lowest.
-        uint32_t reversed = 0;
-        for (int b = 0; b < len; b++) reversed |= ((code >> b) & 1u) << (len - 1 - b);
+        const uint32_t reversed = ReverseBits(code, len);
         if (len <= firstBits) {
             const uint32_t entry = SymbolEntry(alphabet, symbol, static_cast<uint32_t>(len));
             for (int k = static_cast<int>(reversed); k < firstSize; k += 1 << len) table[k] = entry;
@@ -138,7 +158,7 @@ void BuildFixedTables() {
     g_FixedTablesReady = true;
 }
 
-uint64_t Load64(const uint8_t* p) {
+inline uint64_t Load64(const uint8_t* p) {
     uint64_t v;
     memcpy(&v, p, 8);
     return v;  // little-endian host
@@ -244,6 +264,8 @@ BlockEnd DecodeSymbols(BitReader& br, const uint32_t* litLen, const uint32_t* di
             br.Drop(LITLEN_BITS);
             e = litLen[(e >> 16) + br.Peek((e >> 8) & 0xF)];
         }
+        // For a length, its extra bits (nothing for the other kinds).
+        const uint32_t lengthExtra = br.Peek(e & 0xFF) >> ((e >> 8) & 0xF);
         br.Drop(e & 0xFF);
         if (e & ENTRY_LITERAL) {
             if (out == outEnd) return BlockEnd::LIMIT;
@@ -263,15 +285,15 @@ BlockEnd DecodeSymbols(BitReader& br, const uint32_t* litLen, const uint32_t* di
 
         // A match: its length, then its distance code and extra bits (at most 48 bits in all,
         // covered by one refill).
-        const uint32_t length = (e >> 16) + br.Take((e >> 8) & 0xF);
+        const uint32_t length = (e >> 16) + lengthExtra;
         e = dist[br.Peek(DIST_BITS)];
         if (e & ENTRY_SUBTABLE) {
             br.Drop(DIST_BITS);
             e = dist[(e >> 16) + br.Peek((e >> 8) & 0xF)];
         }
-        br.Drop(e & 0xFF);
         if (e & ENTRY_INVALID) return BlockEnd::FAILED;
-        const uint32_t distance = (e >> 16) + br.Take((e >> 8) & 0xF);
+        const uint32_t distance = (e >> 16) + (br.Peek(e & 0xFF) >> ((e >> 8) & 0xF));
+        br.Drop(e & 0xFF);
         if (distance > static_cast<size_t>(out - start)) return BlockEnd::FAILED;
 
         const size_t room = static_cast<size_t>(outEnd - out);
@@ -296,6 +318,170 @@ BlockEnd DecodeSymbols(BitReader& br, const uint32_t* litLen, const uint32_t* di
         }
         out = stop;
     }
+}
+
+inline void Store64(uint8_t* p, uint64_t v) { memcpy(p, &v, 8); }
+
+// The fast loop's margins: it runs while two 8-byte loads stay inside the input and while
+// the output has room for the longest match plus the 8-byte words a copy may run over by
+// (those bytes are rewritten by what follows, or lie after the end of the data).
+constexpr ptrdiff_t FAST_INPUT_MARGIN = 16;
+constexpr ptrdiff_t FAST_OUTPUT_MARGIN = 258 + 2 * 8;
+
+// Copies a match of length bytes from distance bytes back, in 8-byte words: it may write up to
+// 7 bytes past the match, which the caller's margin allows.
+inline void CopyMatchFast(uint8_t* out, uint32_t distance, uint32_t length) {
+    const uint8_t* from = out - distance;
+    uint8_t* const stop = out + length;
+    if (distance >= 8) {
+        // Each word reads only bytes already written; two go before the loop's first test,
+        // since most matches are short.
+        Store64(out, Load64(from));
+        Store64(out + 8, Load64(from + 8));
+        out += 16;
+        from += 16;
+        while (out < stop) {
+            Store64(out, Load64(from));
+            out += 8;
+            from += 8;
+        }
+    } else if (distance == 1) {
+        const uint64_t word = uint64_t{*from} * 0x0101010101010101ull;
+        do {
+            Store64(out, word);
+            out += 8;
+        } while (out < stop);
+    } else {
+        // A period shorter than a word: one word of the repeating bytes, stored at steps of the
+        // largest whole number of periods in a word, so each store starts in phase.
+        uint8_t pattern[8];
+        for (uint32_t i = 0; i < 8; i++) pattern[i] = from[i % distance];
+        const uint64_t word = Load64(pattern);
+        const uint32_t step = 8 - 8 % distance;
+        do {
+            Store64(out, word);
+            out += step;
+        } while (out < stop);
+    }
+}
+
+// Decodes symbols while the margins above hold, without the per-symbol end checks of the
+// careful loop; returns CONTINUE when it leaves that region, for the careful loop to finish.
+// A refill leaves at least 56 bits: enough for three literals (at most 15 bits each) or one
+// whole match (at most 48 bits). The next symbol's entry is looked up before a match is
+// copied, so that the lookup and the copy overlap.
+enum class FastEnd { CONTINUE, END_OF_BLOCK, FAILED };
+__attribute__((always_inline)) inline FastEnd DecodeSymbolsFastBody(BitReader& br, const uint32_t* litLen,
+                                                                    const uint32_t* dist, uint8_t* start,
+                                                                    uint8_t*& outRef, uint8_t* outEnd) {
+    const uint8_t* in = br.in;
+    const uint8_t* const inEnd = br.end;
+    uint64_t bits = br.bits;
+    unsigned int count = br.count;
+    uint8_t* out = outRef;
+    FastEnd result = FastEnd::CONTINUE;
+    constexpr uint64_t FIRST_MASK = (1u << LITLEN_BITS) - 1;
+    auto refill = [&] {
+        bits |= Load64(in) << count;
+        in += (63 - count) >> 3;
+        count |= 56;
+    };
+    auto consume = [&](uint32_t n) {
+        bits >>= n;
+        count -= n;
+    };
+    auto low = [&](uint32_t n) { return static_cast<uint32_t>(bits & ((uint64_t{1} << n) - 1)); };
+    if (inEnd - in < FAST_INPUT_MARGIN || outEnd - out < FAST_OUTPUT_MARGIN) return result;
+    refill();
+    uint32_t e = litLen[bits & FIRST_MASK];
+    for (;;) {
+        // Here at least 15 bits are loaded and e is the first-level entry of the next symbol.
+        if (e & ENTRY_LITERAL) {
+            consume(e & 0xFF);
+            *out++ = static_cast<uint8_t>(e >> 16);
+            e = litLen[bits & FIRST_MASK];
+            if (e & ENTRY_LITERAL) {
+                consume(e & 0xFF);
+                *out++ = static_cast<uint8_t>(e >> 16);
+                e = litLen[bits & FIRST_MASK];
+                if (e & ENTRY_LITERAL) {
+                    consume(e & 0xFF);
+                    *out++ = static_cast<uint8_t>(e >> 16);
+                    if (inEnd - in < FAST_INPUT_MARGIN || outEnd - out < FAST_OUTPUT_MARGIN) break;
+                    refill();
+                    e = litLen[bits & FIRST_MASK];
+                    continue;
+                }
+            }
+            if (inEnd - in < FAST_INPUT_MARGIN || outEnd - out < FAST_OUTPUT_MARGIN) break;
+            refill();
+        }
+        // At least 48 bits are loaded.
+        if (e & ENTRY_SUBTABLE) {
+            consume(LITLEN_BITS);
+            e = litLen[(e >> 16) + low((e >> 8) & 0xF)];
+            if (e & ENTRY_LITERAL) {
+                consume(e & 0xFF);
+                *out++ = static_cast<uint8_t>(e >> 16);
+                if (inEnd - in < FAST_INPUT_MARGIN || outEnd - out < FAST_OUTPUT_MARGIN) break;
+                refill();
+                e = litLen[bits & FIRST_MASK];
+                continue;
+            }
+        }
+        if (e & (ENTRY_END | ENTRY_INVALID)) {
+            consume(e & 0xFF);
+            result = (e & ENTRY_END) ? FastEnd::END_OF_BLOCK : FastEnd::FAILED;
+            break;
+        }
+        const uint32_t length = (e >> 16) + (low(e & 0xFF) >> ((e >> 8) & 0xF));
+        consume(e & 0xFF);
+        e = dist[bits & ((1u << DIST_BITS) - 1)];
+        if (e & ENTRY_SUBTABLE) {
+            consume(DIST_BITS);
+            e = dist[(e >> 16) + low((e >> 8) & 0xF)];
+        }
+        if (e & ENTRY_INVALID) {
+            result = FastEnd::FAILED;
+            break;
+        }
+        const uint32_t distance = (e >> 16) + (low(e & 0xFF) >> ((e >> 8) & 0xF));
+        consume(e & 0xFF);
+        if (distance > static_cast<size_t>(out - start)) {
+            result = FastEnd::FAILED;
+            break;
+        }
+        // The input margin covers this second refill of the pass.
+        refill();
+        e = litLen[bits & FIRST_MASK];
+        CopyMatchFast(out, distance, length);
+        out += length;
+        if (inEnd - in < FAST_INPUT_MARGIN || outEnd - out < FAST_OUTPUT_MARGIN) break;
+    }
+    br.in = in;
+    br.bits = bits;
+    br.count = count;
+    outRef = out;
+    return result;
+}
+
+// The fast loop is almost all variable shifts and masks: on processors with BMI2 those are
+// single instructions, so a copy built for them is chosen at run time.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("bmi2"))) FastEnd DecodeSymbolsFastBmi2(BitReader& br, const uint32_t* litLen,
+                                                             const uint32_t* dist, uint8_t* start, uint8_t*& out,
+                                                             uint8_t* outEnd) {
+    return DecodeSymbolsFastBody(br, litLen, dist, start, out, outEnd);
+}
+#endif
+
+FastEnd DecodeSymbolsFast(BitReader& br, const uint32_t* litLen, const uint32_t* dist, uint8_t* start,
+                          uint8_t*& out, uint8_t* outEnd) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool hasBmi2 = __builtin_cpu_supports("bmi2");
+    if (hasBmi2) return DecodeSymbolsFastBmi2(br, litLen, dist, start, out, outEnd);
+#endif
+    return DecodeSymbolsFastBody(br, litLen, dist, start, out, outEnd);
 }
 
 }  // namespace
@@ -340,6 +526,9 @@ int InflateRaw(const unsigned char* source, unsigned int sourceLength, unsigned 
         } else if (type != 1) {
             return -1;
         }
+        const FastEnd fastEnd = DecodeSymbolsFast(br, litLen, dist, destination, out, outEnd);
+        if (fastEnd == FastEnd::FAILED) return -1;
+        if (fastEnd == FastEnd::END_OF_BLOCK) continue;
         const BlockEnd end = DecodeSymbols(br, litLen, dist, destination, out, outEnd);
         if (end == BlockEnd::FAILED || !br.Intact()) return -1;
         if (end == BlockEnd::LIMIT) break;

@@ -13,7 +13,8 @@ extern int g_InflateNodeCount;
 // Decodes the raw deflate stream of sourceLength bytes at source into destination and returns
 // the number of bytes written: at most g_InflateOutputLimit, less when the final block ends
 // first. Decoding stops at the limit without reading further blocks. Returns -1 when the stream
-// is malformed or ends before its final block (nothing outside either buffer is touched).
+// is malformed or ends before its final block (nothing outside either buffer is touched; bytes
+// of the destination after the count returned, within the limit, may be overwritten).
 int InflateRaw(const unsigned char* source, unsigned int sourceLength, unsigned char* destination);
 
 // The same for a zlib stream: the two header bytes are skipped unexamined and the Adler-32

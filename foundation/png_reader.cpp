@@ -24,7 +24,7 @@ static const uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 
 static constexpr uint64_t DEFLATE_MAX_EXPANSION = 1032;
 
 typedef void (*UnfilterFunction)(int row);
-// By bytes per pixel (1, 3, 4) and filter type (0 None, 1 Sub, 2 Up, 3 Average, 4+ Paeth).
+// By bytes per pixel (1, 3, 4) and filter type (0 None, 1 Sub, 2 Up, 3 Average, 4 Paeth).
 static const UnfilterFunction s_Unfilters[3][5] = {
     {UnfilterNone1, UnfilterSub1, UnfilterUp1, UnfilterAverage1, UnfilterPaeth1},
     {UnfilterNone3, UnfilterSub3, UnfilterUp3, UnfilterAverage3, UnfilterPaeth3},
@@ -200,6 +200,8 @@ static const char* DecodePng(Image* image, char mode, const PngLoadRules& rules)
         return "unsupported bit depth (only 8 bits per sample are read)";
     if (colourType != 0 && colourType != 2 && colourType != 3 && colourType != 6)
         return "unsupported colour type";
+    if (g_PngHeader[10] != 0 || g_PngHeader[11] != 0)
+        return "unknown compression or filter method";
     if (interlace != 0)
         return "interlaced images are not read";
 
@@ -283,7 +285,9 @@ static const char* DecodePng(Image* image, char mode, const PngLoadRules& rules)
     const int bppIndex = bpp == 1 ? 0 : bpp == 3 ? 1 : 2;
     for (uint32_t r = 0; r < g_PngHeight; r++) {
         const uint8_t* src = work.inflated + size_t(r) * (rowBytes + 1);
-        const int filter = src[0] < 4 ? src[0] : 4;
+        const int filter = src[0];
+        if (filter > 4)
+            return "unknown row filter type";
         memmove(work.inflated + size_t(r) * rowBytes, src + 1, rowBytes);
         s_Unfilters[bppIndex][filter](int(r));
     }

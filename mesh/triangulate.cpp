@@ -10,6 +10,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Side tests use 1e-5; lengths, segment parameters and coincident points 0.001.
 static constexpr float SIDE_EPS = 1e-5f;
 static constexpr float LENGTH_EPS = 0.001f;
@@ -402,6 +406,111 @@ struct PlaneGrid {
     }
 };
 
+// The first pass over a block of the clipper's flat arrays: whether any of the 8 slots from i
+// on may pass a test, before the exact test looks at them one by one. Each lane computes what
+// the scalar form computes, operation for operation, so the answers are the same; NaN slots
+// (removed entries, padding) pass no plane test.
+#if defined(__SSE2__)
+struct Lanes {
+    static __m128 Plane(Vector3 m, const float* x, const float* y, const float* z, int i)
+    {
+        const __m128 px = _mm_mul_ps(_mm_set1_ps(m.x), _mm_loadu_ps(x + i));
+        const __m128 py = _mm_mul_ps(_mm_set1_ps(m.y), _mm_loadu_ps(y + i));
+        const __m128 pz = _mm_mul_ps(_mm_set1_ps(m.z), _mm_loadu_ps(z + i));
+        return _mm_add_ps(_mm_add_ps(px, py), pz);
+    }
+    static __m128i Ids(const int* id, int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(id + i)); }
+    static __m128i Is(__m128i ids, int v) { return _mm_cmpeq_epi32(ids, _mm_set1_epi32(v)); }
+};
+
+// Some slot more than SIDE_EPS in front of the plane m, offset, naming neither e0 nor e1.
+inline bool BlockAnyBeyond(const float* x, const float* y, const float* z, const int* id, int i, Vector3 m,
+                           float offset, int e0, int e1)
+{
+    __m128i any = _mm_setzero_si128();
+    for (int h = i; h < i + 8; h += 4) {
+        const __m128 v = _mm_add_ps(Lanes::Plane(m, x, y, z, h), _mm_set1_ps(offset));
+        const __m128i ids = Lanes::Ids(id, h);
+        const __m128i named = _mm_or_si128(Lanes::Is(ids, e0), Lanes::Is(ids, e1));
+        any = _mm_or_si128(any, _mm_andnot_si128(named, _mm_castps_si128(_mm_cmpgt_ps(v, _mm_set1_ps(SIDE_EPS)))));
+    }
+    return _mm_movemask_epi8(any) != 0;
+}
+
+// Some slot on the inner side of all three planes, naming none of a, b, c.
+inline bool BlockAnyInside(const float* x, const float* y, const float* z, const int* id, int i, Vector3 mab,
+                           float oab, Vector3 mbc, float obc, Vector3 mca, float oca, int a, int b, int c)
+{
+    const __m128 zero = _mm_setzero_ps();
+    __m128i any = _mm_setzero_si128();
+    for (int h = i; h < i + 8; h += 4) {
+        const __m128 inAb = _mm_cmple_ps(_mm_add_ps(Lanes::Plane(mab, x, y, z, h), _mm_set1_ps(oab)), zero);
+        const __m128 inBc = _mm_cmple_ps(_mm_add_ps(Lanes::Plane(mbc, x, y, z, h), _mm_set1_ps(obc)), zero);
+        const __m128 inCa = _mm_cmple_ps(_mm_add_ps(Lanes::Plane(mca, x, y, z, h), _mm_set1_ps(oca)), zero);
+        const __m128i ids = Lanes::Ids(id, h);
+        const __m128i named = _mm_or_si128(_mm_or_si128(Lanes::Is(ids, a), Lanes::Is(ids, b)), Lanes::Is(ids, c));
+        const __m128i inside = _mm_castps_si128(_mm_and_ps(_mm_and_ps(inAb, inBc), inCa));
+        any = _mm_or_si128(any, _mm_andnot_si128(named, inside));
+    }
+    return _mm_movemask_epi8(any) != 0;
+}
+
+// Some edge (from p to q) whose ends lie on both sides of the line m · p = sb and name neither
+// a nor b.
+inline bool BlockAnyStraddling(const float* px, const float* py, const float* pz, const int* pi, const float* qx,
+                               const float* qy, const float* qz, const int* qi, int i, Vector3 m, float sb, int a,
+                               int b)
+{
+    __m128i any = _mm_setzero_si128();
+    for (int h = i; h < i + 8; h += 4) {
+        const __m128 s0 = _mm_sub_ps(Lanes::Plane(m, px, py, pz, h), _mm_set1_ps(sb));
+        const __m128 s1 = _mm_sub_ps(Lanes::Plane(m, qx, qy, qz, h), _mm_set1_ps(sb));
+        const __m128 across = _mm_cmplt_ps(_mm_mul_ps(s0, s1), _mm_setzero_ps());
+        const __m128i ps = Lanes::Ids(pi, h);
+        const __m128i qs = Lanes::Ids(qi, h);
+        const __m128i named = _mm_or_si128(_mm_or_si128(Lanes::Is(ps, a), Lanes::Is(ps, b)),
+                                           _mm_or_si128(Lanes::Is(qs, a), Lanes::Is(qs, b)));
+        any = _mm_or_si128(any, _mm_andnot_si128(named, _mm_castps_si128(across)));
+    }
+    return _mm_movemask_epi8(any) != 0;
+}
+#else
+inline bool BlockAnyBeyond(const float* x, const float* y, const float* z, const int* id, int i, Vector3 m,
+                           float offset, int e0, int e1)
+{
+    int any = 0;
+    for (int k = i; k < i + 8; ++k)
+        any |= (int)((m.x * x[k] + m.y * y[k]) + m.z * z[k] + offset > SIDE_EPS) & (int)(id[k] != e0) &
+               (int)(id[k] != e1);
+    return any != 0;
+}
+
+inline bool BlockAnyInside(const float* x, const float* y, const float* z, const int* id, int i, Vector3 mab,
+                           float oab, Vector3 mbc, float obc, Vector3 mca, float oca, int a, int b, int c)
+{
+    int any = 0;
+    for (int k = i; k < i + 8; ++k)
+        any |= (int)((mab.x * x[k] + mab.y * y[k]) + mab.z * z[k] + oab <= 0.0f) &
+               (int)((mbc.x * x[k] + mbc.y * y[k]) + mbc.z * z[k] + obc <= 0.0f) &
+               (int)((mca.x * x[k] + mca.y * y[k]) + mca.z * z[k] + oca <= 0.0f) & (int)(id[k] != a) &
+               (int)(id[k] != b) & (int)(id[k] != c);
+    return any != 0;
+}
+
+inline bool BlockAnyStraddling(const float* px, const float* py, const float* pz, const int* pi, const float* qx,
+                               const float* qy, const float* qz, const int* qi, int i, Vector3 m, float sb, int a,
+                               int b)
+{
+    int any = 0;
+    for (int k = i; k < i + 8; ++k) {
+        const float s0 = (m.x * px[k] + m.y * py[k]) + m.z * pz[k] - sb;
+        const float s1 = (m.x * qx[k] + m.y * qy[k]) + m.z * qz[k] - sb;
+        any |= (int)(s0 * s1 < 0.0f) & (int)(pi[k] != a) & (int)(pi[k] != b) & (int)(qi[k] != a) & (int)(qi[k] != b);
+    }
+    return any != 0;
+}
+#endif
+
 // The ring under ear clipping: entries linked in loop order and removed by unlinking. The
 // triangle and diagonal tests visit only what lies near the ear: through boxes around blocks of
 // entries, or, for very long rings, where a pass over all the boxes would cost more, through
@@ -442,7 +551,7 @@ struct LinkedRing {
     // another along the ring: each block has a box around its entries' first positions and a
     // box around the edges starting at its entries (grown as diagonals are added), and a scan
     // passes over a block whose box rules it out.
-    static constexpr int BLOCK = 8;
+    static constexpr int BLOCK = 8; // the block tests above take 8 slots
     struct Box {
         Vector3 lo, hi;
         void Add(Vector3 p)
@@ -453,16 +562,21 @@ struct LinkedRing {
     };
     std::vector<float> px, py, pz;
     std::vector<int> ix;
+    int entries; // the ring's entries at the start, the slots in use
     // The same for the entry that follows each slot's entry: the far end of its edge.
     std::vector<float> qx, qy, qz;
     std::vector<int> qi;
-    // The blocks' boxes as flat arrays, so that one pass marks the blocks a scan must visit.
+    // The blocks' boxes as flat arrays, so that one pass marks the blocks a scan must visit:
+    // one bit per block, set where the scan must look, so the scan steps from set bit to set
+    // bit. The arrays run to a multiple of 4 blocks; the bits past the last block stay clear.
     struct BoxSet {
         std::vector<float> lx, ly, lz, hx, hy, hz;
+        int count = 0;
 
         void Resize(int n)
         {
-            for (std::vector<float>* v : {&lx, &ly, &lz, &hx, &hy, &hz}) v->resize(n);
+            count = n;
+            for (std::vector<float>* v : {&lx, &ly, &lz, &hx, &hy, &hz}) v->assign((n + 3) / 4 * 4, 0.0f);
         }
         void Set(int b, const Box& box)
         {
@@ -474,30 +588,81 @@ struct LinkedRing {
             lx[b] = std::min(lx[b], p.x), ly[b] = std::min(ly[b], p.y), lz[b] = std::min(lz[b], p.z);
             hx[b] = std::max(hx[b], p.x), hy[b] = std::max(hy[b], p.y), hz[b] = std::max(hz[b], p.z);
         }
-        // mark[b] = whether box b meets the box from lo to hi.
-        void MarkMeeting(Vector3 lo, Vector3 hi, int* mark) const
+        int Words() const { return (count + 63) / 64; }
+        // Bits of the blocks of word w that lie past the last block are cleared.
+        uint64_t TailMask(int w) const
         {
-            const int n = (int)lx.size();
-            for (int b = 0; b < n; ++b)
-                mark[b] = (int)!(hx[b] < lo.x) & (int)!(lx[b] > hi.x) & (int)!(hy[b] < lo.y) &
-                          (int)!(ly[b] > hi.y) & (int)!(hz[b] < lo.z) & (int)!(lz[b] > hi.z);
+            const int left = count - w * 64;
+            return left >= 64 ? ~uint64_t{0} : (uint64_t{1} << left) - 1;
         }
-        // mark[b] = whether the largest plane value m · p + offset over box b lies above the
-        // level.
-        void MarkAbove(Vector3 m, float offset, float level, int* mark) const
+        // Bit b of mark = whether box b meets the box from lo to hi.
+        void MarkMeeting(Vector3 lo, Vector3 hi, uint64_t* mark) const
         {
-            const int n = (int)lx.size();
-            for (int b = 0; b < n; ++b) {
-                const float ax = m.x * lx[b], bx = m.x * hx[b];
-                const float ay = m.y * ly[b], by = m.y * hy[b];
-                const float az = m.z * lz[b], bz = m.z * hz[b];
-                const float high = ((ax < bx ? bx : ax) + (ay < by ? by : ay)) + (az < bz ? bz : az);
-                mark[b] = (int)!(high + offset <= level);
+#if defined(__SSE2__)
+            const __m128 lox = _mm_set1_ps(lo.x), loy = _mm_set1_ps(lo.y), loz = _mm_set1_ps(lo.z);
+            const __m128 hix = _mm_set1_ps(hi.x), hiy = _mm_set1_ps(hi.y), hiz = _mm_set1_ps(hi.z);
+#endif
+            for (int w = 0; w < Words(); ++w) {
+                uint64_t bits = 0;
+                const int end = std::min(count, w * 64 + 64);
+#if defined(__SSE2__)
+                for (int b = w * 64; b < end; b += 4) {
+                    // not-less and not-greater: true for NaN, as the negated comparisons are.
+                    const __m128 x = _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(&hx[b]), lox),
+                                                _mm_cmpngt_ps(_mm_loadu_ps(&lx[b]), hix));
+                    const __m128 y = _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(&hy[b]), loy),
+                                                _mm_cmpngt_ps(_mm_loadu_ps(&ly[b]), hiy));
+                    const __m128 z = _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(&hz[b]), loz),
+                                                _mm_cmpngt_ps(_mm_loadu_ps(&lz[b]), hiz));
+                    bits |= (uint64_t)_mm_movemask_ps(_mm_and_ps(_mm_and_ps(x, y), z)) << (b % 64);
+                }
+#else
+                for (int b = w * 64; b < end; ++b)
+                    bits |= (uint64_t)((int)!(hx[b] < lo.x) & (int)!(lx[b] > hi.x) & (int)!(hy[b] < lo.y) &
+                                       (int)!(ly[b] > hi.y) & (int)!(hz[b] < lo.z) & (int)!(lz[b] > hi.z))
+                            << (b % 64);
+#endif
+                mark[w] = bits & TailMask(w);
+            }
+        }
+        // Bit b of mark = whether the largest plane value m · p + offset over box b lies above
+        // the level.
+        void MarkAbove(Vector3 m, float offset, float level, uint64_t* mark) const
+        {
+#if defined(__SSE2__)
+            const __m128 mx = _mm_set1_ps(m.x), my = _mm_set1_ps(m.y), mz = _mm_set1_ps(m.z);
+            const __m128 off = _mm_set1_ps(offset), lev = _mm_set1_ps(level);
+#endif
+            for (int w = 0; w < Words(); ++w) {
+                uint64_t bits = 0;
+                const int end = std::min(count, w * 64 + 64);
+#if defined(__SSE2__)
+                for (int b = w * 64; b < end; b += 4) {
+                    // max(q, p) gives p < q ? q : p, NaN and signed zeros alike.
+                    const __m128 x =
+                        _mm_max_ps(_mm_mul_ps(mx, _mm_loadu_ps(&hx[b])), _mm_mul_ps(mx, _mm_loadu_ps(&lx[b])));
+                    const __m128 y =
+                        _mm_max_ps(_mm_mul_ps(my, _mm_loadu_ps(&hy[b])), _mm_mul_ps(my, _mm_loadu_ps(&ly[b])));
+                    const __m128 z =
+                        _mm_max_ps(_mm_mul_ps(mz, _mm_loadu_ps(&hz[b])), _mm_mul_ps(mz, _mm_loadu_ps(&lz[b])));
+                    const __m128 high = _mm_add_ps(_mm_add_ps(x, y), z);
+                    bits |= (uint64_t)_mm_movemask_ps(_mm_cmpnle_ps(_mm_add_ps(high, off), lev)) << (b % 64);
+                }
+#else
+                for (int b = w * 64; b < end; ++b) {
+                    const float ax = m.x * lx[b], bx = m.x * hx[b];
+                    const float ay = m.y * ly[b], by = m.y * hy[b];
+                    const float az = m.z * lz[b], bz = m.z * hz[b];
+                    const float high = ((ax < bx ? bx : ax) + (ay < by ? by : ay)) + (az < bz ? bz : az);
+                    bits |= (uint64_t)(int)!(high + offset <= level) << (b % 64);
+                }
+#endif
+                mark[w] = bits & TailMask(w);
             }
         }
     };
     BoxSet pointBoxes, edgeBoxes;
-    mutable std::vector<int> marks;
+    mutable std::vector<uint64_t> marks;
     float slack; // past the rounding of a plane value at this ring's size
 
     void Reset(const Ring& r, Vector3 normal)
@@ -522,14 +687,14 @@ struct LinkedRing {
         beyondWitness.assign(count, -1);
         lastWitness = -1;
         slack = 2e-6f * size;
-        px.resize(count);
-        py.resize(count);
-        pz.resize(count);
-        ix.resize(count);
-        qx.resize(count);
-        qy.resize(count);
-        qz.resize(count);
-        qi.resize(count);
+        // The flat arrays run to a whole number of blocks; the slots past the last entry hold
+        // NaN positions and no index, like removed entries, so a block's first pass is always
+        // BLOCK slots long (which the compiler turns into vector code).
+        const int slots = (count + BLOCK - 1) / BLOCK * BLOCK;
+        entries = count;
+        for (std::vector<float>* v : {&px, &py, &pz, &qx, &qy, &qz}) v->assign(slots, NAN);
+        ix.assign(slots, -1);
+        qi.assign(slots, -1);
         for (int i = 0; i < count; ++i) {
             px[i] = r.pos[i].x;
             py[i] = r.pos[i].y;
@@ -544,7 +709,7 @@ struct LinkedRing {
         const int blocks = (count + BLOCK - 1) / BLOCK;
         pointBoxes.Resize(blocks);
         edgeBoxes.Resize(blocks);
-        marks.resize(blocks);
+        marks.resize((size_t)(blocks + 63) / 64);
         for (int b = 0; b < blocks; ++b) {
             const int end = std::min(count, (b + 1) * BLOCK);
             Box box{r.pos[b * BLOCK], r.pos[b * BLOCK]};
@@ -642,25 +807,22 @@ struct LinkedRing {
     // more than the rounding is passed over.
     int FirstBeyond(Vector3 m, float offset, int e0, int e1) const
     {
-        const int total = (int)ix.size();
         const float* x = px.data();
         const float* y = py.data();
         const float* z = pz.data();
         const int* id = ix.data();
         const float limit = SIDE_EPS - slack;
-        int* mark = marks.data();
+        uint64_t* mark = marks.data();
         pointBoxes.MarkAbove(m, offset, limit, mark);
-        for (int b = 0; b < total; b += BLOCK) {
-            if (!mark[b / BLOCK]) continue;
-            const int e = std::min(total, b + BLOCK);
-            int any = 0;
-            for (int i = b; i < e; ++i)
-                any |= (int)((m.x * x[i] + m.y * y[i]) + m.z * z[i] + offset > SIDE_EPS) & (int)(id[i] != e0) &
-                       (int)(id[i] != e1);
-            if (!any) continue;
-            for (int i = b; i < e; ++i)
-                if ((m.x * x[i] + m.y * y[i]) + m.z * z[i] + offset > SIDE_EPS && id[i] != e0 && id[i] != e1) return i;
-        }
+        for (int w = 0; w < pointBoxes.Words(); ++w)
+            for (uint64_t bits = mark[w]; bits; bits &= bits - 1) {
+                const int b = (w * 64 + std::countr_zero(bits)) * BLOCK;
+                const int e = std::min(entries, b + BLOCK);
+                if (!BlockAnyBeyond(x, y, z, id, b, m, offset, e0, e1)) continue;
+                for (int i = b; i < e; ++i)
+                    if ((m.x * x[i] + m.y * y[i]) + m.z * z[i] + offset > SIDE_EPS && id[i] != e0 && id[i] != e1)
+                        return i;
+            }
         return -1;
     }
 
@@ -733,26 +895,21 @@ struct LinkedRing {
                                Vector3{margin, margin, margin};
             // Within a block, the edges whose ends lie on both sides of the diagonal's line and
             // name neither of its ends are looked at closer.
-            const int total = (int)ix.size();
-            int* mark = marks.data();
+            uint64_t* mark = marks.data();
             edgeBoxes.MarkMeeting(lo, hi, mark);
-            for (int first = 0; first < total; first += BLOCK) {
-                if (!mark[first / BLOCK]) continue;
-                const int e = std::min(total, first + BLOCK);
-                int any = 0;
-                for (int k = first; k < e; ++k) {
-                    const float s0 = (m.x * px[k] + m.y * py[k]) + m.z * pz[k] - sb;
-                    const float s1 = (m.x * qx[k] + m.y * qy[k]) + m.z * qz[k] - sb;
-                    any |= (int)(s0 * s1 < 0.0f) & (int)(ix[k] != a) & (int)(ix[k] != b) & (int)(qi[k] != a) &
-                           (int)(qi[k] != b);
+            for (int w = 0; w < edgeBoxes.Words(); ++w)
+                for (uint64_t bits = mark[w]; bits; bits &= bits - 1) {
+                    const int first = (w * 64 + std::countr_zero(bits)) * BLOCK;
+                    const int e = std::min(entries, first + BLOCK);
+                    if (!BlockAnyStraddling(px.data(), py.data(), pz.data(), ix.data(), qx.data(), qy.data(), qz.data(),
+                                            qi.data(), first, m, sb, a, b))
+                        continue;
+                    for (int k = first; k < e; ++k)
+                        if (alive[k] && EdgeCrosses(k, next[k], a, b, pa, pb, m, sb)) {
+                            witness = k;
+                            return true;
+                        }
                 }
-                if (!any) continue;
-                for (int k = first; k < e; ++k)
-                    if (alive[k] && EdgeCrosses(k, next[k], a, b, pa, pb, m, sb)) {
-                        witness = k;
-                        return true;
-                    }
-            }
             return false;
         }
         ++query;
@@ -780,29 +937,25 @@ struct LinkedRing {
         if (!gridded) {
             // Slots other than the corners on the inner side of all three edge planes, in the
             // blocks whose box meets the triangle's, then the full test on those.
-            const int total = (int)ix.size();
             const float* x = px.data();
             const float* y = py.data();
             const float* z = pz.data();
             const int* id = ix.data();
-            int* mark = marks.data();
+            uint64_t* mark = marks.data();
             pointBoxes.MarkMeeting(test.lo, test.hi, mark);
-            for (int b = 0; b < total; b += BLOCK) {
-                if (!mark[b / BLOCK]) continue;
-                const int e = std::min(total, b + BLOCK);
-                int any = 0;
-                for (int i = b; i < e; ++i)
-                    any |= (int)((test.mab.x * x[i] + test.mab.y * y[i]) + test.mab.z * z[i] + test.oab <= 0.0f) &
-                           (int)((test.mbc.x * x[i] + test.mbc.y * y[i]) + test.mbc.z * z[i] + test.obc <= 0.0f) &
-                           (int)((test.mca.x * x[i] + test.mca.y * y[i]) + test.mca.z * z[i] + test.oca <= 0.0f) &
-                           (int)(id[i] != test.a) & (int)(id[i] != test.b) & (int)(id[i] != test.c);
-                if (!any) continue;
-                for (int k = b; k < e; ++k)
-                    if (alive[k] && test.Blocks(r.idx[k], r.pos[k])) {
-                        witness = k;
-                        return true;
-                    }
-            }
+            for (int w = 0; w < pointBoxes.Words(); ++w)
+                for (uint64_t bits = mark[w]; bits; bits &= bits - 1) {
+                    const int b = (w * 64 + std::countr_zero(bits)) * BLOCK;
+                    const int e = std::min(entries, b + BLOCK);
+                    if (!BlockAnyInside(x, y, z, id, b, test.mab, test.oab, test.mbc, test.obc, test.mca, test.oca,
+                                        test.a, test.b, test.c))
+                        continue;
+                    for (int k = b; k < e; ++k)
+                        if (alive[k] && test.Blocks(r.idx[k], r.pos[k])) {
+                            witness = k;
+                            return true;
+                        }
+                }
             return false;
         }
         const float uLo = points.U(test.lo), uHi = points.U(test.hi);

@@ -11,7 +11,7 @@ packages=(
   zlib1g-dev libpng-dev liblua5.4-dev libxmp-dev fonts-dejavu-core
 )
 if [ "${1:-}" = bench ]; then
-  packages+=(libcgal-dev libftgl-dev)
+  packages+=(libcgal-dev libftgl-dev libdeflate-dev libspng-dev libluajit-5.1-dev)
 fi
 
 missing=()

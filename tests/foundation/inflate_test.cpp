@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
 #include "codec_samples.h"
 
 namespace {
@@ -203,4 +207,83 @@ TEST(Inflate, AcceptsIncompleteCodesAndRepeatsPastTheEnd) {
     Bytes out;
     ASSERT_EQ(Inflate(w.bytes, 10, &out), 3);
     EXPECT_EQ(Bytes(out.begin(), out.begin() + 3), (Bytes{'a', 'b', 'a'}));
+}
+
+namespace {
+
+// zlib's verdict on a raw stream with an output limit, for comparison with ours: the bytes and
+// count it gives, or -1 when it refuses the stream or the stream ends early; *lenient is set
+// when zlib refuses a code table that ours accepts by design (incomplete codes, repeats past
+// the last length, more than 286 length codes), so only a success of ours is compared there.
+int ZlibVerdict(const Bytes& stream, unsigned int limit, Bytes* out, bool* lenient) {
+    z_stream z{};
+    inflateInit2(&z, -15);
+    out->assign(limit, 0);
+    z.next_in = const_cast<uint8_t*>(stream.data());
+    z.avail_in = static_cast<uInt>(stream.size());
+    z.next_out = out->data();
+    z.avail_out = limit;
+    const int r = inflate(&z, Z_FINISH);
+    const std::string message = z.msg ? z.msg : "";
+    const bool full = z.avail_out == 0;
+    const int produced = static_cast<int>(z.total_out);
+    inflateEnd(&z);
+    *lenient = message == "invalid literal/lengths set" || message == "invalid distances set" ||
+               message == "invalid code lengths set" || message == "invalid bit length repeat" ||
+               message == "too many length or distance symbols";
+    if (r == Z_STREAM_END || (full && r != Z_DATA_ERROR)) {
+        out->resize(static_cast<size_t>(produced));
+        return produced;
+    }
+    return -1;
+}
+
+void ExpectSameAsZlib(const Bytes& stream, unsigned int limit, const std::string& what) {
+    Bytes expected, ours;
+    bool lenient = false;
+    const int zlibCount = ZlibVerdict(stream, limit, &expected, &lenient);
+    const int n = Inflate(stream, limit, &ours);
+    if (lenient && zlibCount < 0) return;
+    ASSERT_EQ(n, zlibCount) << what;
+    if (n > 0) {
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), ours.begin())) << what;
+    }
+}
+
+}  // namespace
+
+// Same bytes as zlib or both refuse: on the fuzz seeds (their first two bytes are the output
+// limit), and on large streams, whole and with damaged bytes, so that the bulk decoding loop
+// meets bad codes, distances before the start and cut input as well as the careful loop.
+TEST(Inflate, AgreesWithZlibOnFuzzSeedsAndDamagedStreams) {
+    const std::string folder = std::string(RUVEX_SOURCE_DIR) + "/fuzz/corpus/inflate/";
+    for (const char* name : {"dynamic", "fixed", "rle", "stored", "zlib"}) {
+        FILE* f = fopen((folder + name).c_str(), "rb");
+        ASSERT_NE(f, nullptr) << name;
+        Bytes seed(4096);
+        seed.resize(fread(seed.data(), 1, seed.size(), f));
+        fclose(f);
+        ASSERT_GE(seed.size(), 2u);
+        const Bytes stream(seed.begin() + 2, seed.end());
+        for (unsigned int limit : {static_cast<unsigned int>(seed[0] | seed[1] << 8), 100000u})
+            ExpectSameAsZlib(stream, limit, std::string(name) + " limit " + std::to_string(limit));
+    }
+    const Bytes samples[] = {TextSample(60000, 21), ImageSample(160, 120, 3, 22), ImageSample(97, 64, 4, 23)};
+    uint32_t random = 77;
+    for (const Bytes& data : samples) {
+        for (int strategy : {Z_DEFAULT_STRATEGY, Z_FIXED, Z_RLE}) {
+            const Bytes stream = ZlibCompress(data, 6, true, strategy);
+            const unsigned int limit = static_cast<unsigned int>(data.size());
+            ExpectSameAsZlib(stream, limit, "whole");
+            ExpectSameAsZlib(stream, limit / 2 + 3, "half the limit");
+            for (int trial = 0; trial < 150; trial++) {
+                Bytes damaged = stream;
+                const size_t at = NextRandom(random) % damaged.size();
+                damaged[at] ^= static_cast<uint8_t>(1 + NextRandom(random) % 255);
+                if (trial % 3 == 0) damaged.resize(at + 1);
+                ExpectSameAsZlib(damaged, limit, "damaged at " + std::to_string(at) + " strategy " +
+                                                     std::to_string(strategy));
+            }
+        }
+    }
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include "foundation/crc32.h"
@@ -144,22 +145,52 @@ TEST(PngReader, LibpngEncodedImagesMatchLibpng)
     }
 }
 
-TEST(PngReader, FilterTypeAboveFourIsPaeth)
+// A row filter byte above 4 or an IHDR compression or filter method other than 0 marks a
+// damaged file: it is refused with one line that names the file, never decoded as something else.
+TEST(PngReader, UnknownFilterOrMethodIsRefusedWithOneLine)
 {
     const uint32_t width = 4, height = 3;
     Bytes filtered = TestPixels(width * 3 + 1, height, 1, 9);
     for (uint32_t y = 0; y < height; y++)
         filtered[y * (width * 3 + 1)] = 4;
-    Loaded paeth, five;
-    const Bytes paethFile = PngFromFiltered(width, height, 2, filtered);
-    LoadPngMemory(paethFile.data(), paethFile.size(), &paeth.image, 0);
-    for (uint32_t y = 0; y < height; y++)
-        filtered[y * (width * 3 + 1)] = uint8_t(5 + y * 100);
-    const Bytes fiveFile = PngFromFiltered(width, height, 2, filtered);
-    LoadPngMemory(fiveFile.data(), fiveFile.size(), &five.image, 0);
-    ASSERT_NE(paeth.image.pixels, nullptr);
-    ASSERT_NE(five.image.pixels, nullptr);
-    EXPECT_TRUE(paeth.Pixels() == five.Pixels());
+    Bytes fiveInLastRow = filtered;
+    fiveInLastRow[2 * (width * 3 + 1)] = 5;
+    Bytes highFilter = filtered;
+    highFilter[0] = 255;
+    const Bytes good = PngFromFiltered(width, height, 2, filtered);
+    auto withIhdrByte = [&](size_t index, uint8_t value) {
+        Bytes ihdr = Ihdr(width, height, 8, 2);
+        ihdr[index] = value;
+        Bytes file(good.begin(), good.begin() + 8);
+        PutChunk(file, "IHDR", ihdr.data(), ihdr.size());
+        file.insert(file.end(), good.begin() + 33, good.end());
+        return file;
+    };
+    const struct {
+        const char* what;
+        Bytes file;
+    } cases[] = {
+        {"filter byte 5 in the last row", PngFromFiltered(width, height, 2, fiveInLastRow)},
+        {"filter byte 255 in the first row", PngFromFiltered(width, height, 2, highFilter)},
+        {"IHDR compression method 1", withIhdrByte(10, 1)},
+        {"IHDR filter method 1", withIhdrByte(11, 1)},
+    };
+    Loaded reference;
+    LoadPngMemory(good.data(), good.size(), &reference.image, 0);
+    ASSERT_NE(reference.image.pixels, nullptr);
+    for (const auto& c : cases) {
+        Loaded fromMemory, fromFile;
+        ::testing::internal::CaptureStderr();
+        LoadFromFile(c.file, &fromFile);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        LoadPngMemory(c.file.data(), c.file.size(), &fromMemory.image, 0);
+        for (Loaded* loaded : {&fromMemory, &fromFile}) {
+            EXPECT_EQ(loaded->image.pixels, nullptr) << c.what;
+            EXPECT_EQ(loaded->image.width, 0) << c.what;
+        }
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.what << ": " << said;
+        EXPECT_NE(said.find("UnknownFilterOrMethodIsRefusedWithOneLine.png"), std::string::npos) << c.what;
+    }
 }
 
 TEST(PngReader, ImageFlagsFollowColourType)
