@@ -177,3 +177,6 @@ IDirect3D9* Direct3DCreate9(UINT sdkVersion);
 void SetDeviceCapsOverride(const D3DCAPS9* caps);
 void GetDefaultDeviceCaps(D3DCAPS9* caps);
 void SimulateDeviceLost(IDirect3DDevice9* device, int lostCalls);
+// Test switch: the stencil value at pixel (x, y) of the current target's depth-stencil surface
+// (rows from the top, as LockRect reads them), or -1 without a stencil buffer or outside it.
+int ReadStencilValue(IDirect3DDevice9* device, int x, int y);
