@@ -1122,7 +1122,14 @@ static HRESULT HoldShader(Shader** slot, Shader* shader)
     return D3D_OK;
 }
 
-HRESULT D3D9Device::SetPixelShader(IDirect3DPixelShader9* shader) { return HoldShader(&pixelShader, shader); }
+HRESULT D3D9Device::SetPixelShader(IDirect3DPixelShader9* shader)
+{
+    // Stages bind their textures differently with and without a pixel shader.
+    if (shader != pixelShader) {
+        stagesDirty = true;
+    }
+    return HoldShader(&pixelShader, shader);
+}
 
 HRESULT D3D9Device::GetPixelShader(IDirect3DPixelShader9** shader) { return GetHeld(pixelShader, shader); }
 

@@ -310,6 +310,14 @@ struct CRenderContext {
         float b, float a);
     void ReleasePixelShaders();
 
+    // Shadows built on the processor from one light of the table and a mesh.
+    void DrawPlanarShadow(int light, CObject3D* object, float a, float b, float c, float d);
+    void DrawPlanarShadowDecal(int light, CObject3D* object, float a, float b, float c, float d, float ox, float oy,
+        float oz, float ux, float uy, float uz, float vx, float vy, float vz, float uScale, float vScale);
+    void DrawSilhouetteShadowVolume(int light, CObject3D* mesh);
+    void DrawFaceShadowVolumes(int light, CObject3D* mesh, Matrix4x4 positionMatrix, Matrix4x4 normalMatrix,
+        float pointX, float pointY, float pointZ, float length);
+
     // The texture manager's group tag, and look-ups through another manager.
     void SetTextureGroupTag(char* tag);
     char* GetTextureGroupTag();
