@@ -153,13 +153,24 @@ TEST_F(PixelPassesFallbackTest, FallbacksWithoutPixelShaders)
 
 TEST_F(PixelPassesFallbackTest, DotProductFallbackBuildsTheBumpTermInThePassTarget)
 {
-    if (!g_CapsDot3 || !context->renderTargetsEnabled) {
-        GTEST_SKIP() << "no dot-product stage or render targets";
-    }
+    D3DCAPS9 caps;
+    GetDefaultDeviceCaps(&caps);
+    caps.PixelShaderVersion = D3DPS_VERSION(1, 1);
+    SetDeviceCapsOverride(&caps);
+    context->SetState(8, 40);
+    ASSERT_EQ(context->InitDevice(SIZE, SIZE, 0), 1);
+    SetDeviceCapsOverride(nullptr);
+    context->SetFullViewport();
+    ASSERT_TRUE(g_CapsDot3);
+    ASSERT_EQ(context->renderTargetsEnabled, 1);
+    ASSERT_FALSE(g_CapsPixelShader14);
+    context->SetVariable("W", 1);
+    context->ClearFrame();
     Solid(1, 0x643219);
     Solid(2, 0xFF8080);
     Solid(3, 0xFFFFFF);
     context->SetPassTarget(TARGET_TEXTURE_FIRST + 1);
+    context->SetState(1, 0);   // no depth test: the pass target's depth is not cleared
     context->DrawBumpLightmapQuad2D(0, 0, SIZE, SIZE, 3, 1, 2, 2, 1, 1, 1, 1);
     context->FlushQuadBatch();
     EXPECT_EQ(context->currentTarget, TARGET_BACK_BUFFER);
@@ -168,8 +179,8 @@ TEST_F(PixelPassesFallbackTest, DotProductFallbackBuildsTheBumpTermInThePassTarg
     EXPECT_EQ(value, (DWORD)D3DCULL_CCW);
     context->device->GetRenderState(D3DRS_DESTBLEND, &value);
     EXPECT_EQ(value, (DWORD)D3DBLEND_ONE);
-    // The lightmap plus base x (A . B) from the pass target: white.
-    EXPECT_RGB(Pixel(SIZE / 2, SIZE / 2), 0xFFFFFFu);
+    // Added over black: the white lightmap times base x (A . B) = base, from the pass target.
+    EXPECT_RGB(Pixel(SIZE / 2, SIZE / 2), 0x643219u);
 }
 
 }  // namespace
