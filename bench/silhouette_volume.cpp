@@ -11,6 +11,7 @@
 #include "mesh/object3d.h"
 #include "platform/window.h"
 #include "renderer/render_context.h"
+#include "renderer/render_object.h"
 
 namespace {
 
