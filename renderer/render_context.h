@@ -318,6 +318,11 @@ struct CRenderContext {
     void DrawFaceShadowVolumes(int light, CObject3D* mesh, Matrix4x4 positionMatrix, Matrix4x4 normalMatrix,
         float pointX, float pointY, float pointZ, float length);
 
+    // Light spots and projector meshes laid over the faces of a mesh turned to a light.
+    void DrawLightSpot(int light, float x, float y, float z, float halfSizeU, float halfSizeV, CObject3D* mesh, int n);
+    void ProjectLightSpot(int light, float halfSizeU, Vector4 pointAndHalfSizeV, CObject3D* mesh, int n);
+    void DrawProjectedMesh(int light, CObject3D* projector, CObject3D* mesh);
+
     // The texture manager's group tag, and look-ups through another manager.
     void SetTextureGroupTag(char* tag);
     char* GetTextureGroupTag();

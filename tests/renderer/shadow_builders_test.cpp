@@ -2,6 +2,7 @@
 // target objects' vertex and index copies and in pixels and stencil read back.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "mesh/object3d.h"
@@ -260,6 +261,96 @@ TEST_F(ShadowBuilderTest, FaceVolumesWithNoFaceStillRewriteTheStencil)
     context->EndFrame();
     EXPECT_EQ(FloorStencil(0.0f, 0.0f), 1);
     EXPECT_EQ(FloorStencil(3.0f, 2.0f), 1);
+}
+
+// A floor quad at y = -1, 8 units a side, its two triangles wound so that their normals face up.
+void FloorMesh(CObject3D& mesh)
+{
+    mesh.Allocate(4, 2);
+    mesh.vertices[0].SetPosition(-4.0f, -1.0f, -4.0f);
+    mesh.vertices[1].SetPosition(-4.0f, -1.0f, 4.0f);
+    mesh.vertices[2].SetPosition(4.0f, -1.0f, 4.0f);
+    mesh.vertices[3].SetPosition(4.0f, -1.0f, -4.0f);
+    mesh.SetTriangleFace(0, 0, 2, 1);
+    mesh.SetTriangleFace(1, 0, 3, 2);
+    for (int f = 0; f < 2; ++f) {
+        mesh.faces[f].normal = Vector3{ 0.0f, 1.0f, 0.0f };
+    }
+}
+
+TEST_F(ShadowBuilderTest, ALightSpotLiesOnTheFacesAndShowsTheBoundTexture)
+{
+    OpenWithStencil(false);
+    FloorMesh(mesh);
+    context->SetPointLight(0, Vector3{ 0.0f, 5.0f, 0.0f }, 1, 1, 1, 0.1f, 100.0f);
+    SolidTexture(1, 4, 255, 255, 255);
+    CRenderObject* o = context->projectionObject;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(context->BeginFrame());
+        Floor();
+        context->BindTexture(1);
+        context->DrawLightSpot(0, 0.0f, -1.0f, 0.0f, 1.0f, 1.0f, &mesh, 4);
+        context->EndFrame();
+        // The grid's 32 triangles, split between the floor's two faces along its diagonal.
+        EXPECT_GE(o->drawIndexCount, 3 * 2 * 16);
+        for (int k = 0; k < o->drawVertexCount; ++k) {
+            const Vector3 p = Position(o, k);
+            EXPECT_NEAR(p.y, -1.0f, 1e-4f);
+            EXPECT_LE(fabsf(p.x), 1.0001f);
+            EXPECT_LE(fabsf(p.z), 1.0001f);
+        }
+        EXPECT_RGB(FloorPixel(0.1f, 0.2f), 0xFFFFFFu);
+        EXPECT_RGB(FloorPixel(2.5f, 2.5f), 0x808080u);
+        SimulateDeviceLost(context->device, 0);
+        EXPECT_FALSE(context->BeginFrame());
+    }
+
+    // With "E" = 0 the spot is kept as one alpha-blended batch of the bound texture.
+    context->SetVariable("E", 0);
+    context->DrawLightSpot(0, 0.0f, -1.0f, 0.0f, 1.0f, 1.0f, &mesh, 4);
+    ASSERT_EQ(o->drawBatches.count, 1);
+    EXPECT_EQ(o->drawBatches.first->value.texture, 1);
+    EXPECT_EQ(o->drawBatches.first->value.endIndex, o->drawIndexCount);
+    EXPECT_EQ(o->alternatePath, 1);
+
+    // Bad grids and lights leave the object as it was.
+    const int indices = o->drawIndexCount;
+    context->DrawLightSpot(0, 0.0f, -1.0f, 0.0f, 1.0f, 1.0f, &mesh, 0);
+    context->DrawLightSpot(0, 0.0f, -1.0f, 0.0f, 1.0f, 1.0f, &mesh, 150);
+    context->DrawLightSpot(-1, 0.0f, -1.0f, 0.0f, 1.0f, 1.0f, &mesh, 4);
+    context->DrawLightSpot(0, 0.0f, -1.0f, 0.0f, 1.0f, 1.0f, nullptr, 4);
+    EXPECT_EQ(o->drawIndexCount, indices);
+    // A light below the floor faces no face: nothing is emitted.
+    context->SetPointLight(0, Vector3{ 0.0f, -5.0f, 0.0f }, 1, 1, 1, 0.1f, 100.0f);
+    context->DrawLightSpot(0, 0.0f, -1.0f, 0.0f, 1.0f, 1.0f, &mesh, 4);
+    EXPECT_EQ(o->drawIndexCount, 0);
+}
+
+TEST_F(ShadowBuilderTest, AProjectorMeshIsFlattenedOntoTheFaces)
+{
+    OpenWithStencil(false);
+    FloorMesh(mesh);
+    context->SetPointLight(0, Vector3{ 0.0f, 5.0f, 0.0f }, 1, 1, 1, 0.1f, 100.0f);
+    CObject3D projector;
+    projector.Allocate(3, 1);
+    projector.vertices[0].SetPosition(-0.5f, 1.0f, -0.5f);
+    projector.vertices[1].SetPosition(0.5f, 1.0f, -0.5f);
+    projector.vertices[2].SetPosition(0.0f, 1.0f, 0.5f);
+    projector.SetTriangleFace(0, 0, 1, 2);
+    context->SetVariable("E", 0);
+    context->DrawProjectedMesh(0, &projector, &mesh);
+    const CRenderObject* o = context->projectionObject;
+    EXPECT_EQ(o->alternatePath, 0);
+    ASSERT_GT(o->drawIndexCount, 0);
+    // From the light at height 5 through height 1 onto height -1: 1.5 times as far out.
+    float largest = 0.0f;
+    for (int k = 0; k < o->drawVertexCount; ++k) {
+        const Vector3 p = Position(o, k);
+        EXPECT_NEAR(p.y, -1.0f, 1e-4f);
+        largest = fmaxf(largest, fabsf(p.x));
+    }
+    EXPECT_NEAR(largest, 0.75f, 1e-4f);
+    projector.Free();
 }
 
 }  // namespace
