@@ -318,6 +318,10 @@ struct CRenderContext {
     void DrawFaceShadowVolumes(int light, CObject3D* mesh, Matrix4x4 positionMatrix, Matrix4x4 normalMatrix,
         float pointX, float pointY, float pointZ, float length);
 
+    // Shadow decals of an occluder on the faces of a receiver.
+    void DrawShadowDecals(int light, CObject3D* occluder, CObject3D* receiver);
+    void DrawShadowDecalsByMaterial(int light, CObject3D* occluder, CObject3D* receiver);
+
     // Light spots and projector meshes laid over the faces of a mesh turned to a light.
     void DrawLightSpot(int light, float x, float y, float z, float halfSizeU, float halfSizeV, CObject3D* mesh, int n);
     void ProjectLightSpot(int light, float halfSizeU, Vector4 pointAndHalfSizeV, CObject3D* mesh, int n);

@@ -38,7 +38,8 @@ protected:
     }
 
     // One triangle at height y (corners (-1, y, -1), (1, y, -1), (0, y, 1)) facing down.
-    void Triangle(float y)
+    void Triangle(float y) { Triangle(mesh, y); }
+    static void Triangle(CObject3D& mesh, float y)
     {
         mesh.Allocate(3, 1);
         mesh.vertices[0].SetPosition(-1.0f, y, -1.0f);
@@ -351,6 +352,55 @@ TEST_F(ShadowBuilderTest, AProjectorMeshIsFlattenedOntoTheFaces)
     }
     EXPECT_NEAR(largest, 0.75f, 1e-4f);
     projector.Free();
+}
+
+TEST_F(ShadowBuilderTest, ShadowDecalsLieOnTheReceiverWithItsTextureCoordinates)
+{
+    OpenWithStencil(false);
+    CObject3D occluder;
+    Triangle(occluder, 1.0f);
+    FloorMesh(mesh);
+    for (int v = 0; v < 4; ++v) {
+        mesh.vertices[v].uv0[0] = (mesh.vertices[v].position.x + 4.0f) / 8.0f;
+        mesh.vertices[v].uv0[1] = (mesh.vertices[v].position.z + 4.0f) / 8.0f;
+    }
+    mesh.faces[0].material = mesh.faces[1].material = 3;
+    context->SetPointLight(0, Vector3{ 0.0f, 5.0f, 0.0f }, 1, 1, 1, 0.1f, 100.0f);
+    context->SetAmbient(0.5f, 0.5f, 0.5f);
+    context->SetVariable("E", 0);
+    const CRenderObject* o = context->projectionObject;
+    struct Case {
+        bool byMaterial;
+        float lift;
+    };
+    for (const Case c : { Case{ false, 0.0002f }, Case{ true, 0.0f } }) {
+        SCOPED_TRACE(c.byMaterial);
+        if (c.byMaterial) {
+            context->DrawShadowDecalsByMaterial(0, &occluder, &mesh);
+        } else {
+            context->DrawShadowDecals(0, &occluder, &mesh);
+        }
+        ASSERT_GE(o->drawIndexCount, 3);
+        float largest = 0.0f;
+        for (int k = 0; k < o->drawVertexCount; ++k) {
+            const Vector3 p = Position(o, k);
+            EXPECT_NEAR(p.y, -1.0f + c.lift, 1e-5f);
+            float uv[2];
+            ReadVertex(o, k, GetVertexFieldOffset(o->layout, VFIELD_UV0), uv, sizeof uv);
+            EXPECT_NEAR(uv[0], (p.x + 4.0f) / 8.0f, 1e-4f);
+            EXPECT_NEAR(uv[1], (p.z + 4.0f) / 8.0f, 1e-4f);
+            largest = fmaxf(largest, fabsf(p.x));
+        }
+        // From height 5 through height 1 onto height -1: 1.5 times as far out.
+        EXPECT_NEAR(largest, 1.5f, 1e-4f);
+        EXPECT_EQ(o->drawBatches.count, c.byMaterial ? 1 : 0);
+        EXPECT_EQ(o->alternatePath, c.byMaterial ? 1 : 0);
+    }
+    // A light below the receiver: no face is turned to it, no decal.
+    context->SetPointLight(0, Vector3{ 0.0f, -5.0f, 0.0f }, 1, 1, 1, 0.1f, 100.0f);
+    context->DrawShadowDecals(0, &occluder, &mesh);
+    EXPECT_EQ(o->drawIndexCount, 0);
+    occluder.Free();
 }
 
 }  // namespace
