@@ -180,3 +180,6 @@ void SimulateDeviceLost(IDirect3DDevice9* device, int lostCalls);
 // Consecutive screen-space draws under unchanged state go to OpenGL as one draw (on by
 // default); 0 draws each on its own, for comparing the two.
 void SetDrawMerging(IDirect3DDevice9* device, int enabled);
+// Test switch: the stencil value at pixel (x, y) of the current target's depth-stencil surface
+// (rows from the top, as LockRect reads them), or -1 without a stencil buffer or outside it.
+int ReadStencilValue(IDirect3DDevice9* device, int x, int y);

@@ -380,6 +380,24 @@ void SimulateDeviceLost(IDirect3DDevice9* device, int lostCalls)
     real->lostCallsLeft = lostCalls > 0 ? lostCalls : 0;
 }
 
+int ReadStencilValue(IDirect3DDevice9* device, int x, int y)
+{
+    D3D9Device* const real = static_cast<D3D9Device*>(device);
+    if (real == nullptr || real->depth == nullptr || !HasStencil(real->depth->format)) {
+        return -1;
+    }
+    UINT width, height;
+    real->TargetSize(&width, &height);
+    if (x < 0 || y < 0 || (UINT)x >= width || (UINT)y >= height) {
+        return -1;
+    }
+    real->BindTargets();
+    GLubyte value = 0;
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &value);
+    return value;
+}
+
 HRESULT D3D9Device::TestCooperativeLevel()
 {
     if (lostCallsLeft > 0) {
@@ -1171,7 +1189,14 @@ static HRESULT HoldShader(Shader** slot, Shader* shader)
     return D3D_OK;
 }
 
-HRESULT D3D9Device::SetPixelShader(IDirect3DPixelShader9* shader) { return HoldShader(&pixelShader, shader); }
+HRESULT D3D9Device::SetPixelShader(IDirect3DPixelShader9* shader)
+{
+    // Stages bind their textures differently with and without a pixel shader.
+    if (shader != pixelShader) {
+        stagesDirty = true;
+    }
+    return HoldShader(&pixelShader, shader);
+}
 
 HRESULT D3D9Device::GetPixelShader(IDirect3DPixelShader9** shader) { return GetHeld(pixelShader, shader); }
 

@@ -143,6 +143,15 @@ void D3D9Device::ApplyStages()
     for (int i = 0; i < D3D9_STAGE_COUNT; i++) {
         g_Gl.ActiveTexture(GL_TEXTURE0 + i);
         const DWORD* const stage = stageStates[i];
+        // A pixel shader samples every stage's texture whatever the stage operations say.
+        if (pixelShader != nullptr) {
+            D3D9Texture* const texture = static_cast<D3D9Texture*>(textures[i]);
+            if (texture != nullptr) {
+                texture->Upload();
+            }
+            glBindTexture(GL_TEXTURE_2D, texture != nullptr ? texture->glTexture : whiteTexture);
+            continue;
+        }
         // A disabled colour operation ends the cascade: this stage and all after it are off.
         if (ended || stage[D3DTSS_COLOROP] == D3DTOP_DISABLE || stage[D3DTSS_COLOROP] > D3DTOP_LERP) {
             ended = true;
@@ -613,7 +622,8 @@ void D3D9Device::PointDrawArrays(const VertexLayout& layout, const uint8_t* vert
     for (int i = 0; i < D3D9_STAGE_COUNT; i++) {
         const DWORD set = stages[i][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
         g_Gl.ClientActiveTexture(GL_TEXTURE0 + i);
-        if (stages[i][D3DTSS_COLOROP] != D3DTOP_DISABLE && (int)set < layout.texCoordCount) {
+        const bool used = stages[i][D3DTSS_COLOROP] != D3DTOP_DISABLE || pixelShader != nullptr;
+        if (used && (int)set < layout.texCoordCount) {
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
             glTexCoordPointer(layout.texCoordSize[set], GL_FLOAT, (GLsizei)stride, vertices + layout.texCoordOffset[set]);
         } else {

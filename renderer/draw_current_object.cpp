@@ -10,6 +10,9 @@
 #include "renderer/render_context.h"
 #include "renderer/render_object.h"
 #include "renderer/render_pass_hooks.h"
+#include "renderer/draw_paths.h"
+
+using namespace drawpath;
 
 namespace {
 
@@ -22,23 +25,6 @@ constexpr int DRAW_FLAG_TWEEN_FRAMES = 0x1000000;
 
 // The lights considered when looking for the nearest one.
 constexpr int NEAREST_LIGHT_SLOTS = 64;
-
-// What a layout code sets before drawing.
-enum LayoutExtra : uint8_t {
-    EXTRA_NONE,
-    EXTRA_STAGE0_UNSET,     // no texture on stage 0
-    EXTRA_COORDS_01,        // combine coordinates: coord0 = 0, coord1 = 1
-    EXTRA_COORDS_10,        // combine coordinates: coord0 = 1, coord1 = 0
-    EXTRA_TWEEN_MATERIAL,   // streams for tweening, then the material
-    EXTRA_MATERIAL,         // the material
-    EXTRA_STAGE1_WRAP,      // stage 1 wraps U and V without a mip filter
-};
-
-struct LayoutEntry {
-    int stride;
-    DWORD fvf;
-    LayoutExtra extra;
-};
 
 // Indexed by layout code; a zero stride marks codes that set nothing.
 const LayoutEntry kLayouts[42] = {
@@ -87,15 +73,6 @@ DWORD FloatBitsOf(float value)
     memcpy(&bits, &value, sizeof(bits));
     return bits;
 }
-
-struct DrawState {
-    CRenderContext* context;
-    IDirect3DDevice9* device;
-    CRenderObject* object;
-    const LayoutEntry* layout;
-    int stencilRule;   // engine variable "g": non-zero sets the stencil pass per effect pass
-    int coord0, coord1;
-};
 
 IDirect3DVertexBuffer9* FrameBuffer(const CRenderObject* object, int frame)
 {
@@ -194,48 +171,6 @@ void ApplyLayout(DrawState& s)
     }
 }
 
-void DrawWhole(const DrawState& s)
-{
-    s.device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, (UINT)s.object->drawVertexCount, 0,
-        (UINT)(s.object->drawIndexCount / 3));
-}
-
-void DrawBatchRange(const DrawState& s, const DrawBatch& batch)
-{
-    if (batch.endIndex <= batch.firstIndex || batch.firstIndex < 0) {
-        return;
-    }
-    UINT minIndex = (UINT)batch.minVertex;
-    UINT vertices = (UINT)(batch.vertexEnd - batch.minVertex);
-    if (batch.vertexEnd < 0 || batch.minVertex < 0) {
-        minIndex = 0;
-        vertices = (UINT)s.object->drawVertexCount;
-    }
-    s.device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, minIndex, vertices, (UINT)batch.firstIndex,
-        (UINT)((batch.endIndex - batch.firstIndex) / 3));
-}
-
-// Runs every pass of the effect's current technique around one draw. With the stencil rule on,
-// every pass but the last keeps the stencil and the last replaces it.
-template <typename Draw> bool EffectDraw(const DrawState& s, ID3DXEffect* effect, Draw draw)
-{
-    UINT passes = 1;
-    if (effect->Begin(&passes, 0) != D3D_OK) {
-        return false;
-    }
-    for (UINT pass = 0; pass < passes; ++pass) {
-        if (s.stencilRule != 0) {
-            s.device->SetRenderState(D3DRS_STENCILPASS, pass + 1 < passes ? D3DSTENCILOP_KEEP : D3DSTENCILOP_REPLACE);
-        }
-        effect->BeginPass(pass);
-        effect->CommitChanges();
-        draw();
-        effect->EndPass();
-    }
-    effect->End();
-    return true;
-}
-
 void LayerBlending(const DrawState& s, int layer)
 {
     if (s.context->GetVariable("N") >= 3) {
@@ -253,30 +188,6 @@ void LayerBlending(const DrawState& s, int layer)
     } else {
         device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
     }
-}
-
-// The layers drawn, from engine variable "d": 0 only the opaque layer, 2 only the blended ones,
-// anything else all three.
-void LayerRange(CRenderContext* context, int* first, int* last)
-{
-    const int d = context->GetVariable("d");
-    *first = d == 2 ? 1 : 0;
-    *last = d == 0 ? 0 : 2;
-}
-
-// Walks the batches layer by layer; `drawBatch` returns false to end the whole walk.
-template <typename Visit> bool ForEachBatchByLayer(const DrawState& s, Visit visit)
-{
-    int first, last;
-    LayerRange(s.context, &first, &last);
-    for (int layer = first; layer <= last; ++layer) {
-        for (auto* node = s.object->drawBatches.first; node != nullptr; node = node->next) {
-            if (node->value.layer == layer && !visit(node->value)) {
-                return false;
-            }
-        }
-    }
-    return true;
 }
 
 void ReleaseKeptTextures(CRenderObject* e)
@@ -430,8 +341,8 @@ D3DXVECTOR4 LightVector(CRenderContext* context, int slot, const Vector3& point)
     if (slot < 0) {
         return D3DXVECTOR4{ 0.0f, 0.0f, 0.0f, 1.0f };
     }
-    const D3DVECTOR& at = context->lights[slot].light.Position;
-    const Vector3 d = Normalised(point.x - at.x, point.y - at.y, point.z - at.z);
+    const float* at = context->lights[slot].position;
+    const Vector3 d = Normalised(point.x - at[0], point.y - at[1], point.z - at[2]);
     return D3DXVECTOR4{ d.x, d.y, d.z, 1.0f };
 }
 
@@ -587,6 +498,11 @@ void Epilogue(const DrawState& s)
 
 }  // namespace
 
+IDirect3DVertexDeclaration9* drawpath::TweenDeclarationFor(CRenderContext* context, int entry)
+{
+    return TweenDeclaration(context, entry);
+}
+
 void CRenderContext::DrawCurrentObject()
 {
     CRenderObject* object = currentObject;
@@ -618,8 +534,14 @@ void CRenderContext::DrawCurrentObject()
     const bool ownEffect = (flags & DRAW_FLAG_OWN_EFFECT) || shaderObject != nullptr;
     CRenderObject* effectObject = shaderObject != nullptr ? shaderObject : object;
     if (object->alternatePath) {
-        if (object->layout == 7 || object->layout == 9) {
-            // Lightmapped and bump-mapped batches are not drawn by this renderer.
+        if (object->layout == 7) {
+            if (!DrawLightmapBatches(s)) {
+                return;
+            }
+        } else if (object->layout == 9) {
+            if (!DrawBumpBatches(s)) {
+                return;
+            }
         } else if (ownEffect) {
             OwnEffectBatches(s, effectObject);
         } else if (!FixedFunctionBatches(s)) {
@@ -628,7 +550,9 @@ void CRenderContext::DrawCurrentObject()
     } else if (ownEffect) {
         OwnEffectWhole(s, effectObject);
     } else if (flags & DRAW_FLAG_EDGE_QUADS) {
-        // Shadow-volume extrusion is not drawn by this renderer.
+        if (!DrawShadowVolumes(s)) {
+            return;
+        }
     } else if (object->layout == 4 || object->layout == 6) {
         if (!CombineDraw(s, false, [&] { DrawWhole(s); })) {
             return;
@@ -653,8 +577,8 @@ static int NearestLight(const CRenderContext* context, int excluded, float x, fl
         if (slot == excluded || context->lights[slot].enabled != 1) {
             continue;
         }
-        const D3DVECTOR& p = context->lights[slot].light.Position;
-        const float distance = sqrtf((p.x - x) * (p.x - x) + (p.y - y) * (p.y - y) + (p.z - z) * (p.z - z));
+        const float* p = context->lights[slot].position;
+        const float distance = sqrtf((p[0] - x) * (p[0] - x) + (p[1] - y) * (p[1] - y) + (p[2] - z) * (p[2] - z));
         if (best < 0 || distance < bestDistance) {
             best = slot;
             bestDistance = distance;

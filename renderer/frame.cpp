@@ -242,6 +242,8 @@ void CRenderContext::Shutdown()
     textures->FreeGroup();
     lightmapPages->groupTag = nullptr;
     lightmapPages->FreeGroup();
+    FreeLightmapAtlas();
+    ReleasePixelShaders();
     if (quadVertexBuffer != nullptr) {
         quadVertexBuffer->Release();
     }

@@ -11,7 +11,6 @@ CRenderContext g_RenderContext;
 CRenderContext* g_CurrentRenderContext = nullptr;
 IDirect3DDevice9* g_DefaultDevice = nullptr;
 uint8_t g_HardwareVertexProcessing = 0;
-int g_LightmapBlockSize = 16;
 uint8_t g_CapsPixelShader20 = 0;
 uint8_t g_CapsDot3 = 0;
 uint8_t g_CapsPixelShader14 = 0;
@@ -21,12 +20,6 @@ uint8_t g_RenderLogEnabled = 0;
 int64_t g_TimerFrequency = 0;
 int64_t g_TimerNow = 0;
 int64_t g_FrameStartCounter = 0;
-
-LightmapBlock::LightmapBlock() : data{}
-{
-    data[19] = 4;
-    data[20] = 4;
-}
 
 CRenderContext::CRenderContext()
     : framesPerSecond(0), currentTarget(0), textureNumberOffset2(1), stencilEnabled(0), renderTargetCount(0),
@@ -68,6 +61,7 @@ CRenderContext::~CRenderContext()
     delete textures;
     delete lightmapPages;
     ClearVariables();
+    FreeLightmapEntryPixels();
     lightmapPageList.Clear();
     free(quadBatchVertices);
     free(quadBatchSaved);
@@ -448,17 +442,6 @@ void CRenderContext::CreateRenderTargets()
     }
 }
 
-void CRenderContext::ReplayLights()
-{
-    for (int slot = 0; slot < LIGHT_SLOT_COUNT; ++slot) {
-        if (!lightInUse[slot]) {
-            continue;
-        }
-        device->SetLight((DWORD)slot, &lights[slot].light);
-        device->LightEnable((DWORD)slot, lights[slot].enabled ? TRUE : FALSE);
-    }
-}
-
 void CRenderContext::RebuildViewportMatrix(const D3DVIEWPORT9& from)
 {
     viewportMatrix.SetIdentity();
@@ -519,14 +502,18 @@ static int TargetIndex(int code)
     return code == TARGET_TEXTURE0_ALIAS ? 0 : code - TARGET_TEXTURE_FIRST;
 }
 
+// The side of the current render-target texture; the back buffer's (or an unknown code's)
+// size otherwise.
 int CRenderContext::GetTargetWidth() const
 {
-    return currentTarget == TARGET_BACK_BUFFER ? width : renderTargetSizes[TargetIndex(currentTarget)];
+    const int index = TargetIndex(currentTarget);
+    return index >= 0 && index < RENDER_TARGET_MAX ? renderTargetSizes[index] : width;
 }
 
 int CRenderContext::GetTargetHeight() const
 {
-    return currentTarget == TARGET_BACK_BUFFER ? height : renderTargetSizes[TargetIndex(currentTarget)];
+    const int index = TargetIndex(currentTarget);
+    return index >= 0 && index < RENDER_TARGET_MAX ? renderTargetSizes[index] : height;
 }
 
 void CRenderContext::SetTextureCallback(int code, TextureCallback callback)

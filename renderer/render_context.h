@@ -6,6 +6,7 @@
 
 #include "foundation/image.h"
 #include "foundation/list.h"
+#include "foundation/memory_streams.h"
 #include "foundation/matrix4x4.h"
 #include "foundation/vector3.h"
 #include "foundation/vector4.h"
@@ -52,18 +53,38 @@ struct EngineVariable {
 // Sum of the text's bytes as unsigned values.
 int EngineVariableHash(const char* text);
 
-// One lightmap atlas entry: 21 ints of atlas data.
-struct LightmapBlock {
-    int data[21];
-    LightmapBlock();
+// One allocation of the lightmap atlas: where its texels lie on which page. Positions are in
+// blocks of g_LightmapBlockSize texels, then in quarter blocks inside the block.
+struct LightmapEntry {
+    int page;
+    int column;
+    int row;
+    uint8_t* extraPixels;   // freed with the entry, never filled by the atlas
+    uint8_t* pixelCopy;     // system-memory RGBA copy of the uploaded texels
+    int unused[12];
+    int subColumn;
+    int subRow;
+    int width;              // in quarter blocks: 1, 2 or 4
+    int height;
 };
 
-// One fixed-function light record of the context.
+// One of the context's fixed-function light records: what is needed to give the light to the
+// device again after a reset, the colour to come back to and a specular colour.
+#pragma pack(push, 1)
 struct LightSlot {
-    D3DLIGHT9 light;
-    uint8_t enabled;
+    float position[3];      // a directional light's (normalised) direction
+    float colour[3];
+    float attenuation;      // linear; 0 for a directional light
+    float range;
     uint8_t directional;
+    int enabled;
+    float diffuse[4];
+    float savedDiffuse[4];
+    float specular[4];
+    float variable;         // handed to the lightmap and bump effects as "vecVar1..3"
 };
+#pragma pack(pop)
+static_assert(sizeof(LightSlot) == 89);
 
 // A pre-transformed screen vertex of the 2D quad batch and the screen rectangles.
 struct ScreenVertex {
@@ -85,7 +106,7 @@ struct CRenderContext {
     uint8_t stencilEnabled;
     int renderTargetCount;
     uint8_t lightInUse[LIGHT_SLOT_COUNT];
-    CList<LightmapBlock> lightmapPageList;
+    CList<LightmapEntry> lightmapPageList;
     int lightmapEntryStage0, lightmapEntryStage1;
     uint8_t specularEnabled;
     int textureNumberOffset3, textureNumberOffset4;
@@ -251,6 +272,67 @@ struct CRenderContext {
     void CreateRenderTargets();
     void ReplayLights();
 
+    // Lights (light numbers 0 to 1023).
+    void SetAmbient(float r, float g, float b);
+    void SetPointLight(int i, Vector3 position, float r, float g, float b, float attenuation, float range);
+    void SetPointLightSpecular(int i, Vector3 position, float r, float g, float b, float sr, float sg, float sb,
+        float attenuation, float range);
+    void SetDirectionalLight(int i, Vector3 direction, float r, float g, float b);
+    void EnableLight(int i);
+    void EnableLightSpecularOnly(int i);
+    void DisableLight(int i);
+    void EvaluateLightsAtPoint(float px, float py, float pz, float nx, float ny, float nz, float* r, float* g,
+        float* b);
+    void EvaluateLightAtPoint(int i, float px, float py, float pz, float nx, float ny, float nz, float* r, float* g,
+        float* b);
+
+    // Lightmap atlas.
+    void CreateLightmapPage(int page);
+    void FillLightmapPageSolid(int page, float r, float g, float b);
+    int AllocateLightmapCell();
+    int AllocateLightmapBlock(int size);
+    void UploadLightmapEntryRGBA(int entry, const uint8_t* rgba);
+    void UploadLightmapEntryRGB(int entry, const uint8_t* rgb);
+    void BindLightmapEntry(int entry);
+    void BindLightmapEntryStage1(int entry);
+    void ResetLightmapAtlas();
+    void ResetLightmapAtlasWithColour(float r, float g, float b);
+    void ResetLightmapAtlasWithPalette(float r0, float g0, float b0, float r1, float g1, float b1, float r3, float g3,
+        float b3);
+    void FreeLightmapEntryPixels();
+    void FreeLightmapAtlas();
+
+    // Pixel-shader passes on one screen rectangle.
+    void DrawFourTapQuad2D(float x, float y, float w, float h, float d, float r, float g, float b, float a);
+    void DrawBumpLightmapQuad2D(float x, float y, float w, float h, int lightmap, int base, int vectorsA, int vectorsB,
+        float r, float g, float b, float a);
+    void DrawDistortedQuad2D(float x, float y, float w, float h, int offsetTexture, int imageTexture, float r, float g,
+        float b, float a);
+    void ReleasePixelShaders();
+
+    // Shadows built on the processor from one light of the table and a mesh.
+    void DrawPlanarShadow(int light, CObject3D* object, float a, float b, float c, float d);
+    void DrawPlanarShadowDecal(int light, CObject3D* object, float a, float b, float c, float d, float ox, float oy,
+        float oz, float ux, float uy, float uz, float vx, float vy, float vz, float uScale, float vScale);
+    void DrawSilhouetteShadowVolume(int light, CObject3D* mesh);
+    void DrawFaceShadowVolumes(int light, CObject3D* mesh, Matrix4x4 positionMatrix, Matrix4x4 normalMatrix,
+        float pointX, float pointY, float pointZ, float length);
+
+    // Shadow decals of an occluder on the faces of a receiver.
+    void DrawShadowDecals(int light, CObject3D* occluder, CObject3D* receiver);
+    void DrawShadowDecalsByMaterial(int light, CObject3D* occluder, CObject3D* receiver);
+
+    // Light spots and projector meshes laid over the faces of a mesh turned to a light.
+    void DrawLightSpot(int light, float x, float y, float z, float halfSizeU, float halfSizeV, CObject3D* mesh, int n);
+    void ProjectLightSpot(int light, float halfSizeU, Vector4 pointAndHalfSizeV, CObject3D* mesh, int n);
+    void DrawProjectedMesh(int light, CObject3D* projector, CObject3D* mesh);
+
+    // The texture manager's group tag, and look-ups through another manager.
+    void SetTextureGroupTag(char* tag);
+    char* GetTextureGroupTag();
+    void UseTextureManager(CTextureManager* manager);
+    void IgnoreInteger(int) {}
+
     // Render states.
     void SetState(int category, int mode);
 
@@ -362,8 +444,9 @@ extern uint8_t g_CapsPixelShader14;
 extern uint8_t g_CapsMultiTexture;
 extern uint8_t g_CapsBumpEnvMap;
 extern uint8_t g_RenderLogEnabled;
-// Side of one lightmap atlas block in texels.
-extern int g_LightmapBlockSize;
+// Side of one lightmap atlas block in texels: the cell size that the mesh code's lightmap
+// coordinates use, one global under two names.
+inline int& g_LightmapBlockSize = g_LightmapCellSize;
 extern int64_t g_TimerFrequency;
 extern int64_t g_TimerNow;
 extern int64_t g_FrameStartCounter;

@@ -16,9 +16,6 @@ namespace {
 constexpr int MAX_GROUPS = 8;
 constexpr int32_t TEXTURE2_KEY_FLAGS = RO_TEXCOORDS2 | RO_ENV_MAPPED | RO_TEXTURE2_KEY;
 
-// Positions of the lightmap entry fields in its ints.
-enum { ENTRY_PAGE = 0, ENTRY_COLUMN = 1, ENTRY_ROW = 2, ENTRY_SUB_COLUMN = 17, ENTRY_SUB_ROW = 18, ENTRY_WIDTH = 19 };
-
 // Batch key: material, the second-texture and first-page field, the second-page field and the
 // layer, each in a field of 16 bits (the layer 8) so that no number up to the texture
 // manager's 2,048 slots spills into its neighbour. Ordered like the fields it packs.
@@ -104,12 +101,11 @@ struct LightmapCell {
 // zero cell.
 LightmapCell ReadCell(CRenderContext* context, int index)
 {
-    CList<LightmapBlock>& list = context->lightmapPageList;
+    CList<LightmapEntry>& list = context->lightmapPageList;
     if (list.count <= 0) return LightmapCell{0, 0, 0, 0, 0, 0};
     if (index < 0 || index >= list.count) index = 0;
-    const int* d = list.GetAt(index)->value.data;
-    return LightmapCell{d[ENTRY_PAGE], d[ENTRY_COLUMN], d[ENTRY_ROW], d[ENTRY_SUB_COLUMN], d[ENTRY_SUB_ROW],
-        d[ENTRY_WIDTH]};
+    const LightmapEntry& e = list.GetAt(index)->value;
+    return LightmapCell{e.page, e.column, e.row, e.subColumn, e.subRow, e.width};
 }
 
 int FaceGroup(const Face3D& face)

@@ -37,6 +37,13 @@ struct Material {
     float diffuse[4];
     float specular[4];
     int power;
+
+    // Setters that take the material, so that a caller may pass a texture's material unchecked:
+    // a null material changes nothing.
+    static void SetAmbient(Material* material, float r, float g, float b, float a);
+    static void SetDiffuse(Material* material, float r, float g, float b, float a);
+    static void SetSpecular(Material* material, float r, float g, float b, float a);
+    static void SetPower(Material* material, int power);
 };
 
 struct CTexture {

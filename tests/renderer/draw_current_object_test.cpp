@@ -405,7 +405,7 @@ TEST_F(DrawCurrentObjectTest, EnvironmentMappedObjectsAreLitByDirectionOrByNeare
         CRenderObject* quad = MakeQuads(0x800 | 0x8 | 0x4, 1);
         quad->envMapOrigin = Vector3{ 0.0f, 0.0f, -1.0f };
         context->SetVariable("K", c.k);
-        context->lights[0].light.Position = { 0.0f, 0.0f, -10.0f };
+        context->lights[0].position[2] = -10.0f;
         context->lights[0].enabled = c.light ? 1 : 0;
         context->BindTexture(1);
         context->BindTextureStage1(2);
@@ -420,7 +420,7 @@ TEST_F(DrawCurrentObjectTest, EnvironmentMappedObjectsAreLitByDirectionOrByNeare
 TEST_F(DrawCurrentObjectTest, NearestLightIsAmongTheFirst64SwitchedOn)
 {
     const auto place = [&](int slot, float x, uint8_t enabled) {
-        context->lights[slot].light.Position = { x, 0.0f, 0.0f };
+        context->lights[slot].position[0] = x;
         context->lights[slot].enabled = enabled;
     };
     EXPECT_EQ(context->FindNearestLight(0, 0, 0), -1);

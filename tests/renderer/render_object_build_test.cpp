@@ -164,11 +164,13 @@ TEST_F(BuildTest, KeysKeepLargeTextureNumbersApart)
 
 TEST_F(BuildTest, LightmapCoordinatesOfASharedVertexAreTheLaterFaces)
 {
-    LightmapBlock first, second;
-    first.data[0] = 3; // page
-    second.data[0] = 5;
-    second.data[1] = 2;  // block column
-    second.data[17] = 1; // quarter-block column
+    LightmapEntry first = {}, second = {};
+    first.page = 3;
+    first.width = first.height = 4;
+    second.page = 5;
+    second.column = 2;
+    second.subColumn = 1;
+    second.width = second.height = 4;
     context->lightmapPageList.Append(first);
     context->lightmapPageList.Append(second);
     mesh.Allocate(4, 2);

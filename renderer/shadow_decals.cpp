@@ -1,0 +1,298 @@
+// Shadow decals on receiver faces: for every face of a receiver turned to the light with the
+// occluder between it and the light, the occluder's light-averted faces are clipped against the
+// face's light pyramid and the pieces inside flattened onto the face, with the face's texture
+// coordinates and the ambient colour.
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "renderer/shadow_builders.h"
+#include "solid/csg_context.h"
+
+using namespace shadow;
+
+namespace {
+
+constexpr int SCRATCH_SIZE = 20000;
+
+Vector3 Cross(const Vector3& a, const Vector3& b)
+{
+    return Vector3{ a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x };
+}
+
+Vector3 NormalisedIfLong(const Vector3& v)
+{
+    const float length = sqrtf(Dot(v, v));
+    return length > 0.0f ? Scale(v, 1.0f / length) : v;
+}
+
+struct DecalBuilder {
+    std::vector<Vertex3D> vertices = std::vector<Vertex3D>(SCRATCH_SIZE);
+    std::vector<ClipTriangle> triangles = std::vector<ClipTriangle>(SCRATCH_SIZE);
+    std::vector<int> map = std::vector<int>(SCRATCH_SIZE);
+    CRenderContext* context;
+    CRenderObject* target;
+    CObject3D* occluder;
+    Vector3 L;
+    bool offset;   // written 0.0002 off the face along its normal
+    int outVertices = 0;
+    int outTriangles = 0;
+    bool full = false;
+
+    void Overflow()
+    {
+        if (!full) {
+            fprintf(stderr, "shadow decals: the projection object is full, the rest dropped\n");
+        }
+        full = true;
+    }
+
+    // The decal of the occluder on receiver face f.
+    void OnFace(CObject3D* receiver, int f)
+    {
+        const Face3D& face = receiver->faces[f];
+        if (!FaceValid(*receiver, face) || full) {
+            return;
+        }
+        const Vector3 q[3] = { receiver->vertices[face.index[0]].transformedPosition,
+            receiver->vertices[face.index[1]].transformedPosition,
+            receiver->vertices[face.index[2]].transformedPosition };
+        const Vector3 n = face.transformedNormal;
+        const float d = -Dot(n, q[0]);
+        const float dL = Dot(n, L) + d;
+        const int occluderVertices = occluder->vertexCount;
+        float t = 0.0f;
+        for (int i = 0; i < occluderVertices; ++i) {
+            t = -dL / (Dot(n, vertices[i].transformedPosition) + d - dL);
+            if (t > 1.0f) {
+                break;
+            }
+        }
+        const Vector3 c = Scale(Add(Add(q[0], q[1]), q[2]), 0.33333334f);
+        if (!(Dot(n, Sub(c, L)) < 0.0f) || occluderVertices == 0 || !(t > 1.0f)) {
+            return;
+        }
+        for (int i = 0; i < occluderVertices; ++i) {
+            vertices[i].mark = 0;
+        }
+        CCSGContext csg;
+        csg.BuildFaceLightVolume(receiver, f, L.x, L.y, L.z);
+        int k = 0;
+        for (int g = 0; g < occluder->faceCount; ++g) {
+            const Face3D& source = occluder->faces[g];
+            if (source.tag != 1 || !FaceValid(*occluder, source)) {
+                continue;
+            }
+            ClipTriangle& tri = triangles[k++];
+            tri = ClipTriangle{};
+            for (int cIndex = 0; cIndex < 3; ++cIndex) {
+                tri.index[cIndex] = source.index[cIndex];
+                tri.vertex[cIndex] = &vertices[source.index[cIndex]];
+            }
+        }
+        if (k > 0 && csg.root != nullptr) {
+            csg.triangles = triangles.data();
+            csg.triangleCount = k;
+            csg.vertexArray = vertices.data();
+            csg.vertexCount = occluderVertices;
+            csg.triangleCapacity = SCRATCH_SIZE;
+            csg.vertexCapacity = SCRATCH_SIZE;
+            csg.CollectTreePlanes(csg.root);
+            const int split = csg.SplitTrianglesByPlanes(0, triangles.data(), k, -1.0f);
+            if (split > 0) {
+                Emit(csg, split, receiver, face, q, n, d, dL);
+            }
+        }
+        csg.FreeTreeAndPlanes();
+    }
+
+    void Emit(CCSGContext& csg, int split, CObject3D* receiver, const Face3D& face, const Vector3 q[3],
+        const Vector3& n, float d, float dL)
+    {
+        const int vertexCount = csg.vertexCount < SCRATCH_SIZE ? csg.vertexCount : SCRATCH_SIZE;
+        for (int i = occluder->vertexCount; i < vertexCount; ++i) {
+            vertices[i].mark = 0;
+        }
+        bool any = false;
+        for (int k = 0; k < split && k < SCRATCH_SIZE; ++k) {
+            ClipTriangle& tri = triangles[k];
+            tri.state = csg.IsTriangleInside(csg.root, &tri) ? 1 : 0;
+            if (tri.state == 1) {
+                any = true;
+                for (const int32_t v : tri.index) {
+                    if (v >= 0 && v < SCRATCH_SIZE) {
+                        vertices[v].mark = 1;
+                    }
+                }
+            }
+        }
+        if (!any) {
+            return;
+        }
+        const Vector3 e1 = Sub(q[1], q[0]), e2 = Sub(q[2], q[0]);
+        const Vector3 a1 = NormalisedIfLong(Cross(e1, n)), a2 = NormalisedIfLong(Cross(e2, n));
+        const float* uv[3] = { receiver->vertices[face.index[0]].uv0, receiver->vertices[face.index[1]].uv0,
+            receiver->vertices[face.index[2]].uv0 };
+        const float* ambient = context->ambientColor;
+        for (int i = 0; i < vertexCount; ++i) {
+            map[i] = -1;
+            if (vertices[i].mark != 1) {
+                continue;
+            }
+            if (outVertices >= target->vertexCount) {
+                Overflow();
+                continue;
+            }
+            const Vector3& W = vertices[i].transformedPosition;
+            const float t = -dL / (Dot(n, W) + d - dL);
+            const Vector3 P = Add(L, Scale(Sub(W, L), t));
+            const float f0 = Dot(a2, q[0]) - Dot(a2, P), f1 = Dot(a2, q[1]) - Dot(a2, P);
+            const float g0 = Dot(a1, q[0]) - Dot(a1, P), g2 = Dot(a1, q[2]) - Dot(a1, P);
+            const float s = -f0 / (f1 - f0), r = -g0 / (g2 - g0);
+            const float u = uv[0][0] + s * (uv[1][0] - uv[0][0]) + r * (uv[2][0] - uv[0][0]);
+            const float v = uv[0][1] + s * (uv[1][1] - uv[0][1]) + r * (uv[2][1] - uv[0][1]);
+            const Vector3 written = offset ? Add(P, Scale(n, 0.0002f)) : P;
+            target->SetVertexPositionV(outVertices, &written);
+            target->SetVertexTexCoord(outVertices, u, v);
+            target->SetVertexColorRGB(outVertices, ambient[0], ambient[1], ambient[2]);
+            map[i] = outVertices++;
+        }
+        for (int k = 0; k < split && k < SCRATCH_SIZE; ++k) {
+            const ClipTriangle& tri = triangles[k];
+            if (tri.state != 1) {
+                continue;
+            }
+            int corner[3];
+            bool whole = true;
+            for (int c = 0; c < 3; ++c) {
+                corner[c] = tri.index[c] >= 0 && tri.index[c] < vertexCount ? map[tri.index[c]] : -1;
+                whole = whole && corner[c] >= 0;
+            }
+            if (!whole) {
+                continue;
+            }
+            if (3 * outTriangles + 3 > target->indexCount) {
+                Overflow();
+                return;
+            }
+            target->SetTriangle(outTriangles++, (uint32_t)corner[0], (uint32_t)corner[2], (uint32_t)corner[1]);
+        }
+    }
+};
+
+// Steps shared by both members: receiver posed, occluder placed and classified, scratch filled,
+// target locked. False (nothing touched) for bad input.
+bool Begin(CRenderContext* context, DecalBuilder& b, int light, CObject3D* occluder, CObject3D* receiver,
+    const char* operation)
+{
+    Vector3 L;
+    if (!LightPosition(context, light, receiver, operation, &L) || context->projectionObject == nullptr) {
+        return false;
+    }
+    if (occluder == nullptr || occluder->vertices == nullptr || occluder->faces == nullptr
+        || occluder->vertexCount > SCRATCH_SIZE || occluder->faceCount > SCRATCH_SIZE) {
+        fprintf(stderr, "%s: no occluder or one above %d vertices or faces, nothing drawn\n", operation,
+            SCRATCH_SIZE);
+        return false;
+    }
+    b.context = context;
+    b.target = context->projectionObject;
+    b.occluder = occluder;
+    b.L = L;
+    b.target->drawBatches.Clear();
+    b.target->alternatePath = 0;
+    Matrix4x4 position, normal;
+    PoseMatrices(*receiver, false, &position, &normal);
+    receiver->TransformByMatrices(position, normal);
+    receiver->LinkFaceVertices();
+    PoseMatrices(*occluder, true, &position, &normal);
+    IdentityWorld(context);
+    for (int v = 0; v < occluder->vertexCount; ++v) {
+        occluder->vertices[v].transformedPosition = TransformPoint(occluder->vertices[v].position, position);
+    }
+    for (int f = 0; f < occluder->faceCount; ++f) {
+        Face3D& face = occluder->faces[f];
+        if (!FaceValid(*occluder, face)) {
+            face.tag = 0;
+            continue;
+        }
+        const Vector3 sum = Add(Add(occluder->vertices[face.index[0]].position,
+                                    occluder->vertices[face.index[1]].position),
+            occluder->vertices[face.index[2]].position);
+        const Vector3 c = TransformPoint(Scale(sum, 0.33333334f), position);
+        const Vector3 n = TransformPoint(face.normal, normal);
+        face.tag = Dot(n, Sub(c, L)) >= 0.0f ? 1 : 0;
+    }
+    context->SetState(6, 0);
+    context->SetState(10, 0);
+    for (int v = 0; v < occluder->vertexCount; ++v) {
+        b.vertices[v].position = occluder->vertices[v].position;
+        b.vertices[v].transformedPosition = occluder->vertices[v].transformedPosition;
+    }
+    b.target->Lock();
+    b.target->LockIndices();
+    return true;
+}
+
+void End(CRenderContext* context, DecalBuilder& b)
+{
+    b.target->Unlock();
+    b.target->UnlockIndices();
+    b.target->drawVertexCount = b.outVertices;
+    b.target->drawIndexCount = 3 * b.outTriangles;
+    if (b.outTriangles > 0 && context->GetVariable("E") != 0) {
+        context->currentObject = b.target;
+        context->DrawCurrentObject();
+    }
+}
+
+}  // namespace
+
+void CRenderContext::DrawShadowDecals(int light, CObject3D* occluder, CObject3D* receiver)
+{
+    DecalBuilder b;
+    b.offset = true;
+    if (!Begin(this, b, light, occluder, receiver, "DrawShadowDecals")) {
+        return;
+    }
+    for (int f = 0; f < receiver->faceCount; ++f) {
+        b.OnFace(receiver, f);
+    }
+    End(this, b);
+}
+
+void CRenderContext::DrawShadowDecalsByMaterial(int light, CObject3D* occluder, CObject3D* receiver)
+{
+    DecalBuilder b;
+    b.offset = false;
+    if (!Begin(this, b, light, occluder, receiver, "DrawShadowDecalsByMaterial")) {
+        return;
+    }
+    // Faces grouped by material, groups in order of first appearance.
+    std::vector<int> materials;
+    std::vector<std::vector<int>> groups;
+    for (int f = 0; f < receiver->faceCount; ++f) {
+        const int material = receiver->faces[f].material;
+        size_t g = 0;
+        while (g < materials.size() && materials[g] != material) {
+            ++g;
+        }
+        if (g == materials.size()) {
+            materials.push_back(material);
+            groups.emplace_back();
+        }
+        groups[g].push_back(f);
+    }
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const int before = b.outTriangles;
+        for (const int f : groups[g]) {
+            b.OnFace(receiver, f);
+        }
+        if (b.outTriangles > before) {
+            const DrawBatch batch = { 3 * before, 3 * b.outTriangles, 0, -1, (int16_t)materials[g], 0, 0, 0, 0, 0 };
+            b.target->drawBatches.Append(batch);
+        }
+    }
+    b.target->alternatePath = 1;
+    End(this, b);
+}

@@ -1,0 +1,406 @@
+// Shadows built on the processor: planar projections and silhouette volumes, checked in the
+// target objects' vertex and index copies and in pixels and stencil read back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "mesh/object3d.h"
+#include "platform/d3dx9_math.h"
+#include "render_test_context.h"
+#include "renderer/render_object.h"
+
+namespace {
+
+constexpr int SIZE = 96;
+
+class ShadowBuilderTest : public RenderTest {
+protected:
+    CObject3D mesh;
+    D3DXMATRIX view, projection;
+
+    void OpenWithStencil(bool stencil)
+    {
+        Open(SIZE, SIZE, stencil);
+        const D3DXVECTOR3 eye = { 0.0f, 5.0f, -8.0f }, at = { 0.0f, -1.0f, 0.0f }, up = { 0.0f, 1.0f, 0.0f };
+        D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+        // The engine's camera negates column 1 (as SetCameraMatrix does): the winding that
+        // counts a volume up is the one seen through it.
+        for (auto& row : view.m) {
+            row[1] = -row[1];
+        }
+        D3DXMatrixPerspectiveFovLH(&projection, 1.0f, 1.0f, context->nearPlane, 100.0f);
+    }
+    void TearDown() override
+    {
+        mesh.Free();
+        RenderTest::TearDown();
+    }
+
+    // One triangle at height y (corners (-1, y, -1), (1, y, -1), (0, y, 1)) facing down.
+    void Triangle(float y) { Triangle(mesh, y); }
+    static void Triangle(CObject3D& mesh, float y)
+    {
+        mesh.Allocate(3, 1);
+        mesh.vertices[0].SetPosition(-1.0f, y, -1.0f);
+        mesh.vertices[1].SetPosition(1.0f, y, -1.0f);
+        mesh.vertices[2].SetPosition(0.0f, y, 1.0f);
+        mesh.SetTriangleFace(0, 0, 1, 2);
+        mesh.faces[0].normal = Vector3{ 0.0f, -1.0f, 0.0f };
+    }
+
+    // Camera set, a grey floor at y = -1 drawn into colour and depth.
+    void Floor()
+    {
+        IDirect3DDevice9* device = context->device;
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | (context->stencilEnabled ? D3DCLEAR_STENCIL : 0),
+            0xFF000000, 1.0f, 0);
+        D3DXMATRIX world;
+        D3DXMatrixIdentity(&world);
+        device->SetTransform(D3DTS_WORLD, &world);
+        device->SetTransform(D3DTS_VIEW, &view);
+        device->SetTransform(D3DTS_PROJECTION, &projection);
+        device->SetRenderState(D3DRS_LIGHTING, FALSE);
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        device->SetRenderState(D3DRS_ZENABLE, TRUE);
+        device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+        device->SetTexture(0, nullptr);
+        struct V {
+            float x, y, z;
+            D3DCOLOR colour;
+        };
+        const V floor[4] = { { -8, -1, -8, 0xFF808080 }, { -8, -1, 8, 0xFF808080 }, { 8, -1, 8, 0xFF808080 },
+            { 8, -1, -8, 0xFF808080 } };
+        device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, floor, sizeof(V));
+    }
+    void ScreenOf(float x, float y, float z, int* sx, int* sy)
+    {
+        D3DXMATRIX m;
+        D3DXMatrixMultiply(&m, &view, &projection);
+        float out[4];
+        for (int c = 0; c < 4; ++c) {
+            out[c] = x * m.m[0][c] + y * m.m[1][c] + z * m.m[2][c] + m.m[3][c];
+        }
+        *sx = (int)((out[0] / out[3] * 0.5f + 0.5f) * SIZE);
+        *sy = (int)((0.5f - out[1] / out[3] * 0.5f) * SIZE);
+    }
+    uint32_t FloorPixel(float x, float z)
+    {
+        int sx, sy;
+        ScreenOf(x, -1.0f, z, &sx, &sy);
+        return Pixel(sx, sy);
+    }
+    int FloorStencil(float x, float z)
+    {
+        int sx, sy;
+        ScreenOf(x, -1.0f, z, &sx, &sy);
+        return ReadStencilValue(context->device, sx, sy);
+    }
+    // Bytes of vertex k of the object's vertex buffer, at a field offset.
+    static void ReadVertex(const CRenderObject* o, int k, int offset, void* out, size_t size)
+    {
+        void* data = nullptr;
+        ASSERT_EQ(o->vertexBuffer->Lock(0, 0, &data, D3DLOCK_READONLY), D3D_OK);
+        memcpy(out, (const uint8_t*)data + (size_t)k * o->stride + offset, size);
+        o->vertexBuffer->Unlock();
+    }
+    static Vector3 Position(const CRenderObject* o, int k)
+    {
+        Vector3 p = {};
+        ReadVertex(o, k, 0, &p, sizeof p);
+        return p;
+    }
+    static uint32_t Index(const CRenderObject* o, int i)
+    {
+        void* data = nullptr;
+        uint32_t value = 0;
+        if (o->indexBuffer->Lock(0, 0, &data, D3DLOCK_READONLY) == D3D_OK) {
+            value = ((const uint32_t*)data)[i];
+            o->indexBuffer->Unlock();
+        }
+        return value;
+    }
+};
+
+TEST_F(ShadowBuilderTest, PlanarShadowProjectsFromTheLight)
+{
+    OpenWithStencil(false);
+    Triangle(1.0f);
+    context->SetPointLight(0, Vector3{ 0.0f, 5.0f, 0.0f }, 1, 1, 1, 0.1f, 100.0f);
+    struct Case {
+        float d;        // plane y = -d
+    };
+    for (const Case c : { Case{ 0.0f }, Case{ 1.0f } }) {
+        context->DrawPlanarShadow(0, &mesh, 0.0f, 1.0f, 0.0f, c.d);
+        const CRenderObject* o = context->builtInObjects[1];
+        const float t = (5.0f + c.d) / (5.0f - 1.0f);
+        const float corners[3][2] = { { -1, -1 }, { 1, -1 }, { 0, 1 } };
+        for (int k = 0; k < 3; ++k) {
+            const Vector3 p = Position(o, k);
+            EXPECT_FLOAT_EQ(p.x, corners[k][0] * t);
+            EXPECT_FLOAT_EQ(p.y, c.d);   // y = -d, negated
+            EXPECT_FLOAT_EQ(p.z, corners[k][1] * t);
+        }
+        EXPECT_EQ(o->drawIndexCount, 3);
+        EXPECT_EQ(Index(o, 0), 0u);
+        EXPECT_EQ(Index(o, 1), 2u);
+        EXPECT_EQ(Index(o, 2), 1u);
+    }
+    // Turned toward the light: no face; a corner beyond the light: no face.
+    mesh.faces[0].normal = Vector3{ 0.0f, 1.0f, 0.0f };
+    context->DrawPlanarShadow(0, &mesh, 0.0f, 1.0f, 0.0f, 0.0f);
+    EXPECT_EQ(context->builtInObjects[1]->drawIndexCount, 0);
+    mesh.faces[0].normal = Vector3{ 0.0f, -1.0f, 0.0f };
+    mesh.vertices[2].SetPosition(0.0f, 6.0f, 1.0f);
+    context->DrawPlanarShadow(0, &mesh, 0.0f, 1.0f, 0.0f, 0.0f);
+    EXPECT_EQ(context->builtInObjects[1]->drawIndexCount, 0);
+    EXPECT_EQ(mesh.vertices[2].mark, 1);
+    // Bad input draws nothing.
+    context->DrawPlanarShadow(1024, &mesh, 0, 1, 0, 0);
+    context->DrawPlanarShadow(0, nullptr, 0, 1, 0, 0);
+}
+
+TEST_F(ShadowBuilderTest, PlanarShadowLeavesFourTenthsOfTheFloor)
+{
+    OpenWithStencil(false);
+    Triangle(0.0f);
+    context->SetPointLight(0, Vector3{ 0.0f, 5.0f, 0.0f }, 1, 1, 1, 0.1f, 100.0f);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(context->BeginFrame());
+        Floor();
+        context->device->SetRenderState(D3DRS_ZENABLE, FALSE);
+        // Projected onto the floor y = -1, the shadow is emitted with y negated, at y = 1: seen
+        // there over the floor, without depth test.
+        context->DrawPlanarShadow(0, &mesh, 0.0f, 1.0f, 0.0f, 1.0f);
+        context->EndFrame();
+        int sx, sy;
+        ScreenOf(0.0f, 1.0f, 0.0f, &sx, &sy);
+        EXPECT_RGB(Pixel(sx, sy), 0x333333u);
+        EXPECT_RGB(FloorPixel(5.0f, 5.0f), 0x808080u);
+        SimulateDeviceLost(context->device, 0);
+        EXPECT_FALSE(context->BeginFrame());
+    }
+}
+
+TEST_F(ShadowBuilderTest, PlanarDecalMapsThePlaneAndStartsFromCleanBatches)
+{
+    OpenWithStencil(false);
+    Triangle(1.0f);
+    context->SetPointLight(0, Vector3{ 0.0f, 5.0f, 0.0f }, 1, 1, 1, 0.1f, 100.0f);
+    context->SetAmbient(0.5f, 0.25f, 1.0f);
+    CRenderObject* o = context->projectionObject;
+    DrawBatch stale = { 0, 600, 0, 10, 0, 0, 0, 0, 0, 0 };
+    o->drawBatches.Append(stale);
+    o->alternatePath = 1;
+    context->SetVariable("E", 0);
+    // u along +x from the origin with scale 2 over length 2; v along +z.
+    context->DrawPlanarShadowDecal(0, &mesh, 0, 1, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 2.0f, 0.5f);
+    EXPECT_EQ(o->drawBatches.count, 0);
+    EXPECT_EQ(o->alternatePath, 0);
+    EXPECT_EQ(o->drawIndexCount, 3);
+    float uv[2];
+    const int uvOffset = GetVertexFieldOffset(o->layout, VFIELD_UV0);
+    ReadVertex(o, 1, uvOffset, uv, sizeof uv);
+    EXPECT_FLOAT_EQ(uv[0], 1.25f);     // x = 1.25, scale 2 / |U - O| = 1
+    EXPECT_FLOAT_EQ(uv[1], -0.625f);   // z = -1.25, scale 0.5
+    uint32_t colour;
+    ReadVertex(o, 1, GetVertexFieldOffset(o->layout, VFIELD_COLOUR), &colour, sizeof colour);
+    EXPECT_EQ(colour, 0xFF7F3FFFu);
+}
+
+TEST_F(ShadowBuilderTest, ACubeLitFromACornerHasSixSilhouetteEdges)
+{
+    OpenWithStencil(true);
+    mesh.MakeBox(1.0f, 1.0f, 1.0f);
+    context->SetPointLight(0, Vector3{ 4.0f, 4.0f, 4.0f }, 1, 1, 1, 0.1f, 100.0f);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(context->BeginFrame());
+        Floor();
+        context->DrawSilhouetteShadowVolume(0, &mesh);
+        context->EndFrame();
+        EXPECT_EQ(context->builtInObjects[0]->drawVertexCount, 24);
+        EXPECT_EQ(context->builtInObjects[0]->drawIndexCount, 36);
+        // The ray from the light through the cube's centre meets the floor at (-1, -1, -1).
+        EXPECT_EQ(FloorStencil(-1.0f, -1.0f), 1);
+        EXPECT_EQ(FloorStencil(2.0f, -2.0f), 0);
+        EXPECT_RGB(FloorPixel(-1.0f, -1.0f), 0x808080u);
+        SimulateDeviceLost(context->device, 0);
+        EXPECT_FALSE(context->BeginFrame());
+    }
+    EXPECT_EQ(context->GetVariable("C"), 0);
+    // Lit from straight above the top face only: four edges.
+    context->SetPointLight(0, Vector3{ 0.0f, 10.0f, 0.0f }, 1, 1, 1, 0.1f, 100.0f);
+    ASSERT_TRUE(context->BeginFrame());
+    context->DrawSilhouetteShadowVolume(0, &mesh);
+    context->EndFrame();
+    EXPECT_EQ(context->builtInObjects[0]->drawVertexCount, 16);
+}
+
+TEST_F(ShadowBuilderTest, WithoutAStencilBufferNothingChanges)
+{
+    OpenWithStencil(false);
+    mesh.MakeBox(1.0f, 1.0f, 1.0f);
+    mesh.vertices[0].transformedPosition = Vector3{ 9.0f, 9.0f, 9.0f };
+    context->SetPointLight(0, Vector3{ 4.0f, 4.0f, 4.0f }, 1, 1, 1, 0.1f, 100.0f);
+    const int before = context->builtInObjects[0]->drawVertexCount;
+    context->DrawSilhouetteShadowVolume(0, &mesh);
+    EXPECT_EQ(context->builtInObjects[0]->drawVertexCount, before);
+    EXPECT_EQ(mesh.vertices[0].transformedPosition.x, 9.0f);
+}
+
+TEST_F(ShadowBuilderTest, FaceVolumesWithNoFaceStillRewriteTheStencil)
+{
+    OpenWithStencil(true);
+    mesh.MakeBox(1.0f, 1.0f, 1.0f);
+    context->SetPointLight(0, Vector3{ 0.0f, 10.0f, 0.0f }, 1, 1, 1, 0.1f, 100.0f);
+    ASSERT_TRUE(context->BeginFrame());
+    Floor();
+    Matrix4x4 identity;
+    // The segment from the light to a point beside the cube crosses no face.
+    context->DrawFaceShadowVolumes(0, &mesh, identity, identity, 5.0f, 0.0f, 5.0f, -3.0f);
+    context->EndFrame();
+    EXPECT_EQ(FloorStencil(0.0f, 0.0f), 1);
+    EXPECT_EQ(FloorStencil(3.0f, 2.0f), 1);
+}
+
+// A floor quad at y = -1, 8 units a side, its two triangles wound so that their normals face up.
+void FloorMesh(CObject3D& mesh)
+{
+    mesh.Allocate(4, 2);
+    mesh.vertices[0].SetPosition(-4.0f, -1.0f, -4.0f);
+    mesh.vertices[1].SetPosition(-4.0f, -1.0f, 4.0f);
+    mesh.vertices[2].SetPosition(4.0f, -1.0f, 4.0f);
+    mesh.vertices[3].SetPosition(4.0f, -1.0f, -4.0f);
+    mesh.SetTriangleFace(0, 0, 2, 1);
+    mesh.SetTriangleFace(1, 0, 3, 2);
+    for (int f = 0; f < 2; ++f) {
+        mesh.faces[f].normal = Vector3{ 0.0f, 1.0f, 0.0f };
+    }
+}
+
+TEST_F(ShadowBuilderTest, ALightSpotLiesOnTheFacesAndShowsTheBoundTexture)
+{
+    OpenWithStencil(false);
+    FloorMesh(mesh);
+    context->SetPointLight(0, Vector3{ 0.0f, 5.0f, 0.0f }, 1, 1, 1, 0.1f, 100.0f);
+    SolidTexture(1, 4, 255, 255, 255);
+    CRenderObject* o = context->projectionObject;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(context->BeginFrame());
+        Floor();
+        context->BindTexture(1);
+        context->DrawLightSpot(0, 0.0f, -1.0f, 0.0f, 1.0f, 1.0f, &mesh, 4);
+        context->EndFrame();
+        // The grid's 32 triangles, split between the floor's two faces along its diagonal.
+        EXPECT_GE(o->drawIndexCount, 3 * 2 * 16);
+        for (int k = 0; k < o->drawVertexCount; ++k) {
+            const Vector3 p = Position(o, k);
+            EXPECT_NEAR(p.y, -1.0f, 1e-4f);
+            EXPECT_LE(fabsf(p.x), 1.0001f);
+            EXPECT_LE(fabsf(p.z), 1.0001f);
+        }
+        EXPECT_RGB(FloorPixel(0.1f, 0.2f), 0xFFFFFFu);
+        EXPECT_RGB(FloorPixel(2.5f, 2.5f), 0x808080u);
+        SimulateDeviceLost(context->device, 0);
+        EXPECT_FALSE(context->BeginFrame());
+    }
+
+    // With "E" = 0 the spot is kept as one alpha-blended batch of the bound texture.
+    context->SetVariable("E", 0);
+    context->DrawLightSpot(0, 0.0f, -1.0f, 0.0f, 1.0f, 1.0f, &mesh, 4);
+    ASSERT_EQ(o->drawBatches.count, 1);
+    EXPECT_EQ(o->drawBatches.first->value.texture, 1);
+    EXPECT_EQ(o->drawBatches.first->value.endIndex, o->drawIndexCount);
+    EXPECT_EQ(o->alternatePath, 1);
+
+    // Bad grids and lights leave the object as it was.
+    const int indices = o->drawIndexCount;
+    context->DrawLightSpot(0, 0.0f, -1.0f, 0.0f, 1.0f, 1.0f, &mesh, 0);
+    context->DrawLightSpot(0, 0.0f, -1.0f, 0.0f, 1.0f, 1.0f, &mesh, 150);
+    context->DrawLightSpot(-1, 0.0f, -1.0f, 0.0f, 1.0f, 1.0f, &mesh, 4);
+    context->DrawLightSpot(0, 0.0f, -1.0f, 0.0f, 1.0f, 1.0f, nullptr, 4);
+    EXPECT_EQ(o->drawIndexCount, indices);
+    // A light below the floor faces no face: nothing is emitted.
+    context->SetPointLight(0, Vector3{ 0.0f, -5.0f, 0.0f }, 1, 1, 1, 0.1f, 100.0f);
+    context->DrawLightSpot(0, 0.0f, -1.0f, 0.0f, 1.0f, 1.0f, &mesh, 4);
+    EXPECT_EQ(o->drawIndexCount, 0);
+}
+
+TEST_F(ShadowBuilderTest, AProjectorMeshIsFlattenedOntoTheFaces)
+{
+    OpenWithStencil(false);
+    FloorMesh(mesh);
+    context->SetPointLight(0, Vector3{ 0.0f, 5.0f, 0.0f }, 1, 1, 1, 0.1f, 100.0f);
+    CObject3D projector;
+    projector.Allocate(3, 1);
+    projector.vertices[0].SetPosition(-0.5f, 1.0f, -0.5f);
+    projector.vertices[1].SetPosition(0.5f, 1.0f, -0.5f);
+    projector.vertices[2].SetPosition(0.0f, 1.0f, 0.5f);
+    projector.SetTriangleFace(0, 0, 1, 2);
+    context->SetVariable("E", 0);
+    context->DrawProjectedMesh(0, &projector, &mesh);
+    const CRenderObject* o = context->projectionObject;
+    EXPECT_EQ(o->alternatePath, 0);
+    ASSERT_GT(o->drawIndexCount, 0);
+    // From the light at height 5 through height 1 onto height -1: 1.5 times as far out.
+    float largest = 0.0f;
+    for (int k = 0; k < o->drawVertexCount; ++k) {
+        const Vector3 p = Position(o, k);
+        EXPECT_NEAR(p.y, -1.0f, 1e-4f);
+        largest = fmaxf(largest, fabsf(p.x));
+    }
+    EXPECT_NEAR(largest, 0.75f, 1e-4f);
+    projector.Free();
+}
+
+TEST_F(ShadowBuilderTest, ShadowDecalsLieOnTheReceiverWithItsTextureCoordinates)
+{
+    OpenWithStencil(false);
+    CObject3D occluder;
+    Triangle(occluder, 1.0f);
+    FloorMesh(mesh);
+    for (int v = 0; v < 4; ++v) {
+        mesh.vertices[v].uv0[0] = (mesh.vertices[v].position.x + 4.0f) / 8.0f;
+        mesh.vertices[v].uv0[1] = (mesh.vertices[v].position.z + 4.0f) / 8.0f;
+    }
+    mesh.faces[0].material = mesh.faces[1].material = 3;
+    context->SetPointLight(0, Vector3{ 0.0f, 5.0f, 0.0f }, 1, 1, 1, 0.1f, 100.0f);
+    context->SetAmbient(0.5f, 0.5f, 0.5f);
+    context->SetVariable("E", 0);
+    const CRenderObject* o = context->projectionObject;
+    struct Case {
+        bool byMaterial;
+        float lift;
+    };
+    for (const Case c : { Case{ false, 0.0002f }, Case{ true, 0.0f } }) {
+        SCOPED_TRACE(c.byMaterial);
+        if (c.byMaterial) {
+            context->DrawShadowDecalsByMaterial(0, &occluder, &mesh);
+        } else {
+            context->DrawShadowDecals(0, &occluder, &mesh);
+        }
+        ASSERT_GE(o->drawIndexCount, 3);
+        float largest = 0.0f;
+        for (int k = 0; k < o->drawVertexCount; ++k) {
+            const Vector3 p = Position(o, k);
+            EXPECT_NEAR(p.y, -1.0f + c.lift, 1e-5f);
+            float uv[2];
+            ReadVertex(o, k, GetVertexFieldOffset(o->layout, VFIELD_UV0), uv, sizeof uv);
+            EXPECT_NEAR(uv[0], (p.x + 4.0f) / 8.0f, 1e-4f);
+            EXPECT_NEAR(uv[1], (p.z + 4.0f) / 8.0f, 1e-4f);
+            largest = fmaxf(largest, fabsf(p.x));
+        }
+        // From height 5 through height 1 onto height -1: 1.5 times as far out.
+        EXPECT_NEAR(largest, 1.5f, 1e-4f);
+        EXPECT_EQ(o->drawBatches.count, c.byMaterial ? 1 : 0);
+        EXPECT_EQ(o->alternatePath, c.byMaterial ? 1 : 0);
+    }
+    // A light below the receiver: no face is turned to it, no decal.
+    context->SetPointLight(0, Vector3{ 0.0f, -5.0f, 0.0f }, 1, 1, 1, 0.1f, 100.0f);
+    context->DrawShadowDecals(0, &occluder, &mesh);
+    EXPECT_EQ(o->drawIndexCount, 0);
+    occluder.Free();
+}
+
+}  // namespace
