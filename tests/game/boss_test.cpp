@@ -129,3 +129,18 @@ TEST(BossDefinition, MechaGroups)
     UnloadBoss();
     EXPECT_EQ(g_BossGroupMeshes[0][15], nullptr);
 }
+
+TEST(BossDefinition, EveryNativeLinksAndRuns)
+{
+    OpenGameDevice();
+    const std::vector<uint8_t> text = ReadFileBytes(RUVEX_SOURCE_DIR "/fuzz/corpus/boss_definition/natives.txt");
+    WriteFile("data/scripts/boss4.txt", std::string(text.begin(), text.end()));
+    static const char* const FRAMES[] = { "a", "b", "c" };
+    WriteBoxModel("data/3d/boss/walk.3d", FRAMES, 3);
+    LoadBossDefinition("data/scripts/boss4.txt");
+    ASSERT_EQ(g_BossScriptReady, 1);
+    g_Boss.animFrame = 5;
+    g_BossScript.RunLoop(&g_Boss);
+    EXPECT_EQ(g_Boss.animGroup, -1); // FIRE has no frames; DOANIM(7) is out of range
+    UnloadBoss();
+}

@@ -252,3 +252,28 @@ TEST(EnemyDefinitions, HostileTypesAreLeftOut)
     UnloadEnemyDefinitions();
     FreeMainScript();
 }
+
+// The seed scripts of the fuzz targets call every native; they link and run on the fixture.
+TEST(EnemyDefinitions, EveryNativeLinksAndRuns)
+{
+    OpenGameDevice();
+    WriteDataTree();
+    const std::vector<uint8_t> text = ReadFileBytes(RUVEX_SOURCE_DIR "/fuzz/corpus/enemy_definition/natives.txt");
+    const std::string body(text.begin(), text.end());
+    const size_t prog = body.find("PROG");
+    ASSERT_NE(prog, std::string::npos);
+    WriteFile("data/scripts/buibui0.txt",
+        "BUIBUIDEF\n{\n  VIE=1\n  OBJET3D_0=\"data/3d/buibui/b0_0.3d\"\n  OBJET3D_1=\"data/3d/buibui/b0_1.3d\"\n}\n" +
+            body.substr(prog));
+    ASSERT_EQ(LoadEnemyType(0, "data/scripts/buibui0.txt"), 1);
+    ClearLevel(&g_Level);
+    g_EnemyCount = 1;
+    g_CurrentEnemy = 0;
+    memset(&g_Enemies[0], 0, sizeof g_Enemies[0]);
+    g_Enemies[0].x = 0.5f, g_Enemies[0].y = 1.0f;
+    EXPECT_EQ(g_EnemyScripts[0].RunLoop(&g_Enemies[0]), 0);
+    EXPECT_EQ(g_Enemies[0].indexliste, 1);
+    EXPECT_NE(g_Enemies[0].waypoints[0][0], 0.0f);
+    UnloadEnemyType(0);
+    g_EnemyCount = 0;
+}
