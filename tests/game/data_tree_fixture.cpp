@@ -110,6 +110,11 @@ void WriteDataTree(const DataTreeOptions& o)
              "phong", "reflet" })
         WritePicture(std::string("data/gfx/divers/") + name + ".png", 32, 32, 255, 200, 100);
 
+    static const char* const SHIP[] = { "hull" };
+    for (int i = 1; i <= 5; ++i) WriteBoxModel("data/vais/vais0" + std::to_string(i) + ".3d", SHIP, 1);
+    WriteBoxModel("data/3d/tourelle/tourelle.3d", SHIP, 1);
+    WritePicture("data/gfx/keyboard_on.png", 64, 16, 200, 200, 200);
+
     LevelData level;
     ClearLevel(&level);
     PutBrick(&level, 10, 10, 2, 1, 1, 1, 1);
