@@ -10,6 +10,8 @@
 #include "game_fixtures.h"
 #include "mesh/object3d.h"
 #include "renderer/render_object.h"
+#include "renderer/render_context.h"
+#include "screens2d/layer2d.h"
 
 namespace {
 
@@ -136,4 +138,30 @@ TEST(EffectMeshes, DiscsRingAndFan)
     BuildEffectMeshes(); // a second build replaces the first
     ReleaseEffectMeshes();
     EXPECT_EQ(g_RingObject, nullptr);
+}
+
+// Drawing restores each bolt's cursor, so a bolt keeps its shape from frame to frame, and leaves
+// the cursor 130 values past the last bolt's.
+TEST_F(LightningBolts, DrawingKeepsEachBoltsShape)
+{
+    OpenGameDevice();
+    g_Layer2D.context = &g_RenderContext;
+    g_RandomCursor = 40;
+    AddLightningBolt(0.1f, 0.2f, 2.5f, 0.5f, 0.9f, 2.5f);
+    AddLightningBolt(0.3f, 0.2f, 2.5f, 0.7f, 0.9f, 2.5f);
+    std::vector<Vector3> frames[2];
+    for (std::vector<Vector3>& strip : frames) {
+        g_RenderContext.ClearFrame();
+        ASSERT_TRUE(g_RenderContext.BeginFrame());
+        DrawLightningBolts();
+        g_RenderContext.EndFrame();
+        EXPECT_EQ(g_RandomCursor, 170);
+        strip = StripPositions();
+    }
+    ExpectSame(frames[0], frames[1], Vector3{ 0, 0, 0 });
+    // The second bolt has the first one's shape, moved by 0.2 across.
+    g_RandomCursor = 40;
+    BuildBoltStrip(Vector3{ 0.1f, 0.2f, 2.5f }, Vector3{ 0.5f, 0.9f, 2.5f });
+    ExpectSame(StripPositions(), frames[0], Vector3{ 0.2f, 0, 0 });
+    g_LightningBoltCount = 0;
 }

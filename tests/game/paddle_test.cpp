@@ -6,6 +6,11 @@
 #include "game/paddle.h"
 #include "game_fixtures.h"
 #include "mesh/object3d.h"
+#include "game/game_config.h"
+#include "platform/d3d9.h"
+#include "renderer/render_context.h"
+#include "screens2d/layer2d.h"
+#include <vector>
 
 namespace {
 
@@ -94,4 +99,52 @@ TEST(PaddleModel, PartsFromTheModel)
     EXPECT_NE(g_PaddlePartMeshes[2], nullptr);
     UnloadPaddleModel();
     EXPECT_EQ(g_PaddleGlassMesh, nullptr);
+}
+
+namespace {
+
+uint32_t BackBufferPixel(int x, int y)
+{
+    D3DLOCKED_RECT locked;
+    if (g_RenderContext.backBuffer == nullptr ||
+        g_RenderContext.backBuffer->LockRect(&locked, nullptr, D3DLOCK_READONLY) != D3D_OK) {
+        ADD_FAILURE() << "back buffer not readable";
+        return 0;
+    }
+    const uint32_t value = ((const uint32_t*)((const uint8_t*)locked.pBits + y * locked.Pitch))[x] & 0xFFFFFF;
+    g_RenderContext.backBuffer->UnlockRect();
+    return value;
+}
+
+} // namespace
+
+// The flat strip covers the paddle's width at its place on the layer: 320 pixels a unit, the
+// view's top at y 3.6.
+TEST(PaddleStrip, FlatStripReadsBackWhereThePaddleIs)
+{
+    OpenGameDevice();
+    std::vector<uint8_t> red((size_t)256 * 256 * 4);
+    for (size_t i = 0; i < red.size(); i += 4) red[i] = 255, red[i + 1] = 0, red[i + 2] = 0, red[i + 3] = 255;
+    g_RenderContext.FreeTexture(6);
+    g_RenderContext.CreateSquareTextureInSlot(6, 256, red.data(), 256, 1);
+    for (int s : { 0, 9, 10, 11 }) g_PaddleSprites[s] = SpriteFrame{ 1, 1, 1, 1, 0, 0, 1, 1, 6 };
+    g_Layer2D.context = &g_RenderContext;
+    g_Layer2D.tilt = 0;
+    g_Layer2D.originX = 0.0f, g_Layer2D.originY = 3.6f;
+    g_Layer2D.scaleX = g_Layer2D.scaleY = 320.0f;
+    g_Paddle = Paddle{};
+    g_Paddle.x = 0.5f, g_Paddle.y = 3.9f;
+    const uint8_t flat = g_Config.flatDisplay;
+    g_Config.flatDisplay = 1;
+    g_RenderContext.ClearFrameColor(0, 0, 0);
+    ASSERT_TRUE(g_RenderContext.BeginFrame());
+    g_RenderContext.SetState(6, 1);
+    DrawPaddleMiddle(0, 1.0f, 1.0f);
+    g_RenderContext.EndFrame();
+    // x0 = 0.45 (144 px), length 0.1 (32 px); y 0.3 below the top (96 px), 0.06 high.
+    EXPECT_EQ(BackBufferPixel(160, 104), 0xFF0000u);
+    EXPECT_EQ(BackBufferPixel(146, 110), 0xFF0000u);
+    EXPECT_EQ(BackBufferPixel(120, 104), 0u);
+    EXPECT_EQ(BackBufferPixel(160, 90), 0u);
+    g_Config.flatDisplay = flat;
 }
