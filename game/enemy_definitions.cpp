@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/tools.h"
+#include "game/game_resources.h"
 #include "game/game_textures.h"
 #include "game/main_script.h"
 #include "game/play_records.h"
@@ -34,7 +35,7 @@ CRenderObject* g_EnemyRenderObjects[MAX_ENEMY_TYPES];
 float g_ScriptDeltaT = 1.0f;
 int g_CollisionTopOfScreen = 0;
 float g_EnemyFloor = 4.0f;
-void (*g_LoadingProgress)(float progress) = nullptr;
+void (*g_LoadingProgress)(float progress) = DrawLoadingScreen;
 
 ScriptBinding g_EnemyBindings[] = {
     { SCRIPT_BIND_FLOAT, "DELTA_T", nullptr, &g_ScriptDeltaT, nullptr, nullptr },

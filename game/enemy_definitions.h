@@ -66,5 +66,5 @@ int EnemyNativeOrientationPaddle();
 int EnemyNativeDestinationPaddle();
 int EnemyNativeDestinationBall();
 
-// Called after each enemy type is read (the loading bar); null draws nothing.
+// Called after each enemy type is read: the loading bar (null draws nothing).
 extern void (*g_LoadingProgress)(float progress);

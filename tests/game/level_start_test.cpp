@@ -11,6 +11,7 @@
 #include "game/boss_definition.h"
 #include "game/enemy_definitions.h"
 #include "game/game_state.h"
+#include "game/level_file.h"
 #include "game/level_sequence.h"
 #include "game/level_start.h"
 #include "game/main_script.h"
@@ -140,4 +141,32 @@ TEST(LevelStart, CyclesAreFlat)
         }
     }
     UnloadEnemyDefinitions();
+}
+
+// Hostile data: a sprite box beyond the table, a 100 x 60 sheet, a level naming a boss file that
+// does not exist. The level starts; the boss is not alive.
+TEST(LevelStart, HostileDataStarts)
+{
+    OpenGameDevice();
+    WriteDataTree();
+    LoadEnemyDefinitions();
+    WriteFile("data/scripts/spriteraquette.txt",
+        "DEFSPRITE\n{\n  TEXTURE=\"data/gfx/raquette.png\"\n  BOX:300\n  {\n    DEF=(0,0),(10,10)\n  }\n}\n");
+    WritePicture("data/gfx/raquette.png", 100, 60, 255, 0, 255);
+    LevelData level;
+    ClearLevel(&level);
+    level.bossNumber = 7;
+    WriteFile("data/niveaux/noboss.niv", "");
+    SaveLevelFile("data/niveaux/noboss.niv", &level);
+    testing::internal::CaptureStderr();
+    StartFixture("noboss.niv");
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("boss7.txt"), std::string::npos) << errors;
+    EXPECT_EQ(g_Boss.NRJ, 0);
+    EXPECT_EQ(g_EnemyCount, 0);
+    EXPECT_TRUE(g_RenderContext.IsTextureValid(6));
+    EXPECT_TRUE(g_RenderContext.IsTextureValid(250));
+    UnloadLevel();
+    UnloadEnemyDefinitions();
+    WriteDataTree();
 }
