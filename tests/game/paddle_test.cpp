@@ -6,6 +6,7 @@
 #include "game/paddle.h"
 #include "game_fixtures.h"
 #include "mesh/object3d.h"
+#include "foundation/matrix4x4.h"
 #include "game/game_config.h"
 #include "platform/d3d9.h"
 #include "renderer/render_context.h"
@@ -147,4 +148,76 @@ TEST(PaddleStrip, FlatStripReadsBackWhereThePaddleIs)
     EXPECT_EQ(BackBufferPixel(120, 104), 0u);
     EXPECT_EQ(BackBufferPixel(160, 90), 0u);
     g_Config.flatDisplay = flat;
+}
+
+namespace {
+
+int LitPixels()
+{
+    D3DLOCKED_RECT locked;
+    if (g_RenderContext.backBuffer->LockRect(&locked, nullptr, D3DLOCK_READONLY) != D3D_OK) return -1;
+    int lit = 0;
+    for (int y = 0; y < 240; ++y) {
+        const uint32_t* row = (const uint32_t*)((const uint8_t*)locked.pBits + y * locked.Pitch);
+        for (int x = 0; x < 320; ++x) lit += (row[x] & 0xFFFFFF) != 0;
+    }
+    g_RenderContext.backBuffer->UnlockRect();
+    return lit;
+}
+
+} // namespace
+
+// The 3D parts, with the ice cover of a frozen paddle, show on screen; every flat call draws.
+TEST(PaddleModel, DrawingCallsShow)
+{
+    OpenGameDevice();
+    WriteDataTree();
+    LoadPaddleModel();
+    std::vector<uint8_t> white((size_t)256 * 256 * 4, 255);
+    for (int slot : { 6, 103, 1000, 1002, 1007, 1008 }) {
+        g_RenderContext.FreeTexture(slot);
+        g_RenderContext.CreateSquareTextureInSlot(slot, 256, white.data(), 256, 1);
+    }
+    for (SpriteFrame& sprite : g_PaddleSprites) sprite = SpriteFrame{ 1, 1, 1, 1, 0, 0, 1, 1, 6 };
+    g_Layer2D.context = &g_RenderContext;
+    g_Layer2D.tilt = 0;
+    g_Layer2D.originX = 0.0f, g_Layer2D.originY = 3.6f;
+    g_Layer2D.scaleX = g_Layer2D.scaleY = 320.0f;
+    g_Paddle = Paddle{};
+    g_Paddle.x = 0.5f, g_Paddle.y = 3.9f;
+    g_SecondPaddle = g_Paddle;
+    const uint8_t flat = g_Config.flatDisplay;
+    for (int mode : { 0, 1 }) {
+        g_Config.flatDisplay = (uint8_t)mode;
+        g_RenderContext.ClearFrameColor(0, 0, 0);
+        ASSERT_TRUE(g_RenderContext.BeginFrame());
+        g_RenderContext.nearPlane = 0.1f, g_RenderContext.farPlane = 100.0f;
+        g_RenderContext.focal = 768.0f;
+        g_RenderContext.SetPerspectiveProjection();
+        Matrix4x4 view;
+        view.Translate(-0.5f, -3.9f, 0.0f);
+        g_RenderContext.viewPreMatrix = view;
+        DrawPaddleMiddle(1, 1.0f, 1.2f);
+        DrawPaddleEnds(7, 1.0f, 1.2f);
+        g_RenderContext.viewPreMatrix = Matrix4x4();
+        g_RenderContext.EndFrame();
+        EXPECT_GT(LitPixels(), 0) << "mode " << mode;
+    }
+    g_Config.flatDisplay = 1;
+    g_RenderContext.ClearFrameColor(0, 0, 0);
+    ASSERT_TRUE(g_RenderContext.BeginFrame());
+    g_GunLevel = 2;
+    DrawPaddleGuns(1, 1.2f);
+    DrawPaddleShadow(0, 1.2f);
+    DrawPaddleEndsShadow(0, 1, 1.2f);
+    DrawSecondPaddle(1, 1.2f);
+    DrawSecondPaddleEnds(0, 1, 1.2f);
+    DrawSecondPaddleShadow(1, 1.2f);
+    DrawSecondPaddleEndsShadow(1, 1.2f);
+    g_ViewSpan = 1.0f;
+    DrawLifeIcon(0.5f, 3.7f, 1);
+    g_RenderContext.EndFrame();
+    EXPECT_GT(LitPixels(), 0);
+    g_Config.flatDisplay = flat;
+    UnloadPaddleModel();
 }
