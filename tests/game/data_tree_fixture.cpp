@@ -32,6 +32,7 @@ void WriteBoxMesh(const std::string& path, float size)
     CObject3D mesh;
     mesh.MakeBox(size, size, size);
     SaveSimpleMesh(mesh, path.c_str());
+    mesh.Free();
 }
 
 void WriteBoxModel(const std::string& path, const char* const* names, int count)

@@ -226,6 +226,7 @@ TEST(EnemyDefinitions, HostileTypesAreLeftOut)
         wide.MakeCylinder(1, 1, 12);
         WriteFile("data/3d/boss/wide.3d", "");
         SaveSimpleMesh(wide, "data/3d/boss/wide.3d");
+        wide.Free();
     }
     std::vector<std::string> names;
     for (int i = 0; i < 20; ++i) names.push_back("part" + std::to_string(i));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "data_tree_fixture.h"
@@ -49,4 +50,10 @@ TEST(GameResources, SharedObjectsAndMenuBackdrop)
     EXPECT_FALSE(g_RenderContext.IsTextureValid(400));
     UnloadGameResources();
     EXPECT_EQ(g_TurretObject, nullptr);
+    // The effects live until exit; the test releases them itself.
+    for (CRenderObject** effect : { &g_EffectObject, &g_BrickEffectWide, &g_BrickEffectTall }) {
+        (*effect)->Release();
+        delete *effect;
+        *effect = nullptr;
+    }
 }

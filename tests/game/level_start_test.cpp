@@ -9,6 +9,7 @@
 
 #include "data_tree_fixture.h"
 #include "game/boss_definition.h"
+#include "game/brick_types.h"
 #include "game/enemy_definitions.h"
 #include "game/game_state.h"
 #include "game/level_file.h"
@@ -93,6 +94,7 @@ TEST(LevelStart, SlotsStageValuesAndUnload)
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(after, expected);
     UnloadEnemyDefinitions();
+    UnloadBrickTypes();
 }
 
 // Small data: one backdrop script, no border block, 0, 2 and 17 tiles; the level starts.
@@ -117,6 +119,7 @@ TEST(LevelStart, SmallAndLargeBackdrops)
         }
         UnloadLevel();
         UnloadEnemyDefinitions();
+    UnloadBrickTypes();
     }
     WriteDataTree();
 }
@@ -141,6 +144,7 @@ TEST(LevelStart, CyclesAreFlat)
         }
     }
     UnloadEnemyDefinitions();
+    UnloadBrickTypes();
 }
 
 // Hostile data: a sprite box beyond the table, a 100 x 60 sheet, a level naming a boss file that
@@ -168,5 +172,6 @@ TEST(LevelStart, HostileDataStarts)
     EXPECT_TRUE(g_RenderContext.IsTextureValid(250));
     UnloadLevel();
     UnloadEnemyDefinitions();
+    UnloadBrickTypes();
     WriteDataTree();
 }

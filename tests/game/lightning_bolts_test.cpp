@@ -40,6 +40,12 @@ protected:
         g_LightningBoltCount = 0;
         g_RandomCursor = 0;
     }
+    void TearDown() override
+    {
+        g_BoltStripMesh->Free();
+        delete g_BoltStripMesh;
+        g_BoltStripMesh = nullptr;
+    }
 };
 
 } // namespace
