@@ -73,6 +73,7 @@ void ReadMainScript()
     g_MainScript.bossCount = 0;
     g_MainScript.backdropCount = 0;
     g_MainScript.borderCount = 1;
+    g_BonusLevelCount = 1;
     ReadDefinitionFile(g_MainScriptKeywords, MAIN_SCRIPT_PATH);
 }
 
