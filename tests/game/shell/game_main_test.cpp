@@ -1,0 +1,165 @@
+// Start-up to the main menu, main-menu clicks and the end of the loop, headless.
+#include <SDL2/SDL.h>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+
+#include "foundation/image.h"
+#include "foundation/png_writer.h"
+#include "game/game_config.h"
+#include "game/menu_texts.h"
+#include "game/shell/game_main.h"
+#include "game/shell/high_scores.h"
+#include "game/shell/menu_widgets.h"
+#include "game/shell/program_entry.h"
+#include "game/shell/shell_state.h"
+#include "game/shell/user_folders.h"
+#include "platform/clock.h"
+#include "platform/window.h"
+#include "renderer/render_context.h"
+#include "screens2d/image_font.h"
+#include "shell_fixtures.h"
+
+namespace {
+
+// A font strip: one 6-pixel block of the colour per character, a clear column after each.
+void WriteFontStrip(const char* path, const char* characters, uint8_t r, uint8_t g, uint8_t b)
+{
+    const int count = (int)strlen(characters);
+    const int width = count * 7;
+    const int height = 24;
+    Image image = {};
+    image.width = width;
+    image.height = height;
+    image.hasAlpha = 1;
+    image.pixels = static_cast<uint8_t*>(calloc((size_t)width * height, 4));
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            if (x % 7 == 6)
+                continue;
+            uint8_t* p = image.pixels + ((size_t)y * width + x) * 4;
+            p[0] = r, p[1] = g, p[2] = b, p[3] = 255;
+        }
+    }
+    SavePngFile(path, &image, 0);
+    free(image.pixels);
+}
+
+class GameMainTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnterNewFolder("game");
+        WriteTextFile("data/textes0.txt", MenuTextFile("Item"));
+        WriteTextFile("data/aide0.txt", "Help\nEND\n");
+        WriteTextFile("repertoire.ini", "[Path]\nGamePath=userdata/\n");
+        WriteTextFile("data/gfx/fontes/.keep", "");
+        for (int i = 0; i < 6; i++) {
+            const ImageFontSource& source = g_ImageFontSources[i];
+            const char* characters = source.characters ? source.characters : "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+            const bool hover = source.font == &g_FontMenu1;
+            WriteFontStrip(source.path, characters, hover ? 0 : 255, hover ? 255 : 0, 0);
+        }
+        g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
+        SetDesktopSizeOverride(1920, 1080);
+        UseManualClock(1000000, 1);
+        ASSERT_EQ(OpenMainWindow(nullptr, SW_SHOWNORMAL), 1);
+        ASSERT_EQ(GameStartup(), 1);
+    }
+    void TearDown() override
+    {
+        if (!shutDown) {
+            g_ExitCode = 1;
+            GameShutdown();
+        }
+    }
+    bool shutDown = false;
+    // The centre of a main-menu row's hover box.
+    void PointAtRow(int row)
+    {
+        const MenuItemBox box = MenuItemLayout((float)(g_RenderContext.width / 2),
+            g_FontMenu0.GetTextWidth(MenuText(g_MainMenuLines[row])), MainMenuRowY(row), g_UiScaleX,
+            g_FontMenu0.imageHeight);
+        g_Input.mouseX = (int)box.centreX;
+        g_Input.mouseY = (int)((box.top + box.bottom) / 2);
+    }
+};
+
+TEST_F(GameMainTest, StartupReachesTheMainMenuWithTheUserTree)
+{
+    EXPECT_EQ(g_GameState, GAME_STATE_MAIN_MENU);
+    EXPECT_EQ(g_UiScaleX, 1.0f);
+    char cwd[1024];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    EXPECT_EQ(std::string(g_SavesFolder), std::string(cwd) + "/userdata/saves/");
+    EXPECT_EQ(ReadTextFile(g_ConfigPath), "RESOLUTION 1\nCARTESON 1\nSOUND 1\nMUSIC 1\nVOLUME 10\nLANGUE 0\n"
+                                          "AFFICHAGE3D 1\nCOLLISION 0\nTEKNO 0\n");
+    EXPECT_EQ(ReadTextFile(std::string(g_SavesFolder) + "config2.txt"), "Player\n0\n");
+    EXPECT_EQ(ReadTextFile(g_HighScoresPath).size(), 7920u);
+    EXPECT_GT(g_FontMenu0.imageHeight, 0);
+    EXPECT_EQ(GameRunPass(), 1);
+}
+
+TEST_F(GameMainTest, EachMainMenuItemReachesItsState)
+{
+    const int expected[MAIN_MENU_ROWS] = { GAME_STATE_NEW_GAME, GAME_STATE_HIGH_SCORES, GAME_STATE_HELP,
+        GAME_STATE_OPTIONS, GAME_STATE_LEVEL_EDITOR, GAME_STATE_CREDITS, GAME_STATE_PRESENTATION_PAGE,
+        GAME_STATE_QUIT_CONFIRM };
+    for (int row = 0; row < MAIN_MENU_ROWS; row++) {
+        g_GameState = GAME_STATE_MAIN_MENU;
+        PointAtRow(row);
+        g_Input.leftButton = 1;
+        ASSERT_EQ(GameRunPass(), 1);
+        EXPECT_EQ(g_GameState, expected[row]) << "row " << row;
+        EXPECT_EQ(g_Input.leftButton, 0);
+    }
+
+    // The exact top edge of an item does not hover it; the click is still consumed.
+    g_GameState = GAME_STATE_MAIN_MENU;
+    const MenuItemBox box = MenuItemLayout((float)(g_RenderContext.width / 2), g_FontMenu0.GetTextWidth(MenuText(0)),
+        MainMenuRowY(0), g_UiScaleX, g_FontMenu0.imageHeight);
+    ASSERT_EQ(box.top, (float)(int)box.top);
+    g_Input.mouseX = (int)box.centreX;
+    g_Input.mouseY = (int)box.top;
+    EXPECT_FALSE(MenuItemHovered(box, g_Input.mouseX, g_Input.mouseY));
+    EXPECT_TRUE(MenuItemHovered(box, g_Input.mouseX, g_Input.mouseY + 1));
+    // Strict on the sides too: exactly at the left edge is out, a hair inside is in.
+    EXPECT_FALSE(MenuItemHovered(MenuItemBox { 100, 10, 0, 50 }, 90, 25));
+    EXPECT_TRUE(MenuItemHovered(MenuItemBox { 100, 10, 0, 50 }, 91, 25));
+    g_Input.leftButton = 1;
+    GameRunPass();
+    EXPECT_EQ(g_GameState, GAME_STATE_MAIN_MENU);
+    EXPECT_EQ(g_Input.leftButton, 0);
+}
+
+TEST_F(GameMainTest, EscapeThenQuitEndsWithCodeTwoAndKeepsConfig)
+{
+    g_Input.keyDown[VK_ESCAPE] = 1;
+    GameRunPass();
+    EXPECT_EQ(g_GameState, GAME_STATE_QUIT_CONFIRM);
+    EXPECT_EQ(g_MenuExitCode, 2);
+    g_GameState = GAME_STATE_QUIT;
+    g_Config.volume = 3;
+    EXPECT_EQ(GameRunPass(), 0);
+    EXPECT_EQ(g_ExitCode, 2);
+    GameShutdown();
+    shutDown = true;
+    EXPECT_NE(ReadTextFile(g_ConfigPath).find("VOLUME 10"), std::string::npos);
+}
+
+TEST(GameStartupFailure, MissingDataSetIsOneLineAndNoStart)
+{
+    EnterNewFolder("nodata");
+    SetDesktopSizeOverride(640, 480);
+    ASSERT_EQ(OpenMainWindow(nullptr, SW_SHOWNORMAL), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(GameStartup(), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("data set is missing"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+} // namespace
