@@ -203,10 +203,12 @@ void OpenClosingHtmlPage()
         path.erase(0, 2);
     const bool local = path.rfind("html/", 0) == 0 && path.find("..") == std::string::npos &&
         path.find(':') == std::string::npos && path.size() > 5 && path.compare(path.size() - 5, 5, ".html") == 0;
-    if (!local || !DataFileExists(path.c_str())) {
+    if (!local) {
         fprintf(stderr, "html.ini: \"%s\" is not a local page under html/; nothing opened\n", name);
         return;
     }
+    if (!DataFileExists(path.c_str()))
+        return;
     ShellExecuteA(nullptr, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 

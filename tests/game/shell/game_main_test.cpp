@@ -48,6 +48,47 @@ void WriteFontStrip(const char* path, const char* characters, uint8_t r, uint8_t
     free(image.pixels);
 }
 
+// A blue 32 x 32 pointer.
+void WritePointer(const char* path)
+{
+    WriteTextFile(std::string(path) + ".keep", "");
+    Image image = {};
+    image.width = 32;
+    image.height = 32;
+    image.hasAlpha = 1;
+    image.pixels = static_cast<uint8_t*>(calloc(32 * 32, 4));
+    for (int i = 0; i < 32 * 32; i++) {
+        image.pixels[i * 4 + 2] = 255;
+        image.pixels[i * 4 + 3] = 255;
+    }
+    SavePngFile(path, &image, 0);
+    free(image.pixels);
+}
+
+// A 24-bit TGA written bottom-up in BGR order: the pixel at (x, y) from the top.
+struct Capture {
+    std::string bytes;
+    int width = 0, height = 0;
+    void Pixel(int x, int y, int* r, int* g, int* b) const
+    {
+        const size_t at = 18 + ((size_t)(height - 1 - y) * width + x) * 3;
+        *b = (uint8_t)bytes[at], *g = (uint8_t)bytes[at + 1], *r = (uint8_t)bytes[at + 2];
+    }
+    // True when some pixel of the rectangle is mostly the colour (0 red, 1 green, 2 blue).
+    bool HasColour(int x0, int y0, int x1, int y1, int channel) const
+    {
+        for (int y = y0; y < y1; y++) {
+            for (int x = x0; x < x1; x++) {
+                int c[3];
+                Pixel(x, y, &c[0], &c[1], &c[2]);
+                if (c[channel] > 180 && c[(channel + 1) % 3] < 80 && c[(channel + 2) % 3] < 80)
+                    return true;
+            }
+        }
+        return false;
+    }
+};
+
 class GameMainTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -63,6 +104,7 @@ protected:
             const bool hover = source.font == &g_FontMenu1;
             WriteFontStrip(source.path, characters, hover ? 0 : 255, hover ? 255 : 0, 0);
         }
+        WritePointer("data/gfx/divers/mouse.png");
         g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
         SetDesktopSizeOverride(1920, 1080);
         UseManualClock(1000000, 1);
@@ -135,6 +177,29 @@ TEST_F(GameMainTest, EachMainMenuItemReachesItsState)
     EXPECT_EQ(g_Input.leftButton, 0);
 }
 
+// F9 in a pass with the mouse on the first item: the capture shows that item in the second menu
+// font, the next one in the first, and the pointer at the mouse.
+TEST_F(GameMainTest, ScreenshotShowsTheHoveredItemAndThePointer)
+{
+    PointAtRow(0);
+    g_Input.keyDown[VK_F9] = 1;
+    ASSERT_EQ(GameRunPass(), 1);
+    EXPECT_EQ(g_Input.keyDown[VK_F9], 0);
+    Capture capture;
+    capture.bytes = ReadTextFile(std::string(g_CapturesFolder) + "screenshot0000.tga");
+    ASSERT_GT(capture.bytes.size(), 18u);
+    capture.width = (uint8_t)capture.bytes[12] | (uint8_t)capture.bytes[13] << 8;
+    capture.height = (uint8_t)capture.bytes[14] | (uint8_t)capture.bytes[15] << 8;
+    ASSERT_EQ(capture.bytes.size(), 18u + (size_t)capture.width * capture.height * 3);
+    const int mx = g_Input.mouseX, my = g_Input.mouseY;
+    const int row = (int)MenuRowHeight();
+    const int top0 = (int)MainMenuRowY(0) - 20;
+    EXPECT_TRUE(capture.HasColour(mx - 200, top0, mx - 1, top0 + row, 1)) << "hovered item in the second font";
+    EXPECT_FALSE(capture.HasColour(mx - 200, top0, mx - 1, top0 + row, 0));
+    EXPECT_TRUE(capture.HasColour(mx - 200, top0 + row, mx + 200, top0 + 2 * row, 0)) << "next item in the first font";
+    EXPECT_TRUE(capture.HasColour(mx + 4, my + 4, mx + 28, my + 28, 2)) << "pointer";
+}
+
 TEST_F(GameMainTest, EscapeThenQuitEndsWithCodeTwoAndKeepsConfig)
 {
     g_Input.keyDown[VK_ESCAPE] = 1;
@@ -160,6 +225,23 @@ TEST(GameStartupFailure, MissingDataSetIsOneLineAndNoStart)
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("data set is missing"), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+} // namespace
+
+namespace {
+
+TEST(TroubleshootingPage, NamesTheAdapterTwiceAsText)
+{
+    EnterNewFolder("trouble");
+    WriteTroubleshootingPage();
+    const std::string page = ReadTextFile("troubleshooting.html");
+    ASSERT_NE(page, "<missing>");
+    const std::string name = GetDisplayAdapterName();
+    const size_t first = page.find("<I>" + name + "</I>");
+    ASSERT_NE(first, std::string::npos) << name;
+    EXPECT_NE(page.find("<I>" + name + "</I>", first + 1), std::string::npos);
+    EXPECT_NE(page.find("TroubleShooting"), std::string::npos);
 }
 
 } // namespace
