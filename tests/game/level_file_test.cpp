@@ -59,6 +59,12 @@ TEST(LevelFile, SaveThenLoadIsByteIdenticalWithDenseIds)
     ASSERT_EQ(a.size(), (size_t)LEVEL_FILE_SIZE);
     EXPECT_EQ(a, b);
     EXPECT_EQ(memcmp(level.get(), loaded.get(), sizeof(LevelData)), 0);
+
+    // A save that cannot be made says so and leaves nothing behind.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SaveLevelFile("missing/folder/c.niv", loaded.get()), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "level: cannot create missing/folder/c.niv\n");
+    EXPECT_TRUE(ReadFileBytes("missing/folder/c.niv.tmp").empty());
 }
 
 TEST(LevelFile, LoadRenumbersAndKeepsLow16BitsOfValues)
