@@ -9,6 +9,11 @@
 #include "foundation/image.h"
 #include "foundation/image_by_name.h"
 #include "game/brick_instances.h"
+#include "game/effect_meshes.h"
+#include "game/enemy_definitions.h"
+#include "game/game_resources.h"
+#include "game/lightning_bolts.h"
+#include "game/paddle.h"
 #include "game/game_config.h"
 #include "game/game_sounds.h"
 #include "game/game_state.h"
@@ -246,6 +251,8 @@ int GameStartup()
     g_RenderContext.SetRenderTargetBaseSize(128);
     g_RenderContext.SetState(28, 68);
     g_RenderContext.SetState(22, 1);
+    for (CRenderObject*& ship : g_IntroShipObjects)
+        ship = nullptr;
     if (!g_RenderContext.InitDevice(g_Screen.desktopWidth, g_Screen.desktopHeight, 0)) {
         fprintf(stderr, "No graphics device could be created; see troubleshooting.html\n");
         WriteTroubleshootingPage();
@@ -261,6 +268,9 @@ int GameStartup()
     PresentAndCount();
 
     LoadFont(0);
+    DrawLoadingScreen(0.05f);
+    LoadEnemyDefinitions();
+    LoadPaddleModel();
     static const int states17[][2] = { { 6, 0 }, { 3, 1 }, { 5, 1 }, { 5, 6 }, { 1, 1 }, { 4, 1 }, { 4, 5 } };
     for (const auto& s : states17)
         g_RenderContext.SetState(s[0], s[1]);
@@ -284,6 +294,8 @@ int GameStartup()
     g_RenderContext.nearPlane = 0.1f;
     g_RenderContext.farPlane = 100.0f;
 
+    LoadGameResources();
+
     static uint8_t white[32 * 32 * 4];
     memset(white, 255, sizeof white);
     g_RenderContext.CreateSquareTextureInSlot(WHITE_TEXTURE, 32, white, 32, 0);
@@ -298,6 +310,8 @@ int GameStartup()
     g_RenderContext.SetState(7, 9);
     LoadTextureSlot(1011, "data/gfx/divers/up.png", 0, 1, 1);
     g_RenderContext.SetState(7, 15);
+    BuildEffectMeshes();
+    InitEffectTables();
     g_ImageOpaqueAlpha = 255;
     g_ImageFillColorOn = 0;
     g_RenderContext.SetState(7, 11);
@@ -311,6 +325,7 @@ int GameStartup()
     g_RenderContext.ClearFrame();
     PresentAndCount();
     memset(g_BrickInstances, 0, sizeof g_BrickInstances);
+    LoadMenuBackdrop();
 
     g_ExitCode = 0;
     g_GameState = GAME_STATE_MAIN_MENU;
@@ -395,10 +410,12 @@ void GameShutdown()
         StopMusicPlayer();
         ReleaseSoundEffects();
     }
+    UnloadGameResources();
     for (int font = 2; font < 6; font++)
         g_ImageFontSources[font].font->Release();
     FreeBrickInstances();
     g_FontFile.Release();
+    UnloadEnemyDefinitions();
     g_FontMain.Release();
     g_RenderContext.Shutdown();
     SaveShortConfig();

@@ -1,6 +1,7 @@
 #include "game/shell/menu_widgets.h"
 
 #include "game/game_config.h"
+#include "game/game_resources.h"
 #include "game/game_sounds.h"
 #include "game/menu_frame.h"
 #include "game/menu_texts.h"
@@ -10,6 +11,8 @@
 #include "renderer/render_context.h"
 #include "screens2d/image_font.h"
 #include "screens2d/input_state.h"
+#include "screens2d/layer2d.h"
+#include "scripts/sprite_frame.h"
 
 const int g_MainMenuLines[MAIN_MENU_ROWS] = { 0, 1, 2, 3, 4, 5, 6, 8 };
 
@@ -141,4 +144,23 @@ void MainMenu()
     }
     if (g_Config.soundCard == 1)
         PlayCue(g_MenuSound);
+}
+
+void DrawSpriteGrid()
+{
+    g_Layer2D.context = &g_RenderContext;
+    g_Layer2D.width = (float)g_RenderContext.GetTargetWidth();
+    g_Layer2D.height = (float)g_RenderContext.GetTargetHeight();
+    g_Layer2D.scaleX = 1.0f;
+    g_Layer2D.scaleY = 1.0f;
+    g_Layer2D.SetupView(0, 0);
+    g_RenderContext.SetState(6, 1);
+    g_RenderContext.SetState(1, 0);
+    const SpriteFrame whole = { 1, 1, 1, 1, 0, 0, 1, 1, 1 };
+    for (int r = 0; r < 20; r++) {
+        for (int c = 0; c < 16; c++) {
+            g_RenderContext.BindTexture(g_MenuBackdropTiles[c][r]);
+            g_Layer2D.DrawSpriteAlpha(-0.3f + 0.1f * c, (r - 5) * 0.1f, &whole, 0.1f, 0.1f, 1.0f);
+        }
+    }
 }

@@ -31,3 +31,6 @@ void DrawMenuLabel(const char* text, float y);
 void DrawMenuBackground();
 // The main menu's rows and the action of a left click on one.
 void MainMenu();
+// Tiles of the menu backdrop on a 16 x 20 grid of the 2D layer (a display check; the game
+// does not call it).
+void DrawSpriteGrid();

@@ -21,6 +21,7 @@
 #include "platform/window.h"
 #include "renderer/render_context.h"
 #include "screens2d/image_font.h"
+#include "screens2d/layer2d.h"
 #include "shell_fixtures.h"
 
 namespace {
@@ -242,6 +243,19 @@ TEST(TroubleshootingPage, NamesTheAdapterTwiceAsText)
     ASSERT_NE(first, std::string::npos) << name;
     EXPECT_NE(page.find("<I>" + name + "</I>", first + 1), std::string::npos);
     EXPECT_NE(page.find("TroubleShooting"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GameMainTest, SpriteGridDrawsWithoutTiles)
+{
+    ASSERT_TRUE(g_RenderContext.BeginFrame());
+    DrawSpriteGrid();
+    g_RenderContext.EndFrame();
+    EXPECT_EQ(g_Layer2D.scaleX, 1.0f);
+    EXPECT_EQ(g_Layer2D.width, (float)g_RenderContext.GetTargetWidth());
 }
 
 } // namespace
