@@ -11,6 +11,7 @@
 #include "foundation/png_writer.h"
 #include "game/game_config.h"
 #include "game/menu_texts.h"
+#include "game/shell/config_files.h"
 #include "game/shell/game_main.h"
 #include "game/shell/high_scores.h"
 #include "game/shell/menu_widgets.h"
@@ -256,6 +257,47 @@ TEST_F(GameMainTest, SpriteGridDrawsWithoutTiles)
     g_RenderContext.EndFrame();
     EXPECT_EQ(g_Layer2D.scaleX, 1.0f);
     EXPECT_EQ(g_Layer2D.width, (float)g_RenderContext.GetTargetWidth());
+}
+
+} // namespace
+
+namespace {
+
+// F12 through the window procedure ends the loop with code 1 and saves what was changed.
+TEST_F(GameMainTest, F12SavesTheChangedSettings)
+{
+    g_Config.volume = 4;
+    g_Config.flatDisplay = 1;
+    SendMessageA(g_MainWindow, WM_KEYDOWN, VK_F12, 0);
+    int passes = 0;
+    while (GameRunPass() && passes < 10)
+        passes++;
+    EXPECT_EQ(g_ExitCode, 1);
+    GameShutdown();
+    shutDown = true;
+    g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
+    LoadCONFIG();
+    EXPECT_EQ(g_Config.volume, 4);
+    EXPECT_EQ(g_Config.flatDisplay, 1);
+    EXPECT_NE(ReadTextFile(g_ConfigPath).find("AFFICHAGE3D 0\n"), std::string::npos);
+}
+
+// A sound engine that cannot start leaves the run silent but CARTESON as configured.
+TEST(GameStartupAudio, FailedAudioKeepsTheSoundCardSetting)
+{
+    EnterNewFolder("noaudio");
+    WriteTextFile("data/textes0.txt", MenuTextFile("Item"));
+    WriteTextFile("repertoire.ini", "[Path]\nGamePath=userdata/\n");
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
+    SetDesktopSizeOverride(640, 480);
+    ASSERT_EQ(OpenMainWindow(nullptr, SW_SHOWNORMAL), 1);
+    ASSERT_EQ(GameStartup(), 1);
+    EXPECT_EQ(g_SoundRunning, 0);
+    EXPECT_EQ(g_Config.soundCard, 1);
+    g_ExitCode = 1;
+    GameShutdown();
+    EXPECT_NE(ReadTextFile(g_ConfigPath).find("CARTESON 1\n"), std::string::npos);
 }
 
 } // namespace
