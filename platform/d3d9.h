@@ -177,3 +177,5 @@ IDirect3D9* Direct3DCreate9(UINT sdkVersion);
 void SetDeviceCapsOverride(const D3DCAPS9* caps);
 void GetDefaultDeviceCaps(D3DCAPS9* caps);
 void SimulateDeviceLost(IDirect3DDevice9* device, int lostCalls);
+// While on, every CreateDevice fails with D3DERR_NOTAVAILABLE (a machine without a usable driver).
+void SimulateDeviceCreationFailure(int on);

@@ -19,6 +19,7 @@
 #include "game/shell/shell_state.h"
 #include "game/shell/user_folders.h"
 #include "platform/clock.h"
+#include "platform/d3d9.h"
 #include "platform/window.h"
 #include "renderer/render_context.h"
 #include "screens2d/image_font.h"
@@ -298,6 +299,28 @@ TEST(GameStartupAudio, FailedAudioKeepsTheSoundCardSetting)
     g_ExitCode = 1;
     GameShutdown();
     EXPECT_NE(ReadTextFile(g_ConfigPath).find("CARTESON 1\n"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// No graphics device: the troubleshooting page is written, start-up stops and nothing is saved.
+TEST(GameStartupDevice, FailedDeviceLeavesThePageAndSavesNothing)
+{
+    EnterNewFolder("nodevice");
+    WriteTextFile("data/textes0.txt", MenuTextFile("Item"));
+    WriteTextFile("repertoire.ini", "[Path]\nGamePath=userdata/\n");
+    WriteTextFile("userdata/saves/config.txt", "RESOLUTION 1\nCARTESON 0\nSOUND 1\nMUSIC 1\nVOLUME 4\nLANGUE 0\n"
+                                               "AFFICHAGE3D 1\nCOLLISION 0\nTEKNO 0\n");
+    SetDesktopSizeOverride(640, 480);
+    ASSERT_EQ(OpenMainWindow(nullptr, SW_SHOWNORMAL), 1);
+    SimulateDeviceCreationFailure(1);
+    EXPECT_EQ(GameStartup(), 0);
+    SimulateDeviceCreationFailure(0);
+    EXPECT_NE(ReadTextFile("troubleshooting.html"), "<missing>");
+    EXPECT_NE(ReadTextFile(g_ConfigPath).find("VOLUME 4\n"), std::string::npos);
+    EXPECT_EQ(ReadTextFile(std::string(g_SavesFolder) + "config2.txt"), "<missing>");
 }
 
 } // namespace
