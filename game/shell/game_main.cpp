@@ -9,6 +9,9 @@
 #include "foundation/image.h"
 #include "foundation/image_by_name.h"
 #include "game/brick_instances.h"
+#include "game/brick_types.h"
+#include "mesh/object3d.h"
+#include "renderer/render_object.h"
 #include "game/effect_meshes.h"
 #include "game/enemy_definitions.h"
 #include "game/game_resources.h"
@@ -217,6 +220,30 @@ void OpenClosingHtmlPage()
     ShellExecuteA(nullptr, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
+void DropRenderObject(CRenderObject*& object)
+{
+    if (object == nullptr)
+        return;
+    object->Release();
+    delete object;
+    object = nullptr;
+}
+
+// What start-up made for the whole run and shutdown does not otherwise release: the shared
+// effects, the effect meshes and the bolt strip.
+void ReleaseRunObjects()
+{
+    DropRenderObject(g_EffectObject);
+    DropRenderObject(g_BrickEffectWide);
+    DropRenderObject(g_BrickEffectTall);
+    ReleaseEffectMeshes();
+    if (g_BoltStripMesh) {
+        g_BoltStripMesh->Free();
+        delete g_BoltStripMesh;
+        g_BoltStripMesh = nullptr;
+    }
+}
+
 } // namespace
 
 int GameStartup()
@@ -411,6 +438,7 @@ void GameShutdown()
         ReleaseSoundEffects();
     }
     UnloadGameResources();
+    ReleaseRunObjects();
     for (int font = 2; font < 6; font++)
         g_ImageFontSources[font].font->Release();
     FreeBrickInstances();
