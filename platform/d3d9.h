@@ -183,3 +183,5 @@ void SetDrawMerging(IDirect3DDevice9* device, int enabled);
 // Test switch: the stencil value at pixel (x, y) of the current target's depth-stencil surface
 // (rows from the top, as LockRect reads them), or -1 without a stencil buffer or outside it.
 int ReadStencilValue(IDirect3DDevice9* device, int x, int y);
+// While on, every CreateDevice fails with D3DERR_NOTAVAILABLE (a machine without a usable driver).
+void SimulateDeviceCreationFailure(int on);

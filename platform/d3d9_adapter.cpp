@@ -6,6 +6,13 @@
 #include "platform/d3d9_internal.h"
 #include "platform/window_internal.h"
 
+static int g_FailDeviceCreation = 0;
+
+void SimulateDeviceCreationFailure(int on)
+{
+    g_FailDeviceCreation = on;
+}
+
 static bool s_HasCapsOverride = false;
 static D3DCAPS9 s_CapsOverride;
 
@@ -178,6 +185,9 @@ struct Direct3D final : IDirect3D9 {
         *device = nullptr;
         if (adapter != 0 || parameters == nullptr) {
             return D3DERR_INVALIDCALL;
+        }
+        if (g_FailDeviceCreation) {
+            return D3DERR_NOTAVAILABLE;
         }
         HWND window = parameters->hDeviceWindow != nullptr ? parameters->hDeviceWindow : focusWindow;
         SDL_Window* const sdlWindow = SdlWindowOf(window);

@@ -1,0 +1,40 @@
+// The saved files of the player: the same bytes read as config.txt, config2.txt and
+// highscores.dat; every name stays terminated.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "fuzz_temp_file.h"
+#include "game/shell/config_files.h"
+#include "game/shell/high_scores.h"
+#include "game/shell/user_folders.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static bool ready = false;
+    if (!ready) {
+        const std::string folder = FuzzTempPath("");
+        snprintf(g_SavesFolder, sizeof g_SavesFolder, "%s", folder.c_str());
+        snprintf(g_ConfigPath, sizeof g_ConfigPath, "%sfuzz_shell_config.txt", g_SavesFolder);
+        snprintf(g_HighScoresPath, sizeof g_HighScoresPath, "%sfuzz_shell_scores.dat", g_SavesFolder);
+        ready = true;
+    }
+    if (!WriteFuzzFile(g_ConfigPath, data, size) || !WriteFuzzFile(std::string(g_SavesFolder) + "config2.txt", data, size) ||
+        !WriteFuzzFile(g_HighScoresPath, data, size))
+        return 0;
+    LoadCONFIG();
+    LoadShortConfig();
+    if (strlen(g_PlayerName) >= PLAYER_NAME_SIZE)
+        abort();
+    ResetHighScores();
+    LoadHighScores();
+    for (const HighScoreTable& table : g_HighScores) {
+        for (const HighScoreEntry& entry : table) {
+            if (strlen(entry.name) >= HIGH_SCORE_NAME_SIZE)
+                abort();
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,24 @@
+// The text files of a language: the same bytes read as a menu-text table, a help table and a
+// language list.
+#include <cstdint>
+#include <string>
+
+#include "fuzz_temp_file.h"
+#include "game/menu_texts.h"
+#include "game/shell/text_tables.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::string path = FuzzTempPath("fuzz_shell_texts.txt");
+    if (!WriteFuzzFile(path, data, size))
+        return 0;
+    LoadMenuTexts(path.c_str());
+    for (int line = 0; line < 100; line++)
+        (void)MenuText(line)[0];
+    LoadHelpTexts(path.c_str());
+    FreeMenuTexts();
+    FreeHelpTexts();
+    ParseLanguageList(std::string(reinterpret_cast<const char*>(data), size).c_str());
+    ClampLanguage(g_LanguageCount);
+    return 0;
+}

@@ -1,0 +1,40 @@
+// Six high-score tables of ten entries, one per level set, kept in highscores.dat in the saves
+// folder as the raw memory image of g_HighScores (7,920 bytes, scores little-endian).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr int HIGH_SCORE_TABLES = 6;
+constexpr int HIGH_SCORE_ENTRIES = 10;
+constexpr int HIGH_SCORE_NAME_SIZE = 128;
+
+#pragma pack(push, 1)
+struct HighScoreEntry {
+    int32_t score;
+    char name[HIGH_SCORE_NAME_SIZE]; // NUL-terminated
+};
+#pragma pack(pop)
+static_assert(sizeof(HighScoreEntry) == 132, "a score entry is 132 bytes in the file");
+
+typedef HighScoreEntry HighScoreTable[HIGH_SCORE_ENTRIES];
+
+extern HighScoreTable g_HighScores[HIGH_SCORE_TABLES];
+static_assert(sizeof(g_HighScores) == 7920, "highscores.dat is 7,920 bytes");
+
+// The level set being played (0..5): the table a final score goes into.
+extern int g_LevelSetIndex;
+// The table shown on the high-score screen.
+extern int g_ShownScoreTable;
+
+// Every table: "Z.O.V." with 250,000 down to 25,000.
+void ResetHighScores();
+// Inserts g_Score with g_PlayerName into table g_LevelSetIndex and saves the file. Returns the
+// rank 0..9, or -1 when the score does not beat the tenth entry (nothing changes then).
+int InsertHighScore();
+// Writes g_HighScoresPath atomically; nothing when it cannot be created.
+void SaveHighScores();
+// Reads g_HighScoresPath when it exists; a short file fills the tables as far as it goes.
+void LoadHighScores();
+// Copies bytes of a score file over the tables (as far as they go) and terminates every name.
+void ApplyHighScoreBytes(const uint8_t* bytes, size_t size);

@@ -1,0 +1,26 @@
+// The player's folder tree: captures (screenshots), saves (settings and scores) and data (the
+// player's own levels in "personal 1" to "personal 3"), under the base folder that
+// repertoire.ini names. Every folder path ends in '/'.
+#pragma once
+
+constexpr int USER_PATH_SIZE = 1024;
+
+extern char g_StartDirectory[USER_PATH_SIZE];
+extern char g_DataFolder[USER_PATH_SIZE];
+extern char g_SavesFolder[USER_PATH_SIZE];
+extern char g_CapturesFolder[USER_PATH_SIZE];
+extern char g_PersonalFolders[3][USER_PATH_SIZE];
+extern char g_ConfigPath[USER_PATH_SIZE];
+extern char g_HighScoresPath[USER_PATH_SIZE];
+
+// Reads repertoire.ini, creates whatever of the tree is missing and fills the folder paths. On a
+// first run (no config.txt) it writes the default settings, and the default scores and player
+// file when those do not exist yet.
+void SetUpUserFolders();
+
+// True when the file opens for reading.
+bool FileExists(const char* path);
+
+// The base folder used when repertoire.ini names none or an unsafe one: $XDG_DATA_HOME/ruvex/,
+// or ~/.local/share/ruvex/ when that is unset or relative. Ends in '/'.
+void DefaultGamePath(char* out, int size);

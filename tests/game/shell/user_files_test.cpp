@@ -1,0 +1,256 @@
+// User folders, config.txt / config2.txt and the high-score file.
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "game/game_config.h"
+#include "game/game_state.h"
+#include "game/menu_texts.h"
+#include "game/shell/config_files.h"
+#include "game/shell/high_scores.h"
+#include "game/shell/text_tables.h"
+#include "game/shell/user_folders.h"
+#include "shell_fixtures.h"
+
+namespace {
+
+const char* const DEFAULT_CONFIG = "RESOLUTION 1\nCARTESON 1\nSOUND 1\nMUSIC 1\nVOLUME 10\nLANGUE 0\n"
+                                   "AFFICHAGE3D 1\nCOLLISION 0\nTEKNO 0\n";
+
+std::string Cwd()
+{
+    char buffer[1024];
+    return getcwd(buffer, sizeof buffer) ? buffer : "";
+}
+
+// A fresh start in a folder of its own: menu texts with line 58, the given repertoire.ini, defaults.
+void FreshStart(const std::string& folder, const std::string& repertoire)
+{
+    EnterNewFolder(folder);
+    WriteTextFile("data/textes0.txt", MenuTextFile("Item"));
+    if (!repertoire.empty())
+        WriteTextFile("repertoire.ini", repertoire);
+    ASSERT_EQ(LoadMenuTexts("data/textes0.txt"), 1);
+    g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
+    g_ScoreSubmitMode = 0;
+    g_PlayerName[0] = 0;
+    memset(g_HighScores, 0, sizeof g_HighScores);
+    setenv("XDG_DATA_HOME", (Cwd() + "/xdg").c_str(), 1);
+}
+
+// What a start-up reads, in its order.
+void LoadAll()
+{
+    SetUpUserFolders();
+    LoadCONFIG();
+    LoadShortConfig();
+    LoadHighScores();
+}
+
+TEST(UserFolders, FirstRunUnderARelativeGamePathWritesTheDefaults)
+{
+    FreshStart("first", "[Path]\nGamePath=games\\ruvex\\\n");
+    LoadAll();
+    const std::string base = Cwd() + "/games/ruvex/";
+    EXPECT_EQ(std::string(g_SavesFolder), base + "saves/");
+    EXPECT_EQ(std::string(g_CapturesFolder), base + "captures/");
+    EXPECT_EQ(std::string(g_DataFolder), base + "data/");
+    EXPECT_EQ(std::string(g_PersonalFolders[2]), base + "data/personal 3/");
+    EXPECT_EQ(std::string(g_ConfigPath), base + "saves/config.txt");
+    EXPECT_EQ(ReadTextFile(g_ConfigPath), DEFAULT_CONFIG);
+    EXPECT_EQ(ReadTextFile(base + "saves/config2.txt"), "Player\n0\n");
+    const std::string scores = ReadTextFile(g_HighScoresPath);
+    ASSERT_EQ(scores.size(), 7920u);
+    EXPECT_EQ(g_HighScores[5][9].score, 25000);
+    EXPECT_STREQ(g_HighScores[0][0].name, "Z.O.V.");
+    for (const char* folder : { "captures", "data/personal 1", "data/personal 2", "data/personal 3" })
+        EXPECT_EQ(access((base + folder).c_str(), F_OK), 0) << folder;
+}
+
+TEST(UserFolders, GamePathCases)
+{
+    struct Case {
+        const char* ini;
+        const char* expectedUnderStart; // null: the per-user default
+    };
+    const Case cases[] = {
+        { "", nullptr },
+        { "[Path]\nGamePath=/etc/ruvex\n", nullptr },
+        { "[Path]\nGamePath=c:\\ZOV Games\\\n", nullptr },
+        { "[Path]\nGamePath=a/../../b\n", nullptr },
+        { "[Path]\nGamePath=one/two\n", "one/two/" },
+        { "[Path]\nGamePath=one\\\\two\\\n", "one/two/" },
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        FreshStart("case" + std::to_string(n++), c.ini);
+        SetUpUserFolders();
+        const std::string expected = c.expectedUnderStart ? Cwd() + "/" + c.expectedUnderStart : Cwd() + "/xdg/ruvex/";
+        EXPECT_EQ(std::string(g_SavesFolder), expected + "saves/") << c.ini;
+        EXPECT_EQ(ReadTextFile(g_ConfigPath), DEFAULT_CONFIG) << c.ini;
+        ASSERT_EQ(chdir(".."), 0);
+    }
+
+    // A SubDir that is no plain name falls back to its default; a relative XDG_DATA_HOME is ignored.
+    FreshStart("subdir", "[Path]\nGamePath=g\nSubDir2=../../out\n");
+    SetUpUserFolders();
+    EXPECT_EQ(std::string(g_SavesFolder), Cwd() + "/g/saves/");
+    setenv("XDG_DATA_HOME", "relative", 1);
+    setenv("HOME", Cwd().c_str(), 1);
+    char fallback[1024];
+    DefaultGamePath(fallback, sizeof fallback);
+    EXPECT_EQ(std::string(fallback), Cwd() + "/.local/share/ruvex/");
+}
+
+TEST(UserFolders, SettingsComeBackAfterARestart)
+{
+    FreshStart("restart", "[Path]\nGamePath=u\n");
+    LoadAll();
+    g_Config = GameConfig { 3, 0, 0, 1, 4, 1, 1, 1, 7 };
+    snprintf(g_PlayerName, sizeof g_PlayerName, "Ada Lovelace");
+    g_ScoreSubmitMode = 2;
+    SaveCONFIG();
+    SaveShortConfig();
+    EXPECT_EQ(ReadTextFile(g_ConfigPath), "RESOLUTION 3\nCARTESON 0\nSOUND 0\nMUSIC 1\nVOLUME 4\nLANGUE 1\n"
+                                          "AFFICHAGE3D 0\nCOLLISION 1\nTEKNO 7\n");
+
+    g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
+    g_ScoreSubmitMode = 0;
+    LoadAll();
+    EXPECT_EQ(g_Config.resolution, 3);
+    EXPECT_EQ(g_Config.soundCard, 0);
+    EXPECT_EQ(g_Config.volume, 4);
+    EXPECT_EQ(g_Config.language, 1);
+    EXPECT_EQ(g_Config.flatDisplay, 1);
+    EXPECT_EQ(g_Config.collision, 1);
+    EXPECT_EQ(g_Config.tekno, 7);
+    EXPECT_STREQ(g_PlayerName, "Ada"); // the name is read up to the blank
+    EXPECT_EQ(g_ScoreSubmitMode, 2);
+}
+
+TEST(UserFolders, DamagedAndForeignConfigFiles)
+{
+    FreshStart("damaged", "[Path]\nGamePath=u\n");
+    SetUpUserFolders();
+    struct Case {
+        const char* text;
+        int volume; // after LoadCONFIG from the defaults
+    };
+    const Case cases[] = {
+        { "A 1 B 1 C 1 D 1 E 3 F 0 G 1 H 0 I 0", 3 }, // other key words, nine values: read in full
+        { "RESOLUTION 1\nCARTESON 1\nSOUND 1\nMUSIC 1\nVOLUME 5\n", 10 }, // short: nothing taken
+        { "RESOLUTION x CARTESON 1", 10 },
+        { "", 10 },
+    };
+    for (const Case& c : cases) {
+        g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
+        WriteTextFile(g_ConfigPath, c.text);
+        LoadCONFIG();
+        EXPECT_EQ(g_Config.volume, c.volume) << c.text;
+    }
+    // config2.txt with a name longer than the buffer, and one with no mode.
+    WriteTextFile(std::string(g_SavesFolder) + "config2.txt", std::string(3000, 'n') + "\n1\n");
+    LoadShortConfig();
+    EXPECT_EQ(strlen(g_PlayerName), 511u);
+    WriteTextFile(std::string(g_SavesFolder) + "config2.txt", "Bob\n");
+    g_ScoreSubmitMode = 1;
+    LoadShortConfig();
+    EXPECT_STREQ(g_PlayerName, "Bob");
+    EXPECT_EQ(g_ScoreSubmitMode, 1);
+}
+
+TEST(HighScores, InsertionRanksAndSurvivesARestartAndALostConfig)
+{
+    FreshStart("scores", "[Path]\nGamePath=u\n");
+    LoadAll();
+    struct Case {
+        int score;
+        int rank;
+    };
+    g_LevelSetIndex = 2;
+    snprintf(g_PlayerName, sizeof g_PlayerName, "%s", std::string(300, 'x').c_str());
+    for (Case c : { Case { 25000, -1 }, Case { 25001, 9 }, Case { 225000, 2 }, Case { 250001, 0 } }) {
+        ResetHighScores();
+        g_Score = c.score;
+        EXPECT_EQ(InsertHighScore(), c.rank) << c.score;
+        if (c.rank >= 0) {
+            EXPECT_EQ(g_HighScores[2][c.rank].score, c.score);
+        }
+        EXPECT_EQ(g_HighScores[2][9].score, c.rank == 9 ? 25001 : c.rank < 0 ? 25000 : 50000) << c.score;
+    }
+    EXPECT_EQ(strlen(g_HighScores[2][0].name), 127u);
+    EXPECT_EQ(g_HighScores[2][1].score, 250000);
+    EXPECT_EQ(g_HighScores[1][0].score, 250000); // other tables untouched
+    g_LevelSetIndex = 6;
+    EXPECT_EQ(InsertHighScore(), -1);
+
+    // The insertion was saved at once; a lost config.txt keeps the scores and the player file.
+    remove(g_ConfigPath);
+    WriteTextFile(std::string(g_SavesFolder) + "config2.txt", "Keeper\n1\n");
+    memset(g_HighScores, 0, sizeof g_HighScores);
+    LoadAll();
+    EXPECT_EQ(g_HighScores[2][0].score, 250001);
+    EXPECT_STREQ(g_PlayerName, "Keeper");
+    EXPECT_EQ(ReadTextFile(g_ConfigPath), DEFAULT_CONFIG);
+}
+
+TEST(HighScores, ShortAndUnterminatedFiles)
+{
+    FreshStart("short", "[Path]\nGamePath=u\n");
+    SetUpUserFolders();
+    ResetHighScores();
+    // Two entries' worth of bytes: the first entry and the score of the second come from the file.
+    std::string bytes(132 + 4, 'A');
+    const int32_t score = 999;
+    memcpy(&bytes[0], &score, 4);
+    memcpy(&bytes[132], &score, 4);
+    WriteTextFile(g_HighScoresPath, bytes);
+    LoadHighScores();
+    EXPECT_EQ(g_HighScores[0][0].score, 999);
+    EXPECT_EQ(strlen(g_HighScores[0][0].name), 127u); // terminated although the file has no NUL
+    EXPECT_EQ(g_HighScores[0][1].score, 999);
+    EXPECT_STREQ(g_HighScores[0][1].name, "Z.O.V.");
+    EXPECT_EQ(g_HighScores[0][2].score, 200000);
+}
+
+// A process that saves over and over, killed at random moments, leaves each file whole: the old
+// contents or the new, never a mixture or a truncation.
+TEST(SavedFiles, KillDuringSavesLeavesOldOrNew)
+{
+    FreshStart("kill", "[Path]\nGamePath=u\n");
+    SetUpUserFolders();
+    const std::string defaultScores = ReadTextFile(g_HighScoresPath);
+    std::mt19937 random(1234);
+    for (int round = 0; round < 200; round++) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = 0;; i++) {
+                g_Config.volume = i % 2 == 0 ? 3 : 10;
+                SaveCONFIG();
+                ResetHighScores();
+                if (i % 2 == 0)
+                    g_HighScores[0][0].score = 7;
+                SaveHighScores();
+            }
+        }
+        usleep(random() % 3000);
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        const std::string config = ReadTextFile(g_ConfigPath);
+        EXPECT_TRUE(config == DEFAULT_CONFIG || (config.find("VOLUME 3\n") != std::string::npos && config.size() == strlen(DEFAULT_CONFIG) - 1))
+            << config;
+        const std::string scores = ReadTextFile(g_HighScoresPath);
+        ASSERT_EQ(scores.size(), 7920u);
+        int32_t first;
+        memcpy(&first, scores.data(), 4);
+        EXPECT_TRUE(first == 7 || first == 250000) << first;
+    }
+}
+
+} // namespace
