@@ -14,8 +14,11 @@ namespace {
 // Shadow volumes -------------------------------------------------------------------------------
 
 enum ShadowTechniques {
-    SHADOW_INCR_CW,        // T0 two-sided, clockwise Incr; T1 two passes Ccw Decr, Cw Incr
-    SHADOW_DECR_CW,        // T0 two-sided, clockwise Decr; T1 two passes Cw Decr, Ccw Incr
+    // Depth-pass counting, seen through the engine's camera (column 1 negated, so the faces of
+    // a volume turned to the viewer are counter-clockwise on screen). The one-pass two-sided T0
+    // and the two-pass T1 count alike.
+    SHADOW_INCR_CCW,       // counter-clockwise Incr, clockwise Decr (T1: Ccw-culled pass Decr, then Cw-culled Incr)
+    SHADOW_DECR_CCW,       // counter-clockwise Decr, clockwise Incr (T1: Cw-culled pass Decr, then Ccw-culled Incr)
     SHADOW_ZFAIL_CCW,      // one technique: Ccw faces ZFail Incr, then Cw faces ZFail Decr
     SHADOW_ZFAIL_CW,       // one technique: Cw faces ZFail Incr, then Ccw faces ZFail Decr
 };
@@ -38,17 +41,17 @@ struct ShadowVolumeForm {
 
 const ShadowVolumeForm kShadowVolumes[10] = {
     {{"matView", "matWorld", "matViewProj", "matProjNearPlane", "Light", "Len", "ZNear"},
-     true, true, false, TWEEN_NONE, SHADOW_INCR_CW, true, false, false, 10, 9},
+     true, true, false, TWEEN_NONE, SHADOW_INCR_CCW, true, false, false, 10, 9},
     {{"matWorld", "matViewProj", "matView", "Light", "Len", "matProjNearPlane", "ZNear"},
-     false, true, false, TWEEN_NONE, SHADOW_INCR_CW, true, false, false, 10, 9},
+     false, true, false, TWEEN_NONE, SHADOW_INCR_CCW, true, false, false, 10, 9},
     {{"matView", "matWorld", "matViewProj", "matProjNearPlane", "Light", "Len"},
-     true, false, false, TWEEN_NONE, SHADOW_INCR_CW, false, false, true, 10, 9},
+     true, false, false, TWEEN_NONE, SHADOW_INCR_CCW, false, false, true, 10, 9},
     {{"matWorld", "matViewProj", "matView", "matProjNearPlane", "Light", "Len"},
-     false, false, false, TWEEN_NONE, SHADOW_INCR_CW, false, false, false, 10, 9},
+     false, false, false, TWEEN_NONE, SHADOW_INCR_CCW, false, false, false, 10, 9},
     {{"matView", "matWorld", "matViewProj", "matProjNearPlane", "Light", "Len", "ZNear", "Interpolant"},
-     true, true, true, TWEEN_BEFORE, SHADOW_DECR_CW, true, false, false, 10, 9},
+     true, true, true, TWEEN_BEFORE, SHADOW_DECR_CCW, true, false, false, 10, 9},
     {{"matWorld", "matViewProj", "matView", "matProjNearPlane", "Light", "Len", "ZNear", "Interpolant"},
-     false, true, true, TWEEN_BEFORE, SHADOW_DECR_CW, true, false, false, 10, 9},
+     false, true, true, TWEEN_BEFORE, SHADOW_DECR_CCW, true, false, false, 10, 9},
     {{"matWorld", "matViewProj", "Light", "Len"},
      true, false, false, TWEEN_NONE, SHADOW_ZFAIL_CCW, false, true, false, 10, 9},
     {{"matWorld", "matViewProj", "Light", "Len"},
@@ -204,16 +207,16 @@ std::string BuildShadowVolumeText(const ShadowVolumeForm& form)
         }
     }
     const char* twoSidedIncr = "        TwoSidedStencilMode = True;\n        CullMode = None;\n"
-                               "        StencilPass = Incr;\n        CcwStencilPass = Decr;\n"
+                               "        StencilPass = Decr;\n        CcwStencilPass = Incr;\n"
                                "        StencilZFail = Keep;\n        CcwStencilZFail = Keep;\n"
                                "        CcwStencilFunc = Always;\n        CcwStencilFail = Keep;\n";
     const char* twoSidedDecr = "        TwoSidedStencilMode = True;\n        CullMode = None;\n"
-                               "        StencilPass = Decr;\n        CcwStencilPass = Incr;\n"
+                               "        StencilPass = Incr;\n        CcwStencilPass = Decr;\n"
                                "        StencilZFail = Keep;\n        CcwStencilZFail = Keep;\n"
                                "        CcwStencilFunc = Always;\n        CcwStencilFail = Keep;\n";
     const char* oneSided = "        TwoSidedStencilMode = False;\n";
     switch (form.techniques) {
-    case SHADOW_INCR_CW:
+    case SHADOW_INCR_CCW:
         text += "technique T0\n{\n" + ShadowPass(form, "P0", twoSidedIncr, false) + "}\n";
         text += "technique T1\n{\n" +
             ShadowPass(form, "P0", (std::string(oneSided) +
@@ -224,7 +227,7 @@ std::string BuildShadowVolumeText(const ShadowVolumeForm& form)
                 form.lessInSecondPass) +
             "}\n";
         break;
-    case SHADOW_DECR_CW:
+    case SHADOW_DECR_CCW:
         text += "technique T0\n{\n" + ShadowPass(form, "P0", twoSidedDecr, false) + "}\n";
         text += "technique T1\n{\n" +
             ShadowPass(form, "P0", (std::string(oneSided) +

@@ -6,6 +6,7 @@
 
 #include "mesh/object3d.h"
 #include "platform/d3dx9_math.h"
+#include "platform/d3dx_effect.h"
 #include "render_test_context.h"
 #include "renderer/render_object.h"
 
@@ -105,14 +106,13 @@ TEST_F(ShadowVolumeTest, ALitBoxCountsItsShadowIntoTheStencil)
 {
     ASSERT_EQ(context->stencilEnabled, 1);
     // The box spans x and z from -0.5 to 0.5 and y from 0.5 to 1.5; the light above it at y = 10
-    // throws a shadow 0.59 wide either side of the centre. The built-in effects count the side
-    // quads with opposite signs by depth-pass and depth-fail (clockwise faces increment in both),
-    // so the shadow reads 1 by one method and 255 (-1) by the other: non-zero either way.
+    // throws a shadow 0.59 wide either side of the centre. Depth-pass and depth-fail counting
+    // agree: 1 in the shadow, 0 outside (a sign inverted in either method reads 255).
     for (const int method : { 0, 1 }) {
         SCOPED_TRACE(method);
         context->SetVariable("F", method);
         Frame();
-        const int inside = method == 1 ? 1 : 255;
+        const int inside = 1;
         EXPECT_EQ(StencilAt(0.0f, 0.0f), inside);
         EXPECT_EQ(StencilAt(0.4f, -0.4f), inside);
         EXPECT_EQ(StencilAt(1.5f, 0.0f), 0);
@@ -130,6 +130,22 @@ TEST_F(ShadowVolumeTest, ALitBoxCountsItsShadowIntoTheStencil)
         EXPECT_EQ(StencilAt(0.0f, 0.0f), inside);
         EXPECT_EQ(StencilAt(1.5f, 0.0f), 0);
     }
+}
+
+TEST_F(ShadowVolumeTest, TheTwoPassDepthPassTechniqueCountsLikeTheTwoSidedOne)
+{
+    // Devices without two-sided stencil run T1 (one pass per winding) of the depth-pass effects.
+    context->SetVariable("F", 0);
+    Frame();
+    ASSERT_EQ(StencilAt(0.0f, 0.0f), 1);
+    for (int k = 0; k < 6; ++k) {
+        ASSERT_NE(context->builtInEffects[7 + k], nullptr);
+        ASSERT_EQ(context->builtInEffects[7 + k]->SetTechnique("T1"), S_OK);
+    }
+    Frame();
+    EXPECT_EQ(StencilAt(0.0f, 0.0f), 1);
+    EXPECT_EQ(StencilAt(0.4f, -0.4f), 1);
+    EXPECT_EQ(StencilAt(1.5f, 0.0f), 0);
 }
 
 TEST_F(ShadowVolumeTest, AVolumeThatCannotReachTheViewIsSkipped)
