@@ -12,16 +12,17 @@ namespace script_fast {
 
 // A leaf whose value is read without side effects; false when the full evaluator must run.
 inline bool PlainLeaf(const CScriptFunction* f, const ScriptExprNode* n, float* value) {
+  // THIS leaves never hold an address, so testing them first changes no result.
+  if (n->type == N_FLOAT_THIS && f->thisFloat) {
+    *value = f->thisFloat[n->number];
+    return true;
+  }
   if (n->floatAddress) {
     *value = *n->floatAddress;
     return true;
   }
   if (n->intAddress) {
     *value = (float)*n->intAddress;
-    return true;
-  }
-  if (n->type == N_FLOAT_THIS && f->thisFloat) {
-    *value = f->thisFloat[n->number];
     return true;
   }
   if (n->type == N_INT_THIS && f->thisInt) {
