@@ -282,6 +282,12 @@ int Execute(CScriptFunction* f, void* thisRecord, bool floatMode, float* floatRe
       }
       ScriptStatement& s = f->statements[index];
       int next = index + 1;
+      // Conditions are tested before the switch: a branch of their own predicts better than
+      // the one indirect jump every statement kind shares.
+      if (s.kind == TYPE_CONDITION) {
+        index = script_fast::Test(f, s.tree) ? next : s.jump;
+        continue;
+      }
       switch (s.kind) {
         case TYPE_OPERATION: {
           const char* const op = s.text;
