@@ -11,6 +11,7 @@
 #include "scripts/script_program.h"
 #include "scripts/script_runtime.h"
 #include "scripts/script_tree.h"
+#include "scripts/script_tree_fast.h"
 #include "scripts/text_functions.h"
 
 int ScriptTruncate(float v);
@@ -281,13 +282,19 @@ int Execute(CScriptFunction* f, void* thisRecord, bool floatMode, float* floatRe
       }
       ScriptStatement& s = f->statements[index];
       int next = index + 1;
+      // Conditions are tested before the switch: a branch of their own predicts better than
+      // the one indirect jump every statement kind shares.
+      if (s.kind == TYPE_CONDITION) {
+        index = script_fast::Test(f, s.tree) ? next : s.jump;
+        continue;
+      }
       switch (s.kind) {
         case TYPE_OPERATION: {
           const char* const op = s.text;
           if (!op) break;
           if (op[0] == '=') {
             if (s.tree) {
-              f->AssignTree(ScriptFastFloat(f, s.tree), s.targetTree);
+              script_fast::Assign(f, script_fast::Float(f, s.tree), s.targetTree);
             } else if (s.vectorOp) {
               ScriptValue value;
               f->EvaluateVector(&value, s.expression, 0, (int)strlen(s.expression));
@@ -301,14 +308,14 @@ int Execute(CScriptFunction* f, void* thisRecord, bool floatMode, float* floatRe
           } else if (op[0] == '+' || op[0] == '-') {
             const float sign = op[0] == '+' ? 1.0f : -1.0f;
             if (op[1] == '=')
-              f->AddToTree(sign * ScriptFastFloat(f, s.tree), s.targetTree);
+              script_fast::Add(f, sign * script_fast::Float(f, s.tree), s.targetTree);
             else
-              f->AddToTree(sign, s.targetTree);
+              script_fast::Add(f, sign, s.targetTree);
           }
           break;
         }
         case TYPE_CONDITION:
-          if (!f->TestTree(s.tree)) next = s.jump;
+          if (!script_fast::Test(f, s.tree)) next = s.jump;
           break;
         case TYPE_RETOUR:
           if (floatMode) {
@@ -363,7 +370,7 @@ int Execute(CScriptFunction* f, void* thisRecord, bool floatMode, float* floatRe
           next = s.jump;
           break;
         case TYPE_WHILE:
-          if (!f->TestTree(s.tree)) next = s.jump;
+          if (!script_fast::Test(f, s.tree)) next = s.jump;
           break;
         case TYPE_ENDWHILE:
           if (s.jump >= 0 && s.jump < count && f->TestTree(f->statements[s.jump].tree)) next = s.jump + 1;

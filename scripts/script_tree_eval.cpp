@@ -9,6 +9,7 @@
 #include "scripts/script_program.h"
 #include "scripts/script_runtime.h"
 #include "scripts/script_tree.h"
+#include "scripts/script_tree_nodes.h"
 #include "scripts/code_text_scan.h"
 
 namespace {
@@ -18,18 +19,6 @@ using code_text::FindAtDepth0;
 using code_text::MatchParen;
 using code_text::StripEnclosing;
 
-enum {
-  N_ADD = 1, N_SUB = 2, N_MUL = 3, N_DIV = 4, N_MOD = 5,
-  N_INT_LOCAL = 6, N_INT_GLOBAL = 7, N_INT_HOST = 8, N_INT_PARAM = 9, N_INT_THIS = 10,
-  N_CALL = 11, N_INT_CONST = 12, N_FLOAT_CONST = 13, N_UNARY = 14,
-  N_FLOAT_LOCAL = 15, N_FLOAT_GLOBAL = 16, N_FLOAT_HOST = 17, N_FLOAT_PARAM = 18, N_FLOAT_THIS = 19,
-  N_INTARR_LOCAL = 20, N_INTARR_GLOBAL = 21, N_INTARR_HOST = 22, N_INTARR_PARAM = 23,
-  N_BYTE_LOCAL = 25, N_BYTE_GLOBAL = 26, N_BYTE_PARAM = 28,
-  N_AND = 30, N_OR = 31, N_EQ = 32, N_GE = 33, N_LE = 34, N_GT = 35, N_LT = 36, N_NE = 37,
-  N_FLTARR_LOCAL = 38, N_FLTARR_GLOBAL = 39, N_FLTARR_HOST = 40, N_FLTARR_PARAM = 41,
-  N_SHIFT = 42,
-  N_MEMBER_GLOBAL = 44, N_MEMBER_LOCAL = 48, N_MEMBER_PARAM = 52,
-};
 
 ScriptExprNode* NewNode(int type) {
   ScriptExprNode* const n = new ScriptExprNode;
