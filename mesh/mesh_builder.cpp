@@ -172,6 +172,12 @@ bool CMeshBuilder::AppendObjectReversed(const CObject3D& object)
         f.drawFlags = s.drawFlags;
         f.edgeByte = s.edgeByte;
         CopyQuad(f.color, s.color);
+        // The corner UVs follow their corners: 0, 2, 1.
+        static const int corner[3] = {0, 2, 1};
+        for (int k = 0; k < 3; ++k) {
+            f.cornerUV[2 * k] = s.cornerUV[2 * corner[k]];
+            f.cornerUV[2 * k + 1] = s.cornerUV[2 * corner[k] + 1];
+        }
     }
     return true;
 }

@@ -38,6 +38,16 @@ static bool HasStencil(D3DFORMAT format)
     return format == D3DFMT_D24S8 || format == D3DFMT_D24X4S4 || format == D3DFMT_D15S1 || format == D3DFMT_D24FS8;
 }
 
+// The swap interval paces the main loop: immediate presentation swaps at once, every other
+// interval waits for the display. A driver that cannot set it is reported, not refused.
+static void ApplyPresentationInterval(UINT interval)
+{
+    const int swap = interval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1;
+    if (SDL_GL_SetSwapInterval(swap) != 0) {
+        fprintf(stderr, "CreateDevice: cannot set the swap interval to %d: %s\n", swap, SDL_GetError());
+    }
+}
+
 HRESULT D3D9Device::Open(SDL_Window* sdlWindow, D3DPRESENT_PARAMETERS* presentParameters)
 {
     window = sdlWindow;
@@ -56,6 +66,7 @@ HRESULT D3D9Device::Open(SDL_Window* sdlWindow, D3DPRESENT_PARAMETERS* presentPa
         return made;
     }
     *presentParameters = parameters;
+    ApplyPresentationInterval(parameters.PresentationInterval);
     g_Gl.GenSamplers(D3D9_STAGE_COUNT, samplers);
     for (int i = 0; i < D3D9_STAGE_COUNT; i++) {
         g_Gl.BindSampler((GLuint)i, samplers[i]);
@@ -441,7 +452,7 @@ HRESULT D3D9Device::Reset(D3DPRESENT_PARAMETERS* presentParameters)
         return made;
     }
     *presentParameters = parameters;
-    SDL_GL_SetSwapInterval(parameters.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+    ApplyPresentationInterval(parameters.PresentationInterval);
     SetDefaultStates();
     lost = false;
     return D3D_OK;

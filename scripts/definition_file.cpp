@@ -12,7 +12,6 @@
 int g_DefRectEndOffsetX = 0;
 int g_DefRectEndOffsetY = 0;
 float g_DefRectScale = 1.0f;
-int g_DefSubBlockCapacity = 256;
 CScriptProgram* g_CurrentScriptProgram = nullptr;
 
 namespace {
@@ -212,9 +211,12 @@ void ReadDefinitionSubBlock(Tools* stream, const DefinitionKeyword* table, int s
     if (HasKeyword(table[i]) && entries.count < DEF_MAX_SUBBLOCK_ENTRIES) entries.Add(i);
 
   // The destinations hold a known number of elements; an index outside them is read and dropped.
+  // Without a capacity nothing is known to be safe to write (the table was reported at start).
   const DefinitionKeyword& key = table[subBlockPosition];
-  const int capacity = key.intDest ? *key.intDest : g_DefSubBlockCapacity;
-  if (element < 0 || element >= capacity) {
+  const int capacity = key.intDest ? *key.intDest : 0;
+  if (!key.intDest) {
+    element = -1;
+  } else if (element < 0 || element >= capacity) {
     fprintf(stderr, "definition file: %s:%d is outside 0..%d; ignored\n", key.keyword, element, capacity - 1);
     element = -1;
   }
@@ -223,6 +225,10 @@ void ReadDefinitionSubBlock(Tools* stream, const DefinitionKeyword* table, int s
 }
 
 void ReadDefinitionStream(Tools* stream, const DefinitionKeyword* table) {
+  for (int i = 0; table[i].kind != DEFKEY_END; ++i)
+    if (table[i].kind == DEFKEY_SUBBLOCK && !table[i].intDest)
+      fprintf(stderr, "definition file: sub-block keyword %s names no capacity; its blocks are ignored\n",
+              table[i].keyword ? table[i].keyword : "");
   KeywordOrder top{{}, 0};
   for (int i = 0; table[i].kind != DEFKEY_END; ++i)
     if ((table[i].kind == DEFKEY_BLOCK || table[i].kind == DEFKEY_SCRIPT) && HasKeyword(table[i]) &&

@@ -31,8 +31,9 @@ enum {
 };
 
 // One entry of a keyword table. Only the destination that the kind uses need be set.
-// A sub-block keyword (kind 7) may point intDest at the number of elements its destinations
-// hold; without it, elements 0 to g_DefSubBlockCapacity - 1 are accepted.
+// A sub-block keyword (kind 7) points intDest at the number of elements its destinations hold;
+// an element outside 0..capacity - 1 is read and dropped. A table whose sub-block keyword names
+// no capacity is reported once when a file is read against it, and those sub-blocks are dropped.
 #pragma pack(push, 1)
 struct DefinitionKeyword {
   uint8_t kind;
@@ -58,7 +59,6 @@ constexpr int DEF_INT_LIST_ROW = 32;  // ints in one list, the ending -1 include
 extern int g_DefRectEndOffsetX;
 extern int g_DefRectEndOffsetY;
 extern float g_DefRectScale;
-extern int g_DefSubBlockCapacity;
 extern CScriptProgram* g_CurrentScriptProgram;
 
 // Reads the whole file against the table; false when the file does not open.

@@ -54,6 +54,13 @@ std::string RemoveAllBlanks(const std::string& t) {
   return out;
 }
 
+// A name the script's tables do not hold reads as 0 at run time; a typing mistake in a data file
+// would pass unseen with the debug output off, so each one also gets a line on stderr.
+void ReportUnknownName(const CScriptFunction* f, const std::string& name) {
+  fprintf(stderr, "script %s, line %d: unknown name %s\n", f->name ? f->name : "", g_ScriptCurrentLine,
+          name.c_str());
+}
+
 // Member suffix "~m" (with ":(index)") for name.member of a struct variable; empty when none.
 std::string MemberSuffix(CScriptFunction* f, const std::string& owner, std::string member) {
   std::string memberIndex;
@@ -78,6 +85,8 @@ std::string MemberSuffix(CScriptFunction* f, const std::string& owner, std::stri
     m = f->structTypes[var->structIndex].MemberIndex(member.c_str());
   if (m < 0) {
     ReportScriptError("unknown member...", member.c_str());
+    // An unknown owner is reported with the whole operand by the caller.
+    if (var) ReportUnknownName(f, owner + "." + member);
     m = 0;
   }
   std::string out = "~";
@@ -154,7 +163,10 @@ std::string CodeOperand(CScriptFunction* f, const std::string& text, bool wrap) 
       return wrap ? "(" + out + ")" : out;
     }
   }
-  if (!IsNumber(text)) ReportScriptError("unknown operand or variable not initialized...", text.c_str());
+  if (!IsNumber(text)) {
+    ReportScriptError("unknown operand or variable not initialized...", text.c_str());
+    ReportUnknownName(f, text);
+  }
   return wrap ? "(" + text + ")" : text;
 }
 
@@ -164,6 +176,7 @@ std::string CodeIndexedOperand(CScriptFunction* f, const std::string& text) {
   const size_t close = open == std::string::npos ? open : Matching(text, open, '[', ']');
   if (close == std::string::npos) {
     ReportScriptError("unknown operand or variable not initialized...", text.c_str());
+    ReportUnknownName(f, text);
     return text;
   }
   const std::string name = text.substr(0, open);
@@ -174,6 +187,7 @@ std::string CodeIndexedOperand(CScriptFunction* f, const std::string& text) {
   if ((i = FindParam(f, name.c_str())) >= 0) return std::string("P") + IndexByte(i) + index;
   if ((i = FindHostVariable(f, name.c_str())) >= 0) return std::string("T") + IndexByte(i) + index;
   ReportScriptError("unknown operand or variable not initialized...", text.c_str());
+  ReportUnknownName(f, text);
   return text;
 }
 

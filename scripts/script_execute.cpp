@@ -121,7 +121,12 @@ int CScriptProgram::RunLoop(void* thisRecord) {
     reported = this;
     return -1;
   }
-  return entryLoop->ExecuteInt(thisRecord, nullptr);
+  // A LOOP that never ends would cost a whole budget every frame: after the first overrun
+  // (reported once by the fault) it is not run again.
+  if (loopFaulted) return -1;
+  const int result = entryLoop->ExecuteInt(thisRecord, nullptr);
+  if (g_ScriptStatementsLeft < 0) loopFaulted = true;
+  return result;
 }
 
 // ---- built-ins ----

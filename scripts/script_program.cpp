@@ -346,6 +346,7 @@ CScriptProgram::CScriptProgram() {
   globalCount = 0;
   linked = false;
   compileFailed = false;
+  loopFaulted = false;
   structTypeCount = 2;
   DefineBuiltInType(&structTypes[0], "vector", kVectorTypeText);
   DefineBuiltInType(&structTypes[1], "matrix", kMatrixTypeText);
@@ -386,6 +387,7 @@ void CScriptProgram::Unload() {
   thisFields = nullptr;
   linked = false;
   compileFailed = false;
+  loopFaulted = false;
   memset(functionTable, 0, sizeof functionTable);
   for (int i = 2; i < structTypeCount; ++i) {
     structTypes[i].FreeTexts();

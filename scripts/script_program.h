@@ -241,6 +241,7 @@ struct CScriptProgram {
   CScriptFunction* functionTable[SCRIPT_MAX_FUNCTIONS];
   bool linked;         // Link ran (natives added); a second Link does nothing
   bool compileFailed;  // a script block failed to compile; Link refuses the program
+  bool loopFaulted;    // LOOP once ran past its statement budget; it is not run again until Unload
 
   CScriptProgram();
   ~CScriptProgram();
@@ -250,7 +251,8 @@ struct CScriptProgram {
   // Adds the natives, hands the tables to every function, generates code and gives the
   // globals their initial values; false (with a message) when there is no LOOP function.
   bool Link(ScriptBinding* bindingTable, ScriptThisField* thisFieldTable);
-  // Runs LOOP with the record as THIS; -1 without a linked LOOP (reported once).
+  // Runs LOOP with the record as THIS; -1 without a linked LOOP (reported once) and, at once,
+  // after a call of LOOP ran past its statement budget.
   int RunLoop(void* thisRecord);
 
   int FunctionCount() const;  // functions of the list

@@ -1,5 +1,7 @@
 #include "solid/sphere_tree.h"
 
+#include "platform/file_paths.h"
+
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -20,7 +22,7 @@ CSphereTree::~CSphereTree() { free(nodes); }
 
 int CSphereTree::Load(float scale, const char* path)
 {
-    FILE* file = fopen(path, "rb");
+    FILE* file = OpenDataFile(path, "rb");
     if (!file)
         return 0;
     unsigned char header[SPHERE_FILE_HEADER];

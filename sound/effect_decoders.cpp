@@ -1,5 +1,6 @@
 // Decoding effect files: Ogg Vorbis through vorbisfile, RIFF WAVE by walking its chunks, and the
 // linear resampler to 44,100 Hz.
+#include "platform/file_paths.h"
 #include "sound/ogg_file.h"
 #include "sound/sound_effect.h"
 
@@ -7,6 +8,8 @@
 #include <cstring>
 
 int g_OggSampleCount = 0;
+int g_OggChannelCount = 1;
+int g_OggSampleRate = 44100;
 int g_ResampledCount = 0;
 
 // An effect longer than this (about 12 minutes at 44,100 Hz) is taken as a damaged file.
@@ -14,7 +17,7 @@ static const long SOUND_EFFECT_MAX_SAMPLES = 1L << 25;
 
 int8_t* DecodeOggFile(const char* path)
 {
-    FILE* const file = fopen(path, "rb");
+    FILE* const file = OpenDataFile(path, "rb");
     if (!file)
         return nullptr;
     OggVorbis_File vf;
@@ -23,22 +26,25 @@ int8_t* DecodeOggFile(const char* path)
         return nullptr;
     }
     ov_comment(&vf, -1);
-    ov_info(&vf, -1);
+    const vorbis_info* const info = ov_info(&vf, -1);
+    const int channels = info ? info->channels : 0;
+    const long rate = info ? info->rate : 0;
     const ogg_int64_t n = ov_pcm_total(&vf, -1);
-    if (n < 0 || n > SOUND_EFFECT_MAX_SAMPLES) {
-        fprintf(stderr, "DecodeOggFile(%s): bad length\n", path);
+    if (n < 0 || n > SOUND_EFFECT_MAX_SAMPLES || channels < 1 || channels > 8 || rate < 100 || rate > 200000) {
+        fprintf(stderr, "DecodeOggFile(%s): bad length, channel count or rate\n", path);
         ov_clear(&vf);
         fclose(file);
         return nullptr;
     }
-    const size_t capacity = (size_t)n * 2;
+    const size_t capacity = (size_t)n * (size_t)channels;
     int8_t* const out = (int8_t*)calloc(capacity + 1, 1);
     if (!out) {
         ov_clear(&vf);
         fclose(file);
         return nullptr;
     }
-    // Streams with more channels or a longer decode than announced are cut at the buffer's end.
+    // A stream whose later links have more channels, or that decodes longer than announced, is
+    // cut at the buffer's end.
     size_t filled = 0;
     char block[1024];
     for (;;) {
@@ -62,6 +68,8 @@ int8_t* DecodeOggFile(const char* path)
     ov_clear(&vf);
     fclose(file);
     g_OggSampleCount = (int)n;
+    g_OggChannelCount = channels;
+    g_OggSampleRate = (int)rate;
     return out;
 }
 
@@ -90,7 +98,7 @@ static uint16_t Read16(const unsigned char* p) { return (uint16_t)(p[0] | p[1] <
 // Reads the whole file; null when it cannot be opened or read.
 static unsigned char* ReadWholeFile(const char* path, size_t* size)
 {
-    FILE* const file = fopen(path, "rb");
+    FILE* const file = OpenDataFile(path, "rb");
     if (!file)
         return nullptr;
     unsigned char* data = nullptr;
@@ -155,23 +163,30 @@ int16_t* DecodeWaveFile(const char* path, int rate)
             problem = "sample rate out of range";
     }
     const long count = bits == 8 ? (long)dataBytes : (long)dataBytes / 2;
-    if (!problem && (count < 1 || 44100.0 / rate * count > (double)SOUND_EFFECT_MAX_SAMPLES))
+    if (!problem && (count < channels || 44100.0 / rate * count > (double)SOUND_EFFECT_MAX_SAMPLES))
         problem = "no samples or too long";
     if (problem) {
         fprintf(stderr, "LoadWaveFile(%s): %s\n", path, problem);
         free(file);
         return nullptr;
     }
-    // The channel count is not used: the samples are taken as one mono stream.
-    int16_t* const samples = (int16_t*)malloc((size_t)count * sizeof(int16_t));
+    // Effects are mono: the channels of each frame are mixed to their mean.
+    const long frames = count / channels;
+    int16_t* const samples = (int16_t*)malloc(((size_t)frames + 1) * sizeof(int16_t));
     if (!samples) {
         free(file);
         return nullptr;
     }
-    for (long i = 0; i < count; i++)
-        samples[i] = bits == 8 ? (int16_t)((data[i] - 128) * 256) : (int16_t)Read16(data + 2 * i);
+    for (long i = 0; i < frames; i++) {
+        int sum = 0;
+        for (int c = 0; c < channels; c++) {
+            const long k = i * channels + c;
+            sum += bits == 8 ? (data[k] - 128) * 256 : (int16_t)Read16(data + 2 * k);
+        }
+        samples[i] = (int16_t)(sum / channels);
+    }
     free(file);
-    int16_t* const out = ResampleTo44100(samples, (int)count, rate);
+    int16_t* const out = ResampleTo44100(samples, (int)frames, rate);
     free(samples);
     if (out && g_ResampledCount < 1) {
         fprintf(stderr, "LoadWaveFile(%s): no samples\n", path);

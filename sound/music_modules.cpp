@@ -1,4 +1,5 @@
 // The table of loaded modules: loading by file type, the single-module mode and freeing.
+#include "platform/file_paths.h"
 #include "sound/module_bytes.h"
 #include "sound/music_module.h"
 
@@ -18,7 +19,7 @@ static const long MUSIC_FILE_MAX_BYTES = 64L << 20;
 
 uint8_t* ReadModuleFile(const char* path, size_t* size)
 {
-    FILE* const file = fopen(path, "rb");
+    FILE* const file = OpenDataFile(path, "rb");
     if (!file)
         return nullptr;
     uint8_t* data = nullptr;
@@ -46,7 +47,7 @@ void ResetMusicModules()
 
 bool IsXmFile(const char* path)
 {
-    FILE* const file = fopen(path, "rb");
+    FILE* const file = OpenDataFile(path, "rb");
     if (!file)
         return false;
     char head[17];

@@ -2,6 +2,7 @@
 #include "sound/ogg_stream.h"
 
 #include "platform/clock.h"
+#include "platform/file_paths.h"
 #include "platform/threads.h"
 #include "sound/music_player.h"
 #include "sound/ogg_file.h"
@@ -33,7 +34,7 @@ static HANDLE g_OggDecoderThread = nullptr;
 
 bool OggFileExists(const char* path)
 {
-    FILE* const file = fopen(path, "rb");
+    FILE* const file = OpenDataFile(path, "rb");
     if (!file)
         return false;
     fclose(file);
@@ -43,7 +44,7 @@ bool OggFileExists(const char* path)
 // Opens g_OggPath as the current stream: 1, or 0 with nothing left open.
 static int OpenOggStreamFile()
 {
-    g_OggFile = fopen(g_OggPath, "rb");
+    g_OggFile = OpenDataFile(g_OggPath, "rb");
     if (!g_OggFile)
         return 0;
     if (OpenOggOnFile(g_OggFile, &g_OggVorbisFile) < 0) {

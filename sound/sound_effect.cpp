@@ -67,26 +67,44 @@ void CSoundEffect::Fill(const int16_t* samples, int bytes)
     buffer8->Unlock(region, (DWORD)bytes, nullptr, 0);
 }
 
-void CSoundEffect::Play(int loop)
+void CSoundEffect::Play(CSoundEffect* effect, int loop)
 {
-    if (g_SoundEffectsEnabled != 1)
+    if (!effect || g_SoundEffectsEnabled != 1)
         return;
-    buffer8->Stop();
-    buffer8->Play(0, 0, loop ? (DWORD)DSBPLAY_LOOPING : 0u);
+    effect->buffer8->Stop();
+    effect->buffer8->Play(0, 0, loop ? (DWORD)DSBPLAY_LOOPING : 0u);
 }
 
-void CSoundEffect::Stop() { buffer8->Stop(); }
-
-void CSoundEffect::SetVolume(float level) { buffer8->SetVolume((LONG)((1.0f - level) * -10000.0f)); }
-
-void CSoundEffect::SetPan(float pan) { buffer8->SetPan((LONG)(pan * 20000.0f - 10000.0f)); }
-
-void CSoundEffect::SetFrequency(float f) { buffer8->SetFrequency((DWORD)(LONG)(f * 199900.0f + 100.0f)); }
-
-bool CSoundEffect::IsPlaying()
+void CSoundEffect::Stop(CSoundEffect* effect)
 {
+    if (effect)
+        effect->buffer8->Stop();
+}
+
+void CSoundEffect::SetVolume(CSoundEffect* effect, float level)
+{
+    if (effect)
+        effect->buffer8->SetVolume((LONG)((1.0f - level) * -10000.0f));
+}
+
+void CSoundEffect::SetPan(CSoundEffect* effect, float pan)
+{
+    if (effect)
+        effect->buffer8->SetPan((LONG)(pan * 20000.0f - 10000.0f));
+}
+
+void CSoundEffect::SetFrequency(CSoundEffect* effect, float f)
+{
+    if (effect)
+        effect->buffer8->SetFrequency((DWORD)(LONG)(f * 199900.0f + 100.0f));
+}
+
+bool CSoundEffect::IsPlaying(const CSoundEffect* effect)
+{
+    if (!effect)
+        return false;
     DWORD status = 0;
-    buffer8->GetStatus(&status);
+    effect->buffer8->GetStatus(&status);
     return (status & DSBSTATUS_PLAYING) != 0;
 }
 
@@ -132,16 +150,25 @@ static CSoundEffect* EffectFromSamples(const int16_t* samples, int count)
     return effect;
 }
 
-// An Ogg effect: each decoded signed byte becomes the high byte of a 16-bit sample; with a rate
-// the samples are resampled from it.
+// An Ogg effect: the channels of each decoded frame are mixed to their mean and that signed
+// byte value becomes the high byte of a 16-bit sample (a mono stream keeps its bytes exactly).
+// With a rate the samples are resampled from it; without one from the file's own rate, unless
+// that is already 44,100 Hz.
 static CSoundEffect* EffectFromOgg(const int8_t* bytes, int rate)
 {
     const int n = g_OggSampleCount;
+    const int channels = g_OggChannelCount > 0 ? g_OggChannelCount : 1;
     int16_t* samples = (int16_t*)malloc(((size_t)n + 1) * sizeof(int16_t));
     if (!samples)
         return nullptr;
-    for (int i = 0; i < n; i++)
-        samples[i] = (int16_t)(bytes[i] * 256);
+    for (int i = 0; i < n; i++) {
+        int sum = 0;
+        for (int c = 0; c < channels; c++)
+            sum += bytes[(size_t)i * channels + c];
+        samples[i] = (int16_t)(sum * 256 / channels);
+    }
+    if (rate == 0 && g_OggSampleRate != 44100)
+        rate = g_OggSampleRate;
     int count = n;
     if (rate != 0) {
         int16_t* const resampled = ResampleTo44100(samples, n, rate);

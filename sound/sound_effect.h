@@ -12,17 +12,21 @@ struct CSoundEffect {
     IDirectSoundBuffer8* buffer8;
 
     void Fill(const int16_t* samples, int bytes);
-    void Play(int loop);
-    void Stop();
-    void SetVolume(float level);
-    void SetPan(float pan);
-    void SetFrequency(float f);
-    bool IsPlaying();
     void Release();
+
+    // Controls take the handle, so a cue whose file is missing (a null handle) does nothing.
+    static void Play(CSoundEffect* effect, int loop);
+    static void Stop(CSoundEffect* effect);
+    static void SetVolume(CSoundEffect* effect, float level);
+    static void SetPan(CSoundEffect* effect, float pan);
+    static void SetFrequency(CSoundEffect* effect, float f);
+    static bool IsPlaying(const CSoundEffect* effect);
 };
 
 extern CSoundEffect* g_SoundEffectSlots[512];
 extern int g_OggSampleCount;
+extern int g_OggChannelCount;
+extern int g_OggSampleRate;
 extern int g_ResampledCount;
 
 // Loaders return null when the file is missing or damaged (one line on stderr says why).
@@ -36,8 +40,8 @@ void EnableSoundEffects();
 void DisableSoundEffects();
 bool SoundEffectsEnabled();
 
-// Decoders: the signed 8-bit interleaved bytes of an Ogg Vorbis file (sets g_OggSampleCount),
-// WAVE effects, and the linear resampler (sets g_ResampledCount). Buffers come from malloc.
+// Decoders: the signed 8-bit interleaved bytes of an Ogg Vorbis file (sets g_OggSampleCount to
+// its frames, g_OggChannelCount and g_OggSampleRate), WAVE effects, and the linear resampler (sets g_ResampledCount). Buffers come from malloc.
 int8_t* DecodeOggFile(const char* path);
 CSoundEffect* LoadWaveFile(const char* path);
 CSoundEffect* LoadWaveFileAtRate(const char* path, int rate);

@@ -89,6 +89,28 @@ TEST(MeshBuilder, ReversedAppendFlipsTheCornerOrder)
     a.Free();
 }
 
+TEST(MeshBuilder, ReversedAppendKeepsEachCornerUVWithItsCorner)
+{
+    CObject3D quad;
+    MakeTriangles(quad, {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}, {{0, 1, 2}, {0, 2, 3}});
+    const float uv[2][6] = {{0, 0, 0, 1, 1, 1}, {0, 0, 1, 1, 1, 0}};
+    // The pool first holds other values, as it does after earlier builds.
+    CMeshBuilder& b = Builder();
+    for (int f = 0; f < 2; ++f)
+        for (float& v : quad.faces[f].cornerUV) v = 9.0f;
+    ASSERT_TRUE(b.AppendObject(quad));
+    b.Reset();
+    for (int f = 0; f < 2; ++f) std::memcpy(quad.faces[f].cornerUV, uv[f], sizeof uv[f]);
+    ASSERT_TRUE(b.AppendObjectReversed(quad));
+    ObjectPtr built(b.BuildObject());
+    ASSERT_EQ(built->faceCount, 2);
+    for (int f = 0; f < 2; ++f) {
+        const float want[6] = {uv[f][0], uv[f][1], uv[f][4], uv[f][5], uv[f][2], uv[f][3]};
+        for (int k = 0; k < 6; ++k) EXPECT_EQ(built->faces[f].cornerUV[k], want[k]) << f << " " << k;
+    }
+    quad.Free();
+}
+
 TEST(MeshBuilder, WeldedAppendReusesPooledVerticesAndDropsCollapsedFaces)
 {
     CMeshBuilder& b = Builder();

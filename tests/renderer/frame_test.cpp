@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include <SDL.h>
+
 #include "platform/clock.h"
 #include "platform/d3d9.h"
 #include "render_test_context.h"
@@ -213,6 +215,15 @@ TEST_F(FrameTest, StencilRequestChoosesTheDepthFormat)
     EXPECT_EQ(context->presentParameters.AutoDepthStencilFormat, D3DFMT_D32);
     EXPECT_EQ(context->presentParameters.PresentationInterval, (UINT)D3DPRESENT_INTERVAL_ONE);
     EXPECT_EQ(context->adapter, 0);
+}
+
+TEST_F(FrameTest, PresentationIntervalIsAppliedAtOpenAndAfterReset)
+{
+    Open(32, 32);  // "L" is 1: one display refresh per frame
+    EXPECT_EQ(SDL_GL_GetSwapInterval(), 1);
+    ASSERT_EQ(SDL_GL_SetSwapInterval(0), 0);
+    ASSERT_EQ(context->InitDevice(32, 32, 0), 1);  // an open device is reset
+    EXPECT_EQ(SDL_GL_GetSwapInterval(), 1);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -303,3 +304,27 @@ TEST(DefinitionFile, PathsAreMatchedWithoutRegardToCase) {
 }
 
 }  // namespace
+
+TEST(DefinitionFile, SubBlockKeywordWithoutCapacityIsReportedAndWritesNothing) {
+  SpriteFrame boxes[2] = {};
+  int x = 0;
+  DefinitionKeyword table[] = {
+      {DEFKEY_BLOCK, "B", nullptr, nullptr, nullptr, nullptr, nullptr},
+      {DEFKEY_INT, "X", nullptr, &x, nullptr, nullptr, nullptr},
+      {DEFKEY_SUBBLOCK, "BOX", nullptr, nullptr, nullptr, nullptr, nullptr},
+      {DEFKEY_RECT, "DEF", nullptr, nullptr, boxes, nullptr, nullptr},
+      {DEFKEY_SUBBLOCK_END, "", nullptr, nullptr, nullptr, nullptr, nullptr},
+      {DEFKEY_BLOCK_END, "", nullptr, nullptr, nullptr, nullptr, nullptr},
+      {DEFKEY_END, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+  };
+  const std::string path =
+      WriteText("nocap.txt", "B {\nBOX:100\n{\nDEF=(1,1),(2,2)\n}\nBOX:0\n{\nDEF=(1,1),(2,2)\n}\nX=5\n}\n", true);
+  testing::internal::CaptureStderr();
+  ReadDefinitionFile(table, path.c_str());
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("BOX"), std::string::npos);
+  EXPECT_EQ(boxes[0].slot, 0);
+  EXPECT_EQ(boxes[1].slot, 0);
+  EXPECT_EQ(x, 5);
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -240,6 +241,49 @@ TEST(ScriptRun, RuntimeFaultsStopTheCallAndAreReportedOnce) {
     const Outcome o = RunProgram(c.globals, c.body, 2);
     EXPECT_EQ(o.g, 0);
     EXPECT_EQ(g_ScriptFaultCount, faultsBefore + 1);
+  }
+}
+
+TEST(ScriptRun, ARunawayLoopIsStoppedOnceAndThenNotRunUntilUnload) {
+  CScriptProgram program;
+  ASSERT_TRUE(Build(program, "void LOOP()\n{\nHIT(7);\nwhile (1) { }\n}\n"));
+  Host host{};
+  testing::internal::CaptureStderr();
+  g_HitArgument = -1;
+  program.RunLoop(&host);
+  EXPECT_EQ(g_HitArgument, 7);
+  g_HitArgument = -1;
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(program.RunLoop(&host), -1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(g_HitArgument, -1);  // not a statement of LOOP ran again
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+
+  // A program loaded again into the same record runs again.
+  program.Unload();
+  ASSERT_TRUE(Build(program, "void LOOP()\n{\nHIT(3);\n}\n"));
+  EXPECT_EQ(program.RunLoop(&host), 0);
+  EXPECT_EQ(g_HitArgument, 3);
+}
+
+TEST(ScriptRun, UnknownNamesGetOneLineEachWhateverTheDebugMode) {
+  struct Case {
+    const char* body;
+    const char* name;
+  } cases[] = {
+      {"THIS.x = THIS.xdesti;", "THIS.xdesti"},
+      {"g = DELTA_TT + 1;", "DELTA_TT"},
+      {"g = t[k] + tt[1];", "tt[1]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    CScriptProgram program;
+    testing::internal::CaptureStderr();
+    const bool linked = Build(program, std::string("int g;\nint k;\nint t[2];\nvoid LOOP()\n{\n") + c.body + "\n}\n");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(linked);  // the rest of the program still runs
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find(c.name), std::string::npos) << err;
+    EXPECT_NE(err.find("LOOP"), std::string::npos) << err;
   }
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
+#include <vector>
+
 namespace {
 
 void Cube(CObject3D& o) { o.MakeCube(2, 2, 2); }
@@ -209,16 +213,87 @@ TEST(SolidTree, SplittingATriangleKeepsItsAreaWindingAndSides)
     EXPECT_FALSE(IsSolidTriangleInFront(t, 0, 0, 1, -0.002f));
 }
 
-TEST(SolidTree, RegionReleaserFreesEveryContextOfAList)
+// Outside the sanitizer build (whose leak checker sees every block), the objects made with new
+// while counting is on are counted, so that a test can check they are all deleted again.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RUVEX_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define RUVEX_TEST_ASAN 1
+#endif
+
+namespace {
+bool g_CountingNews = false;
+long g_LiveNews = 0;
+} // namespace
+
+#ifndef RUVEX_TEST_ASAN
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void* operator new(std::size_t size)
+{
+    void* p = std::malloc(size ? size : 1);
+    if (!p) throw std::bad_alloc();
+    if (g_CountingNews) g_LiveNews++;
+    return p;
+}
+void operator delete(void* p) noexcept
+{
+    if (p && g_CountingNews) g_LiveNews--;
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+#endif
+
+// Three contexts with a cube's tree and a plane each; the nodes of each tree are counted.
+static CCSGContextList* ContextsOfCubes(CObject3D* cube, int nodes[3])
 {
     CCSGContextList* list = new CCSGContextList;
-    CObject3D* cube = MakePlaced(Cube);
     for (int key = 0; key < 3; key++) {
         CCSGContext& c = list->FindOrAdd(key)->value;
         c.BuildSolidTree(1.0f, -1.0f, cube);
         c.planes.Append(Vector4{1, 0, 0, 0});
         for (int f = 0; f < cube->faceCount; f++) cube->faces[f].tag = 0;
+        std::vector<const SolidTreeNode*> open{c.root};  // counted too, and gone before the return
+        while (!open.empty()) {
+            const SolidTreeNode* n = open.back();
+            open.pop_back();
+            if (!n) continue;
+            nodes[key]++;
+            if (n->kind == SOLID_SPLIT) {
+                open.push_back(n->front);
+                open.push_back(n->back);
+            }
+        }
     }
-    g_FreeCSGContextList(list); // the leak checker reports anything left behind
+    return list;
+}
+
+TEST(SolidTree, RegionReleaserFreesEveryContextOfAList)
+{
+    CObject3D* cube = MakePlaced(Cube);
+    int nodes[3] = {};
+    // A first round fills the list-node free lists, so that the counted round sees only the
+    // blocks that must go back to the allocator.
+    g_FreeCSGContextList(ContextsOfCubes(cube, nodes));
+    for (int& n : nodes) n = 0;
+    g_LiveNews = 0;
+    g_CountingNews = true;
+    CCSGContextList* list = ContextsOfCubes(cube, nodes);
+    const long made = g_LiveNews;
+    g_FreeCSGContextList(list);
+    const long left = g_LiveNews;
+    g_CountingNews = false;
+    for (int key = 0; key < 3; key++) EXPECT_GE(nodes[key], 7) << key;  // a cube's tree: six planes at least
+#ifndef RUVEX_TEST_ASAN
+    EXPECT_GE(made, nodes[0] + nodes[1] + nodes[2] + 1);
+    EXPECT_EQ(left, 0);  // every tree node, context and the list itself are deleted
+#else
+    (void)made;
+    (void)left;
+#endif
     FreeObject(cube);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -89,9 +90,9 @@ TEST_F(SoundEffects, EffectPlayedAtVolumePanAndFrequencyMatchesTheMixingRule)
     CSoundEffect* e = CreateSoundEffect((int)samples.size() * 2);
     ASSERT_NE(e, nullptr);
     e->Fill(samples.data(), (int)samples.size() * 2);
-    e->SetVolume(0.93f);
-    e->SetPan(0.3f);
-    e->SetFrequency(0.15f);
+    CSoundEffect::SetVolume(e, 0.93f);
+    CSoundEffect::SetPan(e, 0.3f);
+    CSoundEffect::SetFrequency(e, 0.15f);
     LONG volume, pan;
     DWORD frequency;
     e->buffer8->GetVolume(&volume);
@@ -100,7 +101,7 @@ TEST_F(SoundEffects, EffectPlayedAtVolumePanAndFrequencyMatchesTheMixingRule)
     EXPECT_EQ(volume, (LONG)((1 - 0.93f) * -10000.0f));
     EXPECT_EQ(pan, (LONG)(0.3f * 20000.0f - 10000.0f));
     EXPECT_EQ(frequency, (DWORD)(0.15f * 199900.0f + 100.0f));
-    e->Play(0);
+    CSoundEffect::Play(e, 0);
     const std::vector<int16_t> got = Capture(4000);
     ReferenceVoice ref;
     ref.samples = samples;
@@ -110,7 +111,7 @@ TEST_F(SoundEffects, EffectPlayedAtVolumePanAndFrequencyMatchesTheMixingRule)
     std::vector<int16_t> want;
     ReferenceMix(ref, want, 4000);
     EXPECT_EQ(got, want);
-    EXPECT_FALSE(e->IsPlaying());
+    EXPECT_FALSE(CSoundEffect::IsPlaying(e));
 }
 
 TEST_F(SoundEffects, ControlValuesFollowTheirScales)
@@ -120,9 +121,9 @@ TEST_F(SoundEffects, ControlValuesFollowTheirScales)
     struct { float in; LONG volume; LONG pan; DWORD frequency; } table[] = {
         {0.5f, -5000, 0, 100050}, {1.0f, 0, 10000, 200000}, {0.0f, -10000, -10000, 100}};
     for (const auto& row : table) {
-        e->SetVolume(row.in);
-        e->SetPan(row.in);
-        e->SetFrequency(row.in);
+        CSoundEffect::SetVolume(e, row.in);
+        CSoundEffect::SetPan(e, row.in);
+        CSoundEffect::SetFrequency(e, row.in);
         LONG v, p;
         DWORD f;
         e->buffer8->GetVolume(&v);
@@ -138,25 +139,44 @@ TEST_F(SoundEffects, PlayRespectsTheSwitchAndResumesWhereStopLeft)
 {
     CSoundEffect* e = CreateSoundEffect(2000);
     ASSERT_NE(e, nullptr);
-    e->Play(0);
+    CSoundEffect::Play(e, 0);
     Capture(100);
     DisableSoundEffects();
-    e->Play(0);  // no Stop either: the sound goes on
-    EXPECT_TRUE(e->IsPlaying());
-    e->Stop();  // Stop works whatever the switch
-    EXPECT_FALSE(e->IsPlaying());
+    CSoundEffect::Play(e, 0);  // no Stop either: the sound goes on
+    EXPECT_TRUE(CSoundEffect::IsPlaying(e));
+    CSoundEffect::Stop(e);  // Stop works whatever the switch
+    EXPECT_FALSE(CSoundEffect::IsPlaying(e));
     EnableSoundEffects();
-    e->Play(0);
+    CSoundEffect::Play(e, 0);
     DWORD play;
     e->buffer8->GetCurrentPosition(&play, nullptr);
     EXPECT_EQ(play, 200u);  // re-triggering does not rewind
     Capture(900);
-    EXPECT_FALSE(e->IsPlaying());
+    EXPECT_FALSE(CSoundEffect::IsPlaying(e));
     e->buffer8->GetCurrentPosition(&play, nullptr);
     EXPECT_EQ(play, 0u);
-    e->Play(1);
+    CSoundEffect::Play(e, 1);
     Capture(5000);
-    EXPECT_TRUE(e->IsPlaying());
+    EXPECT_TRUE(CSoundEffect::IsPlaying(e));
+}
+
+TEST_F(SoundEffects, ACueOverAMissingFileIsANullHandleThatDoesNothing)
+{
+    CSoundEffect* e = LoadSoundEffect("no such cue.snd");
+    ASSERT_EQ(e, nullptr);
+    CSoundEffect* playing = CreateSoundEffect(20);
+    ASSERT_NE(playing, nullptr);
+    CSoundEffect::Play(playing, 1);  // another effect keeps playing, untouched by the null calls
+    CSoundEffect::SetVolume(e, 0.5f);
+    CSoundEffect::SetPan(e, 0.2f);
+    CSoundEffect::SetFrequency(e, 0.7f);
+    CSoundEffect::Play(e, 0);
+    CSoundEffect::Play(e, 1);
+    EXPECT_FALSE(CSoundEffect::IsPlaying(e));
+    CSoundEffect::Stop(e);
+    EXPECT_TRUE(CSoundEffect::IsPlaying(playing));
+    const std::vector<int16_t> out = Capture(500);
+    EXPECT_EQ(out, std::vector<int16_t>(out.size(), 0));  // the filled-with-silence effect and nothing else
 }
 
 TEST_F(SoundEffects, SlotsAreLimitedAndReused)
@@ -242,7 +262,7 @@ TEST_F(SoundEffects, OggEffectsTakeTheDecodedBytesAsHighBytes)
     EXPECT_GT(loud, 1000);
     free(bytes);
 
-    // More channels than the buffer was sized for are cut, not written past it.
+    // Three channels decode into a buffer of three bytes a frame and load as one.
     ASSERT_TRUE(WriteTestOgg("three.snd", 3, 44100, SineFrames(3000, 3, 300, 44100, 0.5f)));
     bytes = DecodeOggFile("three.snd");
     ASSERT_NE(bytes, nullptr);
@@ -250,6 +270,52 @@ TEST_F(SoundEffects, OggEffectsTakeTheDecodedBytesAsHighBytes)
     free(bytes);
     EXPECT_NE(LoadSoundEffectAtRate("three.snd", 22050), nullptr);
     EXPECT_EQ(g_ResampledCount, 6000);
+}
+
+TEST_F(SoundEffects, StereoAndOtherRateFilesLoadAsMonoAt44100)
+{
+    // Stereo Ogg: two different tones, mixed to the mean of each frame at the file's length.
+    std::vector<float> frames(2 * 4000);
+    for (int i = 0; i < 4000; i++) {
+        frames[2 * i] = 0.8f * (float)std::sin(i * 2 * M_PI * 440 / 44100);
+        frames[2 * i + 1] = 0.3f * (float)std::sin(i * 2 * M_PI * 1250 / 44100);
+    }
+    ASSERT_TRUE(WriteTestOgg("stereo.snd", 2, 44100, frames));
+    int8_t* bytes = DecodeOggFile("stereo.snd");
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(g_OggChannelCount, 2);
+    CSoundEffect* e = LoadSoundEffect("stereo.snd");
+    ASSERT_NE(e, nullptr);
+    std::vector<int16_t> s = Contents(e);
+    ASSERT_EQ(s.size(), 4000u);
+    for (int i = 0; i < 4000; i++)
+        ASSERT_EQ(s[i], (bytes[2 * i] + bytes[2 * i + 1]) * 128) << i;
+    free(bytes);
+
+    // Stereo WAVE of 16 and 8 bits: a channel at each level, so the mean is the same in every frame.
+    struct { const char* name; int bits; std::vector<uint8_t> data; int16_t mean; } waves[] = {
+        {"stereo16.snd", 16, Pcm16(std::vector<int16_t>{1000, 3000, 1000, 3000, 1000, 3000, 1000, 3000}), 2000},
+        {"stereo8.snd", 8, {192, 128, 192, 128, 192, 128, 192, 128}, 8192},
+    };
+    for (const auto& w : waves) {
+        WriteBytes(w.name, Wave(2, 44100, w.bits, w.data));
+        e = LoadSoundEffect(w.name);
+        ASSERT_NE(e, nullptr) << w.name;
+        EXPECT_EQ(Contents(e), std::vector<int16_t>(4, w.mean)) << w.name;
+    }
+
+    // A 22,050 Hz Ogg tone plays at 44,100 Hz: twice its frames, the same pitch.
+    const int count = 11025;
+    ASSERT_TRUE(WriteTestOgg("low.snd", 1, 22050, SineFrames(count, 1, 300, 22050, 0.8f)));
+    e = LoadSoundEffect("low.snd");
+    ASSERT_NE(e, nullptr);
+    s = Contents(e);
+    ASSERT_EQ(s.size(), 2u * count);
+    int crossings = 0;
+    for (size_t i = 1; i < s.size(); i++)
+        crossings += (s[i - 1] < 0) != (s[i] < 0);
+    const double hz = crossings / 2.0 / ((double)s.size() / 44100.0);
+    EXPECT_NEAR(hz, 300.0, 3.0);
 }
 
 TEST_F(SoundEffects, DamagedOggFallsBackToWaveAndFails)

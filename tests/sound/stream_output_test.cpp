@@ -103,7 +103,7 @@ TEST(SoundEngine, StartsAndStopsAHundredTimes)
         ASSERT_NE(LoadSoundEffect("missing.snd"), (CSoundEffect*)1);
         CSoundEffect* e = CreateSoundEffect(2000);
         ASSERT_NE(e, nullptr);
-        e->Play(1);
+        CSoundEffect::Play(e, 1);
         StartMusicPlayer();
         ASSERT_EQ(g_MusicPlayerRunning.load(), 1);
         PlayFor(i % 10 == 0 ? 300 : i % 3);  // some stops come before the first chunk is written
