@@ -209,12 +209,12 @@ TEST(DataScripts, BackdropScriptsNameTheirTiles)
     for (int number : {0, 1, 2, 3, 4, 12}) {
         const std::string spelled = "data/scripts/fonds/FOND" + std::to_string(number) + ".TXT";
         SCOPED_TRACE(spelled);
-        int count = 0;
+        int count = 0, capacity = 64;
         char* files[64] = {};
         const DefinitionKeyword table[] = {
             {DEFKEY_BLOCK, "FOND", nullptr, nullptr, nullptr, nullptr, nullptr},
             {DEFKEY_INT, "NBRE", nullptr, &count, nullptr, nullptr, nullptr},
-            {DEFKEY_SUBBLOCK, "TEXTURE", nullptr, nullptr, nullptr, nullptr, nullptr},
+            {DEFKEY_SUBBLOCK, "TEXTURE", nullptr, &capacity, nullptr, nullptr, nullptr},
             {DEFKEY_STRING, "FICHIER", files, nullptr, nullptr, nullptr, nullptr},
             {DEFKEY_SUBBLOCK_END, "TEXTURE", nullptr, nullptr, nullptr, nullptr, nullptr},
             {DEFKEY_BLOCK_END, "FOND", nullptr, nullptr, nullptr, nullptr, nullptr},

@@ -28,8 +28,14 @@ int main(int argc, char** argv)
         MakeSounds(out);
         MakeMusic(out);
         MakePresentation(out);
+        MakeBrickData(out);
+        MakeLevels(out);
+        MakeModels(out);
     } catch (const SourceError& e) {
-        fprintf(stderr, "datagen: %s:%d: %s\n", e.file.c_str(), e.line, e.message.c_str());
+        if (e.column > 0)
+            fprintf(stderr, "datagen: %s:%d:%d: %s\n", e.file.c_str(), e.line, e.column, e.message.c_str());
+        else
+            fprintf(stderr, "datagen: %s:%d: %s\n", e.file.c_str(), e.line, e.message.c_str());
         std::filesystem::remove_all(staging, error);
         return 1;
     } catch (const std::exception& e) {
