@@ -258,3 +258,29 @@ TEST(DataLevels, StagesOneToFortyTwoPlayALevelAndFortyThreeNone)
     g_LevelFolder[0] = 0;
     snprintf(g_LevelFolder, sizeof g_LevelFolder, "data/");
 }
+
+// A layout fault stops the generator with one line naming file, line and column; nothing of the
+// run is moved into the data folder.
+TEST(DataLevels, ALayoutFaultStopsTheGeneratorWithOneLine)
+{
+    const fs::path layouts = fs::absolute("bad_layouts");
+    const fs::path output = fs::absolute("bad_output");
+    fs::remove_all(layouts);
+    fs::remove_all(output);
+    fs::create_directories(layouts);
+    {
+        std::ofstream f(layouts / "niveau1.txt");
+        f << "# two bricks on one cell\nlegend a 1 1\ngrid\n........................................\n"
+          << ".aa+" << std::string(36, '.') << "\n";
+    }
+    const std::string run = std::string("\"") + RUVEX_DATAGEN + "\" \"" + RUVEX_SOURCE_DIR + "/data\" \"" +
+                            output.string() + "\" \"" + layouts.string() + "\" > /dev/null 2> layout_errors.txt";
+    EXPECT_NE(std::system(run.c_str()), 0);
+    const std::vector<uint8_t> bytes = ReadBytes("layout_errors.txt");
+    const std::string message(bytes.begin(), bytes.end());
+    EXPECT_NE(message.find("niveau1.txt:5:3: brick overlaps another\n"), std::string::npos) << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1);
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_FALSE(fs::exists(output.string() + ".staging"));
+    fs::remove_all(layouts);
+}

@@ -11,5 +11,5 @@ void MakeSounds(DataOutput& out);          // the sound effects
 void MakeMusic(DataOutput& out);           // the music modules
 void MakePresentation(DataOutput& out);    // presentation list, pages and their files
 void MakeBrickData(DataOutput& out);     // main script, brick types and brick images
-void MakeLevels(DataOutput& out);        // level files from the layouts in tools/datagen/levels/
+void MakeLevels(DataOutput& out, const std::string& layoutFolder);  // level files from layouts
 void MakeModels(DataOutput& out);        // paddle, ships, turret and capsule models and textures

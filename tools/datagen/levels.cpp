@@ -14,7 +14,7 @@
 
 namespace fs = std::filesystem;
 
-void MakeLevels(DataOutput& out)
+void MakeLevels(DataOutput& out, const std::string& layoutFolder)
 {
     const std::string typesPath = out.SourceRoot() + "/scripts/briques.txt";
     BeginBrickTypeRead();
@@ -25,7 +25,7 @@ void MakeLevels(DataOutput& out)
         FailSource(typesPath, 0, "brick types could not be read");
 
     std::vector<fs::path> layouts;
-    for (const auto& entry : fs::directory_iterator(RUVEX_LEVEL_LAYOUTS))
+    for (const auto& entry : fs::directory_iterator(layoutFolder))
         if (entry.path().extension() == ".txt")
             layouts.push_back(entry.path());
     std::sort(layouts.begin(), layouts.end());

@@ -1,4 +1,4 @@
-// datagen <source data folder> <output data folder>
+// datagen <source data folder> <output data folder> [level layout folder]
 // Makes the whole data folder in a staging folder beside it, then moves the files in. A fault in
 // a source stops the run with one line naming file and line; the data folder keeps its last good
 // content.
@@ -10,8 +10,8 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        fprintf(stderr, "usage: datagen <source data folder> <output data folder>\n");
+    if (argc != 3 && argc != 4) {
+        fprintf(stderr, "usage: datagen <source data folder> <output data folder> [level layout folder]\n");
         return 2;
     }
     const auto start = std::chrono::steady_clock::now();
@@ -29,7 +29,7 @@ int main(int argc, char** argv)
         MakeMusic(out);
         MakePresentation(out);
         MakeBrickData(out);
-        MakeLevels(out);
+        MakeLevels(out, argc == 4 ? argv[3] : RUVEX_LEVEL_LAYOUTS);
         MakeModels(out);
     } catch (const SourceError& e) {
         if (e.column > 0)
