@@ -5,9 +5,6 @@
 
 #include "game/shell/window_input.h"
 
-ScreenMetrics g_Screen = { 0, 0, 0, 0, 1.0f };
-float g_UiScaleX = 1.0f;
-float g_UiScaleY = 1.0f;
 HWND g_MainWindow = nullptr;
 HINSTANCE g_AppInstance = nullptr;
 

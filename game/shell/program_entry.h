@@ -1,22 +1,9 @@
 // The program entry, the game's one window and the screen numbers.
 #pragma once
 
+#include "game/screen_metrics.h"
 #include "platform/win32.h"
 #include "screens2d/input_state.h"
-
-// Size of the desktop the game covers, its centre and the aspect factor of projections.
-struct ScreenMetrics {
-    int desktopWidth;
-    int desktopHeight;
-    int centreX;
-    int centreY;
-    float aspectFactor;
-};
-
-extern ScreenMetrics g_Screen;
-// Back-buffer width / 1920 and height / 1080, set once the device is open.
-extern float g_UiScaleX;
-extern float g_UiScaleY;
 
 extern HWND g_MainWindow;
 extern HINSTANCE g_AppInstance;

@@ -1,0 +1,5 @@
+#include "game/screen_metrics.h"
+
+ScreenMetrics g_Screen = { 0, 0, 0, 0, 1.0f };
+float g_UiScaleX = 1.0f;
+float g_UiScaleY = 1.0f;
