@@ -13,3 +13,4 @@ void MakePresentation(DataOutput& out);    // presentation list, pages and their
 void MakeBrickData(DataOutput& out);     // main script, brick types and brick images
 void MakeLevels(DataOutput& out, const std::string& layoutFolder);  // level files from layouts
 void MakeModels(DataOutput& out);        // paddle, ships, turret and capsule models and textures
+void MakeEnemies(DataOutput& out);       // enemy and boss definitions, their meshes and textures

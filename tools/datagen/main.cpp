@@ -31,6 +31,7 @@ int main(int argc, char** argv)
         MakeBrickData(out);
         MakeLevels(out, argc == 4 ? argv[3] : RUVEX_LEVEL_LAYOUTS);
         MakeModels(out);
+        MakeEnemies(out);
     } catch (const SourceError& e) {
         if (e.column > 0)
             fprintf(stderr, "datagen: %s:%d:%d: %s\n", e.file.c_str(), e.line, e.column, e.message.c_str());
