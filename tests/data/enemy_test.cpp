@@ -1,11 +1,14 @@
-// Enemy types and bosses of the generated data folder: each file reads with the game's keyword
+// The main script, enemy types and bosses of the generated data folder: each file reads with the game's keyword
 // table and its script compiles and links against the game's bindings without a message; the
 // meshes that are morphed into each other share one vertex count.
 #include <memory>
 
 #include "data_support.h"
 #include "game/boss_definition.h"
+#include "game/brick_types.h"
 #include "game/enemy_definitions.h"
+#include "game/level_sequence.h"
+#include "game/main_script.h"
 #include "mesh/object3d.h"
 #include "models/model3d.h"
 #include "models/simple_mesh.h"
@@ -108,4 +111,44 @@ TEST(DataEnemies, MorphedMeshesShareOneVertexCount)
                                 "data/gfx/buibui/buibui3.png", "data/gfx/boss/boss1.png", "data/gfx/boss/boss2.png",
                                 "data/gfx/boss/sat.png"})
         EXPECT_NE(Resolve(picture), "") << picture;
+}
+
+// The main script read with the game's table names files that all exist: every enemy type, the
+// bosses the levels use, the backdrop scripts play cycles through, the borders, both brick image
+// sets in four themes, and the level folder.
+TEST(DataMainScript, EverySettingNamesFilesThatExist)
+{
+    const std::string path = Resolve("data/scripts/scriptprincipal.txt");
+    ASSERT_NE(path, "");
+    g_MainScript.borderCount = 1;
+    ExpectQuiet([&] { EXPECT_TRUE(ReadDefinitionFile(g_MainScriptKeywords, path.c_str())); });
+    ASSERT_NE(g_MainScript.enemyPrefix, nullptr);
+    ASSERT_NE(g_MainScript.bossPrefix, nullptr);
+    ASSERT_NE(g_MainScript.backdropPrefix, nullptr);
+    ASSERT_NE(g_MainScript.levelFolders[0], nullptr);
+    ASSERT_NE(g_BrickImagesFlat.imagePrefix, nullptr);
+    ASSERT_NE(g_BrickImages3D.imagePrefix, nullptr);
+    EXPECT_EQ(g_MainScript.enemyTypeCount, 4);
+    EXPECT_EQ(g_BonusLevelCount, 3);
+    EXPECT_GE(g_MainScript.backdropCount, 2);
+    EXPECT_GE(g_MainScript.borderCount, 1);
+    for (int t = 0; t < g_MainScript.enemyTypeCount; t++)
+        EXPECT_NE(Resolve(std::string(g_MainScript.enemyPrefix) + std::to_string(t) + ".txt"), "") << t;
+    for (int b = 1; b <= 2; b++)
+        EXPECT_NE(Resolve(std::string(g_MainScript.bossPrefix) + std::to_string(b) + ".txt"), "") << b;
+    for (int f = 1; f < g_MainScript.backdropCount; f++)
+        EXPECT_NE(Resolve(std::string(g_MainScript.backdropPrefix) + std::to_string(f) + ".txt"), "") << f;
+    for (int b = 0; b < g_MainScript.borderCount; b++)
+        EXPECT_NE(Resolve("data/gfx/divers/bords_niveau" + std::to_string(b) + ".png"), "") << b;
+    for (const BrickImageSet* set : {&g_BrickImagesFlat, &g_BrickImages3D}) {
+        EXPECT_EQ(set->themeCount, 4);
+        for (int theme = 1; theme <= set->themeCount; theme++)
+            for (int wear = 0; wear < 5; wear++)
+                EXPECT_NE(Resolve(std::string(set->imagePrefix) + std::to_string(theme) + "_" +
+                                  std::to_string(wear) + ".png"),
+                          "")
+                    << set->imagePrefix << theme << "_" << wear;
+    }
+    EXPECT_NE(Resolve(std::string("data/") + g_MainScript.levelFolders[0] + "/niveau1.niv"), "");
+    FreeMainScript();
 }
