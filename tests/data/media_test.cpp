@@ -57,6 +57,13 @@ std::vector<PictureCase> Pictures()
         list.push_back({"data/gfx/gems/gems" + std::to_string(i) + ".png", 64, 64, 2});
     for (int i = 2; i <= 5; i++)
         list.push_back({"data/gfx/mult/multx" + std::to_string(i) + ".png", 128, 128, 2});
+    // Brick images as the main script names them: set prefix, theme 1..4, wear 0..4.
+    for (const char* set : {"plat", "relief"})
+        for (int theme = 1; theme <= 4; theme++)
+            for (int wear = 0; wear < 5; wear++)
+                list.push_back({std::string("data/gfx/briques/") + set + std::to_string(theme) + "_" +
+                                    std::to_string(wear) + ".png",
+                                256, 256, 2});
     return list;
 }
 

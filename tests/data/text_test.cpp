@@ -209,7 +209,7 @@ TEST(DataScripts, BackdropScriptsNameTheirTiles)
     for (int number : {0, 1, 2, 3, 4, 12}) {
         const std::string spelled = "data/scripts/fonds/FOND" + std::to_string(number) + ".TXT";
         SCOPED_TRACE(spelled);
-        int count = 0;
+        int count = 0, capacity = 64;
         char* files[64] = {};
         int capacity = 64;
         const DefinitionKeyword table[] = {

@@ -10,3 +10,7 @@ void MakeSpriteScripts(DataOutput& out);   // backdrop tiles and scripts, sprite
 void MakeSounds(DataOutput& out);          // the sound effects
 void MakeMusic(DataOutput& out);           // the music modules
 void MakePresentation(DataOutput& out);    // presentation list, pages and their files
+void MakeBrickData(DataOutput& out);     // main script, brick types and brick images
+void MakeLevels(DataOutput& out, const std::string& layoutFolder);  // level files from layouts
+void MakeModels(DataOutput& out);        // paddle, ships, turret and capsule models and textures
+void MakeEnemies(DataOutput& out);       // enemy and boss definitions, their meshes and textures

@@ -1,4 +1,4 @@
-// datagen <source data folder> <output data folder>
+// datagen <source data folder> <output data folder> [level layout folder]
 // Makes the whole data folder in a staging folder beside it, then moves the files in. A fault in
 // a source stops the run with one line naming file and line; the data folder keeps its last good
 // content.
@@ -10,8 +10,8 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        fprintf(stderr, "usage: datagen <source data folder> <output data folder>\n");
+    if (argc != 3 && argc != 4) {
+        fprintf(stderr, "usage: datagen <source data folder> <output data folder> [level layout folder]\n");
         return 2;
     }
     const auto start = std::chrono::steady_clock::now();
@@ -28,8 +28,15 @@ int main(int argc, char** argv)
         MakeSounds(out);
         MakeMusic(out);
         MakePresentation(out);
+        MakeBrickData(out);
+        MakeLevels(out, argc == 4 ? argv[3] : RUVEX_LEVEL_LAYOUTS);
+        MakeModels(out);
+        MakeEnemies(out);
     } catch (const SourceError& e) {
-        fprintf(stderr, "datagen: %s:%d: %s\n", e.file.c_str(), e.line, e.message.c_str());
+        if (e.column > 0)
+            fprintf(stderr, "datagen: %s:%d:%d: %s\n", e.file.c_str(), e.line, e.column, e.message.c_str());
+        else
+            fprintf(stderr, "datagen: %s:%d: %s\n", e.file.c_str(), e.line, e.message.c_str());
         std::filesystem::remove_all(staging, error);
         return 1;
     } catch (const std::exception& e) {

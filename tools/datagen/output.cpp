@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 void FailSource(const std::string& file, int line, const std::string& message)
 {
-    throw SourceError{file, line, message};
+    throw SourceError{file, line, 0, message};
 }
 
 DataOutput::DataOutput(std::string sourceRoot, std::string stagingRoot)

@@ -13,6 +13,7 @@
 struct SourceError {
     std::string file;
     int line;
+    int column;  // 0 when the fault is the line's
     std::string message;
 };
 [[noreturn]] void FailSource(const std::string& file, int line, const std::string& message);

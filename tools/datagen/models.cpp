@@ -1,0 +1,162 @@
+// The models the play screen draws, built from the mesh primitives: the paddle as six named parts
+// in the chunked model format, the five ships, the turret and the three capsule shapes as bare
+// meshes, and the textures beside them.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "mesh/object3d.h"
+#include "models/model3d.h"
+#include "models/simple_mesh.h"
+#include "tools/datagen/generators.h"
+#include "tools/datagen/paint.h"
+
+namespace {
+
+void Move(CObject3D& mesh, float dx, float dy, float dz)
+{
+    for (int i = 0; i < mesh.vertexCount; i++) {
+        Vector3 p = mesh.vertices[i].position;
+        p.x += dx;
+        p.y += dy;
+        p.z += dz;
+        mesh.vertices[i].position = p;
+    }
+}
+
+// Texture coordinates from the position (x and y over the mesh's box), so every primitive
+// writes the same bytes on every run whatever its own mapping leaves unset.
+void MapPlanar(CObject3D& mesh)
+{
+    float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+    for (int i = 0; i < mesh.vertexCount; i++) {
+        const Vector3 p = mesh.vertices[i].position;
+        lo[0] = std::min(lo[0], p.x), hi[0] = std::max(hi[0], p.x);
+        lo[1] = std::min(lo[1], p.y), hi[1] = std::max(hi[1], p.y);
+    }
+    for (int i = 0; i < mesh.vertexCount; i++) {
+        const Vector3 p = mesh.vertices[i].position;
+        float uv[2] = {(p.x - lo[0]) / std::max(hi[0] - lo[0], 1e-6f), (p.y - lo[1]) / std::max(hi[1] - lo[1], 1e-6f)};
+        memcpy(mesh.vertices[i].uv0, uv, sizeof uv);
+    }
+    // No materials: every face names material 0.
+    for (int i = 0; i < mesh.faceCount; i++)
+        mesh.faces[i].material = 0;
+}
+
+void SaveMesh(DataOutput& out, const std::string& name, CObject3D& mesh)
+{
+    MapPlanar(mesh);
+    if (SaveSimpleMesh(mesh, out.Stage(name).c_str()) != 0)
+        FailSource(__FILE__, __LINE__, "cannot write " + name);
+}
+
+// A square texture: a vertical gradient with a grain, lit band across the middle.
+void Texture(DataOutput& out, const std::string& name, int size, Rgb top, Rgb bottom, uint32_t seed)
+{
+    Canvas c(size, size, false);
+    VerticalGradient(c, 0, 0, size, size, top, bottom);
+    for (int y = 0; y < size; y++)
+        for (int x = 0; x < size; x++) {
+            c.Blend(x, y, {255, 255, 255}, 0.25f * Noise((float)x, (float)y, size / 8, 3, seed, size));
+            if (std::abs(y - size / 2) < size / 16)
+                c.Blend(x, y, {255, 255, 255}, 0.3f);
+        }
+    out.WritePng(name, c.AsImage());
+}
+
+// The paddle: two round end caps, two sides, the centre and the ice cover, each a closed solid
+// with depth on every axis, laid along x.
+void Paddle(DataOutput& out)
+{
+    CModel3D model;
+    struct Part {
+        const char* name;
+        int shape;  // 0 box, 1 sphere
+        float sx, sy, sz, x;
+    };
+    const Part parts[] = {
+        {"c_d", 1, 0.12f, 0, 0, 0.9f},        {"cote_g", 0, 0.3f, 0.2f, 0.2f, -0.62f},
+        {"centre", 0, 0.9f, 0.22f, 0.22f, 0}, {"cote_d", 0, 0.3f, 0.2f, 0.2f, 0.62f},
+        {"c_g", 1, 0.12f, 0, 0, -0.9f},       {"glace", 0, 1.9f, 0.28f, 0.28f, 0},
+    };
+    int key = 1;
+    for (const Part& part : parts) {
+        CModelObject* o = model.objects.Append(key++);
+        o->name = strdup(part.name);
+        o->id = -1;
+        o->transform1.Reset();
+        o->transform2.Reset();
+        o->mesh = new CObject3D();
+        if (part.shape == 1)
+            o->mesh->MakeSphere(part.sx, 8);
+        else
+            o->mesh->MakeBox(part.sx, part.sy, part.sz);
+        Move(*o->mesh, part.x, 0, 0);
+        MapPlanar(*o->mesh);
+    }
+    if (!model.Save(out.Stage("3d/raquette/raquette.3d").c_str()))
+        FailSource(__FILE__, __LINE__, "cannot write the paddle model");
+    model.Free();
+    const struct {
+        const char* name;
+        Rgb top, bottom;
+    } textures[] = {
+        {"centre", {200, 200, 220}, {90, 90, 120}},   {"co_blanc", {255, 255, 255}, {150, 150, 150}},
+        {"co_bleu", {120, 160, 255}, {20, 40, 140}},  {"co_rouge", {255, 120, 110}, {140, 20, 20}},
+        {"co_vert", {130, 255, 130}, {20, 120, 30}},  {"couv_nor", {220, 200, 120}, {120, 90, 30}},
+        {"couv_gra", {255, 240, 150}, {200, 120, 20}}, {"couv_inv", {200, 120, 255}, {70, 20, 120}},
+        {"gel", {220, 250, 255}, {120, 200, 240}},
+    };
+    uint32_t seed = 50;
+    for (const auto& t : textures)
+        Texture(out, std::string("3d/raquette/") + t.name + ".png", 64, t.top, t.bottom, seed++);
+}
+
+void Ships(DataOutput& out)
+{
+    for (int i = 1; i <= 5; i++) {
+        CObject3D mesh;
+        switch (i) {
+        case 1: mesh.MakeArrow(1.0f, 0.15f, 8); break;
+        case 2: mesh.MakeCone(1.0f, 0.5f, 6); break;
+        case 3: mesh.MakeTaperedTube(1.0f, 0.2f, 0.5f, 8); break;
+        case 4: mesh.MakeTorus(0.5f, 0.15f, 10); break;
+        default: mesh.MakeFlaredTube(1.0f, 0.5f, 0.2f, 8); break;
+        }
+        char name[32];
+        snprintf(name, sizeof name, "vais/vais%02d.3d", i);
+        SaveMesh(out, name, mesh);
+        snprintf(name, sizeof name, "vais/v%02d.png", i);
+        Texture(out, name, 128, Hue(i / 5.0f, 0.5f, 1.0f), Hue(i / 5.0f, 0.9f, 0.4f), 70 + i);
+    }
+    Texture(out, "vais/phong.png", 256, {255, 255, 255}, {40, 40, 60}, 80);
+
+    CObject3D turret;
+    turret.MakeCylinder(0.6f, 0.4f, 12);
+    SaveMesh(out, "3d/tourelle/tourelle.3d", turret);
+    Texture(out, "3d/tourelle/tourelle.png", 128, {180, 180, 190}, {60, 60, 70}, 81);
+}
+
+void Capsules(DataOutput& out)
+{
+    CObject3D gem;
+    gem.MakeSphere(0.5f, 4);
+    SaveMesh(out, "3d/gems.3d", gem);
+    CObject3D bonus;
+    bonus.MakeCylinder(0.4f, 0.25f, 12);
+    SaveMesh(out, "3d/bonus.3d", bonus);
+    CObject3D malus;
+    malus.MakeCylinder(0.4f, 0.25f, 6);
+    SaveMesh(out, "3d/malus.3d", malus);
+}
+
+}  // namespace
+
+void MakeModels(DataOutput& out)
+{
+    Paddle(out);
+    Ships(out);
+    Capsules(out);
+}
