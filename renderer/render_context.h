@@ -18,6 +18,7 @@ struct CRenderObject;
 struct RenderPassHooks;
 struct ID3DXEffect;
 struct CObject3D;
+struct CObjectInstance;
 struct Face3D;
 struct Vertex3D;
 
@@ -321,6 +322,9 @@ struct CRenderContext {
     // Shadow decals of an occluder on the faces of a receiver.
     void DrawShadowDecals(int light, CObject3D* occluder, CObject3D* receiver);
     void DrawShadowDecalsByMaterial(int light, CObject3D* occluder, CObject3D* receiver);
+    // Only the receiver's faces that a pyramid from the light around the occluder reaches
+    // (through its face tree); each piece slightly grown, drawn with a depth bias.
+    void DrawInstanceShadowDecals(int light, CObject3D* occluder, CObjectInstance* receiver);
 
     // Light spots and projector meshes laid over the faces of a mesh turned to a light.
     void DrawLightSpot(int light, float x, float y, float z, float halfSizeU, float halfSizeV, CObject3D* mesh, int n);

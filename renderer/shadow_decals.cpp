@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "mesh/object_instance.h"
 #include "renderer/shadow_builders.h"
 #include "solid/csg_context.h"
 
@@ -35,6 +36,8 @@ struct DecalBuilder {
     CObject3D* occluder;
     Vector3 L;
     bool offset;   // written 0.0002 off the face along its normal
+    bool grow = false; // each piece pushed 0.0005 outwards along both in-plane axes
+    std::vector<Vector3> projected; // grow mode: the flattened positions of one face
     int outVertices = 0;
     int outTriangles = 0;
     bool full = false;
@@ -106,6 +109,13 @@ struct DecalBuilder {
         csg.FreeTreeAndPlanes();
     }
 
+    // The point where the ray from the light through W meets the face's plane.
+    Vector3 Project(const Vector3& W, const Vector3& n, float d, float dL) const
+    {
+        const float t = -dL / (Dot(n, W) + d - dL);
+        return Add(L, Scale(Sub(W, L), t));
+    }
+
     void Emit(CCSGContext& csg, int split, CObject3D* receiver, const Face3D& face, const Vector3 q[3],
         const Vector3& n, float d, float dL)
     {
@@ -134,6 +144,25 @@ struct DecalBuilder {
         const float* uv[3] = { receiver->vertices[face.index[0]].uv0, receiver->vertices[face.index[1]].uv0,
             receiver->vertices[face.index[2]].uv0 };
         const float* ambient = context->ambientColor;
+        // Grow mode: every piece is flattened first, then moved 0.0005 further from the mean of
+        // the flattened points along each in-plane axis, so that neighbouring pieces overlap.
+        // The flattened points are kept apart from the scratch world positions, which the
+        // next receiving face still reads.
+        Vector3 mean{ 0.0f, 0.0f, 0.0f }, E1{}, E2{};
+        if (grow) {
+            projected.resize(vertexCount);
+            int marked = 0;
+            for (int i = 0; i < vertexCount; ++i) {
+                if (vertices[i].mark == 1) {
+                    projected[i] = Project(vertices[i].transformedPosition, n, d, dL);
+                    mean = Add(mean, projected[i]);
+                    ++marked;
+                }
+            }
+            mean = Scale(mean, 1.0f / (float)marked);
+            E1 = ComputePerpendicular(n, 0);
+            E2 = ComputePerpendicular(n, 1);
+        }
         for (int i = 0; i < vertexCount; ++i) {
             map[i] = -1;
             if (vertices[i].mark != 1) {
@@ -143,9 +172,16 @@ struct DecalBuilder {
                 Overflow();
                 continue;
             }
-            const Vector3& W = vertices[i].transformedPosition;
-            const float t = -dL / (Dot(n, W) + d - dL);
-            const Vector3 P = Add(L, Scale(Sub(W, L), t));
+            Vector3 P;
+            if (grow) {
+                const Vector3 Q = Sub(projected[i], mean);
+                float x = Dot(Q, E1), y = Dot(Q, E2);
+                x += x >= 0.0f ? 0.0005f : -0.0005f;
+                y += y >= 0.0f ? 0.0005f : -0.0005f;
+                P = Add(mean, Add(Scale(E1, x), Scale(E2, y)));
+            } else {
+                P = Project(vertices[i].transformedPosition, n, d, dL);
+            }
             const float f0 = Dot(a2, q[0]) - Dot(a2, P), f1 = Dot(a2, q[1]) - Dot(a2, P);
             const float g0 = Dot(a1, q[0]) - Dot(a1, P), g2 = Dot(a1, q[2]) - Dot(a1, P);
             const float s = -f0 / (f1 - f0), r = -g0 / (g2 - g0);
@@ -295,4 +331,106 @@ void CRenderContext::DrawShadowDecalsByMaterial(int light, CObject3D* occluder, 
     }
     b.target->alternatePath = 1;
     End(this, b);
+}
+
+void CRenderContext::DrawInstanceShadowDecals(int light, CObject3D* occluder, CObjectInstance* instance)
+{
+    const char* operation = "DrawInstanceShadowDecals";
+    CObject3D* receiver = instance != nullptr ? instance->object : nullptr;
+    Vector3 L;
+    if (!LightPosition(this, light, receiver, operation, &L) || projectionObject == nullptr) {
+        return;
+    }
+    CObject3D* used = occluder != nullptr && occluder->subObjectB != nullptr ? occluder->subObjectB : occluder;
+    if (used == nullptr || used->vertices == nullptr || used->faces == nullptr || used->vertexCount > SCRATCH_SIZE
+        || used->faceCount > SCRATCH_SIZE) {
+        fprintf(stderr, "%s: no occluder or one above %d vertices or faces, nothing drawn\n", operation,
+            SCRATCH_SIZE);
+        return;
+    }
+    if (instance->spatialIndex.faceTree.root == nullptr) {
+        fprintf(stderr, "%s: the receiver has no face tree, nothing drawn\n", operation);
+        return;
+    }
+    DecalBuilder b;
+    b.offset = true;
+    b.grow = true;
+    b.context = this;
+    b.target = projectionObject;
+    b.occluder = used;
+    b.L = L;
+    b.target->drawBatches.Clear();
+    b.target->alternatePath = 0;
+    instance->UpdateWorldFaces();
+    receiver->LinkFaceVertices();
+    if (used->cachedRadius < 0.0f) {
+        used->cachedRadius = used->GetRadius();
+    }
+    if (receiver->cachedRadius < 0.0f) {
+        receiver->cachedRadius = receiver->GetRadius();
+    }
+    Matrix4x4 position, normal;
+    PoseMatrices(*occluder, true, &position, &normal);
+    used->TransformByMatrices(position, normal);
+    IdentityWorld(this);
+    // Faces turned away from the light (or edge-on) cast the shadow.
+    for (int f = 0; f < used->faceCount; ++f) {
+        Face3D& face = used->faces[f];
+        if (!FaceValid(*used, face)) {
+            face.tag = 0;
+            continue;
+        }
+        const Vector3 c = Scale(Add(Add(used->vertices[face.index[0]].transformedPosition,
+                                        used->vertices[face.index[1]].transformedPosition),
+                                    used->vertices[face.index[2]].transformedPosition),
+            0.33333334f);
+        face.tag = Dot(face.transformedNormal, Sub(c, L)) >= 0.0f ? 1 : 0;
+    }
+    SetState(6, 0);
+    SetState(10, 0);
+    // A pyramid from just before the occluder (on the light's side) to 10 units beyond it,
+    // through the four corners of a square of the occluder's radius across the light direction.
+    const Vector3 C{ position.m[3][0], position.m[3][1], position.m[3][2] };
+    const float R = used->cachedRadius;
+    Vector3 D = Sub(L, C);
+    const float length = sqrtf(Dot(D, D));
+    if (length > 0.0f) {
+        D = Scale(D, 1.0f / length);
+    }
+    const Vector3 A = ComputePerpendicular(D, 0), B = ComputePerpendicular(D, 1);
+    Vector3 points[5];
+    points[0] = Add(C, Scale(D, R));
+    const float signs[4][2] = { { 1, 1 }, { 1, -1 }, { -1, -1 }, { -1, 1 } };
+    for (int k = 0; k < 4; ++k) {
+        const Vector3 corner = Add(C, Scale(Add(Scale(A, signs[k][0]), Scale(B, signs[k][1])), R));
+        points[k + 1] = Add(C, Scale(NormalisedIfLong(Sub(corner, L)), 10.0f));
+    }
+    float packed[15];
+    for (int k = 0; k < 5; ++k) {
+        packed[3 * k] = points[k].x;
+        packed[3 * k + 1] = points[k].y;
+        packed[3 * k + 2] = points[k].z;
+    }
+    const CIntList* faces = instance->spatialIndex.faceTree.CollectFacesInVolume(packed, instance->worldMatrix);
+    b.target->Lock();
+    b.target->LockIndices();
+    for (int v = 0; v < used->vertexCount; ++v) {
+        b.vertices[v].position = used->vertices[v].position;
+        b.vertices[v].transformedPosition = used->vertices[v].transformedPosition;
+    }
+    for (const CListNode<int>* node = faces != nullptr ? faces->first : nullptr; node != nullptr; node = node->next) {
+        if (node->value >= 0 && node->value < receiver->faceCount) {
+            b.OnFace(receiver, node->value);
+        }
+    }
+    b.target->Unlock();
+    b.target->UnlockIndices();
+    b.target->drawVertexCount = b.outVertices;
+    b.target->drawIndexCount = 3 * b.outTriangles;
+    if (b.outTriangles > 0 && GetVariable("E") != 0) {
+        SetState(11, 1);
+        currentObject = b.target;
+        DrawCurrentObject();
+        SetState(11, 0);
+    }
 }

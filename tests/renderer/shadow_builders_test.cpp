@@ -7,6 +7,7 @@
 
 #include "mesh/object3d.h"
 #include "platform/d3dx9_math.h"
+#include "mesh/object_instance.h"
 #include "render_test_context.h"
 #include "renderer/render_object.h"
 
@@ -402,5 +403,67 @@ TEST_F(ShadowBuilderTest, ShadowDecalsLieOnTheReceiverWithItsTextureCoordinates)
     EXPECT_EQ(o->drawIndexCount, 0);
     occluder.Free();
 }
+
+TEST_F(ShadowBuilderTest, InstanceDecalsCoverTheShadowOnlyFromFacesTheTreeOffers)
+{
+    OpenWithStencil(false);
+    // A 40 x 40 grid of 2,048 faces at y = -1 under the one-triangle occluder at y = 1.
+    mesh.MakeGrid(40.0f, 40.0f, 32);
+    mesh.position = Vector3{ 0.0f, -1.0f, 0.0f };
+    CObjectInstance instance;
+    instance.BuildFaceTree(&mesh, 6, 0.0f, 0.0f);
+    CObject3D triangle, stand;
+    Triangle(triangle, 0.0f);
+    triangle.position = Vector3{ 0.0f, 1.0f, 0.0f };
+    // A stand-in whose second sub-object is the triangle: the sub-object casts the shadow.
+    stand.MakeBox(20.0f, 20.0f, 20.0f);
+    stand.position = triangle.position;
+    stand.subObjectB = &triangle;
+    context->SetPointLight(0, Vector3{ 0.0f, 5.0f, 0.0f }, 1, 1, 1, 0.1f, 100.0f);
+    context->SetVariable("E", 0);
+    // Area of the emitted triangles, seen from above.
+    const auto DecalArea = [](const CRenderObject* o) {
+        float area = 0.0f;
+        for (int k = 0; k + 2 < o->drawIndexCount; k += 3) {
+            const Vector3 a = Position(o, (int)Index(o, k)), b = Position(o, (int)Index(o, k + 1)),
+                          c = Position(o, (int)Index(o, k + 2));
+            area += 0.5f * fabsf((b.x - a.x) * (c.z - a.z) - (c.x - a.x) * (b.z - a.z));
+        }
+        return area;
+    };
+    const CRenderObject* o = context->projectionObject;
+    for (CObject3D* occluder : { &triangle, &stand }) {
+        SCOPED_TRACE(occluder == &stand ? "sub-object" : "occluder");
+        context->DrawInstanceShadowDecals(0, occluder, &instance);
+        ASSERT_GE(o->drawIndexCount, 3);
+        const CIntList* offered = instance.spatialIndex.faceTree.result;
+        ASSERT_NE(offered, nullptr);
+        EXPECT_GT(offered->count, 0);
+        EXPECT_LT(offered->count, mesh.faceCount);
+        float largest = 0.0f;
+        for (int k = 0; k < o->drawVertexCount; ++k) {
+            const Vector3 p = Position(o, k);
+            EXPECT_NEAR(p.y, -1.0f + 0.0002f, 1e-5f);
+            float uv[2];
+            ReadVertex(o, k, GetVertexFieldOffset(o->layout, VFIELD_UV0), uv, sizeof uv);
+            EXPECT_NEAR(uv[0], (p.x + 20.0f) / 40.0f, 1e-4f);
+            EXPECT_NEAR(uv[1], (p.z + 20.0f) / 40.0f, 1e-4f);
+            largest = fmaxf(largest, fabsf(p.x));
+        }
+        // Every shadowed face gets its own pieces, each grown a little: together they cover the
+        // shadow (the triangle of area 2 scaled by 1.5) and reach a little past its corners.
+        EXPECT_GT(largest, 1.5f);
+        EXPECT_LT(largest, 1.5f + 0.002f);
+        EXPECT_GT(DecalArea(o), 4.5f - 1e-3f);
+        EXPECT_LT(DecalArea(o), 4.5f * 1.05f);
+        EXPECT_EQ(o->drawBatches.count, 0);
+        EXPECT_EQ(o->alternatePath, 0);
+    }
+    stand.subObjectB = nullptr;
+    stand.Free();
+    triangle.Free();
+    instance.spatialIndex.faceTree.Free();
+}
+
 
 }  // namespace
