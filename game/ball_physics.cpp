@@ -41,13 +41,21 @@ void Reflect(GameBall& b, Vec n)
     b.vy -= 2.0f * d * n.y;
 }
 
+// The cell index along one axis; far outside the grid (or not a number) gives -1 or the size,
+// so the conversion to int stays defined.
+int CellIndex(float v, int size)
+{
+    if (!(v > -1.0f)) return -1;
+    if (v >= (float)size) return size;
+    return (int)v;
+}
 int CellColumn(float x)
 {
-    return (int)(x * 40.0f);
+    return CellIndex(x * 40.0f, GRID_COLUMNS);
 }
 int CellRow(float y)
 {
-    return (int)(y * 30.0f);
+    return CellIndex(y * 30.0f, GRID_ROWS);
 }
 
 int WallVariant(int kind)
