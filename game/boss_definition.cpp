@@ -1,6 +1,7 @@
 // Reading a boss: every setting is cleared first, so a missing file leaves no live boss; the
 // script is linked against the boss bindings; meshes and textures are loaded; g_Boss starts.
 #include "game/boss_definition.h"
+#include "game/owned_objects.h"
 
 #include <cstdio>
 #include <initializer_list>
@@ -141,12 +142,6 @@ const DefinitionKeyword g_BossDefKeywords[] = {
 };
 #undef KEY
 
-static void DropText(char*& text)
-{
-    free(text);
-    text = nullptr;
-}
-
 void DropBossDefinitionTexts()
 {
     for (char*& t : g_GroupModels) DropText(t);
@@ -154,27 +149,11 @@ void DropBossDefinitionTexts()
     for (char*& t : g_Textures) DropText(t);
 }
 
-static void FreeMesh(CObject3D*& mesh)
-{
-    if (mesh == nullptr) return;
-    mesh->Free();
-    delete mesh;
-    mesh = nullptr;
-}
-
-static void DropObject(CRenderObject*& object)
-{
-    if (object == nullptr) return;
-    object->Release();
-    delete object;
-    object = nullptr;
-}
-
 static CObject3D* LoadMesh(const char* path)
 {
     if (path == nullptr) return nullptr;
     CObject3D* mesh = LoadSimpleMesh(NormalizePath(path));
-    if (mesh != nullptr && mesh->vertexCount <= 0) FreeMesh(mesh);
+    if (mesh != nullptr && mesh->vertexCount <= 0) DropMesh(mesh);
     return mesh;
 }
 
@@ -193,8 +172,8 @@ static bool LoadMeshPair(const char* first, const char* second, CObject3D** pair
     pair[1] = LoadMesh(second);
     if (pair[0] && pair[1] && pair[0]->vertexCount == pair[1]->vertexCount) return true;
     if (first || second) fprintf(stderr, "boss: the %s meshes are missing or differ; not used\n", what);
-    FreeMesh(pair[0]);
-    FreeMesh(pair[1]);
+    DropMesh(pair[0]);
+    DropMesh(pair[1]);
     return false;
 }
 
@@ -224,15 +203,15 @@ void UnloadBoss()
     g_BossScript.Unload();
     g_BossScriptReady = 0;
     for (CObject3D** pair : { g_BossBodyMeshes, g_BossSat1Meshes, g_BossSat2Meshes }) {
-        FreeMesh(pair[0]);
-        FreeMesh(pair[1]);
+        DropMesh(pair[0]);
+        DropMesh(pair[1]);
     }
     DropObject(g_BossBodyObject);
     DropObject(g_BossSat1Object);
     DropObject(g_BossSat2Object);
     for (int slot : { BOSS_TEXTURE, BOSS_SAT1_TEXTURE, BOSS_SAT2_TEXTURE }) g_RenderContext.FreeTexture(slot);
     for (int g = 0; g < BOSS_GROUPS; ++g) {
-        for (CObject3D*& mesh : g_BossGroupMeshes[g]) FreeMesh(mesh);
+        for (CObject3D*& mesh : g_BossGroupMeshes[g]) DropMesh(mesh);
         g_BossGroupFrameCounts[g] = 0;
     }
     DropBossDefinitionTexts();

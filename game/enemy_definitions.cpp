@@ -2,6 +2,7 @@
 // shot setting, looks and behaviour script. A type that cannot be played (no LOOP, missing or
 // mismatched meshes, an empty model) is left out with one line on stderr.
 #include "game/enemy_definitions.h"
+#include "game/owned_objects.h"
 
 #include <cstdio>
 #include <initializer_list>
@@ -107,12 +108,6 @@ const DefinitionKeyword g_EnemyDefKeywords[] = {
 };
 #undef KEY
 
-static void DropText(char*& text)
-{
-    free(text);
-    text = nullptr;
-}
-
 void DropEnemyDefinitionTexts()
 {
     DropText(g_DefModel);
@@ -122,20 +117,12 @@ void DropEnemyDefinitionTexts()
     DropText(g_DefTexture2);
 }
 
-static void FreeMesh(CObject3D*& mesh)
-{
-    if (mesh == nullptr) return;
-    mesh->Free();
-    delete mesh;
-    mesh = nullptr;
-}
-
 void UnloadEnemyType(int t)
 {
     g_EnemyScripts[t].Unload();
     g_RenderContext.FreeTexture(ENEMY_TEXTURE_FIRST + t);
     g_RenderContext.FreeTexture(ENEMY_TEXTURE2_FIRST + t);
-    for (CObject3D*& mesh : g_EnemyTypeMeshes[t]) FreeMesh(mesh);
+    for (CObject3D*& mesh : g_EnemyTypeMeshes[t]) DropMesh(mesh);
     if (g_EnemyRenderObjects[t]) {
         g_EnemyRenderObjects[t]->Release();
         delete g_EnemyRenderObjects[t];
@@ -169,7 +156,7 @@ static CObject3D* LoadMesh(const char* path)
 {
     if (path == nullptr) return nullptr;
     CObject3D* mesh = LoadSimpleMesh(NormalizePath(path));
-    if (mesh != nullptr && mesh->vertexCount <= 0) FreeMesh(mesh);
+    if (mesh != nullptr && mesh->vertexCount <= 0) DropMesh(mesh);
     return mesh;
 }
 

@@ -1,4 +1,5 @@
 #include "game/game_resources.h"
+#include "game/owned_objects.h"
 
 #include <cmath>
 #include <cstdio>
@@ -58,14 +59,6 @@ static CRenderObject* MakeEffect(const char* script)
     free(object->AttachShader(script));
     box.Free();
     return object;
-}
-
-static void DropObject(CRenderObject*& object)
-{
-    if (object == nullptr) return;
-    object->Release();
-    delete object;
-    object = nullptr;
 }
 
 // The model's first mesh fitted to the unit sphere (optionally mirrored in z) as a render object

@@ -1,6 +1,7 @@
 // The paddle's model: six named parts of data/3d/raquette/raquette.3d kept as inside-out copies,
 // baked to play size and centred, with their textures and env-mapped render objects.
 #include <cfloat>
+#include "game/owned_objects.h"
 #include <cstdio>
 
 #include "foundation/matrix4x4.h"
@@ -63,22 +64,6 @@ void PreparePaddlePart(CObject3D* mesh)
     }
     mesh->ComputeNormals(-1);
     mesh->FlipFaces();
-}
-
-static void DropMesh(CObject3D*& mesh)
-{
-    if (mesh == nullptr) return;
-    mesh->Free();
-    delete mesh;
-    mesh = nullptr;
-}
-
-static void DropObject(CRenderObject*& object)
-{
-    if (object == nullptr) return;
-    object->Release();
-    delete object;
-    object = nullptr;
 }
 
 void UnloadPaddleModel()

@@ -41,7 +41,7 @@ int InsertHighScore()
     table[rank].score = g_Score;
     memset(table[rank].name, 0, sizeof(table[rank].name));
     // The player name holds up to 511 bytes; the entry keeps 127 and the terminator.
-    snprintf(table[rank].name, sizeof(table[rank].name), "%s", g_PlayerName);
+    snprintf(table[rank].name, sizeof(table[rank].name), "%.*s", (int)sizeof(table[rank].name) - 1, g_PlayerName);
     SaveHighScores();
     return rank;
 }

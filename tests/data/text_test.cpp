@@ -211,7 +211,6 @@ TEST(DataScripts, BackdropScriptsNameTheirTiles)
         SCOPED_TRACE(spelled);
         int count = 0, capacity = 64;
         char* files[64] = {};
-        int capacity = 64;
         const DefinitionKeyword table[] = {
             {DEFKEY_BLOCK, "FOND", nullptr, nullptr, nullptr, nullptr, nullptr},
             {DEFKEY_INT, "NBRE", nullptr, &count, nullptr, nullptr, nullptr},

@@ -15,10 +15,6 @@ int ValueAt(int column, int row)
 {
     return g_Level.cells[column * GRID_ROWS + row].value;
 }
-float Speed(const GameBall& b)
-{
-    return std::sqrt(b.vx * b.vx + b.vy * b.vy);
-}
 } // namespace
 
 TEST(BallPhysics, LaunchAtWave32GoesStraightUpAtBaseSpeed)
@@ -71,7 +67,9 @@ TEST(BallPhysics, ScenariosWithExactOutcomes)
         ASSERT_EQ(g_BallCount, 1) << c.name;
         EXPECT_NEAR(g_Balls[0].vx, c.vxAfter, 1e-7f) << c.name;
         EXPECT_NEAR(g_Balls[0].vy, c.vyAfter, 1e-7f) << c.name;
-        if (c.brickValue > 0) EXPECT_EQ(ValueAt(20, 60), c.brickAfter) << c.name;
+        if (c.brickValue > 0) {
+            EXPECT_EQ(ValueAt(20, 60), c.brickAfter) << c.name;
+        }
     }
 }
 
