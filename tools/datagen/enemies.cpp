@@ -48,6 +48,7 @@ void Pair(DataOutput& out, const std::string& stem, int shape, float size)
         Pose(mesh, k == 0 ? 1.0f : 0.7f, k == 0 ? 0.0f : 0.2f);
         if (SaveSimpleMesh(mesh, out.Stage(stem + "_" + std::to_string(k) + ".3d").c_str()) != 0)
             FailSource(__FILE__, __LINE__, "cannot write " + stem);
+        mesh.Free();
     }
 }
 

@@ -128,6 +128,7 @@ void Ships(DataOutput& out)
         char name[32];
         snprintf(name, sizeof name, "vais/vais%02d.3d", i);
         SaveMesh(out, name, mesh);
+        mesh.Free();
         snprintf(name, sizeof name, "vais/v%02d.png", i);
         Texture(out, name, 128, Hue(i / 5.0f, 0.5f, 1.0f), Hue(i / 5.0f, 0.9f, 0.4f), 70 + i);
     }
@@ -136,6 +137,7 @@ void Ships(DataOutput& out)
     CObject3D turret;
     turret.MakeCylinder(0.6f, 0.4f, 12);
     SaveMesh(out, "3d/tourelle/tourelle.3d", turret);
+    turret.Free();
     Texture(out, "3d/tourelle/tourelle.png", 128, {180, 180, 190}, {60, 60, 70}, 81);
 }
 
@@ -150,6 +152,9 @@ void Capsules(DataOutput& out)
     CObject3D malus;
     malus.MakeCylinder(0.4f, 0.25f, 6);
     SaveMesh(out, "3d/malus.3d", malus);
+    gem.Free();
+    bonus.Free();
+    malus.Free();
 }
 
 }  // namespace
