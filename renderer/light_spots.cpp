@@ -63,25 +63,9 @@ struct Projection {
             map[i] = outVertices++;
         }
         const int triangleCount = csg.triangleCount < SCRATCH_SIZE ? csg.triangleCount : SCRATCH_SIZE;
-        for (int k = 0; k < triangleCount; ++k) {
-            const ClipTriangle& t = triangles[k];
-            if (t.state != 1) {
-                continue;
-            }
-            int corner[3];
-            bool whole = true;
-            for (int c = 0; c < 3; ++c) {
-                corner[c] = t.index[c] >= 0 && t.index[c] < vertexCount ? map[t.index[c]] : -1;
-                whole = whole && corner[c] >= 0;
-            }
-            if (!whole) {
-                continue;
-            }
-            if (3 * outTriangles + 3 > target->indexCount) {
-                Overflow();
-                return;
-            }
-            target->SetTriangle(outTriangles++, (uint32_t)corner[0], (uint32_t)corner[2], (uint32_t)corner[1]);
+        if (!EmitClippedTriangles(target, triangles.data(), triangleCount, map.data(), vertexCount, &outTriangles)) {
+            Overflow();
+            return;
         }
     }
 

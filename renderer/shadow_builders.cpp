@@ -59,4 +59,29 @@ void IdentityWorld(CRenderContext* context)
     context->SetWorldMatrix(identity);
 }
 
+bool EmitClippedTriangles(CRenderObject* target, const ClipTriangle* triangles, int count, const int* map,
+                          int vertexCount, int* outTriangles)
+{
+    for (int k = 0; k < count; ++k) {
+        const ClipTriangle& t = triangles[k];
+        if (t.state != 1) {
+            continue;
+        }
+        int corner[3];
+        bool whole = true;
+        for (int c = 0; c < 3; ++c) {
+            corner[c] = t.index[c] >= 0 && t.index[c] < vertexCount ? map[t.index[c]] : -1;
+            whole = whole && corner[c] >= 0;
+        }
+        if (!whole) {
+            continue;
+        }
+        if (3 * *outTriangles + 3 > target->indexCount) {
+            return false;
+        }
+        target->SetTriangle((*outTriangles)++, (uint32_t)corner[0], (uint32_t)corner[2], (uint32_t)corner[1]);
+    }
+    return true;
+}
+
 }  // namespace shadow

@@ -5,6 +5,7 @@
 #include "foundation/matrix4x4.h"
 #include "foundation/vector3.h"
 #include "mesh/object3d.h"
+#include "mesh/triangulate.h"
 #include "renderer/render_context.h"
 #include "renderer/render_object.h"
 
@@ -29,6 +30,12 @@ bool FaceValid(const CObject3D& mesh, const Face3D& face);
 
 // The projection parameter t of V from light L onto the plane (a, b, c, d): P = L + t (V - L).
 float PlaneProjection(const float plane[4], const Vector3& light, const Vector3& v);
+
+// Writes the kept triangles (state 1) of a clip result into the target, corners mapped through
+// `map` (source vertex -> target vertex, -1 for none) and turned (i0, i2, i1); a triangle missing a
+// corner is dropped. Returns false when the target's indices are full.
+bool EmitClippedTriangles(CRenderObject* target, const ClipTriangle* triangles, int count, const int* map,
+                          int vertexCount, int* outTriangles);
 
 // The world matrix set to the identity: emitted positions are world positions.
 void IdentityWorld(CRenderContext* context);

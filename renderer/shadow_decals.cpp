@@ -193,25 +193,10 @@ struct DecalBuilder {
             target->SetVertexColorRGB(outVertices, ambient[0], ambient[1], ambient[2]);
             map[i] = outVertices++;
         }
-        for (int k = 0; k < split && k < SCRATCH_SIZE; ++k) {
-            const ClipTriangle& tri = triangles[k];
-            if (tri.state != 1) {
-                continue;
-            }
-            int corner[3];
-            bool whole = true;
-            for (int c = 0; c < 3; ++c) {
-                corner[c] = tri.index[c] >= 0 && tri.index[c] < vertexCount ? map[tri.index[c]] : -1;
-                whole = whole && corner[c] >= 0;
-            }
-            if (!whole) {
-                continue;
-            }
-            if (3 * outTriangles + 3 > target->indexCount) {
-                Overflow();
-                return;
-            }
-            target->SetTriangle(outTriangles++, (uint32_t)corner[0], (uint32_t)corner[2], (uint32_t)corner[1]);
+        if (!EmitClippedTriangles(target, triangles.data(), split < SCRATCH_SIZE ? split : SCRATCH_SIZE, map.data(), vertexCount,
+                                  &outTriangles)) {
+            Overflow();
+            return;
         }
     }
 };
