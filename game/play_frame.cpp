@@ -1,0 +1,4 @@
+#include "game/play_frame.h"
+
+int UpdateGameFrame() { return 0; }
+void DrawFrozenGameFrame() {}

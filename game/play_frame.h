@@ -1,0 +1,9 @@
+// One frame of play and the frozen frame shown while play is paused.
+#pragma once
+
+// Advances play by one frame of the frame timer and draws the scene in the middle of it.
+// 0 the level goes on; 2 the last life was lost; -2 a stage number was typed (g_JumpStage);
+// otherwise the level ended: 1 next stage, -1 back, 5 skip ahead.
+int UpdateGameFrame();
+// Shows the play scene from the camera without moving anything, and frees the cursor.
+void DrawFrozenGameFrame();

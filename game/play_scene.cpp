@@ -1,0 +1,5 @@
+#include "game/play_scene.h"
+
+void DrawBackdropAndShadows() {}
+void DrawGameScene() {}
+void AdvanceUndrawnSceneState() {}
