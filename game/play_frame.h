@@ -1,7 +1,12 @@
 // One frame of play and the frozen frame shown while play is paused.
 #pragma once
 
-// Advances play by one frame of the frame timer and draws the scene in the middle of it.
+// Where play takes each frame's time factor (elapsed ms / 17): the shell hands in its frame
+// timer; until then, and in tests, every frame has factor 1.
+using PlayClock = float (*)();
+void SetPlayClock(PlayClock clock);
+
+// Advances play by one frame of the clock and draws the scene in the middle of it.
 // 0 the level goes on; 2 the last life was lost; -2 a stage number was typed (g_JumpStage);
 // otherwise the level ended: 1 next stage, -1 back, 5 skip ahead.
 int UpdateGameFrame();
