@@ -15,3 +15,5 @@ extern ScreenMetrics g_Screen;
 // Back-buffer width / 1920 and height / 1080, set once the device is open.
 extern float g_UiScaleX;
 extern float g_UiScaleY;
+// Sets the two interface scales for a back buffer of this size.
+void SetUiScales(int width, int height);

@@ -4,6 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef RUVEX_KEEP_DRIVERS_LOADED
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 #include "platform/d3d9_formats.h"
 #include "platform/d3d9_internal.h"
 #include "platform/d3d9_shaders.h"
@@ -39,14 +44,28 @@ static bool HasStencil(D3DFORMAT format)
 }
 
 // The swap interval paces the main loop: immediate presentation swaps at once, every other
-// interval waits for the display. A driver that cannot set it is reported, not refused.
+// interval waits for the display. Drivers without swap control (a virtual X server, software
+// GL) present at once; that is how they run, not a fault, so nothing is reported.
 static void ApplyPresentationInterval(UINT interval)
 {
-    const int swap = interval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1;
-    if (SDL_GL_SetSwapInterval(swap) != 0) {
-        fprintf(stderr, "CreateDevice: cannot set the swap interval to %d: %s\n", swap, SDL_GetError());
-    }
+    SDL_GL_SetSwapInterval(interval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
 }
+
+#ifdef RUVEX_KEEP_DRIVERS_LOADED
+// Sanitizer builds: the GL driver libraries are unloaded when the last context goes, and leak
+// reports from them would then name no module to be told apart by. Every library loaded once a
+// context exists stays loaded until exit.
+static void KeepLoadedLibraries()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && info->dlpi_name[0] != '\0')
+                dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+#endif
 
 HRESULT D3D9Device::Open(SDL_Window* sdlWindow, D3DPRESENT_PARAMETERS* presentParameters)
 {
@@ -57,6 +76,9 @@ HRESULT D3D9Device::Open(SDL_Window* sdlWindow, D3DPRESENT_PARAMETERS* presentPa
         return D3DERR_NOTAVAILABLE;
     }
     SDL_GL_MakeCurrent(window, context);
+#ifdef RUVEX_KEEP_DRIVERS_LOADED
+    KeepLoadedLibraries();
+#endif
     if (!LoadGlApi()) {
         return D3DERR_NOTAVAILABLE;
     }

@@ -25,6 +25,7 @@
 #include "game/shell/config_files.h"
 #include "game/shell/frame_timer.h"
 #include "game/shell/high_scores.h"
+#include "game/screen_metrics.h"
 #include "game/shell/menu_widgets.h"
 #include "game/shell/program_entry.h"
 #include "game/shell/shell_state.h"
@@ -289,8 +290,7 @@ int GameStartup()
     g_RenderContext.SetState(27, 0);
     g_RenderContext.aspect = g_Screen.aspectFactor;
     g_RenderContext.SetFullViewport();
-    g_UiScaleX = g_RenderContext.width / 1920.0f;
-    g_UiScaleY = g_RenderContext.height / 1080.0f;
+    SetUiScales(g_RenderContext.width, g_RenderContext.height);
     g_RenderContext.ClearFrame();
     PresentAndCount();
 

@@ -2,10 +2,8 @@
 // however the program is started (ctest, by hand, under a debugger).
 #include <cstdio>
 #include <cstdlib>
-#include <initializer_list>
 #include <string>
 
-#include <dlfcn.h>
 #include <ftw.h>
 #include <unistd.h>
 
@@ -18,13 +16,6 @@ struct TestEnvironment {
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
-        // Mesa unloads its driver libraries when the last context goes; leaks they report at
-        // exit would then have no module name to be told apart by. Keeping them loaded lets the
-        // suppressions below recognise them.
-        for (const char* library : {"libEGL_mesa.so.0", "libGLX_mesa.so.0",
-                 "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
-            dlopen(library, RTLD_LAZY | RTLD_NODELETE);
-        }
         EnterOwnFolder();
     }
 

@@ -1,0 +1,317 @@
+// Checks what a scripted run of the real program left behind: its screen captures, X dumps of
+// the window, saved files and captured sound. One command per call; prints one line and exits
+// 0 when the check holds, 1 (with the reason) when it does not.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/image.h"
+#include "foundation/tga.h"
+#include "game/shell/high_scores.h"
+
+namespace {
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb; // top row first
+};
+
+int Fail(const std::string& reason)
+{
+    fprintf(stderr, "e2e_check: %s\n", reason.c_str());
+    return 1;
+}
+
+std::vector<uint8_t> ReadBytes(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+bool LoadTga(const char* path, Picture& picture, int* bitsPerPixel = nullptr)
+{
+    CTgaReader reader;
+    if (reader.Load(path) != TGA_OK)
+        return false;
+    if (bitsPerPixel)
+        *bitsPerPixel = reader.GetBitsPerPixel();
+    Image image {};
+    LoadTgaImage(path, &image);
+    if (!image.pixels)
+        return false;
+    const int channels = image.singleChannel ? 1 : image.hasAlpha ? 4 : 3;
+    picture.width = image.width;
+    picture.height = image.height;
+    picture.rgb.resize(size_t(image.width) * image.height * 3);
+    for (size_t i = 0; i < size_t(image.width) * image.height; i++)
+        for (int c = 0; c < 3; c++)
+            picture.rgb[i * 3 + c] = image.pixels[i * channels + (channels == 1 ? 0 : c)];
+    free(image.pixels);
+    return true;
+}
+
+uint32_t BigEndian32(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// An xwd dump of a true-colour window (ZPixmap, 24 or 32 bits per pixel, masks from the header).
+bool LoadXwd(const char* path, Picture& picture)
+{
+    const std::vector<uint8_t> file = ReadBytes(path);
+    if (file.size() < 100)
+        return false;
+    const uint8_t* h = file.data();
+    const uint32_t headerSize = BigEndian32(h);
+    const uint32_t format = BigEndian32(h + 8);
+    const uint32_t width = BigEndian32(h + 16), height = BigEndian32(h + 20);
+    const uint32_t byteOrder = BigEndian32(h + 28);
+    const uint32_t bitsPerPixel = BigEndian32(h + 44);
+    const uint32_t bytesPerLine = BigEndian32(h + 48);
+    const uint32_t redMask = BigEndian32(h + 56), greenMask = BigEndian32(h + 60), blueMask = BigEndian32(h + 64);
+    const uint32_t colourCount = BigEndian32(h + 76);
+    if (format != 2 || (bitsPerPixel != 32 && bitsPerPixel != 24) || width == 0 || height == 0 || width > 16384 ||
+        height > 16384)
+        return false;
+    const size_t start = size_t(headerSize) + size_t(colourCount) * 12;
+    if (start + size_t(bytesPerLine) * height > file.size())
+        return false;
+    auto shiftOf = [](uint32_t mask) {
+        int shift = 0;
+        while (mask && !(mask & 1)) {
+            mask >>= 1;
+            shift++;
+        }
+        return shift;
+    };
+    picture.width = int(width);
+    picture.height = int(height);
+    picture.rgb.resize(size_t(width) * height * 3);
+    const int step = int(bitsPerPixel / 8);
+    for (uint32_t y = 0; y < height; y++) {
+        for (uint32_t x = 0; x < width; x++) {
+            const uint8_t* p = file.data() + start + size_t(y) * bytesPerLine + size_t(x) * step;
+            uint32_t v = 0;
+            for (int b = 0; b < step; b++)
+                v |= uint32_t(p[byteOrder == 0 ? b : step - 1 - b]) << (8 * b);
+            uint8_t* out = &picture.rgb[(size_t(y) * width + x) * 3];
+            out[0] = uint8_t((v & redMask) >> shiftOf(redMask));
+            out[1] = uint8_t((v & greenMask) >> shiftOf(greenMask));
+            out[2] = uint8_t((v & blueMask) >> shiftOf(blueMask));
+        }
+    }
+    return true;
+}
+
+bool LoadPicture(const char* path, Picture& picture)
+{
+    const size_t n = strlen(path);
+    if (n > 4 && strcmp(path + n - 4, ".xwd") == 0)
+        return LoadXwd(path, picture);
+    return LoadTga(path, picture);
+}
+
+// Share of pixels (outside the excluded rectangle) whose channels differ by more than the
+// tolerance.
+int Compare(int argc, char** argv)
+{
+    if (argc < 5)
+        return Fail("usage: same A B TOLERANCE MAX_SHARE [X0 Y0 X1 Y1]");
+    Picture a, b;
+    if (!LoadPicture(argv[2], a))
+        return Fail(std::string("cannot read ") + argv[2]);
+    if (!LoadPicture(argv[3], b))
+        return Fail(std::string("cannot read ") + argv[3]);
+    if (a.width != b.width || a.height != b.height)
+        return Fail("sizes differ");
+    const int tolerance = atoi(argv[4]);
+    const double maxShare = argc > 5 ? atof(argv[5]) : 0.01;
+    int x0 = -1, y0 = -1, x1 = -1, y1 = -1;
+    if (argc > 9) {
+        x0 = atoi(argv[6]);
+        y0 = atoi(argv[7]);
+        x1 = atoi(argv[8]);
+        y1 = atoi(argv[9]);
+    }
+    size_t differing = 0, counted = 0;
+    for (int y = 0; y < a.height; y++) {
+        for (int x = 0; x < a.width; x++) {
+            if (x >= x0 && x < x1 && y >= y0 && y < y1)
+                continue;
+            counted++;
+            const size_t i = (size_t(y) * a.width + x) * 3;
+            for (int c = 0; c < 3; c++) {
+                if (std::abs(int(a.rgb[i + c]) - int(b.rgb[i + c])) > tolerance) {
+                    differing++;
+                    break;
+                }
+            }
+        }
+    }
+    const double share = counted ? double(differing) / counted : 0.0;
+    printf("same: %.4f of the pixels differ (at most %.4f)\n", share, maxShare);
+    return share <= maxShare ? 0 : Fail("the pictures differ");
+}
+
+int CheckTga(int argc, char** argv)
+{
+    if (argc < 5)
+        return Fail("usage: tga FILE WIDTH HEIGHT");
+    Picture picture;
+    int bits = 0;
+    if (!LoadTga(argv[2], picture, &bits))
+        return Fail(std::string("cannot read ") + argv[2]);
+    printf("tga: %s %dx%d, %d bits\n", argv[2], picture.width, picture.height, bits);
+    if (bits != 24 || picture.width != atoi(argv[3]) || picture.height != atoi(argv[4]))
+        return Fail("not a 24-bit capture of the screen's size");
+    return 0;
+}
+
+// The pixel at (x, y) is within the tolerance of the colour.
+int CheckColour(int argc, char** argv)
+{
+    if (argc < 8)
+        return Fail("usage: colour FILE X Y R G B TOLERANCE");
+    Picture picture;
+    if (!LoadPicture(argv[2], picture))
+        return Fail(std::string("cannot read ") + argv[2]);
+    const int x = atoi(argv[3]), y = atoi(argv[4]);
+    if (x < 0 || y < 0 || x >= picture.width || y >= picture.height)
+        return Fail("point outside the picture");
+    const uint8_t* p = &picture.rgb[(size_t(y) * picture.width + x) * 3];
+    const int tolerance = argc > 8 ? atoi(argv[8]) : 16;
+    printf("colour: (%d, %d) is %d %d %d\n", x, y, p[0], p[1], p[2]);
+    for (int c = 0; c < 3; c++)
+        if (std::abs(int(p[c]) - atoi(argv[5 + c])) > tolerance)
+            return Fail("colour differs");
+    return 0;
+}
+
+// How many distinct colours a rectangle holds (a drawn scene holds many, a blank one few).
+int CheckVaried(int argc, char** argv)
+{
+    if (argc < 4)
+        return Fail("usage: varied FILE MIN_COLOURS");
+    Picture picture;
+    if (!LoadPicture(argv[2], picture))
+        return Fail(std::string("cannot read ") + argv[2]);
+    std::map<uint32_t, int> colours;
+    for (size_t i = 0; i < picture.rgb.size(); i += 3)
+        colours[uint32_t(picture.rgb[i]) << 16 | uint32_t(picture.rgb[i + 1]) << 8 | picture.rgb[i + 2]]++;
+    printf("varied: %zu colours\n", colours.size());
+    return int(colours.size()) >= atoi(argv[3]) ? 0 : Fail("too few colours");
+}
+
+// config.txt: KEY VALUE lines; every KEY=VALUE given must be there.
+int CheckConfig(int argc, char** argv)
+{
+    std::ifstream in(argv[2]);
+    if (!in)
+        return Fail(std::string("cannot read ") + argv[2]);
+    std::map<std::string, std::string> values;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string key, value;
+        if (words >> key >> value)
+            values[key] = value;
+    }
+    for (int i = 3; i < argc; i++) {
+        const std::string want = argv[i];
+        const size_t eq = want.find('=');
+        const std::string key = want.substr(0, eq);
+        if (eq == std::string::npos) {
+            if (!values.count(key))
+                return Fail(key + " missing");
+            continue;
+        }
+        if (values[key] != want.substr(eq + 1))
+            return Fail(key + " is \"" + values[key] + "\", not \"" + want.substr(eq + 1) + "\"");
+    }
+    printf("config: %zu keys as wanted\n", values.size());
+    return 0;
+}
+
+// The file holds the text.
+int CheckContains(int argc, char** argv)
+{
+    if (argc < 4)
+        return Fail("usage: contains FILE TEXT");
+    const std::vector<uint8_t> bytes = ReadBytes(argv[2]);
+    const std::string text(bytes.begin(), bytes.end());
+    if (text.find(argv[3]) == std::string::npos)
+        return Fail(std::string(argv[2]) + " does not hold \"" + argv[3] + "\"");
+    printf("contains: %s holds \"%s\"\n", argv[2], argv[3]);
+    return 0;
+}
+
+// highscores.dat: the whole file, table 0 entry 0 named NAME with a score above 0.
+int CheckScores(int argc, char** argv)
+{
+    if (argc < 4)
+        return Fail("usage: scores FILE NAME");
+    const std::vector<uint8_t> bytes = ReadBytes(argv[2]);
+    if (bytes.size() != sizeof(g_HighScores))
+        return Fail("highscores.dat is " + std::to_string(bytes.size()) + " bytes");
+    HighScoreTable tables[HIGH_SCORE_TABLES];
+    memcpy(tables, bytes.data(), sizeof(tables));
+    const HighScoreEntry& first = tables[0][0];
+    char name[HIGH_SCORE_NAME_SIZE + 1] = {};
+    memcpy(name, first.name, HIGH_SCORE_NAME_SIZE);
+    printf("scores: first entry %s %d\n", name, first.score);
+    if (strcmp(name, argv[3]) != 0 || first.score <= 0)
+        return Fail("the first entry is not the player's");
+    return 0;
+}
+
+// Signed 16-bit samples: not all silent.
+int CheckAudio(int argc, char** argv)
+{
+    if (argc < 3)
+        return Fail("usage: audio FILE [FROM_BYTE]");
+    const std::vector<uint8_t> bytes = ReadBytes(argv[2]);
+    const size_t from = argc > 3 ? size_t(atoll(argv[3])) : 0;
+    size_t loud = 0;
+    for (size_t i = from & ~size_t(1); i + 1 < bytes.size(); i += 2) {
+        const int16_t sample = int16_t(bytes[i] | bytes[i + 1] << 8);
+        if (std::abs(int(sample)) > 64)
+            loud++;
+    }
+    printf("audio: %zu loud samples in %zu bytes\n", loud, bytes.size() - std::min(from, bytes.size()));
+    return loud > 100 ? 0 : Fail("the sound capture is silent");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return Fail("usage: e2e_check tga|same|colour|varied|config|contains|scores|audio FILE ...");
+    const std::string command = argv[1];
+    if (command == "tga")
+        return CheckTga(argc, argv);
+    if (command == "same")
+        return Compare(argc, argv);
+    if (command == "colour")
+        return CheckColour(argc, argv);
+    if (command == "varied")
+        return CheckVaried(argc, argv);
+    if (command == "config")
+        return CheckConfig(argc, argv);
+    if (command == "contains")
+        return CheckContains(argc, argv);
+    if (command == "scores")
+        return CheckScores(argc, argv);
+    if (command == "audio")
+        return CheckAudio(argc, argv);
+    return Fail("unknown command " + command);
+}
