@@ -32,7 +32,9 @@ PaddlePoint CurrentPaddlePoint()
 bool MissileHurtsPaddle(const FallingItem& missile)
 {
     if (g_SafeTimer != 0 || !PointInsidePaddle(g_Paddle, missile.x, missile.y)) return false;
-    LowerPaddleEnergy((float)(int)(missile.size * 20.0f));
+    // Whole points of damage; a size a script set out of all reason neither heals nor overflows.
+    const float damage = std::trunc(missile.size * 20.0f);
+    LowerPaddleEnergy(damage > 0.0f ? (damage < 1.0e6f ? damage : 1.0e6f) : 0.0f);
     SpawnStandardSparks(16, missile.x, missile.y);
     const int variant = ((g_HitSoundCounter - 1 + g_Balls[0].kind) % 3 + 3) % 3;
     PlayBrickSound(variant);
@@ -43,10 +45,12 @@ bool MissileHurtsPaddle(const FallingItem& missile)
 bool ReturnedMissileHits(const FallingItem& missile, float factor)
 {
     if (ReturnedMissileHitsTurret(missile.x, missile.y, missile.vx, missile.vy, factor)) return true;
-    const int column = (int)std::floor(missile.x * 40.0f);
-    const int row = (int)std::floor(missile.y * 30.0f);
-    const BrickCell* cell = GridCell(g_Level.cells, column, row);
-    if (cell != nullptr && cell->value > 0) MissileHitsBrick(missile.x, missile.y, column, row);
+    if (missile.x >= 0.0f && missile.x < 1.0f && missile.y >= 0.0f && missile.y < 4.0f) {
+        const int column = (int)(missile.x * 40.0f);
+        const int row = (int)(missile.y * 30.0f);
+        const BrickCell* cell = GridCell(g_Level.cells, column, row);
+        if (cell != nullptr && cell->value > 0) MissileHitsBrick(missile.x, missile.y, column, row);
+    }
     for (int e = 0; e < g_EnemyCount; ++e) {
         const EnemyInstance& enemy = g_Enemies[e];
         if (std::hypot(enemy.x - missile.x, enemy.y - missile.y) < ENEMY_REACH) {
@@ -172,7 +176,9 @@ void UpdateParticlesAndMissiles(const PlayInput& input, float factor)
         } else if (item.kind != 4) {
             item.size -= shrink * factor;
         }
-        if (remove || item.x < 0.0f || item.x > 1.0f || item.y > bottom || item.y < 0.0f || item.size < 0.15f) {
+        // Written so that an item whose place is not a number goes too.
+        const bool onField = item.x >= 0.0f && item.x <= 1.0f && item.y >= 0.0f && item.y <= bottom;
+        if (remove || !onField || !(item.size >= 0.15f)) {
             RemoveFallingItem(i);
             continue; // the last item moved into this slot
         }

@@ -40,7 +40,9 @@ TEST(PlayMissiles, HittingThePaddle)
         bool used;
     };
     for (const Case c : { Case{ 1.0f, 100, 0, 90, true }, Case{ 2.0f, 100, 0, 80, true }, Case{ 0.5f, 100, 0, 95, true },
-             Case{ 1.0f, 4, 0, 0, true }, Case{ 1.0f, 100, 50, 100, false } }) {
+             Case{ 1.0f, 4, 0, 0, true }, Case{ 1.0f, 100, 50, 100, false },
+             // Sizes a script may set: an absurd one empties the energy, a negative one heals nothing.
+             Case{ 1e30f, 100, 0, 0, true }, Case{ -2.0f, 100, 0, 100, true } }) {
         ResetHazards();
         g_PaddleEnergy = c.energy;
         g_SafeTimer = c.safeTimer;
@@ -49,8 +51,21 @@ TEST(PlayMissiles, HittingThePaddle)
         EXPECT_EQ((int)g_PaddleEnergy, c.expectedEnergy) << c.sizeParameter << " " << c.safeTimer;
         EXPECT_EQ(CountItemsOfKind(4), c.used ? 0 : 1);
         EXPECT_EQ(CountItemsOfKind(2), c.used ? 16 : 0);
-        EXPECT_EQ(CountItemsOfKind(7), 1); // its trail
+        EXPECT_EQ(CountItemsOfKind(7), c.sizeParameter > 0.0f ? 1 : 0); // its trail
     }
+}
+
+// An item whose place is not a number is removed rather than kept for ever.
+TEST(PlayMissiles, ItemsOffTheNumbersGo)
+{
+    ResetHazards();
+    g_LevelKind = 1;
+    FallingItem& lost = AddTestMissile(NAN, 3.0f, 0.0f, 0.0f);
+    lost.flag = 2;
+    SpawnSpark(0.5f, NAN, 1.0f, 0.0f, 0.0f);
+    SpawnSmoke(0.5f, 3.0f, NAN, 0.0f, 0.0f);
+    StepParticles(0);
+    EXPECT_EQ(CountItemsOfKind(4) + CountItemsOfKind(2) + CountItemsOfKind(5), 0);
 }
 
 // Missiles leave the view at its bottom; the wall line removes sparks, debris and missiles below it.
