@@ -22,6 +22,8 @@ constexpr int RESPAWN_SECONDS = 20;
 constexpr float NOMINAL_FRAME_MS = 17.0f;
 constexpr int MAX_SHOTS = 8;
 constexpr float RAM_DAMAGE = 45.0f;
+// THIS.flottant3, the third float of the script's record: 1 in a frame the enemy fired.
+constexpr int FIRED_SLOT = 2;
 
 // True in the frame in which another second of play has passed.
 bool SecondTick(float factor)
@@ -53,11 +55,11 @@ void Shoot(EnemyInstance& e, bool onScreen)
 {
     if (!((e.Tir == 1 && onScreen) || e.Tir < 0)) return;
     if (g_LevelIntroTimer >= 0.0f) {
-        e.flottant[3] = 0.0f;
+        e.flottant[FIRED_SLOT] = 0.0f;
         return;
     }
     if (!(GameRand() % 1000 < g_EnemyTypeShot[e.enemyType])) {
-        e.flottant[3] = 0.0f;
+        e.flottant[FIRED_SLOT] = 0.0f;
         return;
     }
     if (e.Tir == 1) {
@@ -68,7 +70,7 @@ void Shoot(EnemyInstance& e, bool onScreen)
         for (int k = 0; k < shots; ++k) FireMissile(e.x, e.y, e.tir[k].x, e.tir[k].y, e.tir[k].size);
     }
     PlayEnemyShotSound();
-    e.flottant[3] = 1.0f;
+    e.flottant[FIRED_SLOT] = 1.0f;
 }
 
 void Animate(EnemyInstance& e, float factor)

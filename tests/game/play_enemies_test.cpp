@@ -57,12 +57,12 @@ TEST(PlayEnemies, Shooting)
         if (c.introRunning) g_LevelIntroTimer = 3.0f;
         g_CollisionTopOfScreen = c.aboveTheView ? 1 : 0;
         EnemyInstance& e = AddTestEnemy(0.5f, c.aboveTheView ? 2.5f : 3.0f, c.tir);
-        e.flottant[3] = 5.0f;
+        e.flottant[2] = 5.0f; // THIS.flottant3
         for (int k = 0; k < 8; ++k) e.tir[k] = EnemyShotEntry{ 1.0f, 0.0f, 1.0f };
         UpdateEnemies(1.0f);
         EXPECT_EQ(CountItemsOfKind(4), c.missiles) << c.what;
         ASSERT_EQ(g_EnemyCount, 1) << c.what;
-        EXPECT_EQ(g_Enemies[0].flottant[3], c.flottant3) << c.what;
+        EXPECT_EQ(g_Enemies[0].flottant[2], c.flottant3) << c.what;
         if (c.missiles == 0) continue;
         // Aimed at the paddle (single) or along the shot's direction, at 0.005.
         const FallingItem& m = g_FallingItems[0];
