@@ -384,3 +384,30 @@ TEST_F(PlayBoss, ReleasesEnemies)
     g_EnemyTypeUsable[0] = 0;
     g_EnemyCount = 0;
 }
+
+// A two-mesh boss swings its blend between 0 and 1; a grouped boss steps to its last frame and
+// stays there, and a group without frames keeps frame 0.
+TEST_F(PlayBoss, Animation)
+{
+    struct Case {
+        int frame, count;
+        float phase, speed;
+        int expectedFrame, expectedNext;
+        float expectedPhase, expectedSpeed;
+    };
+    for (const Case c : { Case{ -2, 0, 0.95f, 0.1f, -2, 0, 1.0f, -0.1f }, Case{ -2, 0, 0.05f, -0.1f, -2, 0, 0.0f, 0.1f },
+             Case{ 0, 3, 0.9f, 0.1f, 1, 2, 0.0f, 0.1f }, Case{ 1, 3, 0.9f, 0.1f, 2, 2, 0.0f, 0.1f },
+             Case{ 2, 3, 0.9f, 0.1f, 2, 2, 0.0f, 0.1f }, Case{ -1, 0, 0.9f, 0.1f, 0, 0, 0.0f, 0.1f },
+             Case{ 0, 3, 0.5f, 0.1f, 0, 0, 0.65f, 0.1f } }) {
+        g_Boss.animFrame = c.frame;
+        g_Boss.nextAnimFrame = 0;
+        g_Boss.animFrameCount = c.count;
+        g_Boss.animPhase = c.phase;
+        g_Boss.animSpeed = c.speed;
+        UpdateBoss(1.0f);
+        EXPECT_EQ(g_Boss.animFrame, c.expectedFrame) << c.frame << " " << c.count;
+        EXPECT_EQ(g_Boss.nextAnimFrame, c.expectedNext) << c.frame << " " << c.count;
+        EXPECT_FLOAT_EQ(g_Boss.animPhase, c.expectedPhase) << c.frame << " " << c.count;
+        EXPECT_FLOAT_EQ(g_Boss.animSpeed, c.expectedSpeed) << c.frame << " " << c.count;
+    }
+}
