@@ -127,7 +127,9 @@ bool UpdateMissile(FallingItem& missile, const PlayInput& input, float factor, b
             }
         } else if (g_MagnetEnergy > 0.0f || missile.flag != 0) {
             HoldMissile(missile, paddle, factor);
-        } else if (missile.flag == 0 && MissileHurtsPaddle(missile)) {
+        }
+        // A hostile missile the magnet did not take hurts the paddle as on a normal level.
+        if (missile.flag == 0 && MissileHurtsPaddle(missile)) {
             *hurt = true;
             return true;
         }

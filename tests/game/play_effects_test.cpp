@@ -155,18 +155,30 @@ TEST(PlayMagnet, OrbitAndSendBackBreakABrick)
     EXPECT_EQ(g_PaddleEnergy, 100);
 }
 
-// A hostile missile on a ray level hurts the paddle when the magnet is out of energy.
-TEST(PlayMagnet, EmptyMagnetLetsMissilesThrough)
+// On ray and turret levels a hostile missile hurts the paddle unless the magnet takes it: with
+// the button up, or held down once the magnet's time is spent.
+TEST(PlayMagnet, MissilesTheMagnetDoesNotTakeHurt)
 {
-    ResetHazards();
-    g_LevelKind = 2;
-    g_MagnetEnergy = 0.0f;
-    g_MagnetArmed = 0;
-    AddTestMissile(0.5f, PaddleLine() + 0.01f, 0.0f, 0.0001f);
-    const PlayInput down{ 1, 0 };
-    UpdateParticlesAndMissiles(down, 1.0f);
-    EXPECT_EQ(g_PaddleEnergy, 90);
-    EXPECT_EQ(CountItemsOfKind(4), 0);
+    struct Case {
+        int button;
+        float magnetEnergy;
+        int energy;
+        int flag;
+    };
+    for (const Case c : { Case{ 0, 50.0f, 90, -1 }, Case{ 1, 0.0f, 90, -1 }, Case{ 1, 50.0f, 100, 1 } }) {
+        ResetHazards();
+        g_LevelKind = 2;
+        g_MagnetEnergy = c.magnetEnergy;
+        AddTestMissile(0.5f, PaddleLine() + 0.01f, 0.0f, 0.0001f);
+        UpdateParticlesAndMissiles(PlayInput{ c.button, 0 }, 1.0f);
+        EXPECT_EQ(g_PaddleEnergy, c.energy) << c.button << " " << c.magnetEnergy;
+        if (c.flag < 0) {
+            EXPECT_EQ(CountItemsOfKind(4), 0);
+        } else {
+            ASSERT_EQ(CountItemsOfKind(4), 1);
+            EXPECT_EQ(g_FallingItems[0].flag, c.flag);
+        }
+    }
 }
 
 // Capsules fall, are lost below the paddle, and are caught inside the paddle's catch box.
