@@ -54,8 +54,6 @@ void StartPlayLevel()
     g_ShadowRefreshRequest = 1;
     g_Input.cursorPos.x = g_Screen.centreX;
     g_Input.cursorPos.y = g_Screen.centreY;
-    g_Input.mouseX = g_Screen.centreX;
-    g_Input.mouseY = g_Screen.centreY;
     g_PaddleEnergy = 0.0f;
     g_DeathTimer = 0;
     g_BallCount = 0;
