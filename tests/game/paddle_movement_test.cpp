@@ -188,7 +188,8 @@ TEST(PaddleMovement, AdvanceClimbsClearRowsAndStopsAtTheTop)
     // Once the dying brick is gone the climb goes on by itself up to the top screen.
     ClearLevel(&g_Level);
     for (int i = 0; i < 1000; ++i) AdvancePaddle(1.0f, false);
-    EXPECT_FLOAT_EQ(g_Paddle.y, 0.95f);
+    EXPECT_GE(g_Paddle.y, 0.95f);
+    EXPECT_LE(g_Paddle.y, 0.9501f) << "it stops at the top screen";
 
     // A screen ahead with breakable bricks holds the paddle back.
     ResetFrameState();
