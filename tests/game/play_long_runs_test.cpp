@@ -38,12 +38,12 @@
 
 // Every heap allocation of the test program is counted while g_CountAllocations is set. The
 // sanitizers bring their own allocator, so there the count is not taken.
+#ifndef RUVEX_PLAY_SANITIZED
 namespace {
 bool g_CountAllocations = false;
 long g_Allocations = 0;
 } // namespace
 
-#ifndef RUVEX_PLAY_SANITIZED
 extern "C" {
 void* __libc_malloc(size_t size);
 void* __libc_calloc(size_t count, size_t size);
@@ -278,12 +278,14 @@ TEST_F(PlayLongRuns, RandomInputOnNormalBossAndBonusLevels)
     WriteDataTree();
     LoadBossDefinition("data/scripts/boss1.txt");
     const bool bossLoaded = g_BossScriptReady == 1;
+    EXPECT_TRUE(bossLoaded);
     for (LevelVariant variant : { NORMAL_LEVEL, BOSS_LEVEL, BONUS_LEVEL }) {
         SCOPED_TRACE(variant);
         g_BossScriptReady = variant == BOSS_LEVEL && bossLoaded ? 1 : 0;
         RandomRun(variant, 1234u + (uint32_t)variant, RANDOM_RUN_FRAMES, nullptr);
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure()) break;
     }
+    UnloadBoss();
 }
 
 TEST_F(PlayLongRuns, AnyClockFactorKeepsBallsInsideAndBricksAndPaddleUnpassed)
