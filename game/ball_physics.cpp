@@ -192,7 +192,7 @@ void MovePiece(GameBall& b, float h)
             }
         }
         // The boss's body and satellites.
-        if (BossInPlay()) {
+        if (LevelBossInPlay()) {
             for (int part = 0; part < 3; ++part) {
                 const int energy = part == 0 ? g_Boss.NRJ : part == 1 ? g_Boss.NRJSAT1 : g_Boss.NRJSAT2;
                 if (energy < 1 || g_Boss.NRJ < 1) continue;

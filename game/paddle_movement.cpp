@@ -195,11 +195,11 @@ void UpdatePaddleEnergyAndLaserState(const PlayInput& input, float factor)
 
 void UpdatePaddleShots(float factor)
 {
-    const bool boss = BossInPlay();
+    const bool boss = LevelBossInPlay();
     for (int i = 0; i < g_PaddleShotCount;) {
         PaddleShot& shot = g_PaddleShots[i];
         shot.y -= SHOT_SPEED * factor;
-        ShotHitsBrick(shot, ClampedColumn(shot.x), ClampedRow(shot.y));
+        ShotHitsBrick(shot, GridColumnClamped(shot.x), GridRowClamped(shot.y));
         bool remove;
         if (boss && ShotHitsBoss(shot.x, shot.y)) {
             remove = true;
@@ -235,14 +235,14 @@ void MoveLaserSubStep(float h)
     const float w = LaserHalfWidth(g_LaserWidthLevel);
     for (int k = -LASER_PROBES; k <= LASER_PROBES; ++k) {
         const float px = g_LaserX + (float)k * w * 0.125f, py = g_LaserY;
-        const int column = ClampedColumn(px), row = ClampedRow(py);
+        const int column = GridColumnClamped(px), row = GridRowClamped(py);
         if (g_Level.cells[column * GRID_ROWS + row].value > 0 && g_LaserPower >= 1) {
             LaserHitsBrick(column, row);
             g_LaserPower -= 1;
         }
         if (g_LevelKind == 2) DestroyTurretPartsNear(px, py, LASER_TURRET_REACH);
     }
-    if (BossInPlay()) LaserHitsBoss();
+    if (LevelBossInPlay()) LaserHitsBoss();
     if (g_LaserPower < 1) g_LaserActive = 0;
     const float cy = g_LaserY + w / 2.0f;
     for (int e = 0; e < g_EnemyCount;) {

@@ -52,7 +52,7 @@ int FrameRateForFactor(float factor)
     return rate < 10 ? 10 : rate;
 }
 
-bool BossInPlay()
+bool LevelBossInPlay()
 {
     return g_Level.bossNumber != 0 && g_BossScriptReady != 0;
 }
@@ -66,11 +66,11 @@ int ClampedCell(float v, int size)
 }
 } // namespace
 
-int ClampedColumn(float x)
+int GridColumnClamped(float x)
 {
     return ClampedCell(x * 40.0f, GRID_COLUMNS);
 }
-int ClampedRow(float y)
+int GridRowClamped(float y)
 {
     return ClampedCell(y * 30.0f, GRID_ROWS);
 }

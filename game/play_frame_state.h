@@ -70,7 +70,7 @@ float BoundFrameFactor(float factor);
 int FrameRateForFactor(float factor);
 
 // True when the level has a boss whose script loaded (a boss that failed to load never plays).
-bool BossInPlay();
+bool LevelBossInPlay();
 // The grid column and row of a point, clamped to the grid (not-a-number gives 0).
-int ClampedColumn(float x);
-int ClampedRow(float y);
+int GridColumnClamped(float x);
+int GridRowClamped(float y);

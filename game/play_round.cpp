@@ -42,7 +42,7 @@ bool LevelComplete()
 {
     if (g_LevelKind == 2) return TurretLevelComplete();
     if (g_BonusLevel != 0) return true;
-    return CountBreakableCellsInBand(0.0f, 1.0f) == 0 && (!BossInPlay() || g_Boss.NRJ < 1);
+    return CountBreakableCellsInBand(0.0f, 1.0f) == 0 && (!LevelBossInPlay() || g_Boss.NRJ < 1);
 }
 
 } // namespace
