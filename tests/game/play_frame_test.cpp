@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "game/ball_physics.h"
 #include "game/boss_definition.h"
+#include "game/brick_instances.h"
 #include "game/game_state.h"
 #include "game/level_start.h"
 #include "game/paddle.h"
@@ -272,4 +274,43 @@ TEST(PlayFrame, MouseDrivesThePaddleUntilTheLaserCharges)
     g_Input.mouseY = 350;
     UpdateGameFrame();
     EXPECT_FLOAT_EQ(g_Paddle.vy, 0.0f);
+}
+
+TEST(PlayFrame, DyingBricksCountDownAndLeaveWithTheirInstance)
+{
+    ResetFrameState();
+    ForgetBrickTypes();
+    DefineBrickType(1, 32, 16);
+    FreeBrickInstances();
+    g_BrickInstanceEnd = 0;
+    PutBrick(&g_Level, 10, 100, 2, 1, 1, 5, 1);
+    PutBrick(&g_Level, 20, 100, 2, 1, 1, 7, 2);
+    BuildBrickInstances();
+    PutBrick(&g_Level, 10, 100, 2, 1, 1, -4, 1); // destroyed, four frames from the end
+    RunFirstFrame();
+    EXPECT_EQ(g_Level.cells[11 * GRID_ROWS + 100].value, -3) << "raised over the whole brick";
+    UpdateGameFrame();
+    EXPECT_EQ(g_Level.cells[10 * GRID_ROWS + 100].value, -2);
+    ASSERT_NE(g_BrickInstances[1], nullptr);
+    UpdateGameFrame();
+    EXPECT_EQ(IdAt(g_Level, 11, 100), -1);
+    EXPECT_EQ(g_BrickInstances[1], nullptr);
+    EXPECT_EQ(IdAt(g_Level, 20, 100), 2);
+    EXPECT_NE(g_BrickInstances[2], nullptr);
+    FreeBrickInstances();
+}
+
+TEST(PlayFrame, TheFrozenFrameMovesNothingButTheCameraAndFreesTheCursor)
+{
+    ResetFrameState();
+    RunFirstFrame();
+    AddTestBall(0.3f, 1.0f, 0.004f, -0.01f);
+    const GameBall ball = g_Balls[1];
+    const Paddle paddle = g_Paddle;
+    const float scroll = g_Scroll;
+    DrawFrozenGameFrame();
+    EXPECT_EQ(memcmp(&ball, &g_Balls[1], sizeof ball), 0);
+    EXPECT_EQ(memcmp(&paddle, &g_Paddle, sizeof paddle), 0);
+    EXPECT_LT(g_Scroll, scroll) << "the camera climbs toward the ball above the view";
+    EXPECT_EQ(g_Input.captureMouse, 0);
 }
