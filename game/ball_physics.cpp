@@ -78,11 +78,6 @@ Vec MoveAfterBounce(float p1x, float p1y, const GameBall& b, float h)
     return Vec{ p1x + dx, p1y + dy };
 }
 
-bool BossInPlay()
-{
-    return g_Level.bossNumber != 0 && g_BossScriptReady != 0;
-}
-
 void BombGoesOff(GameBall& b)
 {
     PlayCue(g_ExplosionSound);
@@ -165,6 +160,7 @@ void MovePiece(GameBall& b, float h)
     } else {
         // The second paddle, met from above.
         if (g_SecondPaddleOn == 1 && b.vy > 0.0f && BallHitsPaddle(g_SecondPaddle, x0, y0, p.x, p.y) == 1) {
+            g_SecondPaddleHit = 1;
             PlayCue(g_PaddleSound);
             const Vec n{ g_PaddleHitNormalX, g_PaddleHitNormalY };
             p = Vec{ g_PaddleHitX + 0.01f * n.x, g_PaddleHitY + 0.01f * n.y };
@@ -196,7 +192,7 @@ void MovePiece(GameBall& b, float h)
             }
         }
         // The boss's body and satellites.
-        if (BossInPlay()) {
+        if (LevelBossInPlay()) {
             for (int part = 0; part < 3; ++part) {
                 const int energy = part == 0 ? g_Boss.NRJ : part == 1 ? g_Boss.NRJSAT1 : g_Boss.NRJSAT2;
                 if (energy < 1 || g_Boss.NRJ < 1) continue;

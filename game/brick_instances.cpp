@@ -178,7 +178,7 @@ static void FallOneStep(BrickInstance* instance)
     if (TouchesPaddle(instance)) {
         PlayCue(g_ExplosionSound);
         SpawnLandingSparks(instance);
-        g_PaddleEnergy = std::max(g_PaddleEnergy - LANDING_ENERGY_COST, 0);
+        g_PaddleEnergy = std::max(g_PaddleEnergy - (float)LANDING_ENERGY_COST, 0.0f);
         g_PendingScore += g_ScoreMultiplier * LANDING_POINTS;
         StampBrickInLevel(instance->column, instance->row, idAndType, dying);
     } else {

@@ -19,7 +19,12 @@ extern int g_BlinkCounter;
 // Score flow of play: awards go to the pending score, multiplied by the multiplier.
 extern int g_PendingScore;
 extern int g_ScoreMultiplier;
-extern int g_PaddleEnergy;
+// 0..100; the paddle explodes when it reaches 0.
+extern float g_PaddleEnergy;
+// Every 100,000 points of score give a life.
+extern int g_NextExtraLifeScore;
+// The stage typed with the hidden key sequence (1..299).
+extern int g_JumpStage;
 
 // The reveal at the start of a level: phase (4 = over), the band it has reached, its timer.
 extern int g_LevelIntroPhase;

@@ -2,9 +2,12 @@
 #pragma once
 
 // Where play takes each frame's time factor (elapsed ms / 17): the shell hands in its frame
-// timer; until then, and in tests, every frame has factor 1.
+// timer; until then, and in tests, every frame has factor 1. Play bounds the factor it uses.
 using PlayClock = float (*)();
 void SetPlayClock(PlayClock clock);
+// What the first frame of a level calls to restart that clock (nothing until set).
+using PlayClockRestart = void (*)();
+void SetPlayClockRestart(PlayClockRestart restart);
 
 // Advances play by one frame of the clock and draws the scene in the middle of it.
 // 0 the level goes on; 2 the last life was lost; -2 a stage number was typed (g_JumpStage);

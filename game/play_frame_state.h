@@ -24,6 +24,37 @@ extern float g_BallTopLine;
 // Set when a ball or shot hit a brick this frame (the paddle's advance reads it).
 extern int g_BrickHitThisFrame;
 
+// Set by a ball that met the second paddle in the current sub-step (it then holds still).
+extern int g_SecondPaddleHit;
+
+// Frame bookkeeping of play; the scene drawing reads most of it.
+extern int g_MultiplierShowTimer;
+extern int g_MultiplierShowLength;
+// Frames from the paddle's explosion to the loss of the life.
+extern int g_DeathTimer;
+// Frames after a new ball during which hostile hits do not hurt the paddle.
+extern int g_SafeTimer;
+extern int g_DeathRingLength;
+// 0 none, 1 next stage, -1 back, 5 skip ahead; frames left before the level ends; 1 when the
+// running end timer comes from a request; frames since the level began, counting down from 100.
+extern int g_LevelEndCode;
+extern int g_LevelEndTimer;
+extern int g_LevelEndRequested;
+extern int g_LevelStartTimer;
+extern float g_StageTitleTimer;
+extern float g_StageTitleBlink;
+// Clocks the drawing reads.
+extern float g_HudGemAngles[3];
+extern float g_BrickShinePhase;
+extern float g_BallPulsePhase;
+// The hidden stage-jump key sequence and the debug switches it unlocks.
+extern int g_SecretKeyIndex;
+extern int g_CheatsOn;
+extern int g_ShowFps;
+extern int g_ShowBricks;
+extern int g_ShowBackdropTiles;
+extern int g_FpsShown;
+
 // The buttons one frame of play reads.
 struct PlayInput {
     int leftButton;
@@ -37,3 +68,9 @@ constexpr float MAX_FRAME_FACTOR = 3.0f;
 float BoundFrameFactor(float factor);
 // g_FrameRateRef for a (bounded) factor.
 int FrameRateForFactor(float factor);
+
+// True when the level has a boss whose script loaded (a boss that failed to load never plays).
+bool LevelBossInPlay();
+// The grid column and row of a point, clamped to the grid (not-a-number gives 0).
+int GridColumnClamped(float x);
+int GridRowClamped(float y);

@@ -176,7 +176,7 @@ TEST_F(BrickInstances, ALandingOnThePaddleBurstsIntoSparks)
     EXPECT_EQ(b->row, 118);
     EXPECT_EQ(g_FallingItemCount, 80);
     EXPECT_EQ(g_FallingItems[0].kind, 2);
-    EXPECT_EQ(g_PaddleEnergy, 55);
+    EXPECT_FLOAT_EQ(g_PaddleEnergy, 55.0f);
     EXPECT_EQ(g_PendingScore, 3000);
     EXPECT_EQ(IdAt(g_Level, 19, 117), -1);
     EXPECT_EQ(g_Level.cells[20 * GRID_ROWS + 118].value, -20);
@@ -190,7 +190,7 @@ TEST_F(BrickInstances, ALandingOnThePaddleBurstsIntoSparks)
     g_LevelReference = g_Level;
     b->row = 117, b->y = 117 / 30.0f, b->state = BRICK_TUMBLING, b->anim = 88.0f;
     UpdateBrickInstances(1.0f);
-    EXPECT_EQ(g_PaddleEnergy, 0);
+    EXPECT_FLOAT_EQ(g_PaddleEnergy, 0.0f);
     EXPECT_EQ(g_FallingItemCount, MAX_FALLING_ITEMS);
 }
 

@@ -8,6 +8,13 @@
 #include "game/paddle.h"
 #include "game/play_frame_state.h"
 #include "game/shadow_map.h"
+#include "game/paddle_movement.h"
+#include "game/brick_grid.h"
+#include "game/paddle.h"
+#include "game/play_effects.h"
+#include "game/play_frame.h"
+#include "game/screen_metrics.h"
+#include "screens2d/input_state.h"
 #include "game_fixtures.h"
 
 void ResetPlayState(unsigned int seed)
@@ -48,4 +55,64 @@ GameBall& AddTestBall(float x, float y, float vx, float vy)
     b.holderEnemy = -1;
     b.launchTimer = 1000;
     return b;
+}
+
+void ResetFrameState(unsigned int seed)
+{
+    ResetPlayState(seed);
+    memset(&g_Input, 0, sizeof g_Input);
+    g_Screen.centreX = 400;
+    g_Screen.centreY = 300;
+    g_Input.mouseX = 400;
+    g_Input.mouseY = 300;
+    SetPlayClock(nullptr);
+    g_FirstPlayFrame = 1;
+    g_Lives = 3;
+    g_Score = 0;
+    g_NextExtraLifeScore = 100000;
+    g_LevelKind = 0;
+    g_LevelEndCode = g_LevelEndTimer = g_LevelEndRequested = 0;
+    g_SecretKeyIndex = g_CheatsOn = g_JumpStage = 0;
+    g_ShowFps = 0;
+    g_DeathTimer = g_SafeTimer = 0;
+    g_GunLevel = 0;
+    g_LaserActive = 0;
+    g_LaserCharge = 0.0f;
+    g_LaserChargeState = 0;
+    g_StageTitleTimer = g_StageTitleBlink = 0.0f;
+    g_IcePaddle = 0;
+    g_PaddleVerticalMove = 0;
+    g_LightningBoltCount = 0;
+    memset(g_GemFlags, 0, sizeof g_GemFlags);
+    g_BlinkCounter = 0;
+    g_MultiplierShowTimer = g_MultiplierShowLength = 0;
+    g_ExplosionRingTimer = 0;
+    g_PaddleLook = 1;
+    g_PreviousPaddleLook = -1;
+    g_PaddleLookBlend = g_PaddleLookBlend2 = 1.0f;
+    g_FreezeFadeIn = g_ReverseFadeIn = 0;
+    g_FreezeLevel = g_ReverseLevel = g_IceLook = 0.0f;
+    g_ShieldFade = 0;
+    g_LaserX = g_LaserY = 0.0f;
+    g_LaserPower = g_LaserWidthLevel = 0;
+    g_WallTimer = 0;
+    g_ShockwaveTimer = 0.0f;
+    g_Scroll = 3.0f;
+    g_NextBrickId = 1;
+    memset(&g_SecondPaddle, 0, sizeof g_SecondPaddle);
+    memset(&g_Shield, 0, sizeof g_Shield);
+}
+
+void SkipLevelReveal()
+{
+    g_LevelIntroPhase = 4;
+    g_LevelIntroTimer = -1.0f;
+}
+
+int RunFirstFrame()
+{
+    SkipLevelReveal();
+    const int result = UpdateGameFrame();
+    SkipLevelReveal();
+    return result;
 }

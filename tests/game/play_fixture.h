@@ -7,3 +7,11 @@
 void ResetPlayState(unsigned int seed = 1);
 // A ball of kind 1, damage 1 at (x, y) with velocity (vx, vy), appended to g_Balls.
 GameBall& AddTestBall(float x, float y, float vx, float vy);
+
+// ResetPlayState plus what a whole frame reads: input at rest on the screen centre (400, 300),
+// 3 lives, no score, no level end, the first-frame flag set, factor 1.
+void ResetFrameState(unsigned int seed = 1);
+// Ends the level reveal the first frame may have started, so balls can be launched at once.
+void SkipLevelReveal();
+// Runs the first frame of a level and skips the reveal; returns the frame's result.
+int RunFirstFrame();
