@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "game/boss_definition.h"
 #include "game/brick_instances.h"
@@ -169,6 +170,57 @@ TEST_F(SceneDrawing, EndAndStartFadesOverTheScreen)
         g_RenderContext.EndFrame();
         EXPECT_NEAR(Channel(ScenePixel(160, 20)), c.expected, 3) << c.end << " " << c.start;
     }
+}
+
+// The HUD over a band of depth 0.75 under a flat layer of 320 pixels a unit: the view's left edge
+// at 0.035 (the paddle centred), Wv 0.93. The energy gauge's frame spans Wv / 5 from
+// left + Wv / 3; its fill is Wv x energy / 500 wide and shows the image's fill row cut at
+// energy / 150. Three lives stand in a column at left + Wv / 30.
+TEST_F(SceneDrawing, EnergyGaugeAndLifeIcons)
+{
+    std::vector<uint8_t> bar((size_t)64 * 64 * 4, 0);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            uint8_t* p = &bar[((size_t)y * 64 + x) * 4];
+            p[3] = 255;
+            if (y < 4) p[1] = x < 43 ? 255 : 0; // fill row, cut two thirds across
+            else if (y < 8) p[0] = 255;         // frame row
+        }
+    }
+    g_RenderContext.FreeTexture(101);
+    g_RenderContext.CreateSquareTextureInSlot(101, 64, bar.data(), 64, 1);
+    g_ViewDepth = 0.75f;
+    const float left = 0.45f * 0.07f / 0.9f, wv = 0.93f;
+    const float x0 = (left + wv / 3.0f) * 320.0f, width = wv / 5.0f * 320.0f;
+    const int y = (int)((-0.1f + 0.9f * 0.75f + 0.06f * 0.75f + 0.0075f) * 320.0f);
+    const struct {
+        int energy;
+        uint32_t quarter, threeQuarters;
+    } cases[] = { { 100, 0x00FF00u, 0x00FF00u }, { 50, 0x00FF00u, 0xFF0000u }, { 0, 0xFF0000u, 0xFF0000u } };
+    for (const auto& c : cases) {
+        g_PaddleEnergy = c.energy;
+        Begin(0, 0, 0);
+        DrawHud();
+        g_RenderContext.EndFrame();
+        EXPECT_EQ(ScenePixel((int)(x0 + 0.25f * width), y), c.quarter) << c.energy;
+        EXPECT_EQ(ScenePixel((int)(x0 + 0.75f * width), y), c.threeQuarters) << c.energy;
+        EXPECT_EQ(ScenePixel((int)(x0 + width + 3.0f), y), 0u) << c.energy;
+    }
+    // Life icons: paddle sprites 0 and 8 (texture 6) in a column growing upwards.
+    g_Lives = 3;
+    g_PaddleEnergy = 0;
+    Begin(0, 0, 0);
+    DrawHud();
+    g_RenderContext.EndFrame();
+    const int ix = (int)((left + wv / 30.0f) * 320.0f);
+    for (int i = 0; i < 3; ++i) {
+        const int iy = (int)((-0.1f + 0.675f + 0.015f - 0.0225f * (float)i + 0.01f) * 320.0f);
+        // Two overlapping strips at alpha 0.8 over black: 96 % of the paddle's colour.
+        const uint32_t pixel = ScenePixel(ix, iy);
+        EXPECT_NEAR((int)(pixel & 0xFF), 245, 4) << i;
+        EXPECT_EQ(pixel >> 16, 0u) << i;
+    }
+    EXPECT_EQ(ScenePixel(ix, (int)((-0.1f + 0.675f + 0.015f - 0.0225f * 3.0f + 0.01f) * 320.0f)), 0u);
 }
 
 // Particles by kind: a flagged kind-7 item uses the spark image on ray and turret levels.
