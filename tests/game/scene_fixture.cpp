@@ -308,10 +308,18 @@ void StepScriptedScene(int frame)
 namespace {
 struct Digest {
     uint64_t value = 1469598103934665603ull;
+    // Eight bytes a step, so that hashing the grid and the shadow map every frame stays cheap.
     void Add(const void* data, size_t size)
     {
         const uint8_t* bytes = (const uint8_t*)data;
-        for (size_t i = 0; i < size; ++i) value = (value ^ bytes[i]) * 1099511628211ull;
+        size_t i = 0;
+        for (; i + 8 <= size; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            value = (value ^ word) * 1099511628211ull;
+            value ^= value >> 29;
+        }
+        for (; i < size; ++i) value = (value ^ bytes[i]) * 1099511628211ull;
     }
     template <typename T> void Add(const T& v) { Add(&v, sizeof v); }
 };
