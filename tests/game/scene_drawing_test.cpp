@@ -44,6 +44,7 @@ protected:
         FreeShadowMap();
         g_Config.flatDisplay = 1;
         FillSceneTextures();
+        ReleaseSceneDevice();
     }
     static void Begin(float r, float g, float b)
     {

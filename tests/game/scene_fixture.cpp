@@ -24,6 +24,7 @@
 #include "game_fixtures.h"
 #include "play_fixture.h"
 #include "renderer/render_context.h"
+#include "mesh/object3d.h"
 #include "renderer/render_object.h"
 #include "screens2d/layer2d.h"
 
@@ -123,10 +124,42 @@ void FillSceneTextures()
     g_RenderContext.CreateSquareTextureInSlot(SHADOW_TEXTURE_SLOT, 256, clear.data(), 256, 1);
 }
 
+namespace {
+bool g_ScenePrepared = false;
+
+void FreeBoxes()
+{
+    for (int type : { 1, 2 }) {
+        if (g_BrickBoxObjects[type] != nullptr) {
+            g_BrickBoxObjects[type]->Release();
+            delete g_BrickBoxObjects[type];
+            g_BrickBoxObjects[type] = nullptr;
+        }
+        if (g_BrickBoxMeshes[type] != nullptr) {
+            g_BrickBoxMeshes[type]->Free();
+            delete g_BrickBoxMeshes[type];
+            g_BrickBoxMeshes[type] = nullptr;
+        }
+    }
+}
+} // namespace
+
+void ReleaseSceneDevice()
+{
+    FreeBoxes();
+    ReleaseEffectMeshes();
+    if (g_BoltStripMesh != nullptr) {
+        g_BoltStripMesh->Free();
+        delete g_BoltStripMesh;
+        g_BoltStripMesh = nullptr;
+    }
+    g_ScenePrepared = false;
+}
+
 void PrepareSceneDevice()
 {
     OpenGameDevice();
-    static bool prepared = false;
+    bool& prepared = g_ScenePrepared;
     if (!prepared) {
         prepared = true;
         FillSceneTextures();
@@ -134,12 +167,9 @@ void PrepareSceneDevice()
         InitEffectTables();
     }
     g_Layer2D.context = &g_RenderContext;
+    FreeBoxes();
     for (int type : { 1, 2 }) {
-        delete g_BrickBoxObjects[type];
-        g_BrickBoxObjects[type] = nullptr;
-        if (g_BrickBoxMeshes[type] == nullptr) {
-            g_BrickBoxMeshes[type] = BuildBrickBoxMesh(0.025f * (float)type, 1.0f / 30.0f, 0.025f);
-        }
+        g_BrickBoxMeshes[type] = BuildBrickBoxMesh(0.025f * (float)type, 1.0f / 30.0f, 0.025f);
         CRenderObject* object = new CRenderObject;
         object->CreateFromMesh(g_BrickBoxMeshes[type], 0x200087);
         g_BrickBoxObjects[type] = object;

@@ -12,6 +12,8 @@ void ResetSceneState();
 void PrepareSceneDevice();
 // The scene's textures, each a colour of its own (the shadow map's slot cleared).
 void FillSceneTextures();
+// Frees what PrepareSceneDevice built (the device stays open).
+void ReleaseSceneDevice();
 // A solid RGBA texture in a slot (16 x 16).
 void SolidTexture(int slot, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);
 // The layer flat over the field: origin (0, top), `pixelsPerUnit` pixels per level unit.

@@ -55,6 +55,7 @@ protected:
         g_Config.flatDisplay = 1;
         g_Layer2D.tilt = 0;
         SetDrawMerging(g_RenderContext.device, 1);
+        ReleaseSceneDevice();
     }
     static void DisplayMode(bool flat)
     {

@@ -32,6 +32,7 @@ protected:
     {
         FreeBrickInstances();
         FreeShadowMap();
+        ReleaseSceneDevice();
     }
 };
 
