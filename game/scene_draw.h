@@ -15,6 +15,9 @@ void SetIdentityView();
 float FlipSwitchPoint(int flip);
 // How flat the boss glows at a gigablitz charge of g (90 down to 1).
 float GigablitzGlow(int g);
+// Where a cannon of turret k looks: its outward point Q, the paddle K and the far point A
+// towards the paddle.
+void TurretAimPoint(int k, float qx, float qy, float kx, float ky, float ax, float ay, float* tx, float* ty);
 void DrawEnemyShadows();
 void DrawEnemies();
 void DrawBoss();

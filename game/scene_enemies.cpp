@@ -51,27 +51,6 @@ bool EnemyTypeDrawable(int type)
         && g_EnemyTypeMeshes[type][0] != nullptr;
 }
 
-// The point a turret cannon looks at: the far point towards the paddle for three parts or fewer,
-// else sweeping between the paddle and its own outward direction as the fire timer runs.
-void CannonAim(int k, float qx, float qy, float kx, float ky, float ax, float ay, float* tx, float* ty)
-{
-    const Turret& turret = g_Turrets[k];
-    *tx = ax, *ty = ay;
-    if (turret.partCount <= 3) return;
-    const float tau = (float)g_TurretFireTimers[k];
-    float f = 0.0f;
-    if (tau > 0.0f) {
-        if (tau > 60.0f) f = std::clamp((tau - 60.0f) / 40.0f, 0.0f, 1.0f);
-        *tx = qx + (kx - qx) * f, *ty = qy + (ky - qy) * f;
-    } else if (tau > -100.0f) {
-        if (tau > -40.0f) f = std::clamp(tau / 40.0f + 1.0f, 0.0f, 1.0f);
-        *tx = kx + (qx - kx) * f, *ty = ky + (qy - ky) * f;
-    } else if (tau > -200.0f) {
-        if (tau > -140.0f) f = std::clamp((tau + 100.0f) / 40.0f + 1.0f, 0.0f, 1.0f);
-        *tx = ax + (kx - ax) * f, *ty = ay + (ky - ay) * f;
-    }
-}
-
 void DrawCannon(const Matrix4x4& m)
 {
     if (g_TurretObject == nullptr) return;
@@ -119,6 +98,27 @@ void DrawSatellite(int part, float radius, float angle, float ox, float oy, int3
     DrawObject(object);
 }
 } // namespace
+
+// The point a turret cannon looks at: the far point towards the paddle for three parts or fewer,
+// else sweeping between the paddle and its own outward direction as the fire timer runs.
+void TurretAimPoint(int k, float qx, float qy, float kx, float ky, float ax, float ay, float* tx, float* ty)
+{
+    const Turret& turret = g_Turrets[k];
+    *tx = ax, *ty = ay;
+    if (turret.partCount <= 3) return;
+    const float tau = (float)g_TurretFireTimers[k];
+    float f = 0.0f;
+    if (tau > 0.0f) {
+        if (tau > 60.0f) f = std::clamp((tau - 60.0f) / 40.0f, 0.0f, 1.0f);
+        *tx = qx + (kx - qx) * f, *ty = qy + (ky - qy) * f;
+    } else if (tau > -100.0f) {
+        if (tau > -40.0f) f = std::clamp(tau / 40.0f + 1.0f, 0.0f, 1.0f);
+        *tx = kx + (qx - kx) * f, *ty = ky + (qy - ky) * f;
+    } else if (tau > -200.0f) {
+        if (tau > -140.0f) f = std::clamp((tau + 100.0f) / 40.0f + 1.0f, 0.0f, 1.0f);
+        *tx = ax + (kx - ax) * f, *ty = ay + (ky - ay) * f;
+    }
+}
 
 float FlipSwitchPoint(int flip)
 {
@@ -271,7 +271,7 @@ void DrawTurrets()
             const float px = turret.x + radius * std::cos(a), py = turret.y + radius * std::sin(a);
             const float qx = turret.x + (float)n * 0.025f * std::cos(a), qy = turret.y + (float)n * 0.025f * std::sin(a);
             float tx, ty;
-            CannonAim(k, qx, qy, kx, ky, ax, ay, &tx, &ty);
+            TurretAimPoint(k, qx, qy, kx, ky, ax, ay, &tx, &ty);
             DrawCannon(CannonMatrix(tx - px, ty - py, turret.fadeIn * 0.03f, px, py));
         }
     }

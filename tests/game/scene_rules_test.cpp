@@ -92,6 +92,30 @@ TEST_F(SceneRules, HitFlashesGlowsAndTextureSwitches)
     EXPECT_FLOAT_EQ(FlipSwitchPoint(3), 0.5f);
 }
 
+// Three parts or fewer look at the far point whatever the timer; more turn from the paddle
+// (timer 100) out to their own direction (60), back to the paddle (0 to -40), and from the paddle
+// to the far point (-100 to -140).
+TEST_F(SceneRules, TurretCannonsAimByPartsAndTimer)
+{
+    const float q[2] = { 1.0f, 0.0f }, k[2] = { 0.0f, 2.0f }, a[2] = { 0.0f, 5.0f };
+    const struct {
+        int parts, timer;
+        float x, y;
+    } cases[] = {
+        { 3, 100, 0.0f, 5.0f }, { 3, -20, 0.0f, 5.0f }, { 4, 100, 0.0f, 2.0f }, { 4, 80, 0.5f, 1.0f },
+        { 4, 60, 1.0f, 0.0f }, { 4, -20, 0.5f, 1.0f }, { 4, -40, 0.0f, 2.0f }, { 4, -100, 0.0f, 2.0f },
+        { 4, -120, 0.0f, 3.5f }, { 4, -140, 0.0f, 5.0f }, { 4, -250, 0.0f, 5.0f },
+    };
+    for (const auto& c : cases) {
+        g_Turrets[0].partCount = c.parts;
+        g_TurretFireTimers[0] = c.timer;
+        float x, y;
+        TurretAimPoint(0, q[0], q[1], k[0], k[1], a[0], a[1], &x, &y);
+        EXPECT_NEAR(x, c.x, 1e-5f) << c.parts << " " << c.timer;
+        EXPECT_NEAR(y, c.y, 1e-5f) << c.parts << " " << c.timer;
+    }
+}
+
 // A boss without body energy hides every part; its shown parts lower their counters once a frame.
 TEST_F(SceneRules, OnlyShownBossPartsCountTheirFlashesDown)
 {
