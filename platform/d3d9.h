@@ -180,6 +180,15 @@ void SimulateDeviceLost(IDirect3DDevice9* device, int lostCalls);
 // Consecutive screen-space draws under unchanged state go to OpenGL as one draw (on by
 // default); 0 draws each on its own, for comparing the two.
 void SetDrawMerging(IDirect3DDevice9* device, int enabled);
+// Drawing done by every device since the last reset: the draw calls made (each DrawPrimitive,
+// DrawIndexedPrimitive and their UP forms that reached drawing) and the draws sent to OpenGL
+// (merged calls count once).
+struct DrawCounters {
+    long long drawCalls;
+    long long glDraws;
+};
+DrawCounters ReadDrawCounters();
+void ResetDrawCounters();
 // Test switch: the stencil value at pixel (x, y) of the current target's depth-stencil surface
 // (rows from the top, as LockRect reads them), or -1 without a stencil buffer or outside it.
 int ReadStencilValue(IDirect3DDevice9* device, int x, int y);

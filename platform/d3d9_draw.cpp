@@ -699,6 +699,7 @@ HRESULT D3D9Device::DrawArrays(D3DPRIMITIVETYPE type, UINT primitiveCount, const
     if (stride < (UINT)layout.stride && declaration == nullptr) {
         return D3DERR_INVALIDCALL;
     }
+    ++g_DrawCounters.drawCalls;
     if (indexData == nullptr && firstVertex == 0 && HoldDraw(type, layout, vertices, stride, vertexCount)) {
         return D3D_OK;
     }
@@ -713,6 +714,7 @@ HRESULT D3D9Device::DrawArrays(D3DPRIMITIVETYPE type, UINT primitiveCount, const
         glDrawElements(mode, (GLsizei)indexCount, indexFormat == D3DFMT_INDEX16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
             indexData);
     }
+    ++g_DrawCounters.glDraws;
     (void)primitiveCount;
     FinishDraw(layout);
     return D3D_OK;

@@ -158,6 +158,9 @@ struct VertexLayout {
 };
 int DecodeFvf(DWORD fvf, VertexLayout* layout);
 
+// The counts ReadDrawCounters reports.
+extern DrawCounters g_DrawCounters;
+
 struct D3D9Device final : IDirect3DDevice9 {
     struct LightSlot {
         D3DLIGHT9 light;

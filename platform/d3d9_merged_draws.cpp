@@ -10,6 +10,18 @@
 // More than this many held vertices are sent at once.
 static const UINT PENDING_VERTEX_LIMIT = 60000;
 
+DrawCounters g_DrawCounters = { 0, 0 };
+
+DrawCounters ReadDrawCounters()
+{
+    return g_DrawCounters;
+}
+
+void ResetDrawCounters()
+{
+    g_DrawCounters = DrawCounters{ 0, 0 };
+}
+
 void SetDrawMerging(IDirect3DDevice9* device, int enabled)
 {
     D3D9Device* const real = static_cast<D3D9Device*>(device);
@@ -127,6 +139,7 @@ void D3D9Device::FlushPendingDraw()
     PointDrawArrays(pending.layout, pending.vertices.data(), pending.stride, 0, count, pending.stageStates,
         pending.targetWidth, pending.targetHeight);
     glDrawArrays(GL_TRIANGLES, 0, (GLsizei)count);
+    ++g_DrawCounters.glDraws;
     FinishDraw(pending.layout);
     vertexShader = heldVertexShader;
     pixelShader = heldPixelShader;

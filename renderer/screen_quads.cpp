@@ -5,6 +5,7 @@
 
 #include "mesh/object3d.h"
 #include "renderer/render_context.h"
+#include "renderer/render_counters.h"
 #include "renderer/render_object.h"
 
 namespace {
@@ -40,11 +41,14 @@ constexpr DWORD FVF_WORLD_COLOURED = D3DFVF_XYZ | D3DFVF_DIFFUSE;
 
 } // namespace
 
+QuadCounters g_QuadCounters = { 0, 0 };
+
 void CRenderContext::FlushQuadBatch()
 {
     if (quadBatchCount <= 0) {
         return;
     }
+    ++g_QuadCounters.flushes;
     if (device != nullptr && quadBatchVertices != nullptr) {
         device->SetFVF(FVF_SCREEN);
         device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (UINT)quadBatchCount, quadBatchVertices, sizeof(ScreenVertex));
@@ -61,6 +65,7 @@ void CRenderContext::Set2DOffset(int x, int y)
 // Appends the rectangle as two triangles, or draws it as a fan when it is not batched.
 void CRenderContext::AddScreenRect(const ScreenVertex corners[4], bool batch)
 {
+    ++g_QuadCounters.quads;
     if (batch && quadBatchVertices != nullptr) {
         if (quadBatchCount > QUAD_BATCH_TRIANGLES - 1) {
             FlushQuadBatch();

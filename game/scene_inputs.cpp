@@ -1,0 +1,37 @@
+#include "game/scene_inputs.h"
+
+int g_PaddleLook = 0;
+int g_PreviousPaddleLook = -1;
+float g_PaddleLookBlend2 = 1.0f;
+float g_ReverseLevel = 0.0f;
+float g_FreezeLevel = 0.0f;
+int g_IcePaddle = 0;
+float g_IceLook = 0.0f;
+float g_LaserCharge = 0.0f;
+int g_LaserActive = 0;
+float g_LaserX = 0.0f, g_LaserY = 0.0f;
+int g_LaserWidthLevel = 0;
+int g_SafeTimer = 0;
+int g_DeathTimer = 0;
+int g_ShieldFade = 0;
+int g_MultiplierShowTimer = 0;
+int g_GigablitzFalling = 0;
+float g_GigablitzX = 0.0f, g_GigablitzY = 0.0f;
+int g_GigablitzTimer = 0;
+int g_ShowBricks = 1;
+int g_ShowBackdropTiles = 1;
+int g_PaddleVerticalMove = 0;
+float g_BrickShinePhase = 0.0f;
+Turret g_Turrets[TURRET_COUNT];
+int g_TurretFireTimers[TURRET_COUNT];
+int g_TurretsAwake = 0;
+int g_RayTimer = 0;
+float g_RayX = 0.0f, g_RayY = 0.0f;
+int g_RayColumn = -1, g_RayRow = -1;
+char g_StageTitle[STAGE_TITLE_SIZE];
+int g_StageTitleTimer = 0;
+float g_StageTitleBlink = 0.0f;
+int g_LevelStartTimer = 0;
+int g_LevelEndTimer = 0;
+int g_LevelEndRequested = 0;
+float g_HudGemAngles[3] = { 0.0f, 0.0f, 0.0f };
