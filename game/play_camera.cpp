@@ -6,6 +6,7 @@
 #include "game/game_state.h"
 #include "game/paddle.h"
 #include "game/play_frame_state.h"
+#include "game/play_level_kinds.h"
 #include "game/play_records.h"
 #include "screens2d/layer2d.h"
 
@@ -38,8 +39,8 @@ PlayCameraView UpdatePlayCamera(bool playFrame, float factor, int screenWidth, i
     const float paddleY = g_Paddle.y;
     float span, depth;
     if (playFrame && g_LevelIntroPhase < 4) {
-        span = (g_LevelIntroBand + 1.0f / 6.0f - g_Scroll) * 1.1f;
-        depth = (g_LevelIntroBand - g_Scroll) * 1.1f;
+        span = (g_LevelIntroSweep + 1.0f / 6.0f - g_Scroll) * 1.1f;
+        depth = (g_LevelIntroSweep - g_Scroll) * 1.1f;
     } else {
         const float margin = playFrame && g_CollisionTopOfScreen != 0 ? 0.4f : 0.1f;
         float leadingY = 0.0f, speed = 0.0f;

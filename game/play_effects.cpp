@@ -19,11 +19,6 @@ int g_ShockwaveLength = 1;
 float g_ShockwaveX = 0, g_ShockwaveY = 0;
 int g_GemFlags[GEM_COUNT] = {};
 
-// The frame update owns these; the weak definitions let the effects link and run without it.
-__attribute__((weak)) int g_SafeTimer = 0;
-__attribute__((weak)) int g_LevelEndCode = 0;
-__attribute__((weak)) int g_LevelEndTimer = 0;
-
 void UpdateFireButton(const PlayInput& input)
 {
     if (MagnetLevel()) g_FireHeld = input.leftButton;

@@ -4,12 +4,7 @@
 #pragma once
 
 #include "game/game_state.h"
-
-// Frames after a new ball during which hostile hits do not hurt the paddle.
-extern int g_SafeTimer;
-// 0 none; 1 next stage; -1 back; 5 skip ahead. The end timer counts the frames left.
-extern int g_LevelEndCode;
-extern int g_LevelEndTimer;
+#include "game/play_frame_state.h"
 
 // Sets the paddle's energy, whatever number type holds it.
 inline void SetPaddleEnergy(float energy)

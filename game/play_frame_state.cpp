@@ -28,6 +28,7 @@ int g_LevelEndCode = 0;
 int g_LevelEndTimer = 0;
 int g_LevelEndRequested = 0;
 int g_LevelStartTimer = 0;
+char g_StageTitle[STAGE_TITLE_SIZE];
 float g_StageTitleTimer = 0.0f;
 float g_StageTitleBlink = 0.0f;
 float g_HudGemAngles[3] = { 0.0f, 0.0f, 0.0f };

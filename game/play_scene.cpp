@@ -74,22 +74,3 @@ void AdvanceUndrawnSceneState()
     EndSceneFrame();
 }
 
-void DrawFrozenPlayScene(float factor)
-{
-    CRenderContext& context = g_RenderContext;
-    g_FrameFactor = factor;
-    const int w = context.GetTargetWidth(), h = context.GetTargetHeight();
-    const PlayCameraView view = UpdatePlayCamera(false, factor, w, h);
-    const CLayer2D laid = g_Layer2D;
-    g_Layer2D.SetupView(view.originX, view.viewTop);
-    DrawBackdropAndShadows();
-    context.nearPlane = 0.1f;
-    context.SetPerspectiveProjection();
-    g_Layer2D.width = laid.width;
-    g_Layer2D.height = laid.height;
-    g_Layer2D.scaleX = laid.scaleX;
-    g_Layer2D.scaleY = laid.scaleY;
-    g_Layer2D.SetupView(view.originX, view.viewTop);
-    DrawGameScene();
-    g_Input.captureMouse = 0;
-}

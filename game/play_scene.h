@@ -7,6 +7,3 @@ void DrawGameScene();
 // (countdowns, lengths, the bolts' random cursor, brick shadows, the title glide), so a drawn
 // run and an undrawn run stay equal.
 void AdvanceUndrawnSceneState();
-// The frozen frame's drawing: the camera (without the play frame's extras) over the time factor
-// given, the backdrop and the scene; nothing moves, and the cursor is freed.
-void DrawFrozenPlayScene(float factor);

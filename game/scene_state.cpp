@@ -16,9 +16,7 @@
 #include "renderer/render_context.h"
 
 int g_SceneFrameCounter = 0;
-float g_BallPulsePhase = 0.0f;
-int g_DeathRingLength = 0;
-int g_MultiplierShowLength = 0;
+
 float g_StageTitleX = 0.0f, g_StageTitleY = 0.0f, g_StageTitleScale = 1.0f;
 float g_LevelCodeX = 0.0f, g_LevelCodeY = 0.0f, g_LevelCodeScale = 1.0f;
 float g_EditorSpinAngle = 0.0f;

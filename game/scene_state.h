@@ -3,17 +3,15 @@
 // (AdvanceUndrawnSceneState), so a drawn and an undrawn run stay equal.
 #pragma once
 
+#include "game/play_frame_state.h"
+
 #include <cstdint>
 
 struct EnemyInstance;
 
 // Counts drawn frames, 0..100 (the backdrop and the scene each add one).
 extern int g_SceneFrameCounter;
-// Phase of a caught sticky ball's pulse (the play update advances it).
-extern float g_BallPulsePhase;
-// Length of the paddle's explosion ring and of the multiplier badge.
-extern int g_DeathRingLength;
-extern int g_MultiplierShowLength;
+
 // Where the stage title and the level code were last drawn, in pixels, and their scales; they
 // glide to the top corners once the title time is over.
 extern float g_StageTitleX, g_StageTitleY, g_StageTitleScale;

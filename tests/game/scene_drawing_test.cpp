@@ -103,7 +103,7 @@ TEST_F(SceneDrawing, NothingIsDrawnThroughAMissingOrHiddenObject)
     EXPECT_EQ(ReadDrawCounters().drawCalls, 3); // three shadow discs; the models are not loaded
     ResetDrawCounters();
     g_LevelKind = 2;
-    g_Turrets[0] = Turret{ 0.5f, 1.0f, 3, 0.0f, 1.0f };
+    g_Turrets[0] = Turret{ 0.5f, 1.0f, 0.0f, 3, 0.0f, 1.0f };
     g_TurretsAwake = 0;
     DrawTurrets();
     EXPECT_EQ(ReadDrawCounters().drawCalls, 0);

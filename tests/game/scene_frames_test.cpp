@@ -217,7 +217,7 @@ TEST_F(SceneFrames, FrozenFrameMovesNothingAndFreesTheCursor)
     for (int i = 0; i < 5; ++i) {
         g_RenderContext.ClearFrameColor(0, 0, 0);
         ASSERT_TRUE(g_RenderContext.BeginFrame());
-        DrawFrozenPlayScene(1.0f);
+        DrawFrozenGameFrame();
         g_RenderContext.EndFrame();
     }
     EXPECT_EQ(g_Input.captureMouse, 0);
