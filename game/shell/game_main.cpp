@@ -24,8 +24,14 @@
 #include "game/menu_texts.h"
 #include "game/shell/config_files.h"
 #include "game/shell/frame_timer.h"
+#include "game/shell/credits_screen.h"
+#include "game/shell/help_screen.h"
+#include "game/shell/high_score_screen.h"
 #include "game/shell/high_scores.h"
+#include "game/shell/main_script_check.h"
 #include "game/shell/menu_widgets.h"
+#include "game/shell/new_game_screen.h"
+#include "game/shell/options_screen.h"
 #include "game/shell/program_entry.h"
 #include "game/shell/shell_state.h"
 #include "game/shell/text_tables.h"
@@ -156,12 +162,29 @@ void DrawState()
     case GAME_STATE_HIGH_SCORES:
         DrawMenuBackground();
         DrawMenuFrame(0.2f, 0.2f, 0.6f, 0.75f);
+        DrawHighScoresScreen();
+        break;
+    case GAME_STATE_CREDITS:
+        g_RenderContext.BindTexture(MENU_BACKGROUND_TEXTURE);
+        g_RenderContext.DrawQuad2D(0, 0, (float)g_RenderContext.width, (float)g_RenderContext.height, 0, 0, 1, 1, 1, 1, 1);
+        CreditsScreen();
+        break;
+    case GAME_STATE_NEW_GAME:
+        DrawMenuBackground();
+        NewGameScreen();
         break;
     case GAME_STATE_OPTIONS:
         DrawMenuBackground();
         DrawMenuFrame(0.1f, 0.45f, 0.8f, 0.32f);
+        OptionsScreen();
         break;
-    case GAME_STATE_NEW_GAME:
+    case GAME_STATE_HELP:
+        g_RenderContext.SetState(1, 0);
+        g_RenderContext.BindTexture(MENU_BACKGROUND_TEXTURE);
+        g_RenderContext.DrawQuad2D(0, 0, (float)g_RenderContext.width, (float)g_RenderContext.height, 0, 0, 1, 1, 1, 1, 1);
+        g_RenderContext.SetState(1, 1);
+        HelpScreen();
+        break;
     case GAME_STATE_QUIT_CONFIRM:
     case GAME_STATE_PRESENTATION_PAGE:
     case GAME_STATE_PRESENTATION_SLIDESHOW:
@@ -269,6 +292,8 @@ int GameStartup()
     LoadShortConfig();
     ResetHighScores();
     LoadHighScores();
+    if (!CheckMainScriptCounts())
+        return 0;
 
     g_RenderContext.window = g_MainWindow;
     g_RenderContext.instance = g_AppInstance;
