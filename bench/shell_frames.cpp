@@ -46,6 +46,12 @@ bool StartGameOnce()
     if (started < 0) {
         SetDesktopSizeOverride(1920, 1080);
         started = EnterBenchFolder() && OpenMainWindow(nullptr, SW_SHOWNORMAL) == 1 && GameStartup() == 1 ? 1 : 0;
+        // The sound threads and the device end with the game, before the program's statics go.
+        if (started)
+            atexit([] {
+                g_ExitCode = 1;
+                GameShutdown();
+            });
     }
     return started == 1;
 }
