@@ -1,15 +1,18 @@
 // The high-score screen (paging, reset, back), the credits screen and the upper-case copies.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 
+#include "game/game_config.h"
 #include "game/menu_texts.h"
 #include "game/screen_metrics.h"
 #include "game/shell/credits_screen.h"
 #include "game/shell/game_main.h"
 #include "game/shell/high_score_screen.h"
 #include "game/shell/high_scores.h"
+#include "game/shell/text_tables.h"
 #include "game/shell/menu_widgets.h"
 #include "game/shell/shell_state.h"
 #include "game/shell/upper_case.h"
@@ -86,6 +89,34 @@ TEST_F(ScoreScreensTest, TablesPageRoundAndResetWaitsForExit)
     g_GameState = GAME_STATE_HIGH_SCORES;
     PostAndPass(WM_KEYDOWN, VK_ESCAPE);
     EXPECT_EQ(g_GameState, GAME_STATE_MAIN_MENU);
+}
+
+// The title is the shown table's line of the texts loaded now, upper-cased: a language whose
+// title is one letter longer draws a wider title.
+TEST_F(ScoreScreensTest, TitlesFollowTheLanguage)
+{
+    g_GameState = GAME_STATE_HIGH_SCORES;
+    const int r = (int)MenuRowHeight();
+    const int top = (int)(g_RenderContext.height / 3.0f - 2 * r);
+    const int glyph = (int)(g_FontMenu0.imageHeight * g_UiScaleX);
+    auto titleWidth = [&]() {
+        const ScreenCapture capture = Capture();
+        int left = capture.width, right = -1;
+        for (int x = 0; x < capture.width; x++) {
+            if (capture.CountColour(x, top + 1, x + 1, top + glyph - 1, 0) > 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        return right - left;
+    };
+    const int english = titleWidth();
+    g_Config.language = 1;
+    ASSERT_EQ(LoadMenuTexts("data/textes1.txt"), 1);
+    ASSERT_STREQ(UpperCaseStatic(MenuText(71)), "OTHER 71");
+    const int other = titleWidth();
+    EXPECT_GT(english, 0);
+    EXPECT_GT(other, english);
 }
 
 // Credits: lines from 96 on, a '*' line in the second menu font and lower by a third of a row.
