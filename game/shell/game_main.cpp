@@ -462,6 +462,7 @@ void GameShutdown()
         StopMusicPlayer();
         ReleaseSoundEffects();
     }
+    UnloadHelpScreen();
     UnloadGameResources();
     ReleaseRunObjects();
     for (int font = 2; font < 6; font++)

@@ -63,8 +63,15 @@ void LoadPictures(const PictureRange& range)
             g_RenderContext.FreeTexture(slot);
         if (!image.pixels)
             continue;
-        g_RenderContext.CreateSquareTextureInSlot(slot, 64, image.pixels,
-            range.sourceSize > 0 ? range.sourceSize : image.width, 1);
+        // The texture is cut from a square of the picture: a picture that is not square, or a
+        // gem picture smaller than its 64-pixel source square, is refused rather than read past.
+        const int source = range.sourceSize > 0 ? range.sourceSize : image.width;
+        if (image.width != image.height || source > image.width) {
+            fprintf(stderr, "help: %s is %d x %d, not a square of %d; left out\n", path, image.width, image.height,
+                source);
+        } else {
+            g_RenderContext.CreateSquareTextureInSlot(slot, 64, image.pixels, source, 1);
+        }
         free(image.pixels);
     }
 }

@@ -127,6 +127,8 @@ TEST_F(HelpScreenTest, ModelLinesBindTheirPictures)
     LoadHelpTexts("data/aide9.txt");
     Pass();
     EXPECT_EQ(HelpScrollState().lastPicture, -1);
+    PostAndPass(WM_KEYDOWN, VK_ESCAPE);
+    EXPECT_EQ(HelpModelCount(), 0);
 }
 
 TEST_F(HelpScreenTest, EveryWayOutReleasesModelsAndSlots)
@@ -156,15 +158,19 @@ TEST_F(HelpScreenTest, EveryWayOutReleasesModelsAndSlots)
     }
 }
 
+// A missing model leaves its lines out; a picture too small for its source square is refused.
 TEST_F(HelpScreenTest, MissingModelLeavesItsLinesOut)
 {
     remove("data/3d/bonus.3d");
+    WritePlainPng("data/gfx/gems/gems2.png", 8, 8, 0, 0, 255);
     WriteTextFile("data/aide0.txt", "&00\nEND\n");
     LoadHelpTexts("data/aide0.txt");
     testing::internal::CaptureStderr();
     Open();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("bonus.3d"), std::string::npos) << err;
+    EXPECT_NE(err.find("gems2.png"), std::string::npos) << err;
+    EXPECT_FALSE(g_RenderContext.IsTextureValid(66));
     EXPECT_EQ(HelpModelCount(), 2);
     Pass();
     EXPECT_EQ(HelpScrollState().lastPicture, -1);

@@ -21,8 +21,6 @@
 #include "screens2d/input_state.h"
 #include "shell_fixtures.h"
 
-namespace {
-
 void WritePlainPng(const char* path, int width, int height, uint8_t r, uint8_t g, uint8_t b)
 {
     WriteTextFile(std::string(path) + ".keep", "");
@@ -38,6 +36,8 @@ void WritePlainPng(const char* path, int width, int height, uint8_t r, uint8_t g
     SavePngFile(path, &image, 0);
     free(image.pixels);
 }
+
+namespace {
 
 // One 6-pixel block of the colour per character and a clear column after each.
 void WriteFontStrip(const char* path, const char* characters, uint8_t r, uint8_t g, uint8_t b)
@@ -165,7 +165,7 @@ void ShellScreenTest::WriteDataTree()
     }
     for (int n = 1; n <= 5; n++) {
         snprintf(path, sizeof path, "data/gfx/gems/gems%d.png", n);
-        WritePlainPng(path, 8, 8, 0, 0, 255);
+        WritePlainPng(path, 64, 64, 0, 0, 255);
     }
 }
 
@@ -174,7 +174,9 @@ void ShellScreenTest::StartGame()
     g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
     SetDesktopSizeOverride(960, 540);
     UseManualClock(1000000, 1);
-    ASSERT_EQ(OpenMainWindow(nullptr, SW_SHOWNORMAL), 1);
+    // A restart keeps the window: the program opens it once.
+    if (g_MainWindow == nullptr)
+        ASSERT_EQ(OpenMainWindow(nullptr, SW_SHOWNORMAL), 1);
     ASSERT_EQ(GameStartup(), 1);
     shutDown = false;
 }

@@ -1,6 +1,7 @@
 // A started game with the data the menu screens read, driven by posted window messages.
 #pragma once
 
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -9,6 +10,9 @@
 // The menu texts of the fixture: "<prefix> n" for lines 0 to 95 (58 "Player"), three credit lines
 // (the middle one starting with '*') and "END".
 std::string ScreenMenuTexts(const std::string& prefix);
+
+// A picture of one colour, with its folders.
+void WritePlainPng(const char* path, int width, int height, uint8_t r, uint8_t g, uint8_t b);
 
 // A 24-bit TGA capture read back: the pixel at (x, y) from the top.
 struct ScreenCapture {
