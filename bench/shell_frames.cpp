@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "game/shell/game_main.h"
@@ -38,6 +39,21 @@ bool EnterBenchFolder()
         }
     }
     return entered == 1;
+}
+
+// CPU time of every thread of the process (the renderer's worker threads included), in ms: on a
+// busy machine the wall time of a frame mostly measures waiting for those threads.
+double ProcessCpuMs()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+void ReportProcessCpu(benchmark::State& state, double startMs)
+{
+    if (state.iterations() > 0)
+        state.counters["process_cpu_ms"] = (ProcessCpuMs() - startMs) / (double)state.iterations();
 }
 
 bool StartGameOnce()
@@ -86,8 +102,10 @@ void BM_MainMenuFrame_Ours(benchmark::State& state)
         return;
     }
     g_GameState = GAME_STATE_MAIN_MENU;
+    const double start = ProcessCpuMs();
     for (auto _ : state)
         GameRunPass();
+    ReportProcessCpu(state, start);
 }
 BENCHMARK(BM_MainMenuFrame_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -105,10 +123,12 @@ void BM_HelpScreenFrame_Ours(benchmark::State& state)
     LoadHelpTexts("bench_aide.txt");
     LoadHelpScreen();
     g_GameState = GAME_STATE_HELP;
+    const double start = ProcessCpuMs();
     for (auto _ : state) {
         GameRunPass();
         g_GameState = GAME_STATE_HELP;
     }
+    ReportProcessCpu(state, start);
     UnloadHelpScreen();
     g_GameState = GAME_STATE_MAIN_MENU;
 }
