@@ -99,6 +99,12 @@ void LoadTextureSlot(int slot, const char* path, int size, int alphaMode, int fl
     LoadImageByBaseName(path, &image, (char)alphaMode);
     if (!image.pixels)
         return;
+    // The texture is cut from a width x width square of the picture.
+    if (image.height < image.width) {
+        fprintf(stderr, "%s is %d x %d, lower than it is wide; not loaded\n", path, image.width, image.height);
+        free(image.pixels);
+        return;
+    }
     if (g_RenderContext.IsTextureValid(slot))
         g_RenderContext.FreeTexture(slot);
     g_RenderContext.CreateSquareTextureInSlot(slot, size > 0 ? size : image.width, image.pixels, image.width, flags);

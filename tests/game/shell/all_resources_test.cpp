@@ -1,5 +1,6 @@
 // Releasing and reloading the run's resources keeps the device and leaves the menus working.
 #include <gtest/gtest.h>
+#include <string>
 
 #include "game/menu_texts.h"
 #include "game/shell/all_resources.h"
@@ -28,6 +29,24 @@ TEST_F(ShellScreenTest, ReleaseAndReloadAllResources)
         EXPECT_EQ(g_GameState, GAME_STATE_HIGH_SCORES) << "round " << round;
         g_GameState = GAME_STATE_MAIN_MENU;
     }
+}
+
+// A picture lower than it is wide would be read past its end as a square: refused with one line.
+TEST_F(ShellScreenTest, WidePictureIsRefusedAtStartUp)
+{
+    g_ExitCode = 1;
+    GameShutdown();
+    shutDown = true;
+    WritePlainPng("data/gfx/divers/up.png", 64, 16, 0, 0, 255);
+    testing::internal::CaptureStderr();
+    StartGame();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("up.png is 64 x 16"), std::string::npos) << err;
+    EXPECT_FALSE(g_RenderContext.IsTextureValid(1011));
+    testing::internal::CaptureStderr();
+    ReleaseAllResources();
+    ReloadAllResources();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("up.png is 64 x 16"), std::string::npos);
 }
 
 } // namespace
