@@ -112,7 +112,10 @@ TEST_F(NewGameScreenTest, NameByKeysAndOnScreenKeys)
     EXPECT_STREQ(g_PlayerName, "X");
     EXPECT_EQ(g_NameCursor, 1);
 
-    // Escape leaves the screen.
+    // The back item leaves the screen, and so does Escape.
+    ClickItemOf(4);
+    EXPECT_EQ(g_GameState, GAME_STATE_MAIN_MENU);
+    Open();
     PostAndPass(WM_KEYDOWN, VK_ESCAPE);
     EXPECT_EQ(g_GameState, GAME_STATE_MAIN_MENU);
 }

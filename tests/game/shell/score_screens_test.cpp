@@ -119,6 +119,19 @@ TEST_F(ScoreScreensTest, TitlesFollowTheLanguage)
     EXPECT_GT(other, english);
 }
 
+// Escape leaves the screens that do not take it themselves; the options screen ignores it.
+TEST_F(ScoreScreensTest, EscapeLeavesTheMenuScreensButOptions)
+{
+    const int cases[][2] = { { GAME_STATE_HIGH_SCORES, GAME_STATE_MAIN_MENU }, { GAME_STATE_CREDITS, GAME_STATE_MAIN_MENU },
+        { GAME_STATE_NEW_GAME, GAME_STATE_MAIN_MENU }, { GAME_STATE_OPTIONS, GAME_STATE_OPTIONS } };
+    for (const auto& c : cases) {
+        g_GameState = c[0];
+        PostAndPass(WM_KEYDOWN, VK_ESCAPE);
+        PostAndPass(WM_KEYUP, VK_ESCAPE);
+        EXPECT_EQ(g_GameState, c[1]) << "state " << c[0];
+    }
+}
+
 // Credits: lines from 96 on, a '*' line in the second menu font and lower by a third of a row.
 TEST_F(ScoreScreensTest, CreditsDrawStarredLinesInTheSecondFont)
 {
