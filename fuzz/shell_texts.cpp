@@ -1,11 +1,13 @@
 // The text files of a language: the same bytes read as a menu-text table, a help table and a
-// language list.
+// language list; the help lines classified by kind and the menu lines upper-cased.
 #include <cstdint>
 #include <string>
 
 #include "fuzz_temp_file.h"
 #include "game/menu_texts.h"
+#include "game/shell/help_screen.h"
 #include "game/shell/text_tables.h"
+#include "game/shell/upper_case.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -14,8 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     LoadMenuTexts(path.c_str());
     for (int line = 0; line < 100; line++)
-        (void)MenuText(line)[0];
+        (void)UpperCaseStatic(MenuText(line))[0];
     LoadHelpTexts(path.c_str());
+    for (int line = 0; line < g_HelpTextCount; line++) {
+        int slot = 0;
+        if (g_HelpTexts[line])
+            ClassifyHelpLine(g_HelpTexts[line], &slot);
+    }
     FreeMenuTexts();
     FreeHelpTexts();
     ParseLanguageList(std::string(reinterpret_cast<const char*>(data), size).c_str());

@@ -21,12 +21,18 @@
 #include "game/game_sounds.h"
 #include "game/game_state.h"
 #include "game/menu_frame.h"
+#include "game/screen_metrics.h"
 #include "game/menu_texts.h"
 #include "game/shell/config_files.h"
 #include "game/shell/frame_timer.h"
+#include "game/shell/credits_screen.h"
+#include "game/shell/help_screen.h"
+#include "game/shell/high_score_screen.h"
 #include "game/shell/high_scores.h"
-#include "game/screen_metrics.h"
+#include "game/shell/main_script_check.h"
 #include "game/shell/menu_widgets.h"
+#include "game/shell/new_game_screen.h"
+#include "game/shell/options_screen.h"
 #include "game/shell/program_entry.h"
 #include "game/shell/shell_state.h"
 #include "game/shell/text_tables.h"
@@ -94,6 +100,12 @@ void LoadTextureSlot(int slot, const char* path, int size, int alphaMode, int fl
     LoadImageByBaseName(path, &image, (char)alphaMode);
     if (!image.pixels)
         return;
+    // The texture is cut from a width x width square of the picture.
+    if (image.height < image.width) {
+        fprintf(stderr, "%s is %d x %d, lower than it is wide; not loaded\n", path, image.width, image.height);
+        free(image.pixels);
+        return;
+    }
     if (g_RenderContext.IsTextureValid(slot))
         g_RenderContext.FreeTexture(slot);
     g_RenderContext.CreateSquareTextureInSlot(slot, size > 0 ? size : image.width, image.pixels, image.width, flags);
@@ -157,12 +169,29 @@ void DrawState()
     case GAME_STATE_HIGH_SCORES:
         DrawMenuBackground();
         DrawMenuFrame(0.2f, 0.2f, 0.6f, 0.75f);
+        DrawHighScoresScreen();
+        break;
+    case GAME_STATE_CREDITS:
+        g_RenderContext.BindTexture(MENU_BACKGROUND_TEXTURE);
+        g_RenderContext.DrawQuad2D(0, 0, (float)g_RenderContext.width, (float)g_RenderContext.height, 0, 0, 1, 1, 1, 1, 1);
+        CreditsScreen();
+        break;
+    case GAME_STATE_NEW_GAME:
+        DrawMenuBackground();
+        NewGameScreen();
         break;
     case GAME_STATE_OPTIONS:
         DrawMenuBackground();
         DrawMenuFrame(0.1f, 0.45f, 0.8f, 0.32f);
+        OptionsScreen();
         break;
-    case GAME_STATE_NEW_GAME:
+    case GAME_STATE_HELP:
+        g_RenderContext.SetState(1, 0);
+        g_RenderContext.BindTexture(MENU_BACKGROUND_TEXTURE);
+        g_RenderContext.DrawQuad2D(0, 0, (float)g_RenderContext.width, (float)g_RenderContext.height, 0, 0, 1, 1, 1, 1, 1);
+        g_RenderContext.SetState(1, 1);
+        HelpScreen();
+        break;
     case GAME_STATE_QUIT_CONFIRM:
     case GAME_STATE_PRESENTATION_PAGE:
     case GAME_STATE_PRESENTATION_SLIDESHOW:
@@ -270,6 +299,8 @@ int GameStartup()
     LoadShortConfig();
     ResetHighScores();
     LoadHighScores();
+    if (!CheckMainScriptCounts())
+        return 0;
 
     g_RenderContext.window = g_MainWindow;
     g_RenderContext.instance = g_AppInstance;
@@ -437,6 +468,7 @@ void GameShutdown()
         StopMusicPlayer();
         ReleaseSoundEffects();
     }
+    UnloadHelpScreen();
     UnloadGameResources();
     ReleaseRunObjects();
     for (int font = 2; font < 6; font++)

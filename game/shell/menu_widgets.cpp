@@ -5,6 +5,7 @@
 #include "game/game_sounds.h"
 #include "game/menu_frame.h"
 #include "game/menu_texts.h"
+#include "game/shell/help_screen.h"
 #include "game/shell/high_scores.h"
 #include "game/shell/program_entry.h"
 #include "game/shell/shell_state.h"
@@ -120,6 +121,7 @@ void MainMenu()
         g_ShownScoreTable = 0;
         break;
     case 2:
+        LoadHelpScreen();
         g_GameState = GAME_STATE_HELP;
         break;
     case 3:

@@ -1,0 +1,93 @@
+#include "game/shell/high_score_screen.h"
+
+#include <cstdio>
+
+#include "game/game_config.h"
+#include "game/game_sounds.h"
+#include "game/menu_texts.h"
+#include "game/screen_metrics.h"
+#include "game/shell/high_scores.h"
+#include "game/shell/menu_widgets.h"
+#include "game/shell/shell_state.h"
+#include "game/shell/upper_case.h"
+#include "renderer/render_context.h"
+#include "screens2d/image_font.h"
+#include "screens2d/input_state.h"
+
+namespace {
+
+const int ITEM_LINES[SCORE_ITEM_COUNT] = { 65, 66, 47, 9 };
+
+void MenuClick()
+{
+    if (g_Config.soundCard == 1)
+        PlayCue(g_MenuSound);
+}
+
+} // namespace
+
+int HighScoreItemLine(int item)
+{
+    return ITEM_LINES[item];
+}
+
+void HighScoreItemPlace(int item, float* centreX, float* y)
+{
+    const float W = (float)g_RenderContext.width, H = (float)g_RenderContext.height;
+    const float s = g_UiScaleX, r = MenuRowHeight();
+    switch (item) {
+    case SCORE_ITEM_PREVIOUS:
+        *centreX = W / 3, *y = H - 60 * s - 3.2f * r;
+        break;
+    case SCORE_ITEM_NEXT:
+        *centreX = 2 * W / 3, *y = H - 60 * s - 3.2f * r;
+        break;
+    case SCORE_ITEM_RESET:
+        *centreX = (float)(g_RenderContext.width / 2), *y = H - 60 * s - r;
+        break;
+    default:
+        *centreX = (float)(g_RenderContext.width / 2), *y = H - 60 * s;
+        break;
+    }
+}
+
+void DrawHighScoresScreen()
+{
+    const int W = g_RenderContext.width, H = g_RenderContext.height;
+    const float s = g_UiScaleX, r = MenuRowHeight();
+    if (g_ShownScoreTable < 0 || g_ShownScoreTable >= HIGH_SCORE_TABLES)
+        g_ShownScoreTable = 0;
+    const HighScoreTable& table = g_HighScores[g_ShownScoreTable];
+
+    g_FontMenu0.SetAlpha(1.0f);
+    g_FontMenu0.DrawTextCentered((float)(W / 2), H / 3.0f - 2 * r, UpperCaseStatic(MenuText(71 + g_ShownScoreTable)),
+        s, 1, 1, 1);
+    char score[16];
+    for (int i = 0; i < HIGH_SCORE_ENTRIES; i++) {
+        const float y = H / 3.0f + i * r;
+        g_FontMenu0.DrawText((float)(W / 4), y, table[i].name, s, 1, 1, 1);
+        snprintf(score, sizeof score, "%d", table[i].score);
+        g_FontMenu0.DrawText(3 * W / 4.0f - g_FontMenu0.GetTextWidth(score) * s, y, score, s, 1, 1, 1);
+    }
+
+    bool hovered[SCORE_ITEM_COUNT];
+    for (int item = 0; item < SCORE_ITEM_COUNT; item++) {
+        float x, y;
+        HighScoreItemPlace(item, &x, &y);
+        hovered[item] = DrawMenuItemCentredAt(MenuText(ITEM_LINES[item]), x, y) != 0;
+    }
+    if (g_Input.leftButton != 1)
+        return;
+    g_Input.leftButton = 0;
+    if (hovered[SCORE_ITEM_BACK]) {
+        g_GameState = GAME_STATE_MAIN_MENU;
+        MenuClick();
+    } else if (hovered[SCORE_ITEM_RESET]) {
+        ResetHighScores();
+        MenuClick();
+    } else if (hovered[SCORE_ITEM_PREVIOUS]) {
+        g_ShownScoreTable = g_ShownScoreTable == 0 ? HIGH_SCORE_TABLES - 1 : g_ShownScoreTable - 1;
+    } else if (hovered[SCORE_ITEM_NEXT]) {
+        g_ShownScoreTable = (g_ShownScoreTable + 1) % HIGH_SCORE_TABLES;
+    }
+}

@@ -1,0 +1,156 @@
+// The high-score screen (paging, reset, back), the credits screen and the upper-case copies.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "game/game_config.h"
+#include "game/menu_texts.h"
+#include "game/screen_metrics.h"
+#include "game/shell/credits_screen.h"
+#include "game/shell/game_main.h"
+#include "game/shell/high_score_screen.h"
+#include "game/shell/high_scores.h"
+#include "game/shell/text_tables.h"
+#include "game/shell/menu_widgets.h"
+#include "game/shell/shell_state.h"
+#include "game/shell/upper_case.h"
+#include "game/shell/user_folders.h"
+#include "renderer/render_context.h"
+#include "screens2d/image_font.h"
+#include "screens2d/input_state.h"
+#include "screen_fixture.h"
+#include "shell_fixtures.h"
+
+namespace {
+
+TEST(UpperCase, RaisesLettersAndHoldsAWholeMenuText)
+{
+    EXPECT_STREQ(UpperCaseStatic("abc-XYZ! 09 \xe9t\xe9"), "ABC-XYZ! 09 \xe9T\xe9");
+    const std::string longText(700, 'q');
+    const char* raised = UpperCaseStatic(longText.c_str());
+    EXPECT_EQ(strlen(raised), 511u);
+    EXPECT_EQ(std::string(raised), std::string(511, 'Q'));
+    char* copy = UpperCaseCopy(longText.c_str());
+    EXPECT_EQ(std::string(copy), std::string(700, 'Q'));
+    free(copy);
+    EXPECT_STREQ(UpperCaseStatic(nullptr), "");
+}
+
+class ScoreScreensTest : public ShellScreenTest {
+protected:
+    void ClickScoreItem(int item)
+    {
+        float x, y;
+        HighScoreItemPlace(item, &x, &y);
+        ClickItemCentredAt(MenuText(HighScoreItemLine(item)), x, y);
+    }
+};
+
+TEST_F(ScoreScreensTest, TablesPageRoundAndResetWaitsForExit)
+{
+    g_ShownScoreTable = 3;
+    ClickItem(MenuText(1), MainMenuRowY(1));
+    ASSERT_EQ(g_GameState, GAME_STATE_HIGH_SCORES);
+    EXPECT_EQ(g_ShownScoreTable, 0);
+    const int expected[][2] = { { SCORE_ITEM_PREVIOUS, 5 }, { SCORE_ITEM_PREVIOUS, 4 }, { SCORE_ITEM_NEXT, 5 },
+        { SCORE_ITEM_NEXT, 0 }, { SCORE_ITEM_NEXT, 1 } };
+    for (const auto& step : expected) {
+        ClickScoreItem(step[0]);
+        EXPECT_EQ(g_ShownScoreTable, step[1]);
+        EXPECT_EQ(g_GameState, GAME_STATE_HIGH_SCORES);
+    }
+
+    for (int t = 0; t < HIGH_SCORE_TABLES; t++) {
+        g_HighScores[t][0].score = 7 + t;
+        strcpy(g_HighScores[t][9].name, "Someone");
+    }
+    const std::string before = ReadTextFile(g_HighScoresPath);
+    ClickScoreItem(SCORE_ITEM_RESET);
+    for (int t = 0; t < HIGH_SCORE_TABLES; t++) {
+        EXPECT_EQ(g_HighScores[t][0].score, 250000) << t;
+        EXPECT_STREQ(g_HighScores[t][9].name, "Z.O.V.") << t;
+    }
+    EXPECT_EQ(ReadTextFile(g_HighScoresPath), before) << "the file changes only at exit";
+
+    ClickScoreItem(SCORE_ITEM_BACK);
+    EXPECT_EQ(g_GameState, GAME_STATE_MAIN_MENU);
+    g_HighScores[2][4].score = 123456;
+    g_ExitCode = 1;
+    GameShutdown();
+    shutDown = true;
+    const std::string after = ReadTextFile(g_HighScoresPath);
+    ASSERT_EQ(after.size(), 7920u);
+    EXPECT_EQ(memcmp(after.data(), g_HighScores, 7920), 0);
+
+    // Escape leaves the screen too.
+    StartGame();
+    g_GameState = GAME_STATE_HIGH_SCORES;
+    PostAndPass(WM_KEYDOWN, VK_ESCAPE);
+    EXPECT_EQ(g_GameState, GAME_STATE_MAIN_MENU);
+}
+
+// The title is the shown table's line of the texts loaded now, upper-cased: a language whose
+// title is one letter longer draws a wider title.
+TEST_F(ScoreScreensTest, TitlesFollowTheLanguage)
+{
+    g_GameState = GAME_STATE_HIGH_SCORES;
+    const int r = (int)MenuRowHeight();
+    const int top = (int)(g_RenderContext.height / 3.0f - 2 * r);
+    const int glyph = (int)(g_FontMenu0.imageHeight * g_UiScaleX);
+    auto titleWidth = [&]() {
+        const ScreenCapture capture = Capture();
+        int left = capture.width, right = -1;
+        for (int x = 0; x < capture.width; x++) {
+            if (capture.CountColour(x, top + 1, x + 1, top + glyph - 1, 0) > 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        return right - left;
+    };
+    const int english = titleWidth();
+    g_Config.language = 1;
+    ASSERT_EQ(LoadMenuTexts("data/textes1.txt"), 1);
+    ASSERT_STREQ(UpperCaseStatic(MenuText(71)), "OTHER 71");
+    const int other = titleWidth();
+    EXPECT_GT(english, 0);
+    EXPECT_GT(other, english);
+}
+
+// Escape leaves the screens that do not take it themselves; the options screen ignores it.
+TEST_F(ScoreScreensTest, EscapeLeavesTheMenuScreensButOptions)
+{
+    const int cases[][2] = { { GAME_STATE_HIGH_SCORES, GAME_STATE_MAIN_MENU }, { GAME_STATE_CREDITS, GAME_STATE_MAIN_MENU },
+        { GAME_STATE_NEW_GAME, GAME_STATE_MAIN_MENU }, { GAME_STATE_OPTIONS, GAME_STATE_OPTIONS } };
+    for (const auto& c : cases) {
+        g_GameState = c[0];
+        PostAndPass(WM_KEYDOWN, VK_ESCAPE);
+        PostAndPass(WM_KEYUP, VK_ESCAPE);
+        EXPECT_EQ(g_GameState, c[1]) << "state " << c[0];
+    }
+}
+
+// Credits: lines from 96 on, a '*' line in the second menu font and lower by a third of a row.
+TEST_F(ScoreScreensTest, CreditsDrawStarredLinesInTheSecondFont)
+{
+    ClickItem(MenuText(5), MainMenuRowY(5));
+    ASSERT_EQ(g_GameState, GAME_STATE_CREDITS);
+    const ScreenCapture capture = Capture();
+    const int r = (int)MenuRowHeight();
+    const int W = g_RenderContext.width;
+    const int first = (int)(g_RenderContext.height / 2 - (g_MenuTextCount - 93) * r / 2.0f);
+    const int glyph = (int)(g_FontMenu0.imageHeight * g_UiScaleX);
+    auto band = [&](int top, int channel) { return capture.CountColour(W / 4, top + 1, 3 * W / 4, top + glyph - 1, channel); };
+    EXPECT_GT(band(first, 0), 0) << "line 96 in the first font";
+    EXPECT_EQ(band(first, 1), 0);
+    EXPECT_GT(band(first + r + r / 3, 1), 0) << "the starred line in the second font";
+    EXPECT_EQ(band(first + r + r / 3, 0), 0);
+    EXPECT_GT(band(first + 2 * r + r / 3, 0), 0) << "the offset stays for the next line";
+
+    ClickItem(MenuText(9), CreditsBackY());
+    EXPECT_EQ(g_GameState, GAME_STATE_MAIN_MENU);
+}
+
+} // namespace
