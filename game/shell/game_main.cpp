@@ -23,9 +23,12 @@
 #include "game/menu_frame.h"
 #include "game/menu_texts.h"
 #include "game/shell/config_files.h"
+#include "game/shell/end_title.h"
 #include "game/shell/frame_timer.h"
 #include "game/shell/high_scores.h"
+#include "game/shell/logo_intro.h"
 #include "game/shell/menu_widgets.h"
+#include "game/shell/presentation_pages.h"
 #include "game/shell/program_entry.h"
 #include "game/shell/shell_state.h"
 #include "game/shell/text_tables.h"
@@ -38,6 +41,7 @@
 #include "screens2d/image_font.h"
 #include "screens2d/input_state.h"
 #include "screens2d/layer2d.h"
+#include "screens2d/slide_screen.h"
 #include "sound/music_player.h"
 #include "sound/sound_effect.h"
 
@@ -163,9 +167,15 @@ void DrawState()
         break;
     case GAME_STATE_NEW_GAME:
     case GAME_STATE_QUIT_CONFIRM:
+        DrawMenuBackground();
+        break;
     case GAME_STATE_PRESENTATION_PAGE:
+        DrawMenuBackground();
+        PresentationPageScreen();
+        break;
     case GAME_STATE_PRESENTATION_SLIDESHOW:
         DrawMenuBackground();
+        PresentationSlideshowScreen();
         break;
     case GAME_STATE_QUIT:
     case GAME_STATE_QUIT_NOW:
@@ -296,11 +306,15 @@ int GameStartup()
 
     LoadFont(0);
     DrawLoadingScreen(0.05f);
+    InitTitleFonts();
     LoadEnemyDefinitions();
     LoadPaddleModel();
     static const int states17[][2] = { { 6, 0 }, { 3, 1 }, { 5, 1 }, { 5, 6 }, { 1, 1 }, { 4, 1 }, { 4, 5 } };
     for (const auto& s : states17)
         g_RenderContext.SetState(s[0], s[1]);
+    SetSlideContext(&g_RenderContext);
+    SetSlideFirstSlot(SLIDE_FIRST_TILE_SLOT);
+    LoadPresentationList();
 
     if (g_Config.soundCard == 1 && LoadGameSounds(g_MainWindow) == 1 && g_SoundRunning) {
         SelectMusicModule(g_MenuMusic);
@@ -312,6 +326,8 @@ int GameStartup()
     else
         DisableSoundEffects();
 
+    RunLogoIntro();
+    RunStartupSlides();
     g_RenderContext.SetState(4, 5);
     g_RenderContext.ClearFrame();
     PresentAndCount();
@@ -430,6 +446,7 @@ int GameRunPass()
 
 void GameShutdown()
 {
+    ShowClosingPage();
     if (g_ExitCode != 2)
         SaveCONFIG();
     SaveHighScores();
