@@ -72,6 +72,9 @@ void UseSteppingClock(long long countsPerRead)
 
 void OpenShellDevice(int width, int height)
 {
+    // One device per test program; tests of one run share it.
+    if (g_RenderContext.device != nullptr && g_RenderContext.width == width && g_RenderContext.height == height)
+        return;
     SetDesktopSizeOverride(width, height);
     ASSERT_EQ(OpenMainWindow(nullptr, SW_SHOWNORMAL), 1);
     g_RenderContext.window = g_MainWindow;
