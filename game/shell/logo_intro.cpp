@@ -5,6 +5,7 @@
 
 #include "foundation/image.h"
 #include "foundation/image_by_name.h"
+#include "foundation/logo_strokes.h"
 #include "foundation/matrix4x4.h"
 #include "game/game_random.h"
 #include "game/shell/frame_timer.h"
@@ -296,6 +297,11 @@ void StartLogoIntro()
     g_IntroEye = Vector3{ 0, 0, 0 };
     g_FrameUpVector = Vector3{ 0, -1, 0 };
     context.focal = (float)(context.width * 768 / 1024);
+    // Strokes a previous intro emptied would shift the stroke numbers that pick the tags.
+    for (auto* node = g_LogoStrokes.first; node; node = node->next)
+        node->value.points.Clear();
+    g_LogoStrokes.Clear();
+    InitLogoStrokes();
     ReadLogoStrokes();
     BuildGlowDisc();
     g_LogoMesh = BuildLogoMesh(0.05f);
