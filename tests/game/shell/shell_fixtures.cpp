@@ -79,7 +79,11 @@ void OpenShellDevice(int width, int height)
     ASSERT_EQ(OpenMainWindow(nullptr, SW_SHOWNORMAL), 1);
     g_RenderContext.window = g_MainWindow;
     g_RenderContext.stencilEnabled = 0;
+    // Render-target textures as start-up asks for them (the end title's bloom draws into them).
+    g_RenderContext.SetState(8, 42);
+    g_RenderContext.SetRenderTargetBaseSize(128);
     ASSERT_EQ(g_RenderContext.InitDevice(width, height, 0), 1);
+    g_RenderContext.SetState(27, 0); // screen quads drawn at once, as start-up leaves them
     g_RenderContext.SetFullViewport();
 }
 
