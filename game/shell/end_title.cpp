@@ -6,8 +6,6 @@
 #include <initializer_list>
 #include <string>
 
-#include "foundation/image.h"
-#include "foundation/image_by_name.h"
 #include "foundation/matrix4x4.h"
 #include "game/effect_meshes.h"
 #include "game/enemy_definitions.h"
@@ -15,6 +13,7 @@
 #include "game/main_script.h"
 #include "game/menu_texts.h"
 #include "game/shell/frame_timer.h"
+#include "game/shell/picture_textures.h"
 #include "mesh/object3d.h"
 #include "renderer/render_context.h"
 #include "renderer/render_object.h"
@@ -40,17 +39,6 @@ constexpr float PI = 3.14159265f;
 
 // The text each 3D text object was last built from.
 std::string s_BuiltText[2];
-
-void LoadSquare(int number, const char* name, int side)
-{
-    Image image = {};
-    LoadImageByBaseName(name, &image, 0);
-    const int size = side > 0 ? side : (image.pixels ? image.width : 32);
-    if (g_RenderContext.IsTextureValid(number))
-        g_RenderContext.FreeTexture(number);
-    g_RenderContext.CreateSquareTextureInSlot(number, size, image.pixels, image.pixels ? image.width : size, 0);
-    free(image.pixels);
-}
 
 void FillSquare(int number, uint8_t value)
 {
@@ -318,12 +306,12 @@ void BuildEndTitle(const char* text, int form)
         BuildString(form, g_EndTitleText);
     FillSquare(CLEAR_TEXTURE, 0);
     FillSquare(WHITE_TEXTURE, 255);
-    LoadSquare(FACE_TEXTURE, "data/gfx/fontes/logo.png", 0);
-    LoadSquare(CHROME_TEXTURE, "data/gfx/fontes/chrome.png", 0);
+    LoadPictureTexture(FACE_TEXTURE, "data/gfx/fontes/logo.png", 0, 0, 0);
+    LoadPictureTexture(CHROME_TEXTURE, "data/gfx/fontes/chrome.png", 0, 0, 0);
     if (g_GlowTriangle == nullptr)
         BuildGlowTriangle();
     InitFlyers();
-    LoadSquare(MODEL_ENV_TEXTURE, "data/gfx/divers/PHONG.PNG", 256);
+    LoadPictureTexture(MODEL_ENV_TEXTURE, "data/gfx/divers/PHONG.PNG", 0, 0, 256);
 }
 
 void DrawEndTitle(int form)

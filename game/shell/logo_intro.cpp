@@ -3,14 +3,13 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "foundation/image.h"
-#include "foundation/image_by_name.h"
 #include "foundation/logo_strokes.h"
 #include "foundation/matrix4x4.h"
 #include "game/game_random.h"
 #include "game/shell/frame_timer.h"
 #include "game/shell/intro_bolts.h"
 #include "game/shell/logo_mesh.h"
+#include "game/shell/picture_textures.h"
 #include "game/shell/window_input.h"
 #include "mesh/object3d.h"
 #include "platform/win32.h"
@@ -42,16 +41,6 @@ int s_Textures[5] = { -1, -1, -1, -1, -1 };
 
 const char* const TEXTURE_NAMES[5] = { "data/gfx/logo/env", "data/gfx/logo/env1", "data/gfx/logo/env2",
     "data/gfx/logo/light", "data/gfx/logo/thunder" };
-
-int LoadIntroTexture(const char* name, int flags)
-{
-    Image image = {};
-    LoadImageByBaseName(name, &image, 0);
-    const int size = image.pixels ? image.width : 32;
-    const int number = g_RenderContext.CreateTexture(size, image.pixels, size, flags);
-    free(image.pixels);
-    return number;
-}
 
 CRenderObject* MakeObject(CObject3D* mesh, const char* script, bool edges)
 {
@@ -314,7 +303,7 @@ void StartLogoIntro()
     context.farPlane = 5.0f;
     context.SetState(7, 16);
     for (int i = 0; i < 5; i++)
-        s_Textures[i] = LoadIntroTexture(TEXTURE_NAMES[i], i == 4 ? 1 : 0);
+        s_Textures[i] = LoadPictureTextureFree(TEXTURE_NAMES[i], 0, i == 4 ? 1 : 0);
     g_IntroThunderTexture = s_Textures[4];
     g_IntroLevel = 1.0f;
     g_IntroAngle = 720.0f;

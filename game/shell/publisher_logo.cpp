@@ -12,6 +12,7 @@
 #include "game/game_random.h"
 #include "game/shell/frame_figure.h"
 #include "game/shell/frame_timer.h"
+#include "game/shell/picture_textures.h"
 #include "game/shell/window_input.h"
 #include "mesh/object3d.h"
 #include "platform/win32.h"
@@ -29,17 +30,6 @@ namespace {
 
 CRenderObject* s_Particles = nullptr;
 constexpr float FLOOR_Y = 1.5f;
-
-void LoadSquare(int number, const char* name, int mode, int flags)
-{
-    Image image = {};
-    LoadImageByBaseName(name, &image, (char)mode);
-    const int size = image.pixels ? image.width : 32;
-    if (g_RenderContext.IsTextureValid(number))
-        g_RenderContext.FreeTexture(number);
-    g_RenderContext.CreateSquareTextureInSlot(number, size, image.pixels, size, flags);
-    free(image.pixels);
-}
 
 void BuildParticleObject()
 {
@@ -116,7 +106,8 @@ void LoadPublisherLogo()
     const int side = image.pixels ? image.width : 32;
     if (g_RenderContext.IsTextureValid(PUBLISHER_LOGO_TEXTURE))
         g_RenderContext.FreeTexture(PUBLISHER_LOGO_TEXTURE);
-    g_RenderContext.CreateSquareTextureInSlot(PUBLISHER_LOGO_TEXTURE, side, image.pixels, side, 1);
+    g_RenderContext.CreateTextureInSlot(PUBLISHER_LOGO_TEXTURE, side, side, image.pixels, image.pixels ? image.width : side,
+        image.pixels ? image.height : side, 1);
     if (image.pixels == nullptr || image.width < PUBLISHER_LOGO_MIN_SIDE || image.height < PUBLISHER_LOGO_MIN_SIDE) {
         fprintf(stderr, "data/gfx/logo/belcor.png: %s; the logo has no particles\n",
             image.pixels ? "the picture is smaller than 255 pixels square" : "the picture cannot be read");
@@ -145,8 +136,8 @@ void LoadPublisherLogo()
         }
     }
     free(image.pixels);
-    LoadSquare(PUBLISHER_PARTICLE_TEXTURE, "data/gfx/logo/particule.png", 0, 0);
-    LoadSquare(PUBLISHER_FLOOR_TEXTURE, "data/gfx/logo/sol.png", 0, 0);
+    LoadPictureTexture(PUBLISHER_PARTICLE_TEXTURE, "data/gfx/logo/particule.png", 0, 0, 0);
+    LoadPictureTexture(PUBLISHER_FLOOR_TEXTURE, "data/gfx/logo/sol.png", 0, 0, 0);
 }
 
 void DrawPublisherLogoFrame(float a, float logoLevel, float particleLevel)
