@@ -23,10 +23,13 @@
 #include "game/shell/shell_state.h"
 #include "game/shell/text_tables.h"
 #include "mesh/object3d.h"
+#include "platform/clock.h"
 #include "platform/window.h"
 #include "renderer/render_context.h"
 #include "renderer/render_object.h"
 #include "screens2d/text3d.h"
+#include "sound/music_player.h"
+#include "sound/sound_effect.h"
 
 namespace {
 
@@ -111,6 +114,11 @@ void BM_StartupToMainMenu_Ours(benchmark::State& state)
         benchmark::DoNotOptimize(g_GameState == GAME_STATE_MAIN_MENU);
         state.ResumeTiming();
     }
+    // The sound engine's threads stop here; the device stays open for the benchmarks after.
+    if (g_SoundRunning) {
+        StopMusicPlayer();
+        ReleaseSoundEffects();
+    }
 }
 BENCHMARK(BM_StartupToMainMenu_Ours)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -121,14 +129,16 @@ void BM_LogoIntroFrame_Ours(benchmark::State& state)
         return;
     }
     SeedGameRand(1);
+    UseManualClock(1000000, 1); // 17 ms a frame, so that the bolts live their usual ten frames
     StartLogoIntro();
-    for (int i = 0; i < INTRO_BOLT_LIMIT; i++)
-        UpdateIntroBolts(0.01f, Matrix4x4());
     for (auto _ : state) {
         g_IntroAngle = 360.0f; // mid-spin, every pass drawn
         g_IntroFade = 256.0f;
         while (g_IntroBoltCount < INTRO_BOLT_LIMIT)
             UpdateIntroBolts(0.0f, Matrix4x4());
+        for (int i = 0; i < g_IntroBoltCount; i++)
+            g_IntroBolts[i].intensity = 1.0f;
+        AdvanceManualClock(17000);
         benchmark::DoNotOptimize(StepLogoIntro());
     }
     state.counters["bolts"] = g_IntroBoltCount;
@@ -158,7 +168,9 @@ void BM_EndTitleFrame_Ours(benchmark::State& state)
     g_EnemyRenderObjects[0]->CreateEnvMapped(poses[0]);
     g_MainScript.enemyTypeCount = 1;
     BuildEndTitle(MenuText(END_TITLE_COMPLETE_LINE), END_TITLE_GAME_COMPLETE);
+    UseManualClock(1000000, 1);
     for (auto _ : state) {
+        AdvanceManualClock(17000);
         g_RenderContext.BeginFrame();
         g_RenderContext.ClearFrame();
         DrawEndTitle(END_TITLE_GAME_COMPLETE);
