@@ -5,6 +5,7 @@
 
 #include "foundation/logo_strokes.h"
 #include "foundation/matrix4x4.h"
+#include "foundation/vector2.h"
 #include "game/game_random.h"
 #include "game/shell/frame_timer.h"
 #include "game/shell/intro_bolts.h"
@@ -36,6 +37,35 @@ constexpr int FORMAT_POSITION_COLOUR = 3;
 CObject3D* s_LogoParts[LOGO_PART_COUNT];
 CRenderObject* s_LogoPartObjects[LOGO_PART_COUNT];
 CRenderObject* s_LogoRays = nullptr;
+CRenderObject* s_StarField = nullptr;
+constexpr int GLOW_DISC_VERTICES = 33;
+constexpr int GLOW_DISC_TRIANGLES = 32;
+constexpr float STAR_SIZE = 0.02f;
+// The glow disc's rim: vertex k (1 to 32) on the unit circle at angle (k - 1) x pi / 16.
+Vector2 s_DiscRim[GLOW_DISC_VERTICES];
+
+void BuildStarField()
+{
+    for (int k = 1; k < GLOW_DISC_VERTICES; k++) {
+        const float a = (k - 1) * 3.14159265f / 16.0f;
+        s_DiscRim[k] = Vector2{ std::cos(a), std::sin(a) };
+    }
+    s_StarField = new CRenderObject;
+    s_StarField->flags = FORMAT_POSITION_COLOUR;
+    s_StarField->Create(INTRO_STAR_COUNT * GLOW_DISC_VERTICES, INTRO_STAR_COUNT * GLOW_DISC_TRIANGLES * 3, 0);
+    s_StarField->Lock();
+    for (int i = 0; i < INTRO_STAR_COUNT * GLOW_DISC_VERTICES; i++)
+        s_StarField->SetVertexColor(i, 0, 0, 0, 0);
+    s_StarField->Unlock();
+    s_StarField->LockIndices();
+    for (int i = 0; i < INTRO_STAR_COUNT; i++) {
+        const uint32_t base = (uint32_t)(i * GLOW_DISC_VERTICES);
+        for (int k = 1; k <= GLOW_DISC_TRIANGLES; k++)
+            s_StarField->SetTriangle(i * GLOW_DISC_TRIANGLES + k - 1, base + k % 32 + 1, base, base + k);
+    }
+    s_StarField->UnlockIndices();
+}
+
 // env, env1, env2, light, thunder
 int s_Textures[5] = { -1, -1, -1, -1, -1 };
 
@@ -258,24 +288,35 @@ void InitIntroStars()
 void DrawIntroStars(float h)
 {
     CRenderContext& context = g_RenderContext;
-    for (Vector3& star : g_IntroStars) {
+    if (s_StarField == nullptr)
+        BuildStarField();
+    // Every star is a small glow disc, all of them written into one object and drawn at once:
+    // the discs add up, so the picture is that of drawing them one by one.
+    s_StarField->Lock();
+    for (int i = 0; i < INTRO_STAR_COUNT; i++) {
+        Vector3& star = g_IntroStars[i];
         star.z -= 0.1f * h;
         if (star.z < -3.0f)
             star.z += 6.0f;
         float b = star.z < 0.0f ? 1.0f : 1.0f - star.z / 3.0f;
         if (b < 0.0f)
             b = 0.0f;
-        SetGlowCentre(0.8f * b, 0.9f * b, b, b);
-        Matrix4x4 world;
-        world.Scale(0.02f, 0.02f, 0.02f);
-        world.Translate(star.x, star.y, star.z);
-        context.SetWorldMatrix(world);
-        context.SetState(1, 0);
-        context.SetState(6, 18);
-        context.SetState(5, 0);
-        DrawGlowDisc();
-        context.SetState(6, 0);
+        const int first = i * GLOW_DISC_VERTICES;
+        s_StarField->SetVertexPosition(first, star.x, star.y, star.z);
+        s_StarField->SetVertexColor(first, 0.8f * b, 0.9f * b, b, b);
+        for (int k = 1; k < GLOW_DISC_VERTICES; k++) {
+            const Vector2& rim = s_DiscRim[k];
+            s_StarField->SetVertexPosition(first + k, star.x + STAR_SIZE * rim.x, star.y + STAR_SIZE * rim.y, star.z);
+        }
     }
+    s_StarField->Unlock();
+    context.SetWorldMatrix(Matrix4x4());
+    context.SetState(1, 0);
+    context.SetState(6, 18);
+    context.SetState(5, 0);
+    context.SetCurrentObject(s_StarField);
+    context.DrawCurrentObject();
+    context.SetState(6, 0);
 }
 
 void StartLogoIntro()
@@ -336,6 +377,7 @@ bool StepLogoIntro()
 void EndLogoIntro()
 {
     DropObject(s_LogoRays);
+    DropObject(s_StarField);
     DropMesh(g_LogoMesh);
     DropObject(g_GlowDisc);
     for (int tag = 0; tag < LOGO_PART_COUNT; tag++) {
