@@ -381,3 +381,11 @@ void ReleaseEndTitle()
     for (int number : { MODEL_ENV_TEXTURE, CLEAR_TEXTURE, WHITE_TEXTURE, FACE_TEXTURE, CHROME_TEXTURE })
         g_RenderContext.FreeTexture(number);
 }
+
+void ReleaseTitleFonts()
+{
+    for (int form = 0; form < 2; form++) {
+        g_Text3D[form].Release();
+        s_BuiltText[form].clear();
+    }
+}

@@ -53,3 +53,5 @@ void BuildEndTitle(const char* text, int form);
 void DrawEndTitle(int form);
 // Frees the triangle and textures 103, 999, 998, 990 and 991.
 void ReleaseEndTitle();
+// At shutdown: releases both 3D text objects and their strings.
+void ReleaseTitleFonts();

@@ -456,6 +456,7 @@ void GameShutdown()
     }
     UnloadGameResources();
     ReleaseRunObjects();
+    ReleaseTitleFonts();
     for (int font = 2; font < 6; font++)
         g_ImageFontSources[font].font->Release();
     FreeBrickInstances();

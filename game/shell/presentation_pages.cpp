@@ -91,7 +91,11 @@ void PumpDroppingQuit()
 
 void LoadPresentationList()
 {
+    // A second load replaces what the first one built.
+    for (int i = 0; i < g_StartupSlideCount; i++)
+        ReleaseSlideScreen(&g_StartupSlides[i]);
     g_StartupSlideCount = 0;
+    ReleasePages();
     PresentationList list;
     if (!ReadList(&list))
         return;

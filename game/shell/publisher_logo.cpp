@@ -29,6 +29,8 @@ int g_PublisherElapsed = 0;
 namespace {
 
 CRenderObject* s_Particles = nullptr;
+// The picture quads of a frame, rewritten for each one.
+CObject3D s_Quad;
 constexpr float FLOOR_Y = 1.5f;
 
 void BuildParticleObject()
@@ -62,7 +64,7 @@ void DrawQuad(float x0, float y0, float z0, float x1, float y1, float z1, float 
     float y3, float z3, float r, float g, float b, float a)
 {
     // Two triangles (0, 1, 2) and (0, 2, 3) with the corner texture coordinates (0,0) (1,0) (1,1) (0,1).
-    static CObject3D quad;
+    CObject3D& quad = s_Quad;
     if (quad.vertices == nullptr) {
         quad.Allocate(4, 2);
         static const float uv[4][2] = { { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } };
@@ -255,6 +257,7 @@ void ReleasePublisherLogo()
         delete s_Particles;
         s_Particles = nullptr;
     }
+    s_Quad.Free();
     for (int number : { PUBLISHER_LOGO_TEXTURE, PUBLISHER_PARTICLE_TEXTURE, PUBLISHER_FLOOR_TEXTURE })
         g_RenderContext.FreeTexture(number);
 }

@@ -76,8 +76,7 @@ protected:
             g_EnemyRenderObjects[0] = nullptr;
         }
         g_MainScript.enemyTypeCount = 0;
-        g_Text3D[0].Release();
-        g_Text3D[1].Release();
+        ReleaseTitleFonts();
     }
     // One enemy type of two box meshes.
     void AddEnemyType()

@@ -162,6 +162,7 @@ TEST(ShellGolden, EndTitleForms)
     }
     g_EnemyTypeMeshes[0][0] = g_EnemyTypeMeshes[0][1] = nullptr;
     ReleaseEffectMeshes();
+    ReleaseTitleFonts();
 }
 
 } // namespace
