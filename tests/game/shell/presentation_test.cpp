@@ -153,6 +153,29 @@ TEST_F(PresentationScreens, MenuPageFadesInEachTimeItIsShown)
     }
 }
 
+// After a change of screen size the pages are built again; the start-up slides are left alone,
+// and a list that no longer reads keeps the pages there are.
+TEST_F(PresentationScreens, ReloadBuildsThePagesAgain)
+{
+    g_PresentationPages[1].time = 2.0f;
+    const uint8_t* slidePixels = g_StartupSlides[0].pixels;
+    testing::internal::CaptureStderr();
+    ReloadPresentationPages();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_PresentationPagesLoaded, 1);
+    EXPECT_EQ(g_PresentationPages[1].time, 0.0f);
+    EXPECT_NE(g_PresentationPages[1].pixels, nullptr);
+    EXPECT_EQ(g_StartupSlideCount, 2);
+    EXPECT_EQ(g_StartupSlides[0].pixels, slidePixels);
+    WriteTextFile("data/scripts/presentation.txt", "1");
+    g_PresentationPages[1].time = 2.0f;
+    testing::internal::CaptureStderr();
+    ReloadPresentationPages();
+    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(g_PresentationPagesLoaded, 1);
+    EXPECT_EQ(g_PresentationPages[1].time, 2.0f);
+}
+
 // The closing page waits for the player, and ends on Enter, a click or the window closing.
 TEST_F(PresentationScreens, ClosingPageEndsOnEnterClickOrClose)
 {
