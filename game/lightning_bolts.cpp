@@ -20,11 +20,16 @@ void InitEffectTables()
     for (int& value : g_RandomTable) value = GameRand();
     g_FrameUpVector = Vector3{ 0, 0, -1 };
     if (g_BoltStripMesh == nullptr) g_BoltStripMesh = new CObject3D;
-    g_BoltStripMesh->Free();
-    g_BoltStripMesh->Allocate(BOLT_STRIP_VERTICES, BOLT_STRIP_FACES);
+    BuildBoltStripMesh(g_BoltStripMesh);
+}
+
+void BuildBoltStripMesh(CObject3D* mesh)
+{
+    mesh->Free();
+    mesh->Allocate(BOLT_STRIP_VERTICES, BOLT_STRIP_FACES);
     for (int k = 0; k < BOLT_STRIP_VERTICES / 2; ++k) {
-        Vertex3D& left = g_BoltStripMesh->vertices[2 * k];
-        Vertex3D& right = g_BoltStripMesh->vertices[2 * k + 1];
+        Vertex3D& left = mesh->vertices[2 * k];
+        Vertex3D& right = mesh->vertices[2 * k + 1];
         left.uv0[0] = 0.0f;
         left.uv0[1] = 0.125f;
         right.uv0[0] = 1.0f;
@@ -33,10 +38,10 @@ void InitEffectTables()
     // Each segment is two quads, one per winding, so the strip shows from both sides.
     for (int k = 0; k < BOLT_STRIP_VERTICES / 2 - 1; ++k) {
         const int a = 2 * k, b = 2 * k + 1, c = 2 * k + 3, d = 2 * k + 2;
-        g_BoltStripMesh->SetQuadFaces(4 * k, a, b, c, d);
-        g_BoltStripMesh->SetQuadFaces(4 * k + 2, d, c, b, a);
+        mesh->SetQuadFaces(4 * k, a, b, c, d);
+        mesh->SetQuadFaces(4 * k + 2, d, c, b, a);
     }
-    g_BoltStripMesh->LinkFaceVertices();
+    mesh->LinkFaceVertices();
 }
 
 void AddLightningBolt(float x0, float y0, float z0, float x1, float y1, float z1)
@@ -60,23 +65,30 @@ int NextRandom()
 
 void BuildBoltPoints(int a, int b, Vector3 s, Vector3 e)
 {
+    SubdivideBoltPath(g_RandomTable, &g_RandomCursor, g_BoltPoints, a, b, s, e);
+}
+
+void SubdivideBoltPath(const int* table, int* cursor, Vector3* points, int a, int b, Vector3 s, Vector3 e)
+{
     if (a == b) return;
     Vector3 d = e - s;
     const float length = d.Length();
-    const int r1 = NextRandom();
-    const int r2 = NextRandom();
+    const int r1 = table[*cursor];
+    *cursor = (*cursor + 1) % RANDOM_TABLE_SIZE;
+    const int r2 = table[*cursor];
+    *cursor = (*cursor + 1) % RANDOM_TABLE_SIZE;
     if (length > 0.0f) d = d / length;
     const Vector3 p0 = ComputePerpendicular(d, 0);
     const Vector3 p1 = ComputePerpendicular(d, 1);
     const float v = (float)(r1 % 100 - 50) * length / 450.0f;
     const float w = (float)(r2 % 100 - 50) * length / 450.0f;
     const Vector3 m = (s + e) * 0.5f + p0 * v + p1 * w;
-    g_BoltPoints[a] = s;
-    g_BoltPoints[b] = e;
+    points[a] = s;
+    points[b] = e;
     if (b - a >= 2) {
         const int half = (a + b) / 2;
-        BuildBoltPoints(a, half, s, m);
-        BuildBoltPoints(half, b, m, e);
+        SubdivideBoltPath(table, cursor, points, a, half, s, m);
+        SubdivideBoltPath(table, cursor, points, half, b, m, e);
     }
 }
 

@@ -24,6 +24,11 @@ void RemoveLightningBolt(int index);
 int NextRandom();
 // Midpoint displacement of points a..b between s and e; reads two table values per step.
 void BuildBoltPoints(int a, int b, Vector3 s, Vector3 e);
+// The same over any table of RANDOM_TABLE_SIZE values, its cursor (which wraps) and point array.
+void SubdivideBoltPath(const int* table, int* cursor, Vector3* points, int a, int b, Vector3 s, Vector3 e);
+// (Re)allocates a strip mesh: 32 cross-sections of two vertices sampling the texture's row at
+// v = 0.125, each segment two quads of opposite windings.
+void BuildBoltStripMesh(CObject3D* mesh);
 // The points and strip of one bolt from s to e.
 void BuildBoltStrip(Vector3 s, Vector3 e);
 // Draws every bolt: strip in additive blending with the thunder texture, halo sprites at its ends.

@@ -24,15 +24,18 @@
 #include "game/screen_metrics.h"
 #include "game/menu_texts.h"
 #include "game/shell/config_files.h"
+#include "game/shell/end_title.h"
 #include "game/shell/frame_timer.h"
 #include "game/shell/credits_screen.h"
 #include "game/shell/help_screen.h"
 #include "game/shell/high_score_screen.h"
 #include "game/shell/high_scores.h"
+#include "game/shell/logo_intro.h"
 #include "game/shell/main_script_check.h"
 #include "game/shell/menu_widgets.h"
 #include "game/shell/new_game_screen.h"
 #include "game/shell/options_screen.h"
+#include "game/shell/presentation_pages.h"
 #include "game/shell/program_entry.h"
 #include "game/shell/shell_state.h"
 #include "game/shell/text_tables.h"
@@ -45,6 +48,7 @@
 #include "screens2d/image_font.h"
 #include "screens2d/input_state.h"
 #include "screens2d/layer2d.h"
+#include "screens2d/slide_screen.h"
 #include "sound/music_player.h"
 #include "sound/sound_effect.h"
 
@@ -193,9 +197,15 @@ void DrawState()
         HelpScreen();
         break;
     case GAME_STATE_QUIT_CONFIRM:
+        DrawMenuBackground();
+        break;
     case GAME_STATE_PRESENTATION_PAGE:
+        DrawMenuBackground();
+        PresentationPageScreen();
+        break;
     case GAME_STATE_PRESENTATION_SLIDESHOW:
         DrawMenuBackground();
+        PresentationSlideshowScreen();
         break;
     case GAME_STATE_QUIT:
     case GAME_STATE_QUIT_NOW:
@@ -327,11 +337,15 @@ int GameStartup()
 
     LoadFont(0);
     DrawLoadingScreen(0.05f);
+    InitTitleFonts();
     LoadEnemyDefinitions();
     LoadPaddleModel();
     static const int states17[][2] = { { 6, 0 }, { 3, 1 }, { 5, 1 }, { 5, 6 }, { 1, 1 }, { 4, 1 }, { 4, 5 } };
     for (const auto& s : states17)
         g_RenderContext.SetState(s[0], s[1]);
+    SetSlideContext(&g_RenderContext);
+    SetSlideFirstSlot(SLIDE_FIRST_TILE_SLOT);
+    LoadPresentationList();
 
     if (g_Config.soundCard == 1 && LoadGameSounds(g_MainWindow) == 1 && g_SoundRunning) {
         SelectMusicModule(g_MenuMusic);
@@ -343,6 +357,8 @@ int GameStartup()
     else
         DisableSoundEffects();
 
+    RunLogoIntro();
+    RunStartupSlides();
     g_RenderContext.SetState(4, 5);
     g_RenderContext.ClearFrame();
     PresentAndCount();
@@ -461,6 +477,7 @@ int GameRunPass()
 
 void GameShutdown()
 {
+    ShowClosingPage();
     if (g_ExitCode != 2)
         SaveCONFIG();
     SaveHighScores();
@@ -471,6 +488,7 @@ void GameShutdown()
     UnloadHelpScreen();
     UnloadGameResources();
     ReleaseRunObjects();
+    ReleaseTitleFonts();
     for (int font = 2; font < 6; font++)
         g_ImageFontSources[font].font->Release();
     FreeBrickInstances();

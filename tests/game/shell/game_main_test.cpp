@@ -12,6 +12,7 @@
 #include "game/game_config.h"
 #include "game/menu_texts.h"
 #include "game/shell/config_files.h"
+#include "game/shell/frame_timer.h"
 #include "game/shell/game_main.h"
 #include "game/shell/high_scores.h"
 #include "game/shell/menu_widgets.h"
@@ -110,9 +111,12 @@ protected:
         WritePointer("data/gfx/divers/mouse.png");
         g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
         SetDesktopSizeOverride(1920, 1080);
-        UseManualClock(1000000, 1);
         ASSERT_EQ(OpenMainWindow(nullptr, SW_SHOWNORMAL), 1);
+        // Start-up runs the timed intro: a clock that moves 10 s a read ends it in three frames.
+        UseSteppingClock(10000000);
         ASSERT_EQ(GameStartup(), 1);
+        UseManualClock(1000000, 1);
+        ResetFrameTimer();
     }
     void TearDown() override
     {
@@ -293,6 +297,7 @@ TEST(GameStartupAudio, FailedAudioKeepsTheSoundCardSetting)
     g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
     SetDesktopSizeOverride(640, 480);
     ASSERT_EQ(OpenMainWindow(nullptr, SW_SHOWNORMAL), 1);
+    UseSteppingClock(10000000);
     ASSERT_EQ(GameStartup(), 1);
     EXPECT_EQ(g_SoundRunning, 0);
     EXPECT_EQ(g_Config.soundCard, 1);

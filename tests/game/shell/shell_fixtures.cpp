@@ -1,5 +1,15 @@
 #include "shell_fixtures.h"
 
+#include <SDL2/SDL.h>
+#include <cstdlib>
+
+#include "foundation/image.h"
+#include "foundation/png_writer.h"
+#include "game/shell/program_entry.h"
+#include "platform/clock.h"
+#include "platform/window.h"
+#include "renderer/render_context.h"
+
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -41,4 +51,85 @@ void EnterNewFolder(const std::string& name)
 {
     mkdir(name.c_str(), 0755);
     ASSERT_EQ(chdir(name.c_str()), 0);
+}
+
+namespace {
+long long s_SteppingCounter = 0;
+long long s_SteppingStep = 0;
+int64_t ReadSteppingClock(void*)
+{
+    s_SteppingCounter += s_SteppingStep;
+    return s_SteppingCounter;
+}
+} // namespace
+
+void UseSteppingClock(long long countsPerRead)
+{
+    s_SteppingStep = countsPerRead;
+    const ClockSource source{ ReadSteppingClock, 1000000, nullptr };
+    SetClockSource(&source);
+}
+
+void OpenShellDevice(int width, int height)
+{
+    // One device per test program; tests of one run share it.
+    if (g_RenderContext.device != nullptr && g_RenderContext.width == width && g_RenderContext.height == height)
+        return;
+    SetDesktopSizeOverride(width, height);
+    ASSERT_EQ(OpenMainWindow(nullptr, SW_SHOWNORMAL), 1);
+    g_RenderContext.window = g_MainWindow;
+    g_RenderContext.stencilEnabled = 0;
+    // Render-target textures as start-up asks for them (the end title's bloom draws into them).
+    g_RenderContext.SetState(8, 42);
+    g_RenderContext.SetRenderTargetBaseSize(128);
+    ASSERT_EQ(g_RenderContext.InitDevice(width, height, 0), 1);
+    g_RenderContext.SetState(27, 0); // screen quads drawn at once, as start-up leaves them
+    g_RenderContext.SetFullViewport();
+}
+
+void PushShellKey(int scancode, bool release)
+{
+    SDL_Event event = {};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.scancode = (SDL_Scancode)scancode;
+    event.key.state = SDL_PRESSED;
+    SDL_PushEvent(&event);
+    if (release) {
+        event.type = SDL_KEYUP;
+        event.key.state = SDL_RELEASED;
+        SDL_PushEvent(&event);
+    }
+}
+
+void PushShellClick(int x, int y)
+{
+    SDL_Event event = {};
+    event.type = SDL_MOUSEBUTTONDOWN;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = SDL_PRESSED;
+    event.button.x = x;
+    event.button.y = y;
+    SDL_PushEvent(&event);
+    event.type = SDL_MOUSEBUTTONUP;
+    event.button.state = SDL_RELEASED;
+    SDL_PushEvent(&event);
+}
+
+void WriteSolidPicture(const std::string& path, int width, int height, int r, int g, int b, int a)
+{
+    WriteTextFile(path + ".keep", "");
+    remove((path + ".keep").c_str());
+    Image image = {};
+    image.width = width;
+    image.height = height;
+    image.hasAlpha = 1;
+    image.pixels = static_cast<uint8_t*>(calloc((size_t)width * height, 4));
+    for (int i = 0; i < width * height; i++) {
+        image.pixels[i * 4] = (uint8_t)r;
+        image.pixels[i * 4 + 1] = (uint8_t)g;
+        image.pixels[i * 4 + 2] = (uint8_t)b;
+        image.pixels[i * 4 + 3] = (uint8_t)a;
+    }
+    SavePngFile(path.c_str(), &image, 0);
+    free(image.pixels);
 }

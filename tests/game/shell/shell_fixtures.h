@@ -10,3 +10,15 @@ std::string ReadTextFile(const std::string& path);
 std::string MenuTextFile(const std::string& prefix, int count = 100);
 // Moves into a new folder of this name under the current one.
 void EnterNewFolder(const std::string& name);
+
+// A counter that moves on by `countsPerRead` at every read (frequency 1,000,000): timed loops
+// such as the start-up intro advance by themselves. UseManualClock ends it.
+void UseSteppingClock(long long countsPerRead);
+// The main window at w x h with a device on g_RenderContext, for the shell's drawing tests.
+void OpenShellDevice(int width, int height);
+// Pushes a key press by SDL scancode (down, and up when `release`) into the event queue.
+void PushShellKey(int scancode, bool release = true);
+// Pushes a left-button press and release at (x, y).
+void PushShellClick(int x, int y);
+// A solid RGBA PNG of w x h, folders made on the way.
+void WriteSolidPicture(const std::string& path, int width, int height, int r, int g, int b, int a = 255);
