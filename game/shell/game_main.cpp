@@ -27,6 +27,9 @@
 #include "game/shell/high_scores.h"
 #include "game/shell/menu_widgets.h"
 #include "game/shell/program_entry.h"
+#include "game/shell/quit_boxes.h"
+#include "game/shell/score_submitter.h"
+#include "game/shell/stage_running.h"
 #include "game/shell/shell_state.h"
 #include "game/shell/text_tables.h"
 #include "game/shell/user_folders.h"
@@ -161,8 +164,14 @@ void DrawState()
         DrawMenuBackground();
         DrawMenuFrame(0.1f, 0.45f, 0.8f, 0.32f);
         break;
-    case GAME_STATE_NEW_GAME:
+    case GAME_STATE_PLAYING:
+        PlayingState();
+        break;
     case GAME_STATE_QUIT_CONFIRM:
+        DrawMenuBackground();
+        QuitConfirmScreen();
+        break;
+    case GAME_STATE_NEW_GAME:
     case GAME_STATE_PRESENTATION_PAGE:
     case GAME_STATE_PRESENTATION_SLIDESHOW:
         DrawMenuBackground();
@@ -430,6 +439,7 @@ int GameRunPass()
 
 void GameShutdown()
 {
+    FinishScoreSubmissions();
     if (g_ExitCode != 2)
         SaveCONFIG();
     SaveHighScores();
