@@ -6,3 +6,6 @@ __attribute__((weak)) float g_StageTitleTimer = 0.0f;
 __attribute__((weak)) float g_StageTitleBlink = 0.0f;
 __attribute__((weak)) int g_NextExtraLifeScore = 100000;
 __attribute__((weak)) int g_JumpStage = 1;
+__attribute__((weak)) int g_LevelEndCode = 0;
+__attribute__((weak)) int g_LevelEndTimer = 0;
+__attribute__((weak)) int g_LevelStartTimer = 0;

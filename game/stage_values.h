@@ -14,3 +14,7 @@ extern float g_StageTitleBlink;
 extern int g_NextExtraLifeScore;
 // The stage a typed stage number asks for (play returns -2 then).
 extern int g_JumpStage;
+// Play's level-end request, its countdown and the level-start countdown, zeroed at a new game.
+extern int g_LevelEndCode;
+extern int g_LevelEndTimer;
+extern int g_LevelStartTimer;

@@ -10,6 +10,7 @@
 #include "game/level_sequence.h"
 #include "game/level_start.h"
 #include "game/menu_texts.h"
+#include "game/play_effects.h"
 #include "game/play_frame.h"
 #include "game/play_frame_state.h"
 #include "game/play_records.h"
@@ -68,6 +69,11 @@ void NewGame()
     g_Lives = NEW_GAME_LIVES;
     g_Score = 0;
     g_ScoreQualified = 0;
+    g_LevelEndCode = 0;
+    g_LevelEndTimer = 0;
+    g_LevelStartTimer = 0;
+    for (int& gem : g_GemFlags)
+        gem = 0;
     if (g_StartFromCode) {
         // A code may decode to a stage below 1 or negative lives: start no lower than stage 1
         // with no fewer than 0 lives.

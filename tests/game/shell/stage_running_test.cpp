@@ -6,6 +6,7 @@
 #include "game/game_state.h"
 #include "game/level_code.h"
 #include "game/level_sequence.h"
+#include "game/play_effects.h"
 #include "game/stage_values.h"
 #include "game/shell/end_screens.h"
 #include "game/shell/game_main.h"
@@ -103,7 +104,12 @@ TEST_F(StageRunningTest, CodeStartTakesStageAndLivesWithinBounds)
     // A plain new game: stage 1, three lives, score 0, the stage title made.
     started.clear();
     g_Score = 777;
+    g_GemFlags[4] = 1;
+    g_LevelEndCode = 5;
+    g_LevelEndTimer = g_LevelStartTimer = 100;
     StartNewGame();
+    EXPECT_EQ(g_GemFlags[4], 0);
+    EXPECT_EQ(g_LevelEndCode + g_LevelEndTimer + g_LevelStartTimer, 0);
     EXPECT_EQ(g_Lives, 3);
     EXPECT_EQ(g_Score, 0);
     EXPECT_EQ(g_ShownStage, 1);
