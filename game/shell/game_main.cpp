@@ -37,6 +37,9 @@
 #include "game/shell/options_screen.h"
 #include "game/shell/presentation_pages.h"
 #include "game/shell/program_entry.h"
+#include "game/shell/quit_boxes.h"
+#include "game/shell/score_submitter.h"
+#include "game/shell/stage_running.h"
 #include "game/shell/shell_state.h"
 #include "game/shell/text_tables.h"
 #include "game/shell/user_folders.h"
@@ -196,8 +199,12 @@ void DrawState()
         g_RenderContext.SetState(1, 1);
         HelpScreen();
         break;
+    case GAME_STATE_PLAYING:
+        PlayingState();
+        break;
     case GAME_STATE_QUIT_CONFIRM:
         DrawMenuBackground();
+        QuitConfirmScreen();
         break;
     case GAME_STATE_PRESENTATION_PAGE:
         DrawMenuBackground();
@@ -477,6 +484,7 @@ int GameRunPass()
 
 void GameShutdown()
 {
+    FinishScoreSubmissions();
     ShowClosingPage();
     if (g_ExitCode != 2)
         SaveCONFIG();

@@ -157,6 +157,7 @@ void MakeTextTables(DataOutput& out)
     MakeHelpTexts(out, "aide0.txt");
     MakeHelpTexts(out, "aide1.txt");
     CopyLatin1(out, "gamename.ini");
+    CopyLatin1(out, "scoreserver.ini");
     CopyLatin1(out, "scripts/languages.txt");
     CopyLatin1(out, "scripts/editeur.txt");
 }

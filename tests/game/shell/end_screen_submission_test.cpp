@@ -1,0 +1,131 @@
+// The online submission of a qualifying score on the end screens, to a loopback listener.
+// The socket layer first and without its names made global: the test also uses the system's.
+#define WINSOCK_LAYER_IMPLEMENTATION
+#include "game/shell/score_submitter.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "game/game_state.h"
+#include "game/menu_texts.h"
+#include "game/screen_metrics.h"
+#include "game/shell/config_files.h"
+#include "game/shell/end_screens.h"
+#include "game/shell/game_main.h"
+#include "game/shell/high_scores.h"
+#include "game/shell/score_record.h"
+#include "game/shell/shell_state.h"
+#include "renderer/render_context.h"
+#include "screens2d/input_state.h"
+#include "play_shell_fixture.h"
+
+namespace {
+
+class EndScreenSubmissionTest : public PlayShellTest {
+protected:
+    void SetUp() override
+    {
+        PlayShellTest::SetUp();
+        listener = ::socket(PF_INET, SOCK_STREAM, 0);
+        ::sockaddr_in address = {};
+        address.sin_family = PF_INET;
+        address.sin_addr.s_addr = ::inet_addr("127.0.0.1");
+        ASSERT_EQ(::bind(listener, (::sockaddr*)&address, sizeof address), 0);
+        ASSERT_EQ(::listen(listener, 8), 0);
+        socklen_t size = sizeof address;
+        getsockname(listener, (::sockaddr*)&address, &size);
+        port = ntohs(address.sin_port);
+        AddNormalLevels(2);
+    }
+    void TearDown() override
+    {
+        FinishScoreSubmissions();
+        ::close(listener);
+        PlayShellTest::TearDown();
+    }
+    // A game of set `set` ends with a qualifying score; the settings point at the listener.
+    void EndGame(int set, int mode)
+    {
+        g_LevelSetIndex = set;
+        g_ScoreSubmitMode = mode;
+        StartNewGame();
+        snprintf(g_ScoreServerHost, SCORE_SETTING_SIZE, "127.0.0.1");
+        g_ScoreServerPort = port;
+        snprintf(g_ScoreKey, sizeof g_ScoreKey, "ABCDEFG");
+        g_Score = 300000;
+        results.push_back(2);
+        GameRunPass();
+        ASSERT_EQ(g_ScoreQualified, 1);
+    }
+    // Records that arrived, each read to its end.
+    int RecordsReceived()
+    {
+        FinishScoreSubmissions();
+        int count = 0;
+        pollfd waiting = { listener, POLLIN, 0 };
+        while (poll(&waiting, 1, 50) == 1) {
+            const int connection = ::accept(listener, nullptr, nullptr);
+            char block[256];
+            size_t total = 0;
+            ssize_t got;
+            while ((got = ::recv(connection, block, sizeof block, 0)) > 0)
+                total += (size_t)got;
+            ::close(connection);
+            count += total > 4 ? 1 : 0;
+        }
+        return count;
+    }
+    int listener = -1;
+    int port = 0;
+};
+
+TEST_F(EndScreenSubmissionTest, ModeZeroSendsOneRecordPerEndScreenForSetZero)
+{
+    EndGame(0, 0);
+    EXPECT_EQ(g_ScoreSubmitted, 1);
+    for (int i = 0; i < 5; i++)
+        GameRunPass();
+    EXPECT_EQ(RecordsReceived(), 1);
+}
+
+TEST_F(EndScreenSubmissionTest, ModeZeroMarksSetOneSubmittedWithoutSending)
+{
+    EndGame(1, 0);
+    EXPECT_EQ(g_ScoreSubmitted, 1);
+    GameRunPass();
+    EXPECT_EQ(RecordsReceived(), 0);
+}
+
+TEST_F(EndScreenSubmissionTest, ModeOneSendsOnAClickOfTheItem)
+{
+    EndGame(0, 1);
+    GameRunPass();
+    EXPECT_EQ(g_ScoreSubmitted, 0);
+    EXPECT_EQ(RecordsReceived(), 0);
+    PointAtCentredItem(MenuText(64), g_RenderContext.height - 40.0f * g_UiScaleX);
+    g_Input.leftButton = 1;
+    GameRunPass();
+    EXPECT_EQ(g_ScoreSubmitted, 1);
+    EXPECT_EQ(g_Input.leftButton, 0);
+    EXPECT_EQ(g_GameState, GAME_STATE_PLAYING) << "the click was the item's, not a way out";
+    EXPECT_EQ(RecordsReceived(), 1);
+}
+
+TEST_F(EndScreenSubmissionTest, ModeTwoAndHigherSetsSendNothing)
+{
+    EndGame(0, 2);
+    GameRunPass();
+    EXPECT_EQ(g_ScoreSubmitted, 0);
+    g_GameOverTimer = 0;
+    g_GameState = GAME_STATE_MAIN_MENU;
+    EndGame(3, 0);
+    GameRunPass();
+    EXPECT_EQ(g_ScoreSubmitted, 0);
+    EXPECT_EQ(RecordsReceived(), 0);
+}
+
+} // namespace
