@@ -41,8 +41,8 @@ extern int g_LevelEndCode;
 extern int g_LevelEndTimer;
 extern int g_LevelEndRequested;
 extern int g_LevelStartTimer;
-// The stage's title as shown at the level start.
-constexpr int STAGE_TITLE_SIZE = 256;
+// "<menu text line 27> <stage>!", made when a level starts.
+constexpr int STAGE_TITLE_SIZE = 544;
 extern char g_StageTitle[STAGE_TITLE_SIZE];
 extern float g_StageTitleTimer;
 extern float g_StageTitleBlink;

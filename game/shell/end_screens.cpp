@@ -1,4 +1,5 @@
 #include "game/shell/end_screens.h"
+#include "game/shell/end_title.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,11 +27,6 @@ int g_GameOverTimer = 0;
 int g_GameCompleteTimer = 0;
 int g_ScoreQualified = 0;
 int g_ScoreSubmitted = 0;
-
-// The chrome title is built elsewhere; until it joins the build the end screens show without it.
-__attribute__((weak)) void BuildEndTitle(const char*, int) {}
-__attribute__((weak)) void DrawEndTitle(int) {}
-__attribute__((weak)) void ReleaseEndTitle() {}
 
 namespace {
 

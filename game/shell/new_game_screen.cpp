@@ -147,6 +147,7 @@ void Start()
     g_Stage = 1;
     g_GameState = GAME_STATE_PLAYING;
     g_NewGameRequested = 1;
+    g_InGameQuitBox = 0;
     MenuClick();
     SetLevelFolder();
 }

@@ -1,6 +1,8 @@
 // The new-game screen: start, level set, player name and level code, with the on-screen keyboard.
 #pragma once
 
+#include "game/shell/stage_running.h"
+
 constexpr int NAME_ENTRY_LIMIT = 8;
 constexpr int CODE_ENTRY_LIMIT = 8;
 
@@ -11,10 +13,6 @@ extern int g_CodeCursor;
 // 1 while the invalid-code message is shown.
 extern int g_BadCodeShown;
 
-// Set here when a game is to start; the playing state starts it (from the decoded level code when
-// g_StartFromCode is 1).
-extern int g_NewGameRequested;
-extern int g_StartFromCode;
 
 void NewGameScreen();
 
