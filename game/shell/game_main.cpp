@@ -25,6 +25,7 @@
 #include "game/shell/config_files.h"
 #include "game/shell/frame_timer.h"
 #include "game/shell/high_scores.h"
+#include "game/shell/level_editor.h"
 #include "game/shell/menu_widgets.h"
 #include "game/shell/program_entry.h"
 #include "game/shell/shell_state.h"
@@ -167,6 +168,9 @@ void DrawState()
     case GAME_STATE_PRESENTATION_SLIDESHOW:
         DrawMenuBackground();
         break;
+    case GAME_STATE_LEVEL_EDITOR:
+        LevelEditorState();
+        break;
     case GAME_STATE_QUIT:
     case GAME_STATE_QUIT_NOW:
         g_ExitCode = g_MenuExitCode;
@@ -189,8 +193,10 @@ void HandleEscape()
     case GAME_STATE_HIGH_SCORES:
     case GAME_STATE_CREDITS:
     case GAME_STATE_NEW_GAME:
-    case GAME_STATE_LEVEL_EDITOR:
         g_GameState = GAME_STATE_MAIN_MENU;
+        break;
+    case GAME_STATE_LEVEL_EDITOR:
+        LeaveLevelEditor();
         break;
     default:
         break;
