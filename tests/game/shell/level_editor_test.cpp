@@ -23,42 +23,18 @@
 #include "game/shell/text_tables.h"
 #include "game/shell/user_folders.h"
 #include "game/shell/window_input.h"
-#include "platform/window.h"
 #include "renderer/render_context.h"
 #include "screens2d/image_font.h"
+#include "editor_fixtures.h"
 #include "shell_fixtures.h"
 
 namespace {
 
-constexpr int WIDTH = 1280, HEIGHT = 720;
+constexpr int WIDTH = EDITOR_TEST_WIDTH, HEIGHT = EDITOR_TEST_HEIGHT;
 
 const char* const BRICK_TYPES = "DEFSPRITE\n{\n   TEXTURE=\"briques.png\"\n"
                                 "   BOX:0\n   {\n      DEF=(0,0),(32,16)\n      COLOR=(1,1,1,1)\n   }\n"
                                 "   BOX:3\n   {\n      DEF=(0,16),(64,32)\n      COLOR=(1,1,1,1)\n   }\n}\n";
-
-LRESULT DeviceWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-void OpenDevice()
-{
-    static bool open = false;
-    if (open)
-        return;
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = DeviceWindowProc;
-    windowClass.lpszClassName = "EDITORTEST";
-    RegisterClassA(&windowClass);
-    HWND window = CreateWindowExA(0, "EDITORTEST", "editor", WS_POPUP, 0, 0, WIDTH, HEIGHT, nullptr, nullptr, nullptr,
-        nullptr);
-    ASSERT_NE(window, nullptr);
-    g_RenderContext.window = window;
-    g_RenderContext.stencilEnabled = 0;
-    ASSERT_EQ(g_RenderContext.InitDevice(WIDTH, HEIGHT, 0), 1);
-    g_RenderContext.SetFullViewport();
-    open = true;
-}
 
 std::vector<uint8_t> FileBytes(const std::string& path)
 {
@@ -85,7 +61,7 @@ protected:
     void SetUp() override
     {
         EnterNewFolder(std::string("editor_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        OpenDevice();
+        OpenEditorDevice();
         WriteTextFile("data/scripts/BRIQUES.TXT", BRICK_TYPES);
         WriteTextFile("data/textes0.txt", MenuTextFile("Item"));
         ASSERT_EQ(LoadMenuTexts("data/textes0.txt"), 1);
