@@ -84,7 +84,11 @@ protected:
         ASSERT_EQ(g_BrickTypeList[0], 0);
         ASSERT_EQ(g_BrickTypeList[1], 3);
     }
-    void TearDown() override { UnloadEditorResources(); }
+    void TearDown() override
+    {
+        UnloadEditorResources();
+        UnloadBrickTypes();
+    }
 
     void Pass(int frames = 1)
     {
