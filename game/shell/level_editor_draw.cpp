@@ -1,6 +1,7 @@
 // What the level editor draws in level units: the frame of the field, the backdrop, the bricks'
 // shadow, the bricks with their values and the shine over unbreakable ones, the brick preview,
 // the palette and the enemy generators.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -75,8 +76,11 @@ void DrawEditorField()
     g_Layer2D.DrawSprite(0.918f, -0.05f, &cornerRight, 0.132f, 0.132f);
     // 5. The backdrop tiles.
     Blend(0);
+    // Only the rows of tiles the view shows.
+    const int firstRow = std::max(0, (int)std::floor(g_Scroll * 12.0f));
+    const int lastRow = std::min(47, (int)std::floor((g_Scroll + EDITOR_VIEW_DEPTH) * 12.0f));
     for (int c = 0; c < 16; c++) {
-        for (int r = 0; r < 48; r++) {
+        for (int r = firstRow; r <= lastRow; r++) {
             const SpriteFrame tile = Sprite(g_BackdropTiles[c][r], 0.0f, 0.0f, 1.0f, 1.0f);
             g_Layer2D.DrawSprite(0.0625f * (float)c, (float)r / 12.0f, &tile, 0.0625f, 1.0f / 12.0f);
         }

@@ -25,6 +25,7 @@
 #include "game/shell/text_tables.h"
 #include "game/shell/user_folders.h"
 #include "renderer/render_context.h"
+#include "scripts/definition_file.h"
 #include "screens2d/layer2d.h"
 
 float g_EditorScrollSpeed = 0.0f;
@@ -139,7 +140,14 @@ void LoadEditorResources()
     // 4.
     EmptyLevel();
     // 5. The editor's own backdrop.
-    const int tiles = ReadBackdropScript(0);
+    FreeBackdropTileNames();
+    g_BackdropTileCount = 0;
+    ReadDefinitionFile(g_BackdropKeywords, "data/scripts/FONDS/FOND0.TXT");
+    if (g_BackdropTileCount > BACKDROP_TILES_MAX || g_BackdropTileCount < 0) {
+        fprintf(stderr, "backdrop FOND0.TXT: %d tiles, %d used\n", g_BackdropTileCount, BACKDROP_TILES_MAX);
+        g_BackdropTileCount = g_BackdropTileCount < 0 ? 0 : BACKDROP_TILES_MAX;
+    }
+    const int tiles = g_BackdropTileCount;
     g_RenderContext.SetState(TEXTURE_CREATION, MIP_ON);
     for (int i = 0; i < tiles; i++)
         LoadTextureSquare(BACKDROP_FIRST_SLOT + i, g_BackdropTileFiles[i] ? g_BackdropTileFiles[i] : "", 64, 0, 0);
