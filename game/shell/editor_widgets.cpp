@@ -1,6 +1,6 @@
 #include "game/shell/editor_widgets.h"
 
-#include "game/screen_metrics.h"
+#include "game/brick_types.h"
 #include "renderer/render_context.h"
 #include "screens2d/image_font.h"
 #include "screens2d/input_state.h"
@@ -137,4 +137,15 @@ int EditorSpinner(float y, const char* text)
 bool MouseInside(int x, int top, int bottom)
 {
     return g_Input.mouseX < x && top < g_Input.mouseY && g_Input.mouseY < bottom;
+}
+
+int FindBrickTypeAtTexturePoint(float u, float v)
+{
+    int found = -1;
+    for (int t = 0; t < BRICK_TYPE_COUNT; t++) {
+        const SpriteFrame& s = g_BrickSprites[t];
+        if (s.slot > 0 && s.u0 < u && u < s.u1 && s.v0 < v && v < s.v1)
+            found = t;
+    }
+    return found;
 }

@@ -26,3 +26,7 @@ int EditorLabelAt(float y, float x, const char* text);
 int EditorSpinner(float y, const char* text);
 // True when mouseX < x and top < mouseY < bottom.
 bool MouseInside(int x, int top, int bottom);
+
+// The last brick type whose sprite is defined (slot field above 0) and whose texture rectangle
+// strictly contains (u, v); -1 when none.
+int FindBrickTypeAtTexturePoint(float u, float v);

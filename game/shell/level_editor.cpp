@@ -223,12 +223,9 @@ void PaletteClick()
     g_Input.leftButton = 0;
     const float u = (p.x + 0.475f) / 0.4f;
     const float v = (p.y - top) / height;
-    int type = 0;
-    for (int t = 0; t < BRICK_TYPE_COUNT; t++) {
-        const SpriteFrame& s = g_BrickSprites[t];
-        if (s.slot > 0 && s.u0 < u && u < s.u1 && s.v0 < v && v < s.v1)
-            type = t;
-    }
+    int type = FindBrickTypeAtTexturePoint(u, v);
+    if (type < 0)
+        type = 0;
     for (int i = 0; i < BRICK_TYPE_LIST_SIZE && g_BrickTypeList[i] != -1; i++) {
         if (g_BrickTypeList[i] == type) {
             g_EditorBrick = i;

@@ -1,6 +1,7 @@
 // Hit tests of the editor widgets on the 1,280-pixel reference layout.
 #include <gtest/gtest.h>
 
+#include "game/brick_types.h"
 #include "game/shell/editor_widgets.h"
 
 namespace {
@@ -42,6 +43,24 @@ TEST(EditorWidgets, SpinnerPartsLeftRightAndMiddle)
     for (const auto& c : cases)
         EXPECT_EQ(EditorSpinnerPart(c.sx, 80, c.x, c.y), c.part) << c.sx << " " << c.x << "," << c.y;
     EXPECT_TRUE(EditorSpinnerRowHit(1.0f, 80, 150, 90));
+}
+
+TEST(EditorWidgets, BrickTypeAtATexturePointIsTheLastDefinedBoxHoldingIt)
+{
+    for (SpriteFrame& s : g_BrickSprites)
+        s = SpriteFrame {};
+    g_BrickSprites[2] = SpriteFrame { 1, 1, 1, 1, 0.0f, 0.0f, 0.5f, 0.5f, BRICK_TYPE_DEFINED_SLOT };
+    g_BrickSprites[7] = SpriteFrame { 1, 1, 1, 1, 0.25f, 0.25f, 0.75f, 0.75f, BRICK_TYPE_DEFINED_SLOT };
+    g_BrickSprites[9] = SpriteFrame { 1, 1, 1, 1, 0.0f, 0.0f, 1.0f, 1.0f, -1 };
+    const struct {
+        float u, v;
+        int type;
+    } cases[] = {
+        { 0.1f, 0.1f, 2 }, { 0.3f, 0.3f, 7 }, { 0.6f, 0.6f, 7 }, { 0.9f, 0.9f, -1 }, { 0.5f, 0.1f, -1 },
+        { 0.0f, 0.1f, -1 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FindBrickTypeAtTexturePoint(c.u, c.v), c.type) << c.u << "," << c.v;
 }
 
 } // namespace

@@ -185,6 +185,22 @@ TEST_F(LevelEditorTest, ClicksBesideTheFieldPaintNothing)
     EXPECT_EQ(BrickCells(), 0);
 }
 
+TEST_F(LevelEditorTest, PaletteClickSelectsTheTypeUnderThePointer)
+{
+    // Type 3's box on the brick image: u 0 .. 0.25, v 0.06 .. 0.12.
+    const float top = 0.6f * EDITOR_VIEW_DEPTH + g_Scroll;
+    PointAtLevel(-0.475f + 0.1f * 0.4f, top + 0.09f * 16.0f / 30.0f);
+    Click();
+    EXPECT_EQ(g_EditorBrick, 1);
+    // A point on no box selects type 0 (after the double-click time: a quick second press
+    // belongs to the field).
+    Pass(EDITOR_DOUBLE_CLICK_FRAMES);
+    PointAtLevel(-0.475f + 0.9f * 0.4f, top + 0.9f * 16.0f / 30.0f);
+    Click();
+    EXPECT_EQ(g_EditorBrick, 0);
+    EXPECT_EQ(BrickCells(), 0);
+}
+
 TEST_F(LevelEditorTest, SpaceClickAndDragPlaceAGenerator)
 {
     g_EditorEnemyType = 2;
@@ -243,6 +259,12 @@ TEST_F(LevelEditorTest, SavedLevelOpensAgainByteForByte)
     g_Level.generatorCount = 1;
     g_Level.generators[0] = EnemyGenerator { 0.25f, 0.5f, 0.1f, 0.05f, 3 };
     g_EditorFolder = 1;
+    // Boss 1 from the boss spinner's right arrow; the file need not exist.
+    g_MainScript.bossCount = 3;
+    g_Input.mouseX = 300;
+    g_Input.mouseY = 230;
+    Click();
+    ASSERT_EQ(g_EditorBoss, 1);
 
     ClickPanel(50);
     ASSERT_EQ(g_EditorSaveDialog, 1);
@@ -259,6 +281,10 @@ TEST_F(LevelEditorTest, SavedLevelOpensAgainByteForByte)
     ClickPanel(10);
     EXPECT_EQ(BrickCells(), 0);
     EXPECT_EQ(g_Level.generatorCount, 0);
+    g_Input.mouseX = 50;
+    g_Input.mouseY = 230;
+    Click();
+    ASSERT_EQ(g_EditorBoss, 0);
 
     ClickPanel(30);
     ASSERT_EQ(g_EditorOpenDialog, 1);
@@ -267,6 +293,8 @@ TEST_F(LevelEditorTest, SavedLevelOpensAgainByteForByte)
     Click();
     EXPECT_EQ(g_EditorOpenDialog, 0);
     EXPECT_EQ(LevelBytes(), saved);
+    EXPECT_EQ(g_Level.bossNumber, 1);
+    EXPECT_EQ(g_EditorBoss, 1);
     EXPECT_EQ(g_NextBrickId, 3);
 }
 
