@@ -30,6 +30,7 @@
 #include "game/shell/help_screen.h"
 #include "game/shell/high_score_screen.h"
 #include "game/shell/high_scores.h"
+#include "game/shell/level_editor.h"
 #include "game/shell/logo_intro.h"
 #include "game/shell/main_script_check.h"
 #include "game/shell/menu_widgets.h"
@@ -214,6 +215,9 @@ void DrawState()
         DrawMenuBackground();
         PresentationSlideshowScreen();
         break;
+    case GAME_STATE_LEVEL_EDITOR:
+        LevelEditorState();
+        break;
     case GAME_STATE_QUIT:
     case GAME_STATE_QUIT_NOW:
         g_ExitCode = g_MenuExitCode;
@@ -236,8 +240,10 @@ void HandleEscape()
     case GAME_STATE_HIGH_SCORES:
     case GAME_STATE_CREDITS:
     case GAME_STATE_NEW_GAME:
-    case GAME_STATE_LEVEL_EDITOR:
         g_GameState = GAME_STATE_MAIN_MENU;
+        break;
+    case GAME_STATE_LEVEL_EDITOR:
+        LeaveLevelEditor();
         break;
     default:
         break;
