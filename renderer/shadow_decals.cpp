@@ -14,23 +14,11 @@ using namespace shadow;
 
 namespace {
 
-constexpr int SCRATCH_SIZE = 20000;
-
-Vector3 Cross(const Vector3& a, const Vector3& b)
-{
-    return Vector3{ a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x };
-}
-
-Vector3 NormalisedIfLong(const Vector3& v)
-{
-    const float length = sqrtf(Dot(v, v));
-    return length > 0.0f ? Scale(v, 1.0f / length) : v;
-}
-
 struct DecalBuilder {
-    std::vector<Vertex3D> vertices = std::vector<Vertex3D>(SCRATCH_SIZE);
-    std::vector<ClipTriangle> triangles = std::vector<ClipTriangle>(SCRATCH_SIZE);
-    std::vector<int> map = std::vector<int>(SCRATCH_SIZE);
+    Scratch& scratch = BuilderScratch();
+    Vertex3D* vertices = scratch.vertices;
+    ClipTriangle* triangles = scratch.triangles;
+    int* map = scratch.map;
     CRenderContext* context;
     CRenderObject* target;
     CObject3D* occluder;
@@ -94,14 +82,9 @@ struct DecalBuilder {
             }
         }
         if (k > 0 && csg.root != nullptr) {
-            csg.triangles = triangles.data();
-            csg.triangleCount = k;
-            csg.vertexArray = vertices.data();
-            csg.vertexCount = occluderVertices;
-            csg.triangleCapacity = SCRATCH_SIZE;
-            csg.vertexCapacity = SCRATCH_SIZE;
+            AttachScratch(csg, scratch, k, occluderVertices);
             csg.CollectTreePlanes(csg.root);
-            const int split = csg.SplitTrianglesByPlanes(0, triangles.data(), k, -1.0f);
+            const int split = csg.SplitTrianglesByPlanes(0, triangles, k, -1.0f);
             if (split > 0) {
                 Emit(csg, split, receiver, face, q, n, d, dL);
             }
@@ -193,7 +176,7 @@ struct DecalBuilder {
             target->SetVertexColorRGB(outVertices, ambient[0], ambient[1], ambient[2]);
             map[i] = outVertices++;
         }
-        if (!EmitClippedTriangles(target, triangles.data(), split < SCRATCH_SIZE ? split : SCRATCH_SIZE, map.data(), vertexCount,
+        if (!EmitClippedTriangles(target, triangles, split < SCRATCH_SIZE ? split : SCRATCH_SIZE, map, vertexCount,
                                   &outTriangles)) {
             Overflow();
             return;
@@ -376,26 +359,8 @@ void CRenderContext::DrawInstanceShadowDecals(int light, CObject3D* occluder, CO
     // A pyramid from just before the occluder (on the light's side) to 10 units beyond it,
     // through the four corners of a square of the occluder's radius across the light direction.
     const Vector3 C{ position.m[3][0], position.m[3][1], position.m[3][2] };
-    const float R = used->cachedRadius;
-    Vector3 D = Sub(L, C);
-    const float length = sqrtf(Dot(D, D));
-    if (length > 0.0f) {
-        D = Scale(D, 1.0f / length);
-    }
-    const Vector3 A = ComputePerpendicular(D, 0), B = ComputePerpendicular(D, 1);
-    Vector3 points[5];
-    points[0] = Add(C, Scale(D, R));
-    const float signs[4][2] = { { 1, 1 }, { 1, -1 }, { -1, -1 }, { -1, 1 } };
-    for (int k = 0; k < 4; ++k) {
-        const Vector3 corner = Add(C, Scale(Add(Scale(A, signs[k][0]), Scale(B, signs[k][1])), R));
-        points[k + 1] = Add(C, Scale(NormalisedIfLong(Sub(corner, L)), 10.0f));
-    }
     float packed[15];
-    for (int k = 0; k < 5; ++k) {
-        packed[3 * k] = points[k].x;
-        packed[3 * k + 1] = points[k].y;
-        packed[3 * k + 2] = points[k].z;
-    }
+    ShadowPyramid(C, used->cachedRadius, L, 1.0f, 10.0f, 1.0f, packed);
     const CIntList* faces = instance->spatialIndex.faceTree.CollectFacesInVolume(packed, instance->worldMatrix);
     b.target->Lock();
     b.target->LockIndices();
