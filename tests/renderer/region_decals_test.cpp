@@ -474,6 +474,7 @@ TEST_F(RegionDecalTest, EveryDecalFamilyDrawsTheSamePixelsAfterALostDevice)
         { "spot on regions",
             [&] { context->ProjectLightSpotOnRegions(0, 0.0f, -1.0f, 0.0f, 1.0f, 1.0f, &instance, 4, 1); },
             0xFFFFFFu },
+        { "projector on faces", [&] { context->DrawProjectedMesh(0, &projector, &floor); }, 0xFFFFFFu },
         { "projector on regions", [&] { context->DrawRegionProjection(0, &projector, &instance, 1); }, 0xFFFFFFu },
     };
     for (const Family& family : families) {
