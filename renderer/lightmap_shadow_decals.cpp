@@ -143,6 +143,7 @@ void CRenderContext::BuildLightmapShadowDecals(int light, CObject3D* occluder, C
             csg->triangles = nullptr;
             csg->vertexArray = nullptr;
             csg->triangleCount = csg->vertexCount = 0;
+            csg->triangleCapacity = csg->vertexCapacity = 0;
             if (!any) {
                 continue;
             }
