@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/window.h"
+#include "bench_device.h"
 #include "renderer/render_context.h"
 #include "renderer/render_object.h"
 
@@ -15,41 +15,19 @@ namespace {
 
 constexpr int OBJECTS = 2000;
 
-LRESULT BenchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
 std::vector<CRenderObject*> g_Cubes;
 
-// Opens the context's device once for the whole program and makes the cubes.
-bool OpenDevice()
+// Makes the texture and the cubes.
+bool MakeCubes()
 {
-    static int opened = -1;
-    if (opened >= 0) {
-        return opened == 1;
-    }
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = BenchWindowProc;
-    windowClass.lpszClassName = "OBJECTBENCH";
-    RegisterClassA(&windowClass);
-    g_RenderContext.window = CreateWindowExA(0, "OBJECTBENCH", "bench", WS_POPUP, 0, 0, 1024, 768, nullptr, nullptr,
-        nullptr, nullptr);
-    g_RenderContext.VariableRef("L") = 0;
-    opened = g_RenderContext.window != nullptr && g_RenderContext.InitDevice(1024, 768, 0) ? 1 : 0;
-    if (!opened) {
-        return false;
-    }
-    // The objects and the device go before the context's destructor frees the textures at exit.
+    // The objects go before the device at exit.
     atexit([] {
         for (CRenderObject* cube : g_Cubes) {
             cube->Release();
             delete cube;
         }
         g_Cubes.clear();
-        g_RenderContext.Shutdown();
     });
-    g_RenderContext.SetFullViewport();
     std::vector<uint8_t> pixels(32 * 32 * 4);
     for (size_t i = 0; i < pixels.size(); ++i) {
         pixels[i] = (uint8_t)(i * 7);
@@ -62,6 +40,14 @@ bool OpenDevice()
         g_Cubes.push_back(cube);
     }
     return true;
+}
+
+// Opens the context's device once for the whole program.
+bool OpenDevice()
+{
+    BenchDeviceOptions options;
+    options.trueColourTextures = false;
+    return OpenBenchDevice(options, MakeCubes);
 }
 
 // A grid of cubes in front of the camera.

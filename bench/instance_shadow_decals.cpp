@@ -1,46 +1,27 @@
 // Cost of the shadow decals of a 112-face sphere on a 2,048-face grid, with "E" = 0 (filled, not
 // drawn). Ours is CRenderContext::DrawInstanceShadowDecals, which visits only the faces the
-// grid's face tree offers inside a pyramid around the sphere; the all-faces side is
-// CRenderContext::DrawShadowDecals, which tests every face of the grid.
+// grid's face tree offers inside a pyramid around the sphere and builds a light solid only for
+// those whose light volume can hold a part of the sphere; the all-faces side is
+// CRenderContext::DrawShadowDecals, which clips the sphere against every face of the grid.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 
+#include "bench_device.h"
 #include "mesh/object3d.h"
 #include "mesh/object_instance.h"
-#include "platform/window.h"
 #include "renderer/render_context.h"
 #include "renderer/render_object.h"
 
 namespace {
 
-LRESULT BenchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
 CObject3D* g_Sphere = nullptr;
 CObject3D* g_Grid = nullptr;
 CObjectInstance* g_Instance = nullptr;
 
-bool OpenDevice()
+bool MakeObjects()
 {
-    static int opened = -1;
-    if (opened >= 0) {
-        return opened == 1;
-    }
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = BenchWindowProc;
-    windowClass.lpszClassName = "DECALBENCH";
-    RegisterClassA(&windowClass);
     CRenderContext& c = g_RenderContext;
-    c.window = CreateWindowExA(0, "DECALBENCH", "bench", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, nullptr,
-        nullptr);
-    c.VariableRef("L") = 0;
-    opened = c.window != nullptr && c.InitDevice(640, 480, 0) ? 1 : 0;
-    if (!opened) {
-        return false;
-    }
     g_Sphere = new CObject3D();
     g_Sphere->MakeSphere(1.0f, 8);   // 2 x 8 x 7 = 112 faces
     g_Sphere->position = Vector3{ 0.0f, 2.0f, 0.0f };
@@ -55,12 +36,19 @@ bool OpenDevice()
         delete g_Sphere;
         g_Grid->Free();
         delete g_Grid;
-        g_RenderContext.Shutdown();
     });
-    c.SetFullViewport();
     c.SetPointLight(0, Vector3{ 1.0f, 8.0f, 0.5f }, 1, 1, 1, 0.01f, 1000.0f);
     c.SetVariable("E", 0);
     return true;
+}
+
+bool OpenDevice()
+{
+    BenchDeviceOptions options;
+    options.width = 640;
+    options.height = 480;
+    options.trueColourTextures = false;
+    return OpenBenchDevice(options, MakeObjects);
 }
 
 void BM_InstanceShadowDecals_Ours(benchmark::State& state)
@@ -74,6 +62,8 @@ void BM_InstanceShadowDecals_Ours(benchmark::State& state)
         c.DrawInstanceShadowDecals(0, g_Sphere, g_Instance);
     }
     state.counters["triangles"] = (double)c.projectionObject->drawIndexCount / 3;
+    const CIntList* offered = g_Instance->spatialIndex.faceTree.result;
+    state.counters["faces"] = offered != nullptr ? (double)offered->count : 0.0;
 }
 
 void BM_InstanceShadowDecals_AllFaces(benchmark::State& state)
@@ -87,6 +77,7 @@ void BM_InstanceShadowDecals_AllFaces(benchmark::State& state)
         c.DrawShadowDecals(0, g_Sphere, g_Grid);
     }
     state.counters["triangles"] = (double)c.projectionObject->drawIndexCount / 3;
+    state.counters["faces"] = (double)g_Grid->faceCount;
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench_device.h"
 #include "mesh/object3d.h"
 #include "platform/d3dx9_math.h"
 #include "platform/d3dx_effect.h"
-#include "platform/window.h"
 #include "renderer/render_context.h"
 #include "renderer/render_object.h"
 
@@ -18,30 +18,12 @@ namespace {
 
 constexpr int OBJECTS = 100;
 
-LRESULT BenchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
 std::vector<CRenderObject*> g_Volumes;
 
-bool OpenDevice()
+bool MakeVolumes()
 {
-    static int opened = -1;
-    if (opened >= 0) {
-        return opened == 1;
-    }
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = BenchWindowProc;
-    windowClass.lpszClassName = "VOLUMEBENCH";
-    RegisterClassA(&windowClass);
     CRenderContext& c = g_RenderContext;
-    c.window = CreateWindowExA(0, "VOLUMEBENCH", "bench", WS_POPUP, 0, 0, 1024, 768, nullptr, nullptr, nullptr,
-        nullptr);
-    c.VariableRef("L") = 0;
-    c.stencilEnabled = 1;
-    opened = c.window != nullptr && c.InitDevice(1024, 768, 0) && c.CreateShadowVolumeEffects() ? 1 : 0;
-    if (!opened) {
+    if (!c.CreateShadowVolumeEffects()) {
         return false;
     }
     atexit([] {
@@ -50,9 +32,7 @@ bool OpenDevice()
             delete volume;
         }
         g_Volumes.clear();
-        g_RenderContext.Shutdown();
     });
-    c.SetFullViewport();
     c.SetPointLight(0, Vector3{ 0.0f, 40.0f, 100.0f }, 1, 1, 1, 0.01f, 1000.0f);
     CObject3D sphere;
     sphere.MakeSphere(1.0f, 8);   // 2 x 8 x 7 = 112 faces
@@ -66,6 +46,14 @@ bool OpenDevice()
     }
     sphere.Free();
     return true;
+}
+
+bool OpenDevice()
+{
+    BenchDeviceOptions options;
+    options.stencil = true;
+    options.trueColourTextures = false;
+    return OpenBenchDevice(options, MakeVolumes);
 }
 
 Matrix4x4 Placement(int i)

@@ -8,50 +8,36 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench_device.h"
 #include "mesh/object3d.h"
-#include "platform/window.h"
 #include "renderer/render_context.h"
 #include "renderer/render_object.h"
 
 namespace {
 
-LRESULT BenchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
 CObject3D* g_Sphere = nullptr;
 
-bool OpenDevice()
+bool MakeSphere()
 {
-    static int opened = -1;
-    if (opened >= 0) {
-        return opened == 1;
-    }
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = BenchWindowProc;
-    windowClass.lpszClassName = "SILHOUETTEBENCH";
-    RegisterClassA(&windowClass);
-    CRenderContext& c = g_RenderContext;
-    c.window = CreateWindowExA(0, "SILHOUETTEBENCH", "bench", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, nullptr,
-        nullptr);
-    c.VariableRef("L") = 0;
-    c.stencilEnabled = 1;
-    opened = c.window != nullptr && c.InitDevice(640, 480, 0) ? 1 : 0;
-    if (!opened) {
-        return false;
-    }
     g_Sphere = new CObject3D();
     g_Sphere->MakeSphere(1.0f, 50);   // 2 x 50 x 49 = 4,900 faces
     g_Sphere->position = Vector3{ 0.0f, 0.0f, 6.0f };
     atexit([] {
         g_Sphere->Free();
         delete g_Sphere;
-        g_RenderContext.Shutdown();
     });
-    c.SetFullViewport();
-    c.SetPointLight(0, Vector3{ 3.0f, 4.0f, 0.0f }, 1, 1, 1, 0.01f, 1000.0f);
+    g_RenderContext.SetPointLight(0, Vector3{ 3.0f, 4.0f, 0.0f }, 1, 1, 1, 0.01f, 1000.0f);
     return true;
+}
+
+bool OpenDevice()
+{
+    BenchDeviceOptions options;
+    options.width = 640;
+    options.height = 480;
+    options.stencil = true;
+    options.trueColourTextures = false;
+    return OpenBenchDevice(options, MakeSphere);
 }
 
 void BM_SilhouetteVolume_Ours(benchmark::State& state)

@@ -13,13 +13,12 @@ using namespace shadow;
 
 namespace {
 
-constexpr int SCRATCH_SIZE = 20000;
-
 // The scratch arrays of one call, and the running output into the target object.
 struct Projection {
-    std::vector<Vertex3D> vertices = std::vector<Vertex3D>(SCRATCH_SIZE);
-    std::vector<ClipTriangle> triangles = std::vector<ClipTriangle>(SCRATCH_SIZE);
-    std::vector<int> map = std::vector<int>(SCRATCH_SIZE);
+    Scratch& scratch = BuilderScratch();
+    Vertex3D* vertices = scratch.vertices;
+    ClipTriangle* triangles = scratch.triangles;
+    int* map = scratch.map;
     CRenderObject* target;
     int outVertices = 0;
     int outTriangles = 0;
@@ -30,12 +29,7 @@ struct Projection {
     // Point the context at the scratch arrays.
     void Attach(CCSGContext& csg, int triangleCount, int vertexCount)
     {
-        csg.triangles = triangles.data();
-        csg.triangleCount = triangleCount;
-        csg.vertexArray = vertices.data();
-        csg.vertexCount = vertexCount;
-        csg.triangleCapacity = SCRATCH_SIZE;
-        csg.vertexCapacity = SCRATCH_SIZE;
+        AttachScratch(csg, scratch, triangleCount, vertexCount);
     }
 
     // Emits the marked vertices projected from the light onto the plane (from their positions or
@@ -63,7 +57,7 @@ struct Projection {
             map[i] = outVertices++;
         }
         const int triangleCount = csg.triangleCount < SCRATCH_SIZE ? csg.triangleCount : SCRATCH_SIZE;
-        if (!EmitClippedTriangles(target, triangles.data(), triangleCount, map.data(), vertexCount, &outTriangles)) {
+        if (!EmitClippedTriangles(target, triangles, triangleCount, map, vertexCount, &outTriangles)) {
             Overflow();
             return;
         }
@@ -202,8 +196,8 @@ void CRenderContext::ProjectLightSpot(int light, float halfSizeU, Vector4 pointA
             for (int k = 0; k < n; ++k) {
                 const int a = k * (n + 1) + j, b = k * (n + 1) + j + 1, c = (k + 1) * (n + 1) + j,
                           e = (k + 1) * (n + 1) + j + 1;
-                SetTriangle(p.triangles[count++], p.vertices.data(), a, e, b);
-                SetTriangle(p.triangles[count++], p.vertices.data(), a, c, e);
+                SetTriangle(p.triangles[count++], p.vertices, a, e, b);
+                SetTriangle(p.triangles[count++], p.vertices, a, c, e);
             }
         }
         p.Attach(csg, count, gridVertices);
@@ -299,14 +293,14 @@ void CRenderContext::DrawProjectedMesh(int light, CObject3D* projector, CObject3
         for (int k = 0; k < projector->faceCount; ++k) {
             const Face3D& source = projector->faces[k];
             if (FaceValid(*projector, source)) {
-                SetTriangle(p.triangles[count++], p.vertices.data(), source.index[0], source.index[1],
+                SetTriangle(p.triangles[count++], p.vertices, source.index[0], source.index[1],
                     source.index[2]);
             }
         }
         p.Attach(csg, count, projector->vertexCount);
         if (csg.root != nullptr) {
             csg.CollectTreePlanes(csg.root);
-            const int split = csg.SplitTrianglesByPlanesWithUV(0, p.triangles.data(), count, -1.0f);
+            const int split = csg.SplitTrianglesByPlanesWithUV(0, p.triangles, count, -1.0f);
             if (split > 0) {
                 csg.triangleCount = split;
                 for (int k = 0; k < split && k < SCRATCH_SIZE; ++k) {

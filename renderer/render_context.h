@@ -331,6 +331,17 @@ struct CRenderContext {
     void ProjectLightSpot(int light, float halfSizeU, Vector4 pointAndHalfSizeV, CObject3D* mesh, int n);
     void DrawProjectedMesh(int light, CObject3D* projector, CObject3D* mesh);
 
+    // Decals on the face regions of a receiver placed with a region tree, region by region;
+    // batches carry each region group's material (and tag or lightmap pages).
+    void DrawRegionShadowDecals(int light, CObject3D* occluder, CObjectInstance* receiver);
+    void DrawRegionProjection(int light, CObject3D* projector, CObjectInstance* receiver, int flags);
+    void DrawSplitRegionShadowDecals(int light, CObject3D* occluder, CObjectInstance* receiver);
+    void ProjectLightSpotOnRegions(int light, float x, float y, float z, float halfSizeU, float halfSizeV,
+        CObjectInstance* receiver, int n, int flags);
+    // Fills the projection object with shadow decals on the lightmapped regions that carry the
+    // light, with atlas coordinates; never draws.
+    void BuildLightmapShadowDecals(int light, CObject3D* occluder, CObjectInstance* receiver, int flags);
+
     // The texture manager's group tag, and look-ups through another manager.
     void SetTextureGroupTag(char* tag);
     char* GetTextureGroupTag();

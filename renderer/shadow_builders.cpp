@@ -1,7 +1,11 @@
 // Steps shared by the shadow and projection builders.
 #include "renderer/shadow_builders.h"
 
+#include <cmath>
 #include <cstdio>
+#include <memory>
+
+#include "solid/csg_context.h"
 
 namespace shadow {
 
@@ -60,7 +64,7 @@ void IdentityWorld(CRenderContext* context)
 }
 
 bool EmitClippedTriangles(CRenderObject* target, const ClipTriangle* triangles, int count, const int* map,
-                          int vertexCount, int* outTriangles)
+                          int vertexCount, int* outTriangles, const Vertex3D* vertices, float minimumWork)
 {
     for (int k = 0; k < count; ++k) {
         const ClipTriangle& t = triangles[k];
@@ -76,12 +80,85 @@ bool EmitClippedTriangles(CRenderObject* target, const ClipTriangle* triangles, 
         if (!whole) {
             continue;
         }
+        if (vertices != nullptr && !(vertices[t.index[0]].work > minimumWork && vertices[t.index[1]].work > minimumWork
+                                     && vertices[t.index[2]].work > minimumWork)) {
+            continue;
+        }
         if (3 * *outTriangles + 3 > target->indexCount) {
             return false;
         }
         target->SetTriangle((*outTriangles)++, (uint32_t)corner[0], (uint32_t)corner[2], (uint32_t)corner[1]);
     }
     return true;
+}
+
+Scratch& BuilderScratch()
+{
+    struct Owned {
+        std::unique_ptr<Vertex3D[]> vertices{ new Vertex3D[SCRATCH_SIZE]() };
+        std::unique_ptr<ClipTriangle[]> triangles{ new ClipTriangle[SCRATCH_SIZE]() };
+        std::unique_ptr<int[]> map{ new int[SCRATCH_SIZE]() };
+        Scratch view{ vertices.get(), triangles.get(), map.get() };
+    };
+    static thread_local Owned owned;
+    return owned.view;
+}
+
+void AttachScratch(CCSGContext& csg, const Scratch& scratch, int triangleCount, int vertexCount)
+{
+    csg.triangles = scratch.triangles;
+    csg.triangleCount = triangleCount;
+    csg.vertexArray = scratch.vertices;
+    csg.vertexCount = vertexCount;
+    csg.triangleCapacity = SCRATCH_SIZE;
+    csg.vertexCapacity = SCRATCH_SIZE;
+}
+
+Vector3 Cross(const Vector3& a, const Vector3& b)
+{
+    return Vector3{ a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x };
+}
+
+float Length(const Vector3& v) { return sqrtf(Dot(v, v)); }
+
+Vector3 NormalisedIfLong(const Vector3& v)
+{
+    const float length = Length(v);
+    return length > 0.0f ? Scale(v, 1.0f / length) : v;
+}
+
+TriangleWeights::TriangleWeights(const Vector3 corners[3], const Vector3& n)
+    : q{ corners[0], corners[1], corners[2] },
+      a1(NormalisedIfLong(Cross(Sub(corners[1], corners[0]), n))),
+      a2(NormalisedIfLong(Cross(Sub(corners[2], corners[0]), n)))
+{
+}
+
+void TriangleWeights::At(const Vector3& P, float* s, float* r) const
+{
+    const float f0 = Dot(a2, q[0]) - Dot(a2, P), f1 = Dot(a2, q[1]) - Dot(a2, P);
+    const float g0 = Dot(a1, q[0]) - Dot(a1, P), g2 = Dot(a1, q[2]) - Dot(a1, P);
+    *s = -f0 / (f1 - f0);
+    *r = -g0 / (g2 - g0);
+}
+
+void ShadowPyramid(const Vector3& C, float R, const Vector3& L, float nearFactor, float far, float cornerFactor,
+                   float out[15])
+{
+    const Vector3 D = NormalisedIfLong(Sub(L, C));
+    const Vector3 A = ComputePerpendicular(D, 0), B = ComputePerpendicular(D, 1);
+    Vector3 points[5];
+    points[0] = Add(C, Scale(D, nearFactor * R));
+    const float signs[4][2] = { { 1, 1 }, { 1, -1 }, { -1, -1 }, { -1, 1 } };
+    for (int k = 0; k < 4; ++k) {
+        const Vector3 corner = Add(C, Scale(Add(Scale(A, signs[k][0]), Scale(B, signs[k][1])), cornerFactor * R));
+        points[k + 1] = Add(C, Scale(NormalisedIfLong(Sub(corner, L)), far));
+    }
+    for (int k = 0; k < 5; ++k) {
+        out[3 * k] = points[k].x;
+        out[3 * k + 1] = points[k].y;
+        out[3 * k + 2] = points[k].z;
+    }
 }
 
 }  // namespace shadow

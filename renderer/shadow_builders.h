@@ -9,6 +9,8 @@
 #include "renderer/render_context.h"
 #include "renderer/render_object.h"
 
+struct CCSGContext;
+
 namespace shadow {
 
 // The pose matrices of a mesh: its two stored matrices when it carries them (and `useStored`),
@@ -33,9 +35,54 @@ float PlaneProjection(const float plane[4], const Vector3& light, const Vector3&
 
 // Writes the kept triangles (state 1) of a clip result into the target, corners mapped through
 // `map` (source vertex -> target vertex, -1 for none) and turned (i0, i2, i1); a triangle missing a
-// corner is dropped. Returns false when the target's indices are full.
+// corner is dropped, and so is one with a corner whose work float is at or below `minimumWork`
+// when `vertices` is given. Returns false when the target's indices are full.
 bool EmitClippedTriangles(CRenderObject* target, const ClipTriangle* triangles, int count, const int* map,
-                          int vertexCount, int* outTriangles);
+                          int vertexCount, int* outTriangles, const Vertex3D* vertices = nullptr,
+                          float minimumWork = 0.0f);
+
+// Entries of each scratch array: the clip triangles, the working vertices and the index map
+// from a working vertex to the target vertex written for it.
+constexpr int SCRATCH_SIZE = 20000;
+
+// The scratch arrays of the builders. They are made once per thread and kept between calls:
+// making and clearing 3.6 MB on every call would cost more than a small shadow itself. A
+// builder writes every field it reads before reading it.
+struct Scratch {
+    Vertex3D* vertices;
+    ClipTriangle* triangles;
+    int* map;
+};
+Scratch& BuilderScratch();
+
+// Points a solid-modelling context at the scratch arrays with their capacities.
+void AttachScratch(CCSGContext& csg, const Scratch& scratch, int triangleCount, int vertexCount);
+
+Vector3 Cross(const Vector3& a, const Vector3& b);
+Vector3 NormalisedIfLong(const Vector3& v);
+float Length(const Vector3& v);
+
+// The weights (s, r) of a point P of a triangle's plane, P = q0 + s (q1 - q0) + r (q2 - q0),
+// found along the axes (q1 - q0) x n and (q2 - q0) x n; and a pair interpolated with them.
+struct TriangleWeights {
+    Vector3 q[3];
+    Vector3 a1;
+    Vector3 a2;
+    TriangleWeights(const Vector3 corners[3], const Vector3& n);
+    void At(const Vector3& P, float* s, float* r) const;
+};
+inline void Interpolate(const float* p0, const float* p1, const float* p2, float s, float r, float out[2])
+{
+    out[0] = p0[0] + s * (p1[0] - p0[0]) + r * (p2[0] - p0[0]);
+    out[1] = p0[1] + s * (p1[1] - p0[1]) + r * (p2[1] - p0[1]);
+}
+
+// The pyramid that reaches the receiving faces or regions a shadow can fall on: a near point
+// on the light's side of the occluder at C + nearFactor R D, and four far points `far` units from
+// C along the rays from the light through the corners of a square of half side cornerFactor R
+// across the light direction D. Five points (x, y, z each).
+void ShadowPyramid(const Vector3& C, float R, const Vector3& L, float nearFactor, float far, float cornerFactor,
+                   float out[15]);
 
 // The world matrix set to the identity: emitted positions are world positions.
 void IdentityWorld(CRenderContext* context);

@@ -14,23 +14,11 @@ using namespace shadow;
 
 namespace {
 
-constexpr int SCRATCH_SIZE = 20000;
-
-Vector3 Cross(const Vector3& a, const Vector3& b)
-{
-    return Vector3{ a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x };
-}
-
-Vector3 NormalisedIfLong(const Vector3& v)
-{
-    const float length = sqrtf(Dot(v, v));
-    return length > 0.0f ? Scale(v, 1.0f / length) : v;
-}
-
 struct DecalBuilder {
-    std::vector<Vertex3D> vertices = std::vector<Vertex3D>(SCRATCH_SIZE);
-    std::vector<ClipTriangle> triangles = std::vector<ClipTriangle>(SCRATCH_SIZE);
-    std::vector<int> map = std::vector<int>(SCRATCH_SIZE);
+    Scratch& scratch = BuilderScratch();
+    Vertex3D* vertices = scratch.vertices;
+    ClipTriangle* triangles = scratch.triangles;
+    int* map = scratch.map;
     CRenderContext* context;
     CRenderObject* target;
     CObject3D* occluder;
@@ -38,6 +26,50 @@ struct DecalBuilder {
     bool offset;   // written 0.0002 off the face along its normal
     bool grow = false; // each piece pushed 0.0005 outwards along both in-plane axes
     std::vector<Vector3> projected; // grow mode: the flattened positions of one face
+    // When set, a sphere around the occluder's world positions: a face whose light pyramid
+    // leaves it wholly outside one side plane cannot receive a piece, and is passed over
+    // without building its solid.
+    bool cull = false;
+    Vector3 sphereCentre{};
+    float sphereRadius = 0.0f;
+
+    void BoundOccluder()
+    {
+        if (occluder->vertexCount <= 0) {
+            return;
+        }
+        Vector3 low = vertices[0].transformedPosition, high = low;
+        for (int i = 1; i < occluder->vertexCount; ++i) {
+            const Vector3& p = vertices[i].transformedPosition;
+            low = Vector3{ fminf(low.x, p.x), fminf(low.y, p.y), fminf(low.z, p.z) };
+            high = Vector3{ fmaxf(high.x, p.x), fmaxf(high.y, p.y), fmaxf(high.z, p.z) };
+        }
+        sphereCentre = Scale(Add(low, high), 0.5f);
+        float largest = 0.0f;
+        for (int i = 0; i < occluder->vertexCount; ++i) {
+            largest = fmaxf(largest, Length(Sub(vertices[i].transformedPosition, sphereCentre)));
+        }
+        sphereRadius = largest;
+        cull = std::isfinite(sphereRadius);
+    }
+
+    // True when the sphere lies wholly in front of (outside) one of the three planes through
+    // the light and an edge of the face, the planes of the face's light volume.
+    bool OutsideLightVolume(const Vector3 q[3]) const
+    {
+        const float margin = 1e-3f * (1.0f + sphereRadius + Length(Sub(sphereCentre, L)));
+        for (int k = 0; k < 3; ++k) {
+            const Vector3 normal = Cross(Sub(q[(k + 1) % 3], L), Sub(q[k], L));
+            const float length = Length(normal);
+            if (!(length > 0.0f)) {
+                return false;
+            }
+            if (Dot(normal, Sub(sphereCentre, L)) / length > sphereRadius + margin) {
+                return true;
+            }
+        }
+        return false;
+    }
     int outVertices = 0;
     int outTriangles = 0;
     bool full = false;
@@ -72,7 +104,7 @@ struct DecalBuilder {
             }
         }
         const Vector3 c = Scale(Add(Add(q[0], q[1]), q[2]), 0.33333334f);
-        if (!(Dot(n, Sub(c, L)) < 0.0f) || occluderVertices == 0 || !(t > 1.0f)) {
+        if (!(Dot(n, Sub(c, L)) < 0.0f) || occluderVertices == 0 || !(t > 1.0f) || (cull && OutsideLightVolume(q))) {
             return;
         }
         for (int i = 0; i < occluderVertices; ++i) {
@@ -94,14 +126,9 @@ struct DecalBuilder {
             }
         }
         if (k > 0 && csg.root != nullptr) {
-            csg.triangles = triangles.data();
-            csg.triangleCount = k;
-            csg.vertexArray = vertices.data();
-            csg.vertexCount = occluderVertices;
-            csg.triangleCapacity = SCRATCH_SIZE;
-            csg.vertexCapacity = SCRATCH_SIZE;
+            AttachScratch(csg, scratch, k, occluderVertices);
             csg.CollectTreePlanes(csg.root);
-            const int split = csg.SplitTrianglesByPlanes(0, triangles.data(), k, -1.0f);
+            const int split = csg.SplitTrianglesByPlanes(0, triangles, k, -1.0f);
             if (split > 0) {
                 Emit(csg, split, receiver, face, q, n, d, dL);
             }
@@ -193,7 +220,7 @@ struct DecalBuilder {
             target->SetVertexColorRGB(outVertices, ambient[0], ambient[1], ambient[2]);
             map[i] = outVertices++;
         }
-        if (!EmitClippedTriangles(target, triangles.data(), split < SCRATCH_SIZE ? split : SCRATCH_SIZE, map.data(), vertexCount,
+        if (!EmitClippedTriangles(target, triangles, split < SCRATCH_SIZE ? split : SCRATCH_SIZE, map, vertexCount,
                                   &outTriangles)) {
             Overflow();
             return;
@@ -376,26 +403,8 @@ void CRenderContext::DrawInstanceShadowDecals(int light, CObject3D* occluder, CO
     // A pyramid from just before the occluder (on the light's side) to 10 units beyond it,
     // through the four corners of a square of the occluder's radius across the light direction.
     const Vector3 C{ position.m[3][0], position.m[3][1], position.m[3][2] };
-    const float R = used->cachedRadius;
-    Vector3 D = Sub(L, C);
-    const float length = sqrtf(Dot(D, D));
-    if (length > 0.0f) {
-        D = Scale(D, 1.0f / length);
-    }
-    const Vector3 A = ComputePerpendicular(D, 0), B = ComputePerpendicular(D, 1);
-    Vector3 points[5];
-    points[0] = Add(C, Scale(D, R));
-    const float signs[4][2] = { { 1, 1 }, { 1, -1 }, { -1, -1 }, { -1, 1 } };
-    for (int k = 0; k < 4; ++k) {
-        const Vector3 corner = Add(C, Scale(Add(Scale(A, signs[k][0]), Scale(B, signs[k][1])), R));
-        points[k + 1] = Add(C, Scale(NormalisedIfLong(Sub(corner, L)), 10.0f));
-    }
     float packed[15];
-    for (int k = 0; k < 5; ++k) {
-        packed[3 * k] = points[k].x;
-        packed[3 * k + 1] = points[k].y;
-        packed[3 * k + 2] = points[k].z;
-    }
+    ShadowPyramid(C, used->cachedRadius, L, 1.0f, 10.0f, 1.0f, packed);
     const CIntList* faces = instance->spatialIndex.faceTree.CollectFacesInVolume(packed, instance->worldMatrix);
     b.target->Lock();
     b.target->LockIndices();
@@ -403,6 +412,7 @@ void CRenderContext::DrawInstanceShadowDecals(int light, CObject3D* occluder, CO
         b.vertices[v].position = used->vertices[v].position;
         b.vertices[v].transformedPosition = used->vertices[v].transformedPosition;
     }
+    b.BoundOccluder();
     for (const CListNode<int>* node = faces != nullptr ? faces->first : nullptr; node != nullptr; node = node->next) {
         if (node->value >= 0 && node->value < receiver->faceCount) {
             b.OnFace(receiver, node->value);

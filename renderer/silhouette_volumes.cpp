@@ -19,12 +19,16 @@ struct SilhouetteEdge {
 
 // Edges between a face turned to the light (or edge-on) and its neighbour turned away, faces in
 // mesh order and edges in winding order; an edge met again in either direction is kept once.
-std::vector<SilhouetteEdge> FindSilhouette(const CObject3D& mesh, size_t capacity)
+// The edge index and the set keep their storage from call to call: allocating them afresh each
+// frame costs more than filling them.
+const std::vector<SilhouetteEdge>& FindSilhouette(const CObject3D& mesh, size_t capacity)
 {
-    EdgeIndex index;
+    static thread_local EdgeIndex index;
+    static thread_local std::vector<SilhouetteEdge> edges;
+    static thread_local std::unordered_set<uint64_t> seen;
     index.Build(mesh);
-    std::vector<SilhouetteEdge> edges;
-    std::unordered_set<uint64_t> seen;
+    edges.clear();
+    seen.clear();
     for (int f = 0; f < mesh.faceCount; ++f) {
         const Face3D& face = mesh.faces[f];
         if (face.tag != 1 || !FaceValid(mesh, face)) {
@@ -88,7 +92,7 @@ void CRenderContext::DrawSilhouetteShadowVolume(int light, CObject3D* mesh)
     }
     CRenderObject* o = builtInObjects[0];
     const int capacity = o->vertexCount / 4 < o->indexCount / 6 ? o->vertexCount / 4 : o->indexCount / 6;
-    const std::vector<SilhouetteEdge> edges = FindSilhouette(*mesh, capacity > 0 ? (size_t)capacity : 0);
+    const std::vector<SilhouetteEdge>& edges = FindSilhouette(*mesh, capacity > 0 ? (size_t)capacity : 0);
     const int keepCulling = VariableRef("C");
 
     o->Lock();
