@@ -219,14 +219,15 @@ struct TriangleTest {
         oab = -mab.Dot(pa);
         obc = -mbc.Dot(pb);
         oca = -mca.Dot(pc);
-        const float size = std::max({std::fabs(pa.x), std::fabs(pa.y), std::fabs(pa.z), std::fabs(pb.x),
-                                     std::fabs(pb.y), std::fabs(pb.z), std::fabs(pc.x), std::fabs(pc.y),
-                                     std::fabs(pc.z)});
+        // Folded pairwise from the left, which keeps the first of equal values (as a search
+        // over the list does) and stays inline.
+        float size = std::fabs(pa.x);
+        for (const float f : {pa.y, pa.z, pb.x, pb.y, pb.z, pc.x, pc.y, pc.z}) size = std::max(size, std::fabs(f));
         const float margin = LENGTH_EPS + 1e-5f * size;
-        lo = Vector3{std::min({pa.x, pb.x, pc.x}) - margin, std::min({pa.y, pb.y, pc.y}) - margin,
-                     std::min({pa.z, pb.z, pc.z}) - margin};
-        hi = Vector3{std::max({pa.x, pb.x, pc.x}) + margin, std::max({pa.y, pb.y, pc.y}) + margin,
-                     std::max({pa.z, pb.z, pc.z}) + margin};
+        lo = Vector3{std::min(std::min(pa.x, pb.x), pc.x) - margin, std::min(std::min(pa.y, pb.y), pc.y) - margin,
+                     std::min(std::min(pa.z, pb.z), pc.z) - margin};
+        hi = Vector3{std::max(std::max(pa.x, pb.x), pc.x) + margin, std::max(std::max(pa.y, pb.y), pc.y) + margin,
+                     std::max(std::max(pa.z, pb.z), pc.z) + margin};
     }
 
     bool Blocks(int v, Vector3 p) const
