@@ -205,24 +205,29 @@ struct TriangleTest {
     bool degenerate;
 
     TriangleTest(Vector3 n, int ia, int ib, int ic, Vector3 qa, Vector3 qb, Vector3 qc)
-        : a(ia), b(ib), c(ic), pa(qa), pb(qb), pc(qc)
+        : TriangleTest(ia, ib, ic, qa, qb, qc, Normalised(n.Cross(qb - qa)), Normalised(n.Cross(qc - qb)),
+                       Normalised(n.Cross(qa - qc)))
+    {
+    }
+
+    // With the three edge planes' normals already at hand (as the constructor above makes them).
+    TriangleTest(int ia, int ib, int ic, Vector3 qa, Vector3 qb, Vector3 qc, Vector3 nab, Vector3 nbc, Vector3 nca)
+        : a(ia), b(ib), c(ic), pa(qa), pb(qb), pc(qc), mab(nab), mbc(nbc), mca(nca)
     {
         degenerate = a == b || b == c || a == c || LengthAtMostEps(pb - pa) || LengthAtMostEps(pc - pb) ||
                      LengthAtMostEps(pa - pc);
-        mab = Normalised(n.Cross(pb - pa));
-        mbc = Normalised(n.Cross(pc - pb));
-        mca = Normalised(n.Cross(pa - pc));
         oab = -mab.Dot(pa);
         obc = -mbc.Dot(pb);
         oca = -mca.Dot(pc);
-        const float size = std::max({std::fabs(pa.x), std::fabs(pa.y), std::fabs(pa.z), std::fabs(pb.x),
-                                     std::fabs(pb.y), std::fabs(pb.z), std::fabs(pc.x), std::fabs(pc.y),
-                                     std::fabs(pc.z)});
+        // Folded pairwise from the left, which keeps the first of equal values (as a search
+        // over the list does) and stays inline.
+        float size = std::fabs(pa.x);
+        for (const float f : {pa.y, pa.z, pb.x, pb.y, pb.z, pc.x, pc.y, pc.z}) size = std::max(size, std::fabs(f));
         const float margin = LENGTH_EPS + 1e-5f * size;
-        lo = Vector3{std::min({pa.x, pb.x, pc.x}) - margin, std::min({pa.y, pb.y, pc.y}) - margin,
-                     std::min({pa.z, pb.z, pc.z}) - margin};
-        hi = Vector3{std::max({pa.x, pb.x, pc.x}) + margin, std::max({pa.y, pb.y, pc.y}) + margin,
-                     std::max({pa.z, pb.z, pc.z}) + margin};
+        lo = Vector3{std::min(std::min(pa.x, pb.x), pc.x) - margin, std::min(std::min(pa.y, pb.y), pc.y) - margin,
+                     std::min(std::min(pa.z, pb.z), pc.z) - margin};
+        hi = Vector3{std::max(std::max(pa.x, pb.x), pc.x) + margin, std::max(std::max(pa.y, pb.y), pc.y) + margin,
+                     std::max(std::max(pa.z, pb.z), pc.z) + margin};
     }
 
     bool Blocks(int v, Vector3 p) const
@@ -532,6 +537,8 @@ struct LinkedRing {
     std::vector<std::pair<int, int>> edgeEnds; // (first, second entry) of each edge ever made
     std::vector<int> edgeStamp;
     std::vector<int> beyondNext, beyondWitness;
+    std::vector<int> planeNext; // the successor each entry's edge plane was made with, -1 = none
+    std::vector<Vector3> planeM;
     int lastWitness; // the entry last found beyond an edge, -1 = none
     // Why the ear at an entry was last refused, for the neighbours it had then: a corner that
     // turns the wrong way, an entry inside the triangle or an edge across the diagonal. The
@@ -684,6 +691,8 @@ struct LinkedRing {
         }
         margin = LENGTH_EPS + 1e-5f * size;
         beyondNext.assign(count, -1);
+        planeNext.assign(count, -1);
+        planeM.resize(count);
         beyondWitness.assign(count, -1);
         lastWitness = -1;
         slack = 2e-6f * size;
@@ -747,8 +756,23 @@ struct LinkedRing {
         edges.Insert((int)edgeEnds.size() - 1, std::min(ua, ub), std::min(va, vb), std::max(ua, ub), std::max(va, vb));
     }
 
-    // Whether the ear at entry k, between its present neighbours, may be cut.
-    bool EarAccepted(int k, Vector3 m)
+    // The plane through the edge from entry k to its successor, facing out of the ring: m and
+    // the offset that puts points of the edge at 0.
+    // Kept per entry for the successor it was made with: the edge before an ear was usually
+    // looked at as the walk passed it.
+    Vector3 EdgePlane(int k)
+    {
+        const int j = next[k];
+        if (planeNext[k] == j) return planeM[k];
+        const Vector3 m = Normalised(n.Cross(ring->pos[j] - ring->pos[k]));
+        planeNext[k] = j;
+        planeM[k] = m;
+        return m;
+    }
+
+    // Whether the ear at entry k, between its present neighbours, may be cut. A refusal that
+    // still stands is answered from the memo, before any geometry is computed.
+    bool EarAccepted(int k)
     {
         const Ring& r = *ring;
         const int pv = prev[k];
@@ -763,17 +787,23 @@ struct LinkedRing {
         const Vector3 pprv = r.pos[pv];
         const Vector3 pcur = r.pos[k];
         const Vector3 pnxt = r.pos[nx];
+        const Vector3 m = EdgePlane(k);
         if (!(m.Dot(pprv) - m.Dot(pcur) <= 0.0f)) {
             memo.block = EAR_REFLEX;
             return false;
         }
         int witness = -1;
-        if (TriangleBlocked(TriangleTest(n, r.idx[pv], r.idx[k], r.idx[nx], pprv, pcur, pnxt), witness)) {
+        // The diagonal's plane, facing away from the ear; the triangle's third side faces the
+        // other way (the same numbers negated).
+        const Vector3 diagonal = Normalised(n.Cross(pnxt - pprv));
+        const TriangleTest test(r.idx[pv], r.idx[k], r.idx[nx], pprv, pcur, pnxt, EdgePlane(pv), m,
+                                Vector3{-diagonal.x, -diagonal.y, -diagonal.z});
+        if (TriangleBlocked(test, witness)) {
             memo.block = EAR_VERTEX;
             memo.k = witness;
             return false;
         }
-        if (DiagonalBlocked(r.idx[pv], r.idx[nx], pprv, pnxt, witness)) {
+        if (DiagonalBlocked(r.idx[pv], r.idx[nx], pprv, pnxt, diagonal, witness)) {
             memo.block = EAR_EDGE;
             memo.k = witness;
             memo.j = next[witness];
@@ -829,7 +859,7 @@ struct LinkedRing {
     // HasVertexBeyondEdge for the edge from entry k to its successor. Entries are only ever
     // removed, so an edge with nothing beyond it keeps nothing beyond it, and one with an entry
     // beyond keeps that answer while the entry remains: both are remembered per edge.
-    bool HasBeyond(int k, Vector3 m, float offset)
+    bool HasBeyond(int k)
     {
         const Ring& r = *ring;
         const int j = next[k];
@@ -838,6 +868,8 @@ struct LinkedRing {
             if (w < 0) return false;
             if (alive[w]) return true;
         }
+        const Vector3 m = EdgePlane(k);
+        const float offset = -m.Dot(r.pos[k]);
         const int e0 = r.idx[k];
         const int e1 = r.idx[j];
         auto beyond = [&](int v) {
@@ -882,10 +914,8 @@ struct LinkedRing {
 
     // SegmentBlocked with proper crossings. With grids, over the edges whose cells the diagonal
     // touches; edges that an ear removed are dropped from the grid as they are met.
-    bool DiagonalBlocked(int a, int b, Vector3 pa, Vector3 pb, int& witness)
+    bool DiagonalBlocked(int a, int b, Vector3 pa, Vector3 pb, Vector3 m, int& witness)
     {
-        const Vector3 d = pb - pa;
-        const Vector3 m = Normalised(n.Cross(d));
         const float sb = m.Dot(pb);
         if (!gridded) {
             // The edges of the blocks whose edge box meets the diagonal's.
@@ -1010,16 +1040,12 @@ bool ClipRing(Ring& r, Vector3 n, const int* remap, Output& out)
     int steps = 0;
     while (c > 1 && steps < 2 * ring.count) {
         const int nx = ring.next[cur];
-        const Vector3 pcur = r.pos[cur];
-        const Vector3 pnxt = r.pos[nx];
-        const Vector3 m = Normalised(n.Cross(pnxt - pcur));
-        const float offset = -m.Dot(pcur);
-        if (!failed && !ring.HasBeyond(cur, m, offset)) {
+        if (!failed && !ring.HasBeyond(cur)) {
             --c;
             cur = nx;
         } else {
             const int pv = ring.prev[cur];
-            const bool accepted = ring.EarAccepted(cur, m);
+            const bool accepted = ring.EarAccepted(cur);
             const int prv = r.idx[pv];
             const int vcur = r.idx[cur];
             const int nxt = r.idx[nx];
