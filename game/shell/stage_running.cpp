@@ -27,7 +27,6 @@
 int g_NewGameRequested = 0;
 int g_StartFromCode = 0;
 int g_LevelPending = 0;
-int g_TurretLevelValue = -1;
 int g_Paused = 0;
 int g_InGameQuitBox = 0;
 

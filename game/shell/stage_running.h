@@ -3,14 +3,14 @@
 // frame's result, the end screens and the way back to the menu.
 #pragma once
 
+#include "game/play_level_kinds.h"
+
 // Set by the new-game screen; the playing state then starts a game.
 extern int g_NewGameRequested;
 // Set by a valid level code: the game starts at g_CodeStage with g_CodeLives.
 extern int g_StartFromCode;
 // 1 while the next level must be chosen and started.
 extern int g_LevelPending;
-// The turret value of the stage, kept when a ray or turret stage is tried.
-extern int g_TurretLevelValue;
 extern int g_Paused;
 // 1 while the in-game quit box is shown over the frozen frame.
 extern int g_InGameQuitBox;
