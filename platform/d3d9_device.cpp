@@ -3,6 +3,7 @@
 // texture coordinates need no flip; presenting flips once onto the window.
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 
 #ifdef RUVEX_KEEP_DRIVERS_LOADED
 #include <dlfcn.h>
@@ -67,8 +68,24 @@ static void KeepLoadedLibraries()
 }
 #endif
 
+// The software rasteriser keeps each frame's bins and draw states in heap blocks that it frees
+// when the frame is drawn and allocates again for the next one, a copy of the whole fragment
+// state for every texture or state change. With the allocator's defaults the freed top of the
+// heap goes back to the system every frame, and every block of the next frame page-faults in
+// again: the heap top is kept instead, so a frame reuses the memory of the frame before.
+static void KeepHeapForDrawing()
+{
+    static bool done = false;
+    if (!done) {
+        done = true;
+        mallopt(M_TRIM_THRESHOLD, 256 << 20);
+        mallopt(M_TOP_PAD, 16 << 20);
+    }
+}
+
 HRESULT D3D9Device::Open(SDL_Window* sdlWindow, D3DPRESENT_PARAMETERS* presentParameters)
 {
+    KeepHeapForDrawing();
     window = sdlWindow;
     context = SDL_GL_CreateContext(window);
     if (context == nullptr) {
@@ -717,6 +734,7 @@ HRESULT D3D9Device::SetViewport(const D3DVIEWPORT9* wanted)
         return D3DERR_INVALIDCALL;
     }
     viewport = *wanted;
+    screenSpaceSet = false;
     glViewport((GLint)viewport.X, (GLint)viewport.Y, (GLsizei)viewport.Width, (GLsizei)viewport.Height);
     glDepthRange(viewport.MinZ, viewport.MaxZ);
     return D3D_OK;

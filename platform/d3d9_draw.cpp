@@ -540,14 +540,26 @@ void D3D9Device::PrepareDrawState(const VertexLayout& layout)
     UINT targetHeight;
     TargetSize(&targetWidth, &targetHeight);
     if (layout.pretransformed) {
-        glDisable(GL_LIGHTING);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glViewport(0, 0, (GLsizei)targetWidth, (GLsizei)targetHeight);
-        glDepthRange(0.0, 1.0);
+        if (!screenSpaceSet || screenSpaceWidth != targetWidth || screenSpaceHeight != targetHeight) {
+            glDisable(GL_LIGHTING);
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            glViewport(0, 0, (GLsizei)targetWidth, (GLsizei)targetHeight);
+            glDepthRange(0.0, 1.0);
+            screenSpaceSet = true;
+            screenSpaceWidth = targetWidth;
+            screenSpaceHeight = targetHeight;
+        }
         return;
+    }
+    if (screenSpaceSet) {
+        // Back from screen-space draws: the device's viewport, and lighting set up again.
+        glViewport((GLint)viewport.X, (GLint)viewport.Y, (GLsizei)viewport.Width, (GLsizei)viewport.Height);
+        glDepthRange(viewport.MinZ, viewport.MaxZ);
+        screenSpaceSet = false;
+        lightsDirty = true;
     }
     if (lightsDirty) {
         ApplyLights();
@@ -653,7 +665,7 @@ void D3D9Device::PointDrawArrays(const VertexLayout& layout, const uint8_t* vert
     }
 }
 
-void D3D9Device::FinishDraw(const VertexLayout& layout)
+void D3D9Device::FinishDraw(const VertexLayout&)
 {
     if (shaderDraw) {
         EndShaderDraw();
@@ -662,12 +674,6 @@ void D3D9Device::FinishDraw(const VertexLayout& layout)
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);
-    if (layout.pretransformed) {
-        glViewport((GLint)viewport.X, (GLint)viewport.Y, (GLsizei)viewport.Width, (GLsizei)viewport.Height);
-        glDepthRange(viewport.MinZ, viewport.MaxZ);
-        // Lighting was switched off for screen vertices; set it up again for the next draw.
-        lightsDirty = true;
-    }
 }
 
 HRESULT D3D9Device::DrawArrays(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices, UINT stride,

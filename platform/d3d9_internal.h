@@ -224,6 +224,11 @@ struct D3D9Device final : IDirect3DDevice9 {
     bool stencilDirty = true;
     bool blendDirty = true;
     bool depthDirty = true;
+    // Set while OpenGL holds the screen-space setup of pretransformed draws (identity matrices,
+    // lighting off, the whole target of this size as viewport); consecutive screen-space draws
+    // keep it, and the first world-space draw after them puts the device's viewport back.
+    bool screenSpaceSet = false;
+    UINT screenSpaceWidth = 0, screenSpaceHeight = 0;
     std::vector<float> scratch;
 
     // Unindexed triangles (screen-space, or unlit world-space) held back to go to OpenGL as one draw: each draw whose
