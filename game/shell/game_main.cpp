@@ -24,6 +24,7 @@
 #include "game/screen_metrics.h"
 #include "game/menu_texts.h"
 #include "game/shell/config_files.h"
+#include "game/shell/editor_texts.h"
 #include "game/shell/end_title.h"
 #include "game/shell/frame_timer.h"
 #include "game/shell/credits_screen.h"
@@ -322,6 +323,7 @@ int GameStartup()
     LoadShortConfig();
     ResetHighScores();
     LoadHighScores();
+    ReadDefinitionFile(g_EditorTextKeywords, "data/scripts/editeur.txt");
     if (!CheckMainScriptCounts())
         return 0;
 
@@ -500,6 +502,7 @@ void GameShutdown()
         ReleaseSoundEffects();
     }
     UnloadHelpScreen();
+    ReleaseEditorTexts();
     UnloadGameResources();
     ReleaseRunObjects();
     ReleaseTitleFonts();
