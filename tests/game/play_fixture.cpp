@@ -43,6 +43,8 @@ void ResetPlayState(unsigned int seed)
     g_LaunchWaveSpeed = 1.0f;
     g_RespawnTimer = 20;
     g_RespawnClockMs = 0.0f;
+    g_PlayMs = 0.0f;
+    g_BoltFrame = 0;
     memset(&g_Paddle, 0, sizeof g_Paddle);
     g_Paddle.x = g_Paddle.previousX = 0.5f;
     g_Paddle.y = 3.9f;
