@@ -45,10 +45,6 @@ constexpr float MOUSE_SCALE = 1500.0f;
 // Nominal length of a frame of factor 1, for the paddle's once-a-second advance check.
 constexpr float FRAME_MS = 17.0f;
 
-// Play time since the last second's tick, and the frame counter the bolts' shapes change by.
-float g_PlayMs = 0.0f;
-unsigned int g_BoltFrame = 0;
-
 // The factor of this frame, bounded, with the second's tick it brings.
 float ReadClock(bool* secondTick)
 {

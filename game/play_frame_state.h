@@ -16,6 +16,9 @@ extern int g_BallHeld;
 // The launch oscillator: the launch angle is g_LaunchWave * 140 / 64 + 20 degrees.
 extern float g_LaunchWave;
 extern float g_LaunchWaveSpeed;
+// Play time since the last second's tick, and the frame counter the bolts' shapes change by.
+extern float g_PlayMs;
+extern unsigned int g_BoltFrame;
 extern int g_GluePaddle;
 extern int g_SecondPaddleOn;
 extern int g_ShieldTimer;

@@ -4,6 +4,7 @@
 #include "game/paddle.h"
 #include "game/play_camera.h"
 #include "game/play_frame_state.h"
+#include "game/play_level_kinds.h"
 #include "game/play_records.h"
 #include "play_fixture.h"
 #include "screens2d/layer2d.h"
@@ -49,7 +50,8 @@ TEST(PlayCamera, TheRevealHoldsTheScroll)
     ResetPlayState();
     g_Scroll = 0.0f;
     g_LevelIntroPhase = 1;
-    g_LevelIntroBand = 1.0f;
+    g_LevelIntroBand = 2.0f;
+    g_LevelIntroSweep = 1.0f;
     AddTestBall(0.5f, 3.875f, 0, 0);
     UpdatePlayCamera(true, 1.0f, 800, 600);
     EXPECT_FLOAT_EQ(g_Scroll, 0.0f);

@@ -12,6 +12,7 @@
 #include "game/brick_grid.h"
 #include "game/paddle.h"
 #include "game/play_effects.h"
+#include "game/play_enemies.h"
 #include "game/play_frame.h"
 #include "game/screen_metrics.h"
 #include "screens2d/input_state.h"
@@ -39,6 +40,11 @@ void ResetPlayState(unsigned int seed)
     g_GluePaddle = g_SecondPaddleOn = g_ShieldTimer = 0;
     g_FreezeTimer = g_ReverseTimer = 0;
     g_LaunchWave = 16.0f;
+    g_LaunchWaveSpeed = 1.0f;
+    g_RespawnTimer = 20;
+    g_RespawnClockMs = 0.0f;
+    g_PlayMs = 0.0f;
+    g_BoltFrame = 0;
     memset(&g_Paddle, 0, sizeof g_Paddle);
     g_Paddle.x = g_Paddle.previousX = 0.5f;
     g_Paddle.y = 3.9f;

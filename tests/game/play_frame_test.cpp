@@ -304,13 +304,15 @@ TEST(PlayFrame, TheFrozenFrameMovesNothingButTheCameraAndFreesTheCursor)
 {
     ResetFrameState();
     RunFirstFrame();
+    // The only ball in play flies up, above the view.
+    g_BallCount = 0;
     AddTestBall(0.3f, 1.0f, 0.004f, -0.01f);
-    const GameBall ball = g_Balls[1];
+    g_Scroll = 2.0f;
+    const GameBall ball = g_Balls[0];
     const Paddle paddle = g_Paddle;
-    const float scroll = g_Scroll;
     DrawFrozenGameFrame();
-    EXPECT_EQ(memcmp(&ball, &g_Balls[1], sizeof ball), 0);
+    EXPECT_EQ(memcmp(&ball, &g_Balls[0], sizeof ball), 0);
     EXPECT_EQ(memcmp(&paddle, &g_Paddle, sizeof paddle), 0);
-    EXPECT_LT(g_Scroll, scroll) << "the camera climbs toward the ball above the view";
+    EXPECT_FLOAT_EQ(g_Scroll, 2.0f - 0.01f) << "the camera climbs toward the ball above the view at its speed";
     EXPECT_EQ(g_Input.captureMouse, 0);
 }

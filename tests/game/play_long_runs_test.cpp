@@ -24,6 +24,8 @@
 #include "game/play_frame_state.h"
 #include "game/play_records.h"
 #include "game_fixtures.h"
+#include "platform/d3d9.h"
+#include "renderer/render_context.h"
 #include "play_fixture.h"
 #include "screens2d/input_state.h"
 
@@ -261,13 +263,22 @@ void RandomRun(LevelVariant variant, uint32_t seed, int frames, std::vector<uint
 
 class PlayLongRuns : public ::testing::Test {
 protected:
-    void SetUp() override { g_TestFactor = 1.0f; }
+    // These runs play headless: a device an earlier test left open would make every frame draw,
+    // and the graphics driver's own allocations would be counted as play's.
+    void SetUp() override
+    {
+        g_TestFactor = 1.0f;
+        m_device = g_RenderContext.device;
+        g_RenderContext.device = nullptr;
+    }
     void TearDown() override
     {
+        g_RenderContext.device = m_device;
         SetPlayClock(nullptr);
         g_BossScriptReady = 0;
         FreeBrickInstances();
     }
+    IDirect3DDevice9* m_device = nullptr;
 };
 
 } // namespace

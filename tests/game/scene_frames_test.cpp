@@ -12,6 +12,7 @@
 #include "foundation/png_writer.h"
 #include "game/brick_instances.h"
 #include "game/game_config.h"
+#include "game/level_start.h"
 #include "game/play_camera.h"
 #include "game/play_frame.h"
 #include "game/play_records.h"
@@ -117,6 +118,10 @@ TEST_F(SceneFrames, UpdateGameFrameWithAndWithoutADeviceStaysEqual)
 {
     const auto run = [](bool drawn) {
         SetupScriptedScene();
+        // The scripted scene is mid-level: no first-frame setup; factor 1 whatever clock an
+        // earlier test left.
+        g_FirstPlayFrame = 0;
+        SetPlayClock(nullptr);
         DisplayMode(true);
         IDirect3DDevice9* const device = g_RenderContext.device;
         if (!drawn) g_RenderContext.device = nullptr;
