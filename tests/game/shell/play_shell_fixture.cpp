@@ -99,9 +99,11 @@ void PlayShellTest::SetUp()
     WriteTextFile("data/niveaux/.keep", "");
     g_Config = GameConfig { 1, 0, 1, 1, 10, 0, 0, 0, 0 };
     SetDesktopSizeOverride(640, 480);
-    UseManualClock(1000000, 1);
     ASSERT_EQ(OpenMainWindow(nullptr, SW_SHOWNORMAL), 1);
+    // Start-up runs the timed intro: a clock that moves 10 s a read ends it in a few frames.
+    UseSteppingClock(10000000);
     ASSERT_EQ(GameStartup(), 1);
+    UseManualClock(1000000, 1);
     snprintf(g_LevelFolder, sizeof g_LevelFolder, "data/niveaux/");
     // Play's globals outlive a test when several run in one process.
     g_GameOverTimer = g_GameCompleteTimer = 0;
