@@ -131,11 +131,28 @@ check_capture() {
   expect "capture $1 is a 24-bit ${W}x${H} picture" "$check" tga "$out/$1.tga" $W $H
 }
 
-# The main menu shows once the intro is over: Escape skips its slides.
+# The main menu shows once the logo intro has played out and the start-up slides are passed:
+# F9 is answered only by the main loop, so it is pressed every 2 s until a capture comes; a
+# slide still showing after 30 s is skipped with Escape, as a player would.
 wait_for_main_menu() {
-  sleep "${MENU_WAIT:-4}"
+  local waited=0 escaped=0 before
   xdotool mousemove --sync 10 10
-  sleep 0.5
+  while [ "$waited" -lt 120 ]; do
+    before=$(capture_count)
+    xdotool key F9
+    sleep 2
+    waited=$((waited + 2))
+    if [ "$(capture_count)" -gt "$before" ]; then
+      sleep 0.5
+      return 0
+    fi
+    if [ "$waited" -ge 30 ] && [ "$escaped" = 0 ]; then
+      xdotool key Escape
+      escaped=1
+    fi
+    kill -0 "$game_pid" 2>/dev/null || fail_now "run $run: the game ended before its main menu"
+  done
+  fail_now "run $run: no main menu within 120 s"
 }
 
 # The main menu drawn by the shell without a display, at the same size from the same data.
