@@ -174,8 +174,9 @@ void ShellScreenTest::StartGame()
     g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
     SetDesktopSizeOverride(960, 540);
     // A restart keeps the window: the program opens it once.
-    if (g_MainWindow == nullptr)
+    if (g_MainWindow == nullptr) {
         ASSERT_EQ(OpenMainWindow(nullptr, SW_SHOWNORMAL), 1);
+    }
     // Start-up runs the timed intro: a clock that moves 10 s a read ends it in a few frames.
     UseSteppingClock(10000000);
     ASSERT_EQ(GameStartup(), 1);
