@@ -44,6 +44,7 @@
 #include "game/shell/stage_running.h"
 #include "game/shell/shell_state.h"
 #include "game/shell/text_tables.h"
+#include "game/shell/texture_slots.h"
 #include "game/shell/user_folders.h"
 #include "platform/file_paths.h"
 #include "platform/ini_files.h"
@@ -100,32 +101,6 @@ void PumpDroppingQuit()
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
-}
-
-// A picture by base name into a square texture slot; the pixels are freed after the upload.
-void LoadTextureSlot(int slot, const char* path, int size, int alphaMode, int flags)
-{
-    Image image = {};
-    LoadImageByBaseName(path, &image, (char)alphaMode);
-    if (!image.pixels)
-        return;
-    // The texture is cut from a width x width square of the picture.
-    if (image.height < image.width) {
-        fprintf(stderr, "%s is %d x %d, lower than it is wide; not loaded\n", path, image.width, image.height);
-        free(image.pixels);
-        return;
-    }
-    if (g_RenderContext.IsTextureValid(slot))
-        g_RenderContext.FreeTexture(slot);
-    g_RenderContext.CreateSquareTextureInSlot(slot, size > 0 ? size : image.width, image.pixels, image.width, flags);
-    free(image.pixels);
-}
-
-void LoadFont(int index)
-{
-    const ImageFontSource& source = g_ImageFontSources[index];
-    source.font->SetContext(&g_RenderContext);
-    source.font->Load(source.path, source.characters, source.firstSlot);
 }
 
 // The text tables of a language; a language without tables falls back to language 0.
