@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "game/boss_definition.h"
@@ -10,6 +11,8 @@
 #include "game/level_start.h"
 #include "game/brick_types.h"
 #include "game/effect_meshes.h"
+#include "game/enemy_definitions.h"
+#include "game/game_resources.h"
 #include "game/game_config.h"
 #include "game/game_state.h"
 #include "game/lightning_bolts.h"
@@ -26,6 +29,7 @@
 #include "renderer/render_context.h"
 #include "mesh/object3d.h"
 #include "renderer/render_object.h"
+#include "screens2d/image_font.h"
 #include "screens2d/layer2d.h"
 
 void ResetSceneState()
@@ -144,8 +148,100 @@ void FreeBoxes()
 }
 } // namespace
 
+namespace {
+CObject3D* FlatGreyBox(float size, int textureSlot, int flip)
+{
+    CObject3D* mesh = new CObject3D;
+    mesh->MakeBox(size, size, size);
+    for (int i = 0; i < mesh->vertexCount; ++i) mesh->vertices[i].normal = Vector3{ 0.0f, 0.0f, 0.0f };
+    mesh->textureSlot = textureSlot;
+    mesh->flipMode = flip;
+    return mesh;
+}
+
+CRenderObject* EnvMapped(CObject3D* mesh)
+{
+    CRenderObject* object = new CRenderObject;
+    object->CreateEnvMapped(mesh);
+    return object;
+}
+
+void FreeMesh(CObject3D*& mesh)
+{
+    if (mesh == nullptr) return;
+    mesh->Free();
+    delete mesh;
+    mesh = nullptr;
+}
+
+void FreeObject(CRenderObject*& object)
+{
+    if (object == nullptr) return;
+    object->Release();
+    delete object;
+    object = nullptr;
+}
+} // namespace
+
+void PrepareSceneModels(int enemyFlip)
+{
+    ReleaseSceneModels();
+    g_EnemyTypeGroups[0] = -1;
+    g_EnemyTypeMeshes[0][0] = FlatGreyBox(1.0f, 160, enemyFlip);
+    g_EnemyTypeMeshes[0][1] = FlatGreyBox(1.0f, 161, enemyFlip);
+    g_EnemyRenderObjects[0] = EnvMapped(g_EnemyTypeMeshes[0][0]);
+    g_BossBodyMeshes[0] = FlatGreyBox(1.0f, 150, 0);
+    g_BossBodyMeshes[1] = FlatGreyBox(1.0f, 150, 0);
+    g_BossBodyObject = EnvMapped(g_BossBodyMeshes[0]);
+    g_MalusMesh = FlatGreyBox(0.05f, 0, 0);
+    g_MalusObject = EnvMapped(g_MalusMesh);
+    CObject3D* box = FlatGreyBox(1.0f, 0, 0);
+    g_TurretObject = new CRenderObject;
+    g_TurretObject->CreateFromMesh(box, 0x87);
+    for (CRenderObject*& ship : g_IntroShipObjects) {
+        ship = new CRenderObject;
+        ship->CreateFromMesh(box, 0x87);
+    }
+    FreeMesh(box);
+}
+
+void ReleaseSceneModels()
+{
+    FreeObject(g_EnemyRenderObjects[0]);
+    FreeMesh(g_EnemyTypeMeshes[0][0]);
+    FreeMesh(g_EnemyTypeMeshes[0][1]);
+    FreeObject(g_BossBodyObject);
+    FreeMesh(g_BossBodyMeshes[0]);
+    FreeMesh(g_BossBodyMeshes[1]);
+    FreeObject(g_MalusObject);
+    FreeMesh(g_MalusMesh);
+    FreeObject(g_TurretObject);
+    for (CRenderObject*& ship : g_IntroShipObjects) FreeObject(ship);
+}
+
+void LoadSceneBigFont()
+{
+    const ImageFontSource* source = nullptr;
+    for (const ImageFontSource& s : g_ImageFontSources) {
+        if (s.font == &g_FontBig) source = &s;
+    }
+    ASSERT_NE(source, nullptr);
+    const int count = (int)std::strlen(source->characters), height = 16;
+    const int width = count * 7;
+    uint8_t* strip = (uint8_t*)std::calloc((size_t)width * height, 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (x % 7 != 6) std::memset(strip + ((size_t)y * width + x) * 4, 255, 4);
+        }
+    }
+    g_FontBig.Release();
+    g_FontBig.SetContext(&g_RenderContext);
+    g_FontBig.LoadFromPixels(strip, width, height, source->characters, source->firstSlot);
+}
+
 void ReleaseSceneDevice()
 {
+    ReleaseSceneModels();
     FreeBoxes();
     ReleaseEffectMeshes();
     if (g_BoltStripMesh != nullptr) {

@@ -14,6 +14,16 @@ void PrepareSceneDevice();
 void FillSceneTextures();
 // Frees what PrepareSceneDevice built (the device stays open).
 void ReleaseSceneDevice();
+// Models for the 3D pieces the read-back tests draw, each a box whose normals are all zero, so
+// that the environment look is a flat grey of 0.5 (1.0 fully faded) whatever the turn: enemy
+// type 0 (two meshes of `size` 0.1 with stage textures 160 and 161, FLIP given), the boss body
+// (two meshes), the malus capsule, the turret cannon and the five reveal ships. Released by
+// ReleaseSceneModels (also called by ReleaseSceneDevice).
+void PrepareSceneModels(int enemyFlip);
+void ReleaseSceneModels();
+// The big font cut from a strip of solid white glyphs 6 x 16 pixels, one per character of the
+// font's set.
+void LoadSceneBigFont();
 // A solid RGBA texture in a slot (16 x 16).
 void SolidTexture(int slot, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);
 // The layer flat over the field: origin (0, top), `pixelsPerUnit` pixels per level unit.
