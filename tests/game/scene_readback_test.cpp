@@ -392,6 +392,85 @@ TEST_F(SceneReadback, BossGlowsWhileChargingTheGigablitz)
     g_GigablitzTimer = 0;
 }
 
+// A boss with animation groups morphs within its group, and right after a group change from the
+// previous group's last frame; an empty previous group has no last frame, so the body keeps the
+// vertices it had. Frames are boxes of side 0.5 or 1 (x 0.1 on screen): a point 0.04 from the
+// centre shows only the larger one.
+TEST_F(SceneReadback, BossBodyMorphsBetweenGroupFrames)
+{
+    PrepareSceneModels(0);
+    SolidTexture(103, GREY, GREY, GREY);
+    SolidTexture(150, GREY, GREY, GREY);
+    const auto box = [](float side) {
+        CObject3D* mesh = new CObject3D;
+        mesh->MakeBox(side, side, side);
+        for (int i = 0; i < mesh->vertexCount; ++i) mesh->vertices[i].normal = Vector3{ 0.0f, 0.0f, 0.0f };
+        return mesh;
+    };
+    g_BossGroupMeshes[0][0] = box(0.5f);
+    g_BossGroupMeshes[1][0] = box(0.5f);
+    g_BossGroupMeshes[1][1] = box(1.0f);
+    g_BossGroupFrameCounts[0] = 1, g_BossGroupFrameCounts[1] = 2, g_BossGroupFrameCounts[2] = 0;
+    std::memset(&g_Boss, 0, sizeof g_Boss);
+    g_Boss.x = 0.5f, g_Boss.y = 0.5f, g_Boss.zoom = 1.0f, g_Boss.bodyRadius = 0.1f, g_Boss.NRJ = 10;
+    const struct {
+        int frame, previous, group, next;
+        float phase;
+        bool large;
+    } cases[] = {
+        { -1, 1, 0, 0, 0.0f, true }, { -1, 1, 0, 0, 1.0f, false }, { 0, -1, 1, 1, 0.0f, false },
+        { 0, -1, 1, 1, 1.0f, true }, { 0, -1, 1, 1, 0.0f, false }, { -1, 2, 0, 0, 1.0f, false },
+        { -1, -1, 1, 1, 1.0f, false },
+    };
+    for (const auto& c : cases) {
+        g_Boss.animFrame = c.frame, g_Boss.previousAnimGroup = c.previous;
+        g_Boss.animGroup = c.group, g_Boss.nextAnimFrame = c.next, g_Boss.animPhase = c.phase;
+        Begin();
+        DrawBoss();
+        End();
+        const float lit = Combined(GREY_UNIT, 0.5f, GREY_UNIT);
+        EXPECT_NEAR(Green(At(0.5f, 0.5f)), lit, 3) << c.frame << " " << c.group << " " << c.phase;
+        EXPECT_NEAR(Green(At(0.54f, 0.5f)), c.large ? lit : 0.0f, 3) << c.frame << " " << c.group << " " << c.phase;
+    }
+    for (CObject3D** mesh : { &g_BossGroupMeshes[0][0], &g_BossGroupMeshes[1][0], &g_BossGroupMeshes[1][1] }) {
+        (*mesh)->Free();
+        delete *mesh;
+        *mesh = nullptr;
+    }
+}
+
+// Models the loader left out draw nothing; the enemy's hit flash still runs down, as it does
+// in a frame played without a device.
+TEST_F(SceneReadback, MissingModelsDrawNothing)
+{
+    g_FrameRateRef = 70;
+    g_EnemyCount = 1;
+    std::memset(&g_Enemies[0], 0, sizeof g_Enemies[0]);
+    g_Enemies[0].x = g_Enemies[0].y = 0.5f, g_Enemies[0].zoom = 1.0f, g_Enemies[0].hitFlash = 3;
+    g_FallingCapsules[0] = FallingCapsule{ 0.5f, 0.5f, 0.01f, (int16_t)~7, 0.0f };
+    g_FallingCapsuleCount = 1;
+    g_LevelIntroTimer = 3.0f, g_LevelIntroBand = 0.5f;
+    Begin();
+    DrawEnemies();
+    DrawCapsules();
+    End();
+    EXPECT_EQ(ReadDrawCounters().drawCalls, 0);
+    EXPECT_EQ(g_Enemies[0].hitFlash, 2);
+    const long long withoutShips = [] {
+        Begin();
+        DrawHud();
+        End();
+        return ReadDrawCounters().drawCalls;
+    }();
+    g_LevelIntroTimer = 0.0f;
+    Begin();
+    DrawHud();
+    End();
+    EXPECT_EQ(ReadDrawCounters().drawCalls, withoutShips);
+    g_EnemyCount = 0;
+    g_FallingCapsuleCount = 0;
+}
+
 // Each cannon looks along its view's z row. Three parts look at the far point 5 units from the
 // centre towards the paddle whatever the timer; four look at the paddle at timer 100; none
 // awake draws no part.
