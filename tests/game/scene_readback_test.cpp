@@ -1,7 +1,7 @@
 // Scene pieces read back from the offscreen device and compared with values worked out here:
 // boxes in depth, fading and growing in, the shield and paddle blinks, the launch aim, capsule
-// pictures, enemy and boss looks, turret aims, the shadow rows sent, the bonus icons, the title's
-// blink and the reveal ships.
+// pictures, enemy and boss looks, turret aims, the backdrop tiles and the shadow rows sent, the
+// bonus icons, the title's blink and the reveal ships.
 //
 // 320 x 240 pixels, the layer flat at 320 pixels a unit from (0, 0); the 3D pieces go through
 // the layer's projection, which maps the plane z = 2.5 onto the same pixels.
@@ -25,6 +25,7 @@
 #include "game/play_frame_state.h"
 #include "game/play_level_kinds.h"
 #include "game/play_records.h"
+#include "game/play_scene.h"
 #include "game/scene_draw.h"
 #include "game/scene_inputs.h"
 #include "game/scene_state.h"
@@ -581,6 +582,32 @@ TEST_F(SceneReadback, ShadowRebuildSendsOnlyTheRowsItTouched)
     BeginBackdropFrame();
     EXPECT_EQ(g_ShadowRebuilt, 0);
     EXPECT_TRUE(sentRows().empty());
+}
+
+// The background picture fills the view; the tiles lie over it at alpha 0.8 (x the tile's own
+// alpha), and with the tile switch off only the picture is drawn.
+TEST_F(SceneReadback, BackdropTilesOverThePictureFollowTheirSwitch)
+{
+    SolidTexture(1601, 0, 0, 255);
+    for (int slot = 10; slot <= 13; ++slot) SolidTexture(slot, 255, 0, 0, 255);
+    for (int j = 0; j < 4; ++j) {
+        for (int i = 0; i < 13; ++i) g_BackdropTiles[j][i] = 10 + (i + j) % 4;
+    }
+    for (int tiles : { 1, 0 }) {
+        g_ShowBackdropTiles = tiles;
+        Begin();
+        DrawBackdropAndShadows();
+        End();
+        // Every row i with i / 12 + 0.1 below the view depth 1 + 0.25 is drawn: all 13, four
+        // quads each, after the picture.
+        EXPECT_EQ(g_QuadCounters.quads, tiles ? 1 + 13 * 4 : 1) << tiles;
+        for (const float x : { 0.1f, 0.6f, 0.9f }) {
+            const uint32_t pixel = At(x, 0.5f);
+            EXPECT_NEAR(Red(pixel), tiles ? 204 : 0, 3) << tiles << " " << x;
+            EXPECT_NEAR(Blue(pixel), tiles ? 51 : 255, 3) << tiles << " " << x;
+        }
+    }
+    g_ShowBackdropTiles = 1;
 }
 
 // Gun, glue and two balls: icons 403, 409 and 404 at half alpha in a column at the right edge,
