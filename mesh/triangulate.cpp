@@ -711,15 +711,16 @@ struct LinkedRing {
         prev.resize(count);
         alive.assign(count, 1);
         float size = 0.0f;
+        bool inPlane = true;
         for (int i = 0; i < count; ++i) {
             next[i] = i + 1 == count ? 0 : i + 1;
             prev[i] = i == 0 ? count - 1 : i - 1;
             const Vector3 p = r.pos[i];
             size = std::max({size, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+            inPlane &= p.z == 0.0f;
         }
         margin = LENGTH_EPS + 1e-5f * size;
-        flat = true;
-        for (int i = 0; i < count; ++i) flat = flat && r.pos[i].z == 0.0f;
+        flat = inPlane;
         beyondNext.assign(count, -1);
         planeNext.assign(count, -1);
         planeM.resize(count);
@@ -731,15 +732,20 @@ struct LinkedRing {
         // BLOCK slots long (which the compiler turns into vector code).
         const int slots = (count + BLOCK - 1) / BLOCK * BLOCK;
         entries = count;
-        for (std::vector<float>* v : {&px, &py, &pz, &qx, &qy, &qz}) v->assign(slots, NAN);
-        ix.assign(slots, -1);
-        qi.assign(slots, -1);
+        for (std::vector<float>* v : {&px, &py, &pz, &qx, &qy, &qz}) {
+            v->resize(slots);
+            std::fill(v->begin() + count, v->end(), NAN);
+        }
+        ix.resize(slots);
+        qi.resize(slots);
+        std::fill(ix.begin() + count, ix.end(), -1);
+        std::fill(qi.begin() + count, qi.end(), -1);
         for (int i = 0; i < count; ++i) {
             px[i] = r.pos[i].x;
             py[i] = r.pos[i].y;
             pz[i] = r.pos[i].z;
             ix[i] = r.idx[i];
-            const int j = next[i];
+            const int j = i + 1 == count ? 0 : i + 1;
             qx[i] = r.pos[j].x;
             qy[i] = r.pos[j].y;
             qz[i] = r.pos[j].z;
@@ -1079,6 +1085,7 @@ struct Workspace {
     std::vector<std::pair<float, int>> sortedOuter, sortedHole;
     std::vector<float> holeX, holeY, holeZ;
     std::vector<int32_t> squared;
+    std::vector<int32_t> blockLeast;
 };
 
 Workspace& Work()
@@ -1310,22 +1317,30 @@ bool FindBridge(const Ring& w, const Ring& h, const std::vector<Ring*>& others, 
 
     // The nearest pair, until one is blocked; a pair whose end may not end a bridge rules out
     // every pair with that end.
+    // The least of each block of 64 pairs is kept, so that the pairs near the least are looked
+    // for only in the blocks that hold some.
     int tried = -1;
+    std::vector<int32_t>& blockLeast = work.blockLeast;
     for (;;) {
         const int32_t* q = squared.data();
         const size_t total = squared.size();
+        constexpr size_t block = 64;
+        blockLeast.resize((total + block - 1) / block);
         int32_t least = ruledOut;
-        for (size_t k = 0; k < total; ++k) least = std::min(least, q[k]);
+        for (size_t b = 0; b < total; b += block) {
+            const size_t e = std::min(total, b + block);
+            int32_t m = ruledOut;
+            for (size_t k = b; k < e; ++k) m = std::min(m, q[k]);
+            blockLeast[b / block] = m;
+            least = std::min(least, m);
+        }
         if (least >= infinite) return false;
         const int32_t within = std::bit_cast<int32_t>(std::bit_cast<float>(least) * (1.0f + 4e-6f) + 1e-30f);
         float bestLength = none;
         int best = -1;
-        constexpr size_t block = 64;
         for (size_t b = 0; b < total; b += block) {
             const size_t e = std::min(total, b + block);
-            int any = 0;
-            for (size_t k = b; k < e; ++k) any |= (int)(q[k] <= within);
-            if (!any) continue;
+            if (blockLeast[b / block] > within) continue;
             for (size_t k = b; k < e; ++k) {
                 if (q[k] > within) continue;
                 const int i = (int)(k / hn), j = (int)(k % hn);
