@@ -1018,7 +1018,7 @@ struct LinkedRing {
         return false;
     }
 
-    bool TriangleBlocked(const TriangleTest& test, int& witness)
+    [[gnu::always_inline]] bool TriangleBlocked(const TriangleTest& test, int& witness)
     {
         const Ring& r = *ring;
         if (test.degenerate) return false;
