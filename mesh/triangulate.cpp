@@ -617,8 +617,8 @@ struct LinkedRing {
             const int left = count - w * 64;
             return left >= 64 ? ~uint64_t{0} : (uint64_t{1} << left) - 1;
         }
-        // Bit b of mark = whether box b meets the box from lo to hi. Flat: all boxes and the box
-        // from lo to hi hold z = 0, which leaves z out.
+        // Bit b of mark = whether box b meets the box from lo to hi. Flat: every box lies in
+        // z = 0 and the box from lo to hi reaches across it, so the z test passes and is left out.
         template <bool Flat>
         void MarkMeeting(Vector3 lo, Vector3 hi, uint64_t* mark) const
         {
