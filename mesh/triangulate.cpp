@@ -415,12 +415,16 @@ struct PlaneGrid {
 // on may pass a test, before the exact test looks at them one by one. Each lane computes what
 // the scalar form computes, operation for operation, so the answers are the same; NaN slots
 // (removed entries, padding) pass no plane test.
+// The Flat forms leave out the z term, for rings in the plane z = 0 tested against planes whose
+// normal has z = 0: that term is then a zero, and adding a zero changes no comparison.
 #if defined(__SSE2__)
 struct Lanes {
+    template <bool Flat>
     static __m128 Plane(Vector3 m, const float* x, const float* y, const float* z, int i)
     {
         const __m128 px = _mm_mul_ps(_mm_set1_ps(m.x), _mm_loadu_ps(x + i));
         const __m128 py = _mm_mul_ps(_mm_set1_ps(m.y), _mm_loadu_ps(y + i));
+        if constexpr (Flat) return _mm_add_ps(px, py);
         const __m128 pz = _mm_mul_ps(_mm_set1_ps(m.z), _mm_loadu_ps(z + i));
         return _mm_add_ps(_mm_add_ps(px, py), pz);
     }
@@ -429,12 +433,13 @@ struct Lanes {
 };
 
 // Some slot more than SIDE_EPS in front of the plane m, offset, naming neither e0 nor e1.
+template <bool Flat>
 inline bool BlockAnyBeyond(const float* x, const float* y, const float* z, const int* id, int i, Vector3 m,
                            float offset, int e0, int e1)
 {
     __m128i any = _mm_setzero_si128();
     for (int h = i; h < i + 8; h += 4) {
-        const __m128 v = _mm_add_ps(Lanes::Plane(m, x, y, z, h), _mm_set1_ps(offset));
+        const __m128 v = _mm_add_ps(Lanes::Plane<Flat>(m, x, y, z, h), _mm_set1_ps(offset));
         const __m128i ids = Lanes::Ids(id, h);
         const __m128i named = _mm_or_si128(Lanes::Is(ids, e0), Lanes::Is(ids, e1));
         any = _mm_or_si128(any, _mm_andnot_si128(named, _mm_castps_si128(_mm_cmpgt_ps(v, _mm_set1_ps(SIDE_EPS)))));
@@ -443,15 +448,16 @@ inline bool BlockAnyBeyond(const float* x, const float* y, const float* z, const
 }
 
 // Some slot on the inner side of all three planes, naming none of a, b, c.
+template <bool Flat>
 inline bool BlockAnyInside(const float* x, const float* y, const float* z, const int* id, int i, Vector3 mab,
                            float oab, Vector3 mbc, float obc, Vector3 mca, float oca, int a, int b, int c)
 {
     const __m128 zero = _mm_setzero_ps();
     __m128i any = _mm_setzero_si128();
     for (int h = i; h < i + 8; h += 4) {
-        const __m128 inAb = _mm_cmple_ps(_mm_add_ps(Lanes::Plane(mab, x, y, z, h), _mm_set1_ps(oab)), zero);
-        const __m128 inBc = _mm_cmple_ps(_mm_add_ps(Lanes::Plane(mbc, x, y, z, h), _mm_set1_ps(obc)), zero);
-        const __m128 inCa = _mm_cmple_ps(_mm_add_ps(Lanes::Plane(mca, x, y, z, h), _mm_set1_ps(oca)), zero);
+        const __m128 inAb = _mm_cmple_ps(_mm_add_ps(Lanes::Plane<Flat>(mab, x, y, z, h), _mm_set1_ps(oab)), zero);
+        const __m128 inBc = _mm_cmple_ps(_mm_add_ps(Lanes::Plane<Flat>(mbc, x, y, z, h), _mm_set1_ps(obc)), zero);
+        const __m128 inCa = _mm_cmple_ps(_mm_add_ps(Lanes::Plane<Flat>(mca, x, y, z, h), _mm_set1_ps(oca)), zero);
         const __m128i ids = Lanes::Ids(id, h);
         const __m128i named = _mm_or_si128(_mm_or_si128(Lanes::Is(ids, a), Lanes::Is(ids, b)), Lanes::Is(ids, c));
         const __m128i inside = _mm_castps_si128(_mm_and_ps(_mm_and_ps(inAb, inBc), inCa));
@@ -462,14 +468,15 @@ inline bool BlockAnyInside(const float* x, const float* y, const float* z, const
 
 // Some edge (from p to q) whose ends lie on both sides of the line m · p = sb and name neither
 // a nor b.
+template <bool Flat>
 inline bool BlockAnyStraddling(const float* px, const float* py, const float* pz, const int* pi, const float* qx,
                                const float* qy, const float* qz, const int* qi, int i, Vector3 m, float sb, int a,
                                int b)
 {
     __m128i any = _mm_setzero_si128();
     for (int h = i; h < i + 8; h += 4) {
-        const __m128 s0 = _mm_sub_ps(Lanes::Plane(m, px, py, pz, h), _mm_set1_ps(sb));
-        const __m128 s1 = _mm_sub_ps(Lanes::Plane(m, qx, qy, qz, h), _mm_set1_ps(sb));
+        const __m128 s0 = _mm_sub_ps(Lanes::Plane<Flat>(m, px, py, pz, h), _mm_set1_ps(sb));
+        const __m128 s1 = _mm_sub_ps(Lanes::Plane<Flat>(m, qx, qy, qz, h), _mm_set1_ps(sb));
         const __m128 across = _mm_cmplt_ps(_mm_mul_ps(s0, s1), _mm_setzero_ps());
         const __m128i ps = Lanes::Ids(pi, h);
         const __m128i qs = Lanes::Ids(qi, h);
@@ -480,6 +487,7 @@ inline bool BlockAnyStraddling(const float* px, const float* py, const float* pz
     return _mm_movemask_epi8(any) != 0;
 }
 #else
+template <bool>
 inline bool BlockAnyBeyond(const float* x, const float* y, const float* z, const int* id, int i, Vector3 m,
                            float offset, int e0, int e1)
 {
@@ -490,6 +498,7 @@ inline bool BlockAnyBeyond(const float* x, const float* y, const float* z, const
     return any != 0;
 }
 
+template <bool>
 inline bool BlockAnyInside(const float* x, const float* y, const float* z, const int* id, int i, Vector3 mab,
                            float oab, Vector3 mbc, float obc, Vector3 mca, float oca, int a, int b, int c)
 {
@@ -502,6 +511,7 @@ inline bool BlockAnyInside(const float* x, const float* y, const float* z, const
     return any != 0;
 }
 
+template <bool>
 inline bool BlockAnyStraddling(const float* px, const float* py, const float* pz, const int* pi, const float* qx,
                                const float* qy, const float* qz, const int* qi, int i, Vector3 m, float sb, int a,
                                int b)
@@ -550,6 +560,7 @@ struct LinkedRing {
         int k, j;
     };
     std::vector<EarMemo> ears;
+    Vector3 earDiagonal; // the plane of the diagonal of the ear last accepted
     int query;
     float margin; // past the rounding of the plane tests at this ring's size
     // The entries' positions and indices as flat arrays for the whole-ring scans, which run
@@ -578,13 +589,17 @@ struct LinkedRing {
     // bit. The arrays run to a multiple of 4 blocks; the bits past the last block stay clear.
     struct BoxSet {
         std::vector<float> lx, ly, lz, hx, hy, hz;
+        std::vector<uint64_t> live; // one bit per block that still holds an entry
         int count = 0;
 
         void Resize(int n)
         {
             count = n;
             for (std::vector<float>* v : {&lx, &ly, &lz, &hx, &hy, &hz}) v->assign((n + 3) / 4 * 4, 0.0f);
+            live.resize(Words());
+            for (int w = 0; w < Words(); ++w) live[w] = TailMask(w);
         }
+        void Kill(int b) { live[b / 64] &= ~(uint64_t{1} << (b % 64)); }
         void Set(int b, const Box& box)
         {
             lx[b] = box.lo.x, ly[b] = box.lo.y, lz[b] = box.lo.z;
@@ -602,7 +617,9 @@ struct LinkedRing {
             const int left = count - w * 64;
             return left >= 64 ? ~uint64_t{0} : (uint64_t{1} << left) - 1;
         }
-        // Bit b of mark = whether box b meets the box from lo to hi.
+        // Bit b of mark = whether box b meets the box from lo to hi. Flat: every box lies in
+        // z = 0 and the box from lo to hi reaches across it, so the z test passes and is left out.
+        template <bool Flat>
         void MarkMeeting(Vector3 lo, Vector3 hi, uint64_t* mark) const
         {
 #if defined(__SSE2__)
@@ -619,6 +636,10 @@ struct LinkedRing {
                                                 _mm_cmpngt_ps(_mm_loadu_ps(&lx[b]), hix));
                     const __m128 y = _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(&hy[b]), loy),
                                                 _mm_cmpngt_ps(_mm_loadu_ps(&ly[b]), hiy));
+                    if constexpr (Flat) {
+                        bits |= (uint64_t)_mm_movemask_ps(_mm_and_ps(x, y)) << (b % 64);
+                        continue;
+                    }
                     const __m128 z = _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(&hz[b]), loz),
                                                 _mm_cmpngt_ps(_mm_loadu_ps(&lz[b]), hiz));
                     bits |= (uint64_t)_mm_movemask_ps(_mm_and_ps(_mm_and_ps(x, y), z)) << (b % 64);
@@ -629,15 +650,17 @@ struct LinkedRing {
                                        (int)!(ly[b] > hi.y) & (int)!(hz[b] < lo.z) & (int)!(lz[b] > hi.z))
                             << (b % 64);
 #endif
-                mark[w] = bits & TailMask(w);
+                mark[w] = bits & live[w];
             }
         }
         // Bit b of mark = whether the largest plane value m · p + offset over box b lies above
-        // the level.
+        // the level. Flat: as for the block tests, the z term is a zero and is left out.
+        template <bool Flat>
         void MarkAbove(Vector3 m, float offset, float level, uint64_t* mark) const
         {
 #if defined(__SSE2__)
             const __m128 mx = _mm_set1_ps(m.x), my = _mm_set1_ps(m.y), mz = _mm_set1_ps(m.z);
+            (void)mz;
             const __m128 off = _mm_set1_ps(offset), lev = _mm_set1_ps(level);
 #endif
             for (int w = 0; w < Words(); ++w) {
@@ -650,9 +673,12 @@ struct LinkedRing {
                         _mm_max_ps(_mm_mul_ps(mx, _mm_loadu_ps(&hx[b])), _mm_mul_ps(mx, _mm_loadu_ps(&lx[b])));
                     const __m128 y =
                         _mm_max_ps(_mm_mul_ps(my, _mm_loadu_ps(&hy[b])), _mm_mul_ps(my, _mm_loadu_ps(&ly[b])));
-                    const __m128 z =
-                        _mm_max_ps(_mm_mul_ps(mz, _mm_loadu_ps(&hz[b])), _mm_mul_ps(mz, _mm_loadu_ps(&lz[b])));
-                    const __m128 high = _mm_add_ps(_mm_add_ps(x, y), z);
+                    __m128 high = _mm_add_ps(x, y);
+                    if constexpr (!Flat) {
+                        const __m128 z = _mm_max_ps(_mm_mul_ps(mz, _mm_loadu_ps(&hz[b])),
+                                                    _mm_mul_ps(mz, _mm_loadu_ps(&lz[b])));
+                        high = _mm_add_ps(high, z);
+                    }
                     bits |= (uint64_t)_mm_movemask_ps(_mm_cmpnle_ps(_mm_add_ps(high, off), lev)) << (b % 64);
                 }
 #else
@@ -664,13 +690,15 @@ struct LinkedRing {
                     bits |= (uint64_t)(int)!(high + offset <= level) << (b % 64);
                 }
 #endif
-                mark[w] = bits & TailMask(w);
+                mark[w] = bits & live[w];
             }
         }
     };
     BoxSet pointBoxes, edgeBoxes;
+    std::vector<int> blockAlive; // entries left in each block
     mutable std::vector<uint64_t> marks;
     float slack; // past the rounding of a plane value at this ring's size
+    bool flat;   // every entry has z = 0, so scans against planes with no z part may leave z out
 
     void Reset(const Ring& r, Vector3 normal)
     {
@@ -683,13 +711,16 @@ struct LinkedRing {
         prev.resize(count);
         alive.assign(count, 1);
         float size = 0.0f;
+        bool inPlane = true;
         for (int i = 0; i < count; ++i) {
             next[i] = i + 1 == count ? 0 : i + 1;
             prev[i] = i == 0 ? count - 1 : i - 1;
             const Vector3 p = r.pos[i];
             size = std::max({size, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+            inPlane &= p.z == 0.0f;
         }
         margin = LENGTH_EPS + 1e-5f * size;
+        flat = inPlane;
         beyondNext.assign(count, -1);
         planeNext.assign(count, -1);
         planeM.resize(count);
@@ -701,21 +732,28 @@ struct LinkedRing {
         // BLOCK slots long (which the compiler turns into vector code).
         const int slots = (count + BLOCK - 1) / BLOCK * BLOCK;
         entries = count;
-        for (std::vector<float>* v : {&px, &py, &pz, &qx, &qy, &qz}) v->assign(slots, NAN);
-        ix.assign(slots, -1);
-        qi.assign(slots, -1);
+        for (std::vector<float>* v : {&px, &py, &pz, &qx, &qy, &qz}) {
+            v->resize(slots);
+            std::fill(v->begin() + count, v->end(), NAN);
+        }
+        ix.resize(slots);
+        qi.resize(slots);
+        std::fill(ix.begin() + count, ix.end(), -1);
+        std::fill(qi.begin() + count, qi.end(), -1);
         for (int i = 0; i < count; ++i) {
             px[i] = r.pos[i].x;
             py[i] = r.pos[i].y;
             pz[i] = r.pos[i].z;
             ix[i] = r.idx[i];
-            const int j = next[i];
+            const int j = i + 1 == count ? 0 : i + 1;
             qx[i] = r.pos[j].x;
             qy[i] = r.pos[j].y;
             qz[i] = r.pos[j].z;
             qi[i] = r.idx[j];
         }
         const int blocks = (count + BLOCK - 1) / BLOCK;
+        blockAlive.resize(blocks);
+        for (int b = 0; b < blocks; ++b) blockAlive[b] = std::min(BLOCK, count - b * BLOCK);
         pointBoxes.Resize(blocks);
         edgeBoxes.Resize(blocks);
         marks.resize((size_t)(blocks + 63) / 64);
@@ -809,24 +847,33 @@ struct LinkedRing {
             memo.j = next[witness];
             return false;
         }
+        earDiagonal = diagonal;
         return true;
     }
 
     void Remove(int k)
     {
-        next[prev[k]] = next[k];
-        prev[next[k]] = prev[k];
+        const int pv = prev[k];
+        const int nx = next[k];
+        next[pv] = nx;
+        prev[nx] = pv;
         alive[k] = 0;
         px[k] = py[k] = pz[k] = NAN;
-        const Vector3 q = ring->pos[next[k]];
-        qx[prev[k]] = q.x;
-        qy[prev[k]] = q.y;
-        qz[prev[k]] = q.z;
-        qi[prev[k]] = ring->idx[next[k]];
-        edgeBoxes.Add(prev[k] / BLOCK, q);
-        if (k == head) head = next[k];
+        const Vector3 q = ring->pos[nx];
+        qx[pv] = q.x;
+        qy[pv] = q.y;
+        qz[pv] = q.z;
+        qi[pv] = ring->idx[nx];
+        // A block left without entries drops out of every scan.
+        const int b = k / BLOCK;
+        if (--blockAlive[b] == 0) {
+            pointBoxes.Kill(b);
+            edgeBoxes.Kill(b);
+        }
+        edgeBoxes.Add(pv / BLOCK, q);
+        if (k == head) head = nx;
         --count;
-        if (gridded) AddEdge(prev[k], next[k]);
+        if (gridded) AddEdge(pv, nx);
     }
 
     // Steps along the ring before a beyond-edge search scans the whole ring.
@@ -837,18 +884,23 @@ struct LinkedRing {
     // more than the rounding is passed over.
     int FirstBeyond(Vector3 m, float offset, int e0, int e1) const
     {
+        return flat && m.z == 0.0f ? FirstBeyondIn<true>(m, offset, e0, e1) : FirstBeyondIn<false>(m, offset, e0, e1);
+    }
+    template <bool Flat>
+    int FirstBeyondIn(Vector3 m, float offset, int e0, int e1) const
+    {
         const float* x = px.data();
         const float* y = py.data();
         const float* z = pz.data();
         const int* id = ix.data();
         const float limit = SIDE_EPS - slack;
         uint64_t* mark = marks.data();
-        pointBoxes.MarkAbove(m, offset, limit, mark);
+        pointBoxes.MarkAbove<Flat>(m, offset, limit, mark);
         for (int w = 0; w < pointBoxes.Words(); ++w)
             for (uint64_t bits = mark[w]; bits; bits &= bits - 1) {
                 const int b = (w * 64 + std::countr_zero(bits)) * BLOCK;
                 const int e = std::min(entries, b + BLOCK);
-                if (!BlockAnyBeyond(x, y, z, id, b, m, offset, e0, e1)) continue;
+                if (!BlockAnyBeyond<Flat>(x, y, z, id, b, m, offset, e0, e1)) continue;
                 for (int i = b; i < e; ++i)
                     if ((m.x * x[i] + m.y * y[i]) + m.z * z[i] + offset > SIDE_EPS && id[i] != e0 && id[i] != e1)
                         return i;
@@ -917,31 +969,9 @@ struct LinkedRing {
     bool DiagonalBlocked(int a, int b, Vector3 pa, Vector3 pb, Vector3 m, int& witness)
     {
         const float sb = m.Dot(pb);
-        if (!gridded) {
-            // The edges of the blocks whose edge box meets the diagonal's.
-            const Vector3 lo = Vector3{std::min(pa.x, pb.x), std::min(pa.y, pb.y), std::min(pa.z, pb.z)} -
-                               Vector3{margin, margin, margin};
-            const Vector3 hi = Vector3{std::max(pa.x, pb.x), std::max(pa.y, pb.y), std::max(pa.z, pb.z)} +
-                               Vector3{margin, margin, margin};
-            // Within a block, the edges whose ends lie on both sides of the diagonal's line and
-            // name neither of its ends are looked at closer.
-            uint64_t* mark = marks.data();
-            edgeBoxes.MarkMeeting(lo, hi, mark);
-            for (int w = 0; w < edgeBoxes.Words(); ++w)
-                for (uint64_t bits = mark[w]; bits; bits &= bits - 1) {
-                    const int first = (w * 64 + std::countr_zero(bits)) * BLOCK;
-                    const int e = std::min(entries, first + BLOCK);
-                    if (!BlockAnyStraddling(px.data(), py.data(), pz.data(), ix.data(), qx.data(), qy.data(), qz.data(),
-                                            qi.data(), first, m, sb, a, b))
-                        continue;
-                    for (int k = first; k < e; ++k)
-                        if (alive[k] && EdgeCrosses(k, next[k], a, b, pa, pb, m, sb)) {
-                            witness = k;
-                            return true;
-                        }
-                }
-            return false;
-        }
+        if (!gridded)
+            return flat && m.z == 0.0f ? DiagonalBlockedInBlocks<true>(a, b, pa, pb, m, sb, witness)
+                                       : DiagonalBlockedInBlocks<false>(a, b, pa, pb, m, sb, witness);
         ++query;
         const float ua = edges.U(pa), ub = edges.U(pb), va = edges.V(pa), vb = edges.V(pb);
         return edges.AnyPruning(
@@ -960,34 +990,42 @@ struct LinkedRing {
             });
     }
 
-    bool TriangleBlocked(const TriangleTest& test, int& witness)
+    // Without grids: the edges of the blocks whose edge box meets the diagonal's.
+    template <bool Flat>
+    bool DiagonalBlockedInBlocks(int a, int b, Vector3 pa, Vector3 pb, Vector3 m, float sb, int& witness)
+    {
+        const Vector3 lo = Vector3{std::min(pa.x, pb.x), std::min(pa.y, pb.y), std::min(pa.z, pb.z)} -
+                           Vector3{margin, margin, margin};
+        const Vector3 hi = Vector3{std::max(pa.x, pb.x), std::max(pa.y, pb.y), std::max(pa.z, pb.z)} +
+                           Vector3{margin, margin, margin};
+        // Within a block, the edges whose ends lie on both sides of the diagonal's line and
+        // name neither of its ends are looked at closer.
+        uint64_t* mark = marks.data();
+        edgeBoxes.MarkMeeting<Flat>(lo, hi, mark);
+        for (int w = 0; w < edgeBoxes.Words(); ++w)
+            for (uint64_t bits = mark[w]; bits; bits &= bits - 1) {
+                const int first = (w * 64 + std::countr_zero(bits)) * BLOCK;
+                const int e = std::min(entries, first + BLOCK);
+                if (!BlockAnyStraddling<Flat>(px.data(), py.data(), pz.data(), ix.data(), qx.data(), qy.data(),
+                                              qz.data(), qi.data(), first, m, sb, a, b))
+                    continue;
+                for (int k = first; k < e; ++k)
+                    if (alive[k] && EdgeCrosses(k, next[k], a, b, pa, pb, m, sb)) {
+                        witness = k;
+                        return true;
+                    }
+            }
+        return false;
+    }
+
+    [[gnu::always_inline]] bool TriangleBlocked(const TriangleTest& test, int& witness)
     {
         const Ring& r = *ring;
         if (test.degenerate) return false;
-        if (!gridded) {
-            // Slots other than the corners on the inner side of all three edge planes, in the
-            // blocks whose box meets the triangle's, then the full test on those.
-            const float* x = px.data();
-            const float* y = py.data();
-            const float* z = pz.data();
-            const int* id = ix.data();
-            uint64_t* mark = marks.data();
-            pointBoxes.MarkMeeting(test.lo, test.hi, mark);
-            for (int w = 0; w < pointBoxes.Words(); ++w)
-                for (uint64_t bits = mark[w]; bits; bits &= bits - 1) {
-                    const int b = (w * 64 + std::countr_zero(bits)) * BLOCK;
-                    const int e = std::min(entries, b + BLOCK);
-                    if (!BlockAnyInside(x, y, z, id, b, test.mab, test.oab, test.mbc, test.obc, test.mca, test.oca,
-                                        test.a, test.b, test.c))
-                        continue;
-                    for (int k = b; k < e; ++k)
-                        if (alive[k] && test.Blocks(r.idx[k], r.pos[k])) {
-                            witness = k;
-                            return true;
-                        }
-                }
-            return false;
-        }
+        if (!gridded)
+            return flat && test.mab.z == 0.0f && test.mbc.z == 0.0f && test.mca.z == 0.0f
+                       ? TriangleBlockedInBlocks<true>(test, witness)
+                       : TriangleBlockedInBlocks<false>(test, witness);
         const float uLo = points.U(test.lo), uHi = points.U(test.hi);
         const float vLo = points.V(test.lo), vHi = points.V(test.hi);
         return points.AnyPruning(
@@ -997,6 +1035,34 @@ struct LinkedRing {
                 witness = k;
                 return true;
             });
+    }
+
+    // Without grids: slots other than the corners on the inner side of all three edge planes,
+    // in the blocks whose box meets the triangle's, then the full test on those.
+    template <bool Flat>
+    bool TriangleBlockedInBlocks(const TriangleTest& test, int& witness)
+    {
+        const Ring& r = *ring;
+        const float* x = px.data();
+        const float* y = py.data();
+        const float* z = pz.data();
+        const int* id = ix.data();
+        uint64_t* mark = marks.data();
+        pointBoxes.MarkMeeting<Flat>(test.lo, test.hi, mark);
+        for (int w = 0; w < pointBoxes.Words(); ++w)
+            for (uint64_t bits = mark[w]; bits; bits &= bits - 1) {
+                const int b = (w * 64 + std::countr_zero(bits)) * BLOCK;
+                const int e = std::min(entries, b + BLOCK);
+                if (!BlockAnyInside<Flat>(x, y, z, id, b, test.mab, test.oab, test.mbc, test.obc, test.mca, test.oca,
+                                          test.a, test.b, test.c))
+                    continue;
+                for (int k = b; k < e; ++k)
+                    if (alive[k] && test.Blocks(r.idx[k], r.pos[k])) {
+                        witness = k;
+                        return true;
+                    }
+            }
+        return false;
     }
 };
 
@@ -1019,6 +1085,7 @@ struct Workspace {
     std::vector<std::pair<float, int>> sortedOuter, sortedHole;
     std::vector<float> holeX, holeY, holeZ;
     std::vector<int32_t> squared;
+    std::vector<int32_t> blockLeast;
 };
 
 Workspace& Work()
@@ -1052,6 +1119,9 @@ bool ClipRing(Ring& r, Vector3 n, const int* remap, Output& out)
             if (accepted) {
                 out.Triangle(remap[prv], remap[vcur], remap[nxt]);
                 ring.Remove(cur);
+                // The new edge from the previous entry is the ear's diagonal: its plane is at hand.
+                ring.planeNext[pv] = nx;
+                ring.planeM[pv] = ring.earDiagonal;
                 c = ring.count;
                 failed = false;
                 steps = 0;
@@ -1247,22 +1317,30 @@ bool FindBridge(const Ring& w, const Ring& h, const std::vector<Ring*>& others, 
 
     // The nearest pair, until one is blocked; a pair whose end may not end a bridge rules out
     // every pair with that end.
+    // The least of each block of 64 pairs is kept, so that the pairs near the least are looked
+    // for only in the blocks that hold some.
     int tried = -1;
+    std::vector<int32_t>& blockLeast = work.blockLeast;
     for (;;) {
         const int32_t* q = squared.data();
         const size_t total = squared.size();
+        constexpr size_t block = 64;
+        blockLeast.resize((total + block - 1) / block);
         int32_t least = ruledOut;
-        for (size_t k = 0; k < total; ++k) least = std::min(least, q[k]);
+        for (size_t b = 0; b < total; b += block) {
+            const size_t e = std::min(total, b + block);
+            int32_t m = ruledOut;
+            for (size_t k = b; k < e; ++k) m = std::min(m, q[k]);
+            blockLeast[b / block] = m;
+            least = std::min(least, m);
+        }
         if (least >= infinite) return false;
         const int32_t within = std::bit_cast<int32_t>(std::bit_cast<float>(least) * (1.0f + 4e-6f) + 1e-30f);
         float bestLength = none;
         int best = -1;
-        constexpr size_t block = 64;
         for (size_t b = 0; b < total; b += block) {
             const size_t e = std::min(total, b + block);
-            int any = 0;
-            for (size_t k = b; k < e; ++k) any |= (int)(q[k] <= within);
-            if (!any) continue;
+            if (blockLeast[b / block] > within) continue;
             for (size_t k = b; k < e; ++k) {
                 if (q[k] > within) continue;
                 const int i = (int)(k / hn), j = (int)(k % hn);
