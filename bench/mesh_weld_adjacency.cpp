@@ -13,8 +13,10 @@ namespace {
 // Sphere segment counts giving about 1k, 10k and 100k faces.
 int SegmentsFor(int64_t faces) { return faces <= 1000 ? 23 : faces <= 10000 ? 71 : 224; }
 
-// A sphere as a triangle soup: every face with three vertices of its own, to be welded.
-void Soup(CObject3D& soup, int64_t faces)
+// A sphere as a triangle soup: every face with three vertices of its own, to be welded. With
+// farFace, the first face is moved ten thousand units away, so that the positions spread over a
+// box far larger than the sphere (as the pieces of a boolean between distant objects do).
+void Soup(CObject3D& soup, int64_t faces, bool farFace = false)
 {
     CObject3D sphere;
     sphere.MakeSphere(1.0f, SegmentsFor(faces));
@@ -25,6 +27,8 @@ void Soup(CObject3D& soup, int64_t faces)
         for (int k = 0; k < 3; k++) soup.vertices[3 * f + k].position = sphere.vertices[sphere.faces[f].index[k]].position;
         soup.faces[f].SetIndices(3 * f, 3 * f + 1, 3 * f + 2);
     }
+    if (farFace)
+        for (int k = 0; k < 3; k++) soup.vertices[k].position.x += 10000.0f;
     soup.LinkFaceVertices();
     sphere.Free();
 }
@@ -32,7 +36,7 @@ void Soup(CObject3D& soup, int64_t faces)
 void BM_WeldCopy_Ours(benchmark::State& state)
 {
     CObject3D soup;
-    Soup(soup, state.range(0));
+    Soup(soup, state.range(0), state.range(1) != 0);
     for (auto _ : state) {
         CObject3D* w = soup.CreateWeldedCopy(1.0f);
         benchmark::DoNotOptimize(w->vertexCount);
@@ -44,7 +48,14 @@ void BM_WeldCopy_Ours(benchmark::State& state)
         benchmark::Counter((double)soup.faceCount * (double)state.iterations(), benchmark::Counter::kIsRate);
     soup.Free();
 }
-BENCHMARK(BM_WeldCopy_Ours)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// Second argument 1: the same soup with one face far away.
+BENCHMARK(BM_WeldCopy_Ours)
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // The plain weld's matching: each vertex against every earlier vertex that stayed.
 void BM_WeldCopy_AllEarlierPass(benchmark::State& state)

@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include <sanitizer/lsan_interface.h>
-
 #include "fuzz_stream.h"
 #include "scripts/definition_file.h"
 #include "scripts/script_program.h"
@@ -58,12 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Tools stream;
   OpenFuzzStream(&stream, data, size);
   g_CurrentScriptProgram = program;
-  // A string read twice into one destination is left to its owner (the reader never frees
-  // what a destination held), so those blocks are not leak-checked here; the compiler's own
-  // allocations are checked by the script_compile target.
-  __lsan_disable();
   ReadDefinitionStream(&stream, table);
-  __lsan_enable();
   g_CurrentScriptProgram = nullptr;
   stream.Close();
   program->Unload();

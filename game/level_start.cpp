@@ -49,10 +49,6 @@ CRenderObject* g_BonusObject = nullptr;
 CRenderObject* g_MalusObject = nullptr;
 
 static int g_BackdropTileCapacity = BACKDROP_TILES_MAX;
-static int g_PaddleSpriteCapacity = PADDLE_SPRITE_COUNT;
-static int g_BallSpriteCapacity = BALL_SPRITE_COUNT;
-static char* g_PaddleSheetName = nullptr;
-static char* g_BallSheetName = nullptr;
 
 #define KEY(kind, name, s, i, sp) { kind, name, s, i, sp, nullptr, nullptr }
 const DefinitionKeyword g_BackdropKeywords[] = {
@@ -64,27 +60,6 @@ const DefinitionKeyword g_BackdropKeywords[] = {
     KEY(DEFKEY_BLOCK_END, "FOND", nullptr, nullptr, nullptr),
     KEY(DEFKEY_END, nullptr, nullptr, nullptr, nullptr),
 };
-static const DefinitionKeyword g_PaddleSpriteKeywords[] = {
-    KEY(DEFKEY_BLOCK, "DEFSPRITE", nullptr, nullptr, nullptr),
-    KEY(DEFKEY_STRING, "TEXTURE", &g_PaddleSheetName, nullptr, nullptr),
-    KEY(DEFKEY_SUBBLOCK, "BOX", nullptr, &g_PaddleSpriteCapacity, nullptr),
-    KEY(DEFKEY_RECT, "DEF", nullptr, nullptr, g_PaddleSprites),
-    KEY(DEFKEY_COLOR, "COLOR", nullptr, nullptr, g_PaddleSprites),
-    KEY(DEFKEY_SUBBLOCK_END, "BOX", nullptr, nullptr, nullptr),
-    KEY(DEFKEY_BLOCK_END, "DEFSPRITE", nullptr, nullptr, nullptr),
-    KEY(DEFKEY_END, nullptr, nullptr, nullptr, nullptr),
-};
-static const DefinitionKeyword g_BallSpriteKeywords[] = {
-    KEY(DEFKEY_BLOCK, "DEFSPRITE", nullptr, nullptr, nullptr),
-    KEY(DEFKEY_STRING, "TEXTURE", &g_BallSheetName, nullptr, nullptr),
-    KEY(DEFKEY_SUBBLOCK, "BOX", nullptr, &g_BallSpriteCapacity, nullptr),
-    KEY(DEFKEY_RECT, "DEF", nullptr, nullptr, g_BallSprites),
-    KEY(DEFKEY_COLOR, "COLOR", nullptr, nullptr, g_BallSprites),
-    KEY(DEFKEY_SUBBLOCK_END, "BOX", nullptr, nullptr, nullptr),
-    KEY(DEFKEY_BLOCK_END, "DEFSPRITE", nullptr, nullptr, nullptr),
-    KEY(DEFKEY_END, nullptr, nullptr, nullptr, nullptr),
-};
-#undef KEY
 
 static const int TEXTURE_CREATION = 7;
 static const int MIP_ON = 15, MIP_OFF = 16, CLAMP_ON = 8, CLAMP_OFF = 9;
@@ -171,16 +146,26 @@ static void FillBackdropTiles(bool neighbourRule)
     }
 }
 
-static void LoadSpriteSheet(const DefinitionKeyword* table, char** sheetName, const char* script, int slot, int shadowSlot,
-    int alphaMode, SpriteFrame* sprites, int count)
+// A sprite script names its picture and a box (and colour) per sprite.
+static void LoadSpriteSheet(const char* script, int slot, int shadowSlot, int alphaMode, SpriteFrame* sprites,
+    int count)
 {
-    free(*sheetName);
-    *sheetName = nullptr;
+    char* sheetName = nullptr;
+    int capacity = count;
+    const DefinitionKeyword table[] = {
+        KEY(DEFKEY_BLOCK, "DEFSPRITE", nullptr, nullptr, nullptr),
+        KEY(DEFKEY_STRING, "TEXTURE", &sheetName, nullptr, nullptr),
+        KEY(DEFKEY_SUBBLOCK, "BOX", nullptr, &capacity, nullptr),
+        KEY(DEFKEY_RECT, "DEF", nullptr, nullptr, sprites),
+        KEY(DEFKEY_COLOR, "COLOR", nullptr, nullptr, sprites),
+        KEY(DEFKEY_SUBBLOCK_END, "BOX", nullptr, nullptr, nullptr),
+        KEY(DEFKEY_BLOCK_END, "DEFSPRITE", nullptr, nullptr, nullptr),
+        KEY(DEFKEY_END, nullptr, nullptr, nullptr, nullptr),
+    };
     ReadDefinitionFile(table, script);
     Image image = {};
-    if (*sheetName) LoadImageByBaseName(*sheetName, &image, (char)alphaMode);
-    free(*sheetName);
-    *sheetName = nullptr;
+    if (sheetName) LoadImageByBaseName(sheetName, &image, (char)alphaMode);
+    free(sheetName);
     const int w = image.pixels ? image.width : MOSAIC, h = image.pixels ? image.height : MOSAIC;
     g_RenderContext.FreeTexture(slot);
     g_RenderContext.CreateTextureInSlot(slot, MOSAIC, MOSAIC, image.pixels, w, h, 1);
@@ -193,6 +178,7 @@ static void LoadSpriteSheet(const DefinitionKeyword* table, char** sheetName, co
         if (sprites[i].slot == 1) sprites[i].slot = slot;
     }
 }
+#undef KEY
 
 static void LoadCapsule(const char* path, CObject3D*& mesh, CRenderObject*& object)
 {
@@ -275,11 +261,9 @@ void StartLevel(const char* name)
         texture->UpdateRows(texture, 0, SHADOW_MAP_SIZE, SHADOW_MAP_SIZE, g_ShadowMap);
     // 12, 13. Sprite sheets.
     for (SpriteFrame& sprite : g_PaddleSprites) sprite.slot = 0;
-    LoadSpriteSheet(g_PaddleSpriteKeywords, &g_PaddleSheetName, "data/scripts/spriteraquette.txt", 6, 250, 7,
-        g_PaddleSprites, PADDLE_SPRITE_COUNT);
+    LoadSpriteSheet("data/scripts/spriteraquette.txt", 6, 250, 7, g_PaddleSprites, PADDLE_SPRITE_COUNT);
     for (SpriteFrame& sprite : g_BallSprites) sprite = SpriteFrame{ 1, 1, 1, 1, 0, 0, 1, 1, 0 };
-    LoadSpriteSheet(g_BallSpriteKeywords, &g_BallSheetName, "data/scripts/ballesetmissiles.txt", 9, 251, 0,
-        g_BallSprites, BALL_SPRITE_COUNT);
+    LoadSpriteSheet("data/scripts/ballesetmissiles.txt", 9, 251, 0, g_BallSprites, BALL_SPRITE_COUNT);
     // 14. Effect pictures.
     static const struct { const char* name; int slot; } EFFECTS[] = { { "fire", 63 }, { "fireball", 62 },
         { "halo", 252 }, { "thunder", 253 }, { "fireball2", 299 }, { "fumee", 64 } };

@@ -79,22 +79,18 @@ void PointGrid::Build(const Vector3* points, const int* indices, int count, floa
     }
 }
 
+// Cells of eight times the distance: a query then touches one or two cells a side, and a cell
+// holds only points near each other however the whole set is spread (a size drawn from the set's
+// box put most points into one cell once a few lay far away). Cells stay wide enough, against
+// the largest coordinate, for every cell coordinate to fit its integer unclamped.
 float PointGrid::SuggestCellSize(const Vector3* points, int count, float distance)
 {
-    double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+    double largest = 0;
     for (int n = 0; n < count; n++) {
         const double v[3] = {points[n].x, points[n].y, points[n].z};
-        for (int k = 0; k < 3; k++) {
-            if (!std::isfinite(v[k])) continue;
-            lo[k] = std::min(lo[k], v[k]);
-            hi[k] = std::max(hi[k], v[k]);
-        }
+        for (double c : v)
+            if (std::isfinite(c)) largest = std::max(largest, std::fabs(c));
     }
-    double diagonal = 0;
-    for (int k = 0; k < 3; k++)
-        if (hi[k] >= lo[k]) diagonal += (hi[k] - lo[k]) * (hi[k] - lo[k]);
-    diagonal = std::sqrt(diagonal);
-    const double spread = count > 0 ? diagonal / std::cbrt((double)count) / 4.0 : 0.0;
-    const double cell = std::max(8.0 * (double)distance, std::min(spread, 1e30));
+    const double cell = std::max({8.0 * (double)distance, largest * 0x1p-40, 1e-30});
     return (float)cell;
 }

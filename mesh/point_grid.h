@@ -54,8 +54,8 @@ public:
     int SlotCount() const { return (int)sorted_.size(); }
     int IndexAt(int slot) const { return sorted_[(size_t)slot]; }
 
-    // A cell size for queries up to distance: about a few points per cell over the points' box,
-    // and never below a few times the distance.
+    // A cell size for queries up to distance: eight times the distance, or more where the
+    // coordinates are so large that finer cells could not be numbered.
     static float SuggestCellSize(const Vector3* points, int count, float distance);
 
 private:

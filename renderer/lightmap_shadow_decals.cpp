@@ -63,13 +63,10 @@ bool LoopsHaveVertices(const FaceRegion& region)
 void CRenderContext::BuildLightmapShadowDecals(int light, CObject3D* occluder, CObjectInstance* instance, int flags)
 {
     const char* operation = "BuildLightmapShadowDecals";
-    CObject3D* receiver = RegionReceiver(instance, operation);
+    CObject3D* receiver;
+    CObject3D* used;
     Vector3 L;
-    if (receiver == nullptr || !LightPosition(this, light, receiver, operation, &L) || projectionObject == nullptr) {
-        return;
-    }
-    CObject3D* used = UsedOccluder(occluder, operation);
-    if (used == nullptr) {
+    if (!ShadowDecalInputs(this, light, occluder, instance, operation, &receiver, &L, &used)) {
         return;
     }
     CRenderObject* o = projectionObject;

@@ -68,6 +68,18 @@ Vector3 PlaceOccluder(CRenderContext* context, CObject3D* occluder, CObject3D* u
     return Vector3{ position.m[3][0], position.m[3][1], position.m[3][2] };
 }
 
+bool ShadowDecalInputs(const CRenderContext* context, int light, CObject3D* occluder, CObjectInstance* instance,
+                       const char* operation, CObject3D** receiver, Vector3* L, CObject3D** used)
+{
+    *receiver = RegionReceiver(instance, operation);
+    if (*receiver == nullptr || !LightPosition(context, light, *receiver, operation, L)
+        || context->projectionObject == nullptr) {
+        return false;
+    }
+    *used = UsedOccluder(occluder, operation);
+    return *used != nullptr;
+}
+
 bool ReferencePlane(const CObject3D& mesh, const FaceRegion& region, bool normalise, float third, RegionPlane* out)
 {
     if (region.faces == nullptr || region.faces->first == nullptr) {
@@ -97,6 +109,68 @@ bool ReferencePlane(const CObject3D& mesh, const FaceRegion& region, bool normal
 Vector3 ProjectOntoPlane(const float plane[4], const Vector3& L, const Vector3& W)
 {
     return Add(L, Scale(Sub(W, L), PlaneProjection(plane, L, W)));
+}
+
+int TagAndMaterialKey(const FaceRegion& region, int* first, int* second)
+{
+    *first = region.material;
+    *second = region.attribute;
+    return (int)((uint32_t)(uint16_t)region.attribute * 65536u + (uint32_t)(uint16_t)region.material);
+}
+
+int MaterialKey(const FaceRegion& region, int* first, int* second)
+{
+    *first = region.material;
+    *second = 0;
+    return region.material;
+}
+
+ReceiverUV::ReceiverUV(const CObject3D& receiver, const RegionPlane& rp)
+    : weights(rp.q, rp.n)
+{
+    const Face3D& face = receiver.faces[rp.face];
+    for (int k = 0; k < 3; ++k) {
+        corner[k] = receiver.vertices[face.index[k]].uv0;
+    }
+}
+
+void ReceiverUV::At(const Vector3& P, float out[2]) const
+{
+    float s, r;
+    weights.At(P, &s, &r);
+    Interpolate(corner[0], corner[1], corner[2], s, r, out);
+}
+
+void WriteFlattenedVertices(CRenderObject* target, const Scratch& scratch, int vertexCount, const ReceiverUV& uv,
+                            const float rgb[3], int* V, bool* full)
+{
+    for (int i = 0; i < vertexCount; ++i) {
+        scratch.map[i] = -1;
+        if (scratch.vertices[i].mark != 1) {
+            continue;
+        }
+        if (*V >= target->vertexCount) {
+            *full = true;
+            continue;
+        }
+        const Vector3 P = scratch.vertices[i].transformedPosition;
+        float pair[2];
+        uv.At(P, pair);
+        target->SetVertexPositionV(*V, &P);
+        target->SetVertexTexCoord(*V, pair[0], pair[1]);
+        target->SetVertexColorRGB(*V, rgb[0], rgb[1], rgb[2]);
+        scratch.map[i] = (*V)++;
+    }
+}
+
+void AppendGroupBatch(CRenderObject* target, const FaceGroup& group, int* lastEnd, int T)
+{
+    if (T > *lastEnd) {
+        const DrawBatch batch = { 3 * *lastEnd, 3 * T, -1, -1, (int16_t)group.firstKeyPart, 0,
+            (int16_t)group.secondKeyPart, 0, 0, 0 };
+        target->drawBatches.Append(batch);
+        *lastEnd = T;
+    }
 }
 
 void GroupRegions(const CFaceRegionPointerList* regions, CFaceGroupList* groups, RegionKey key)
@@ -215,6 +289,29 @@ void AppendPosition(const CRenderObject* target, int* vertices, int* triangles)
     const int v = target->drawVertexCount, t = target->drawIndexCount / 3;
     *vertices = v < 0 ? 0 : (v > target->vertexCount ? target->vertexCount : v);
     *triangles = t < 0 ? 0 : (3 * t > target->indexCount ? target->indexCount / 3 : t);
+}
+
+void StartProjection(CRenderObject* target, int flags, int* vertices, int* triangles)
+{
+    LockTarget(target);
+    *vertices = *triangles = 0;
+    if (flags & 1) {
+        target->drawBatches.Clear();
+    } else {
+        AppendPosition(target, vertices, triangles);
+    }
+    target->alternatePath = 1;
+}
+
+void FinishShadowDecals(CRenderContext* context, CRenderObject* target, const char* operation, bool full,
+                        int vertices, int triangles)
+{
+    if (full) {
+        fprintf(stderr, "%s: the projection object is full, the rest dropped\n", operation);
+    }
+    UnlockTarget(target, vertices, triangles);
+    target->alternatePath = 1;
+    DrawWithBias(context, target, triangles);
 }
 
 void DrawWithBias(CRenderContext* context, CRenderObject* target, int triangles)

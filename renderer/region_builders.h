@@ -15,6 +15,10 @@ CObject3D* RegionReceiver(CObjectInstance* instance, const char* operation);
 // The mesh that casts the shadow (the occluder's second sub-object when it has one), or null
 // (one message) when there is none or it does not fit the scratch arrays.
 CObject3D* UsedOccluder(CObject3D* occluder, const char* operation);
+// The inputs of a shadow decal on regions: the receiver, the light's position and the used
+// occluder; false when one is missing (one message) or the context has no projection object.
+bool ShadowDecalInputs(const CRenderContext* context, int light, CObject3D* occluder, CObjectInstance* instance,
+                       const char* operation, CObject3D** receiver, Vector3* L, CObject3D** used);
 // A mesh that fits the scratch arrays, or false (one message).
 bool FitsScratch(const CObject3D* mesh, const char* what, const char* operation);
 
@@ -45,6 +49,28 @@ Vector3 ProjectOntoPlane(const float plane[4], const Vector3& L, const Vector3& 
 // function returns the key and sets the two key parts.
 using RegionKey = int (*)(const FaceRegion& region, int* first, int* second);
 void GroupRegions(const CFaceRegionPointerList* regions, CFaceGroupList* groups, RegionKey key);
+// Keys: material and tag (first part the material, second the tag), or the material alone.
+int TagAndMaterialKey(const FaceRegion& region, int* first, int* second);
+int MaterialKey(const FaceRegion& region, int* first, int* second);
+
+// The receiver's uv0 over the plane of a region's reference face, at any point of that plane.
+struct ReceiverUV {
+    TriangleWeights weights;
+    const float* corner[3];
+    ReceiverUV(const CObject3D& receiver, const RegionPlane& rp);
+    void At(const Vector3& P, float out[2]) const;
+};
+
+// Writes the marked scratch vertices below vertexCount, already flattened onto the region's
+// plane, into the target from *V on with the receiver's uv0 at their points and the colour rgb
+// (opaque). map[i] takes each one's target vertex, -1 for the others and for those that found
+// the target full (which sets *full).
+void WriteFlattenedVertices(CRenderObject* target, const Scratch& scratch, int vertexCount, const ReceiverUV& uv,
+                            const float rgb[3], int* V, bool* full);
+
+// Closes a shadow-decal batch: the triangles from *lastEnd to T, when there are any, drawn with
+// the group's two key parts; *lastEnd moves to T.
+void AppendGroupBatch(CRenderObject* target, const FaceGroup& group, int* lastEnd, int T);
 
 // Sets frontOfPlane on the used occluder's vertices whose Step D parameter for the plane is
 // above 0.99999 (between the plane and the light); true when one is. Then, for its faces tagged
@@ -68,6 +94,14 @@ void UnlockTarget(CRenderObject* target, int vertices, int triangles);
 
 // The write position of an appending call: the target's draw counts, kept within its capacity.
 void AppendPosition(const CRenderObject* target, int* vertices, int* triangles);
+// Locks the target for a projection drawn by batches: with flags bit 0 it starts empty and its
+// batches are cleared, else it appends (AppendPosition).
+void StartProjection(CRenderObject* target, int flags, int* vertices, int* triangles);
+
+// Ends a shadow decal on regions: one message when the target filled up, the target unlocked
+// with its counts and drawn batch by batch with the depth bias (DrawWithBias).
+void FinishShadowDecals(CRenderContext* context, CRenderObject* target, const char* operation, bool full,
+                        int vertices, int triangles);
 
 // Draws the target with the slope-scaled depth bias of the region decals, when the engine
 // variable "E" is missing or non-zero and there is a triangle.

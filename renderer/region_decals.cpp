@@ -9,35 +9,13 @@
 
 using namespace shadow;
 
-namespace {
-
-// Shadow decals group by tag and material, so that each batch names both.
-int TagAndMaterial(const FaceRegion& region, int* first, int* second)
-{
-    *first = region.material;
-    *second = region.attribute;
-    return (int)((uint32_t)(uint16_t)region.attribute * 65536u + (uint32_t)(uint16_t)region.material);
-}
-
-int MaterialOnly(const FaceRegion& region, int* first, int* second)
-{
-    *first = region.material;
-    *second = 0;
-    return region.material;
-}
-
-}  // namespace
-
 void CRenderContext::DrawRegionShadowDecals(int light, CObject3D* occluder, CObjectInstance* instance)
 {
     const char* operation = "DrawRegionShadowDecals";
-    CObject3D* receiver = RegionReceiver(instance, operation);
+    CObject3D* receiver;
+    CObject3D* used;
     Vector3 L;
-    if (receiver == nullptr || !LightPosition(this, light, receiver, operation, &L) || projectionObject == nullptr) {
-        return;
-    }
-    CObject3D* used = UsedOccluder(occluder, operation);
-    if (used == nullptr) {
+    if (!ShadowDecalInputs(this, light, occluder, instance, operation, &receiver, &L, &used)) {
         return;
     }
     CRenderObject* o = projectionObject;
@@ -60,8 +38,7 @@ void CRenderContext::DrawRegionShadowDecals(int light, CObject3D* occluder, CObj
         scratch.vertices[v].transformedPosition = used->vertices[v].transformedPosition;
     }
     CFaceGroupList groups;
-    GroupRegions(regions, &groups, TagAndMaterial);
-    const float* ambient = ambientColor;
+    GroupRegions(regions, &groups, TagAndMaterialKey);
     for (CFaceGroupList::Node* group = groups.first; group != nullptr; group = group->next) {
         for (CListNode<FaceRegion*>* node = group->value.regions.first; node != nullptr; node = node->next) {
             FaceRegion* region = node->value;
@@ -79,10 +56,6 @@ void CRenderContext::DrawRegionShadowDecals(int light, CObject3D* occluder, CObj
             AttachScratch(csg, scratch, k, used->vertexCount);
             if (k > 0 && csg.root != nullptr && csg.ClipTrianglesByTree(0, 0, csg.root, -1.0f)
                 && TakeInsideTriangles(used, scratch, csg.triangleCount, used->vertexCount, csg.vertexCount, true)) {
-                const TriangleWeights weights(rp.q, rp.n);
-                const Face3D& face = receiver->faces[rp.face];
-                const float* uv[3] = { receiver->vertices[face.index[0]].uv0, receiver->vertices[face.index[1]].uv0,
-                    receiver->vertices[face.index[2]].uv0 };
                 // The flattened points stay in the scratch vertices: later regions of the call
                 // start from them.
                 for (int i = 0; i < csg.vertexCount; ++i) {
@@ -91,42 +64,15 @@ void CRenderContext::DrawRegionShadowDecals(int light, CObject3D* occluder, CObj
                             = ProjectOntoPlane(rp.plane, L, scratch.vertices[i].transformedPosition);
                     }
                 }
-                for (int i = 0; i < csg.vertexCount; ++i) {
-                    scratch.map[i] = -1;
-                    if (scratch.vertices[i].mark != 1) {
-                        continue;
-                    }
-                    if (V >= o->vertexCount) {
-                        full = true;
-                        continue;
-                    }
-                    const Vector3 P = scratch.vertices[i].transformedPosition;
-                    float s, r, pair[2];
-                    weights.At(P, &s, &r);
-                    Interpolate(uv[0], uv[1], uv[2], s, r, pair);
-                    o->SetVertexPositionV(V, &P);
-                    o->SetVertexTexCoord(V, pair[0], pair[1]);
-                    o->SetVertexColor(V, ambient[0], ambient[1], ambient[2], 1.0f);
-                    scratch.map[i] = V++;
-                }
+                WriteFlattenedVertices(o, scratch, csg.vertexCount, ReceiverUV(*receiver, rp), ambientColor, &V, &full);
                 full = !EmitClippedTriangles(o, scratch.triangles, csg.triangleCount, scratch.map, csg.vertexCount, &T)
                     || full;
             }
             csg.FreeTreeAndPlanes();
-            if (T > lastEnd) {
-                const DrawBatch batch = { 3 * lastEnd, 3 * T, -1, -1, (int16_t)group->value.firstKeyPart, 0,
-                    (int16_t)group->value.secondKeyPart, 0, 0, 0 };
-                o->drawBatches.Append(batch);
-                lastEnd = T;
-            }
+            AppendGroupBatch(o, group->value, &lastEnd, T);
         }
     }
-    if (full) {
-        fprintf(stderr, "%s: the projection object is full, the rest dropped\n", operation);
-    }
-    UnlockTarget(o, V, T);
-    o->alternatePath = 1;
-    DrawWithBias(this, o, T);
+    FinishShadowDecals(this, o, operation, full, V, T);
     groups.Clear();
 }
 
@@ -157,18 +103,12 @@ void CRenderContext::DrawRegionProjection(int light, CObject3D* projector, CObje
 
     const Scratch& scratch = BuilderScratch();
     CRenderObject* o = projectionObject;
-    LockTarget(o);
-    int V = 0, T = 0;
-    if (flags & 1) {
-        o->drawBatches.Clear();
-    } else {
-        AppendPosition(o, &V, &T);
-    }
-    o->alternatePath = 1;
+    int V, T;
+    StartProjection(o, flags, &V, &T);
     int lastEnd = T, firstVertex = V;
     bool full = false;
     CFaceGroupList groups;
-    GroupRegions(regions, &groups, MaterialOnly);
+    GroupRegions(regions, &groups, MaterialKey);
     for (CFaceGroupList::Node* group = groups.first; group != nullptr; group = group->next) {
         for (CListNode<FaceRegion*>* node = group->value.regions.first; node != nullptr; node = node->next) {
             RegionPlane rp;
@@ -201,10 +141,7 @@ void CRenderContext::DrawRegionProjection(int light, CObject3D* projector, CObje
             if (k > 0 && csg.root != nullptr && csg.ClipTrianglesByTreeWithUV(0, 0, csg.root, -1.0f)
                 && TakeInsideTriangles(nullptr, scratch, csg.triangleCount, projector->vertexCount, csg.vertexCount,
                     false)) {
-                const TriangleWeights weights(rp.q, rp.n);
-                const Face3D& face = receiver->faces[rp.face];
-                const float* uv[3] = { receiver->vertices[face.index[0]].uv0, receiver->vertices[face.index[1]].uv0,
-                    receiver->vertices[face.index[2]].uv0 };
+                const ReceiverUV uv(*receiver, rp);
                 for (int i = 0; i < csg.vertexCount; ++i) {
                     scratch.map[i] = -1;
                     const Vertex3D& s = scratch.vertices[i];
@@ -218,9 +155,8 @@ void CRenderContext::DrawRegionProjection(int light, CObject3D* projector, CObje
                     const Vector3 P = ProjectOntoPlane(rp.plane, L, s.position);
                     o->SetVertexPositionV(V, &P);
                     if (flags & 2) {
-                        float sw, rw, pair[2];
-                        weights.At(P, &sw, &rw);
-                        Interpolate(uv[0], uv[1], uv[2], sw, rw, pair);
+                        float pair[2];
+                        uv.At(P, pair);
                         o->SetVertexTexCoord(V, pair[0], pair[1]);
                         o->SetVertexTexCoord2(V, s.uv0[0], s.uv0[1]);
                     } else {

@@ -11,20 +11,6 @@ using namespace shadow;
 
 namespace {
 
-int TagAndMaterial(const FaceRegion& region, int* first, int* second)
-{
-    *first = region.material;
-    *second = region.attribute;
-    return (int)((uint32_t)(uint16_t)region.attribute * 65536u + (uint32_t)(uint16_t)region.material);
-}
-
-int MaterialOnly(const FaceRegion& region, int* first, int* second)
-{
-    *first = region.material;
-    *second = 0;
-    return region.material;
-}
-
 // Flattens the marked scratch vertices onto the plane; each keeps in its work float how much
 // farther from the light it moved (negative when it lay beyond the plane).
 void FlattenMarked(const Scratch& scratch, int vertexCount, const float plane[4], const Vector3& L)
@@ -44,13 +30,10 @@ void FlattenMarked(const Scratch& scratch, int vertexCount, const float plane[4]
 void CRenderContext::DrawSplitRegionShadowDecals(int light, CObject3D* occluder, CObjectInstance* instance)
 {
     const char* operation = "DrawSplitRegionShadowDecals";
-    CObject3D* receiver = RegionReceiver(instance, operation);
+    CObject3D* receiver;
+    CObject3D* used;
     Vector3 L;
-    if (receiver == nullptr || !LightPosition(this, light, receiver, operation, &L) || projectionObject == nullptr) {
-        return;
-    }
-    CObject3D* used = UsedOccluder(occluder, operation);
-    if (used == nullptr) {
+    if (!ShadowDecalInputs(this, light, occluder, instance, operation, &receiver, &L, &used)) {
         return;
     }
     CRenderObject* o = projectionObject;
@@ -65,7 +48,7 @@ void CRenderContext::DrawSplitRegionShadowDecals(int light, CObject3D* occluder,
     const CFaceRegionPointerList* regions
         = instance->spatialIndex.regionTree.CollectRegionsInVolume(pyramid, instance->worldMatrix);
     CFaceGroupList groups;
-    GroupRegions(regions, &groups, TagAndMaterial);
+    GroupRegions(regions, &groups, TagAndMaterialKey);
 
     const Scratch& scratch = BuilderScratch();
     for (int v = 0; v < used->vertexCount; ++v) {
@@ -75,7 +58,6 @@ void CRenderContext::DrawSplitRegionShadowDecals(int light, CObject3D* occluder,
     LockTarget(o);
     int V = 0, T = 0, lastEnd = 0;
     bool full = false;
-    const float* ambient = ambientColor;
     for (CFaceGroupList::Node* group = groups.first; group != nullptr; group = group->next) {
         for (CListNode<FaceRegion*>* node = group->value.regions.first; node != nullptr; node = node->next) {
             RegionPlane rp;
@@ -110,48 +92,17 @@ void CRenderContext::DrawSplitRegionShadowDecals(int light, CObject3D* occluder,
                 }
             }
             if (any) {
-                const TriangleWeights weights(rp.q, rp.n);
-                const Face3D& face = receiver->faces[rp.face];
-                const float* uv[3] = { receiver->vertices[face.index[0]].uv0, receiver->vertices[face.index[1]].uv0,
-                    receiver->vertices[face.index[2]].uv0 };
                 FlattenMarked(scratch, csg.vertexCount, rp.plane, L);
-                for (int i = 0; i < csg.vertexCount; ++i) {
-                    scratch.map[i] = -1;
-                    if (scratch.vertices[i].mark != 1) {
-                        continue;
-                    }
-                    if (V >= o->vertexCount) {
-                        full = true;
-                        continue;
-                    }
-                    const Vector3 P = scratch.vertices[i].transformedPosition;
-                    float s, r, pair[2];
-                    weights.At(P, &s, &r);
-                    Interpolate(uv[0], uv[1], uv[2], s, r, pair);
-                    o->SetVertexPositionV(V, &P);
-                    o->SetVertexTexCoord(V, pair[0], pair[1]);
-                    o->SetVertexColorRGB(V, ambient[0], ambient[1], ambient[2]);
-                    scratch.map[i] = V++;
-                }
+                WriteFlattenedVertices(o, scratch, csg.vertexCount, ReceiverUV(*receiver, rp), ambientColor, &V, &full);
                 full = !EmitClippedTriangles(o, scratch.triangles, split, scratch.map, csg.vertexCount, &T,
                            scratch.vertices, -0.01f)
                     || full;
             }
             csg.FreeTreeAndPlanes();
-            if (T > lastEnd) {
-                const DrawBatch batch = { 3 * lastEnd, 3 * T, -1, -1, (int16_t)group->value.firstKeyPart, 0,
-                    (int16_t)group->value.secondKeyPart, 0, 0, 0 };
-                o->drawBatches.Append(batch);
-                lastEnd = T;
-            }
+            AppendGroupBatch(o, group->value, &lastEnd, T);
         }
     }
-    if (full) {
-        fprintf(stderr, "%s: the projection object is full, the rest dropped\n", operation);
-    }
-    UnlockTarget(o, V, T);
-    o->alternatePath = 1;
-    DrawWithBias(this, o, T);
+    FinishShadowDecals(this, o, operation, full, V, T);
     groups.Clear();
 }
 
@@ -202,18 +153,12 @@ void CRenderContext::ProjectLightSpotOnRegions(int light, float x, float y, floa
 
     const Scratch& scratch = BuilderScratch();
     CRenderObject* o = projectionObject;
-    LockTarget(o);
-    int V = 0, T = 0;
-    if (flags & 1) {
-        o->drawBatches.Clear();
-    } else {
-        AppendPosition(o, &V, &T);
-    }
-    o->alternatePath = 1;
+    int V, T;
+    StartProjection(o, flags, &V, &T);
     int firstVertex = V, lastEnd = T;
     bool full = false;
     CFaceGroupList groups;
-    GroupRegions(regions, &groups, MaterialOnly);
+    GroupRegions(regions, &groups, MaterialKey);
     for (CFaceGroupList::Node* group = groups.first; group != nullptr; group = group->next) {
         for (CListNode<FaceRegion*>* node = group->value.regions.first; node != nullptr; node = node->next) {
             RegionPlane rp;
@@ -260,10 +205,7 @@ void CRenderContext::ProjectLightSpotOnRegions(int light, float x, float y, floa
             AttachScratch(csg, scratch, count, gridVertices);
             if (count > 0 && csg.root != nullptr && csg.ClipTrianglesByTreeWithUV(0, 0, csg.root, -1.0f)
                 && TakeInsideTriangles(nullptr, scratch, csg.triangleCount, gridVertices, csg.vertexCount, false)) {
-                const TriangleWeights weights(rp.q, rp.n);
-                const Face3D& face = receiver->faces[rp.face];
-                const float* uv[3] = { receiver->vertices[face.index[0]].uv0, receiver->vertices[face.index[1]].uv0,
-                    receiver->vertices[face.index[2]].uv0 };
+                const ReceiverUV uv(*receiver, rp);
                 for (int i = 0; i < csg.vertexCount; ++i) {
                     scratch.map[i] = -1;
                     Vertex3D& s = scratch.vertices[i];
@@ -278,9 +220,8 @@ void CRenderContext::ProjectLightSpotOnRegions(int light, float x, float y, floa
                     s.work = Length(Sub(P, L)) - Length(Sub(s.position, L));
                     o->SetVertexPositionV(V, &P);
                     if (flags & 2) {
-                        float sw, rw, pair[2];
-                        weights.At(P, &sw, &rw);
-                        Interpolate(uv[0], uv[1], uv[2], sw, rw, pair);
+                        float pair[2];
+                        uv.At(P, pair);
                         o->SetVertexTexCoord(V, pair[0], pair[1]);
                         o->SetVertexTexCoord2(V, s.uv0[0], s.uv0[1]);
                     } else {

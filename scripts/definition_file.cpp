@@ -96,6 +96,8 @@ void StoreValue(const DefinitionKeyword& entry, const char* line, int n) {
       const size_t len = strlen(text);
       char* const copy = (char*)malloc(len + 1);
       memcpy(copy, text, len + 1);
+      // A keyword given again replaces its text; string destinations own their texts.
+      free(entry.stringDest[n]);
       entry.stringDest[n] = copy;
       return;
     }

@@ -31,6 +31,7 @@ enum {
 };
 
 // One entry of a keyword table. Only the destination that the kind uses need be set.
+// A string destination holds null or a malloc'd text, which a later value for it frees.
 // A sub-block keyword (kind 7) points intDest at the number of elements its destinations hold;
 // an element outside 0..capacity - 1 is read and dropped. A table whose sub-block keyword names
 // no capacity is reported once when a file is read against it, and those sub-blocks are dropped.

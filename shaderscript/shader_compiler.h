@@ -341,6 +341,11 @@ struct CShaderCompiler
     void EmitCpuInstruction(int opcode, const char* destination, const char* source1, const char* source2);
     // A fresh temporary "r%d" followed by a mask, in a scratch text; a syntax error when none is free.
     char* FreshTemporary(const char* mask);
+    // A reciprocal (operation OP_RCP, CPU opcode 4) or reciprocal square root (OP_RSQ, 5) of an
+    // operand into target: of w for a whole register, of the one component it selects, or, for
+    // a swizzle of several letters, of each component the target writes from its own letter.
+    void EmitScalarOfOperand(int operation, int cpuOpcode, const char* target, const char* operand,
+                             ShaderLineList* list);
     // The mask ".x", ".xy" or ".xyz" of a destination with 1 to 3 swizzle letters, else "".
     const char* DestinationMask(const char* destination) const;
     // An operand: resolved when simple, else compiled into the given destination.

@@ -316,6 +316,70 @@ static void SwizzleComponent(const char* operand, int i, char* base, size_t base
     *letter = operand[dot + 1 + (i < letters ? i : letters - 1)];
 }
 
+// The position of a component letter (x 0 to w 3); 0 for any other character.
+static int ComponentIndex(char letter)
+{
+    const char* at = strchr("xyzw", letter);
+    return at != nullptr && letter != 0 ? (int)(at - "xyzw") : 0;
+}
+
+void CShaderCompiler::EmitScalarOfOperand(int operation, int cpuOpcode, const char* target, const char* operand,
+                                          ShaderLineList* list)
+{
+    const int letters = SwizzleLetters(operand);
+    // The components the target writes, and its register without them.
+    const int targetDot = FindSwizzleDot(target);
+    const char* written = targetDot >= 0 ? target + targetDot + 1 : "xyzw";
+    char targetBase[SCRATCH_TEXT_SIZE], base[SCRATCH_TEXT_SIZE], source[SCRATCH_TEXT_SIZE], part[SCRATCH_TEXT_SIZE];
+    snprintf(targetBase, sizeof(targetBase), "%.*s", targetDot >= 0 ? targetDot : (int)strlen(target), target);
+    if (Form() == FORM_CPU)
+    {
+        // The CPU operation reads w: a selected component is moved there first.
+        if (letters == 1)
+        {
+            snprintf(part, sizeof(part), "%s.w", targetDot >= 0 ? FreshTemporary("") : target);
+            EmitCpuInstruction(0, part, operand, nullptr);
+            EmitCpuInstruction(cpuOpcode, target, part, nullptr);
+        }
+        else if (letters >= 2)
+        {
+            char w[SCRATCH_TEXT_SIZE];
+            snprintf(w, sizeof(w), "%s.w", FreshTemporary(""));
+            for (const char* k = written; *k != 0; k++)
+            {
+                char letter;
+                SwizzleComponent(operand, ComponentIndex(*k), base, sizeof(base), &letter);
+                snprintf(source, sizeof(source), "%s.%c", base, letter);
+                snprintf(part, sizeof(part), "%s.%c", targetBase, *k);
+                EmitCpuInstruction(0, w, source, nullptr);
+                EmitCpuInstruction(cpuOpcode, part, w, nullptr);
+            }
+        }
+        else
+        {
+            EmitCpuInstruction(cpuOpcode, target, operand, nullptr);
+        }
+        return;
+    }
+    if (letters == 1)
+    {
+        Emit(list, "%s %s,%s", Mnemonic(operation), target, operand);
+    }
+    else if (letters >= 2)
+    {
+        for (const char* k = written; *k != 0; k++)
+        {
+            char letter;
+            SwizzleComponent(operand, ComponentIndex(*k), base, sizeof(base), &letter);
+            Emit(list, "%s %s.%c,%s.%c", Mnemonic(operation), targetBase, *k, base, letter);
+        }
+    }
+    else
+    {
+        Emit(list, "%s %s,%s.w", Mnemonic(operation), target, operand);
+    }
+}
+
 static char* CompileQuotient(CShaderCompiler* c, const char* leftText, const char* rightText, const char* destination,
                              ShaderLineList* list)
 {
@@ -324,84 +388,27 @@ static char* CompileQuotient(CShaderCompiler* c, const char* leftText, const cha
     BinaryOperands(c, leftText, rightText, c->DestinationMask(destination), list, &left, &right);
     char* result = NextScratchText();
     ScratchPrintf(result, "%s", destination);
-    static const char components[4] = {'x', 'y', 'z', 'w'};
-    const int letters = SwizzleLetters(right);
-    const bool literal = IsNumberLiteral(right) || (right[0] == '-' && IsNumberLiteral(right + 1));
     switch (c->Form())
     {
     case FORM_GLSL:
     case FORM_HLSL:
         c->Emit(list, "%s = %s / %s", destination, left, right);
         return result;
-    case FORM_CPU:
-    {
-        // The CPU reciprocal reads w: a selected component is moved there first, and a divisor
-        // of several components is divided one component at a time.
-        if (literal)
-        {
-            c->hasSyntaxError = 1;
-            return result;
-        }
-        const char* t = c->FreshTemporary("");
-        if (letters == 1)
-        {
-            char w[SCRATCH_TEXT_SIZE];
-            snprintf(w, sizeof(w), "%s.w", t);
-            c->EmitCpuInstruction(0, w, right, nullptr);
-            c->EmitCpuInstruction(4, t, t, nullptr);
-        }
-        else if (letters >= 2)
-        {
-            const char* u = c->FreshTemporary("");
-            char w[SCRATCH_TEXT_SIZE], source[SCRATCH_TEXT_SIZE], part[SCRATCH_TEXT_SIZE], base[SCRATCH_TEXT_SIZE];
-            snprintf(w, sizeof(w), "%s.w", u);
-            for (int i = 0; i < 4; i++)
-            {
-                char letter;
-                SwizzleComponent(right, i, base, sizeof(base), &letter);
-                snprintf(source, sizeof(source), "%s.%c", base, letter);
-                snprintf(part, sizeof(part), "%s.%c", t, components[i]);
-                c->EmitCpuInstruction(0, w, source, nullptr);
-                c->EmitCpuInstruction(4, part, u, nullptr);
-            }
-        }
-        else
-        {
-            c->EmitCpuInstruction(4, t, right, nullptr);
-        }
-        c->EmitCpuInstruction(3, destination, left, t);
-        return result;
-    }
     default:
     {
         // A number has no register for the reciprocal to read: the script names a constant
-        // instead. The reciprocal reads one component: w of a whole register, the one letter that
-        // the divisor selects, or, for a swizzle of several letters, each component in turn.
-        if (literal)
+        // instead.
+        if (IsNumberLiteral(right) || (right[0] == '-' && IsNumberLiteral(right + 1)))
         {
             c->hasSyntaxError = 1;
             return result;
         }
         const char* t = c->FreshTemporary("");
-        if (letters == 1)
-        {
-            c->Emit(list, "%s %s,%s", c->Mnemonic(OP_RCP), t, right);
-        }
-        else if (letters >= 2)
-        {
-            char base[SCRATCH_TEXT_SIZE];
-            for (int i = 0; i < 4; i++)
-            {
-                char letter;
-                SwizzleComponent(right, i, base, sizeof(base), &letter);
-                c->Emit(list, "%s %s.%c,%s.%c", c->Mnemonic(OP_RCP), t, components[i], base, letter);
-            }
-        }
+        c->EmitScalarOfOperand(OP_RCP, 4, t, right, list);
+        if (c->Form() == FORM_CPU)
+            c->EmitCpuInstruction(3, destination, left, t);
         else
-        {
-            c->Emit(list, "%s %s,%s.w", c->Mnemonic(OP_RCP), t, right);
-        }
-        c->Emit(list, "%s %s,%s,%s", c->Mnemonic(OP_MUL), destination, left, t);
+            c->Emit(list, "%s %s,%s,%s", c->Mnemonic(OP_MUL), destination, left, t);
         return result;
     }
     }

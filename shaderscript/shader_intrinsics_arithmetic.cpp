@@ -117,10 +117,8 @@ static char* Reciprocal(CShaderCompiler* c, const char*, const char* args, const
         c->Emit(list, "%s = 1.0f / %s.w", d, a);
     else if (c->Form() == FORM_GLSL)
         c->Emit(list, "%s = 1.0 / %s.w", d, a);
-    else if (ArbOrCpu(c))
-        c->Emit(list, "RCP %s,%s.w", d, a);
     else
-        c->Emit(list, "rcp %s,%s.w", d, a);
+        c->EmitScalarOfOperand(OP_RCP, 4, d, a, list);
     return ScratchCopy(d);
 }
 

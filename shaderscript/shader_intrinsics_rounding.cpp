@@ -192,11 +192,6 @@ static char* Rsq(CShaderCompiler* c, const char*, const char* arguments, const c
 {
     const char* a = OneArgument(c, arguments, destination, list);
     const char* t2 = c->FreshTemporary("");
-    if (c->Form() == FORM_CPU)
-    {
-        c->EmitCpuInstruction(CPU_RSQ, t2, a, nullptr);
-        return Copy(t2);
-    }
     if (HighLevel(c))
     {
         char* w = NextScratchText();
@@ -204,7 +199,7 @@ static char* Rsq(CShaderCompiler* c, const char*, const char* arguments, const c
         c->Emit(list, "%s = 1.0 / sqrt( %s )", w, a);
         return w;
     }
-    c->Emit(list, "%s %s,%s.w", c->Mnemonic(OP_RSQ), t2, a);
+    c->EmitScalarOfOperand(OP_RSQ, CPU_RSQ, t2, a, list);
     return Copy(t2);
 }
 

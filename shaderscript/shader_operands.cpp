@@ -88,6 +88,10 @@ char* CShaderCompiler::ResolveOperand(const char* operand, int destination)
     // Number literals.
     if ((mode == 1 && IsNumberLiteral(work)) || IsNumberLiteral(operand))
     {
+        // The Direct3D assembly and the CPU program read registers only: a number there is a
+        // syntax error of its statement, and the script names a constant instead.
+        if (assembly && operand[0] != 0)
+            hasSyntaxError = 1;
         if (target == TARGET_D3D && operand[0] != 0 && strchr(operand, '.') != nullptr)
             ScratchPrintf(result, "%sf", operand);
         else

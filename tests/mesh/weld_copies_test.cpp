@@ -1,4 +1,5 @@
 #include "mesh/object3d.h"
+#include "mesh/point_grid.h"
 
 #include "mesh_checks.h"
 
@@ -168,6 +169,32 @@ TEST(WeldCopies, WeldingACubeClosesItAndMatchesTheFullPass)
             }
         }
     cube.Free();
+}
+
+// Positions spread over a box far wider than the weld distance: a cluster of pairs, and single
+// and paired points a million units out. Each copy welds into its first earlier twin, as in the
+// pass over all earlier vertices, and the grid's cells stay near the weld distance, so that the
+// cluster is not one cell whose every point is a candidate of every other (see the weld bench).
+TEST(WeldCopies, WidelySpreadPositionsWeldAsTheFullPass)
+{
+    std::vector<std::pair<float, float>> xu;
+    for (int i = 0; i < 300; i++) xu.push_back({0.01f * (float)(i % 150), 0.0f});
+    for (float far : {1.0e6f, -1.0e6f, 1.0e6f, 3.0e6f}) xu.push_back({far, 0.0f});
+    CObject3D o;
+    Points(o, xu);
+    Owned w = Own(o.CreateWeldedCopy(1.0f));
+    EXPECT_EQ(w->vertexCount, 150 + 3);
+    for (int i = 0; i < o.vertexCount; i++) {
+        bool twin = false;
+        for (int j = 0; j < i && !twin; j++) twin = o.vertices[j].position.x == o.vertices[i].position.x;
+        EXPECT_EQ(o.vertices[i].mark, twin ? 0 : 1) << i;
+    }
+    std::vector<Vector3> points;
+    for (int i = 0; i < o.vertexCount; i++) points.push_back(o.vertices[i].position);
+    const float cell = PointGrid::SuggestCellSize(points.data(), (int)points.size(), 0.003f);
+    EXPECT_GE(cell, 0.003f);
+    EXPECT_LT(cell, 0.1f);
+    o.Free();
 }
 
 TEST(WeldCopies, KeysAreCarriedAndTheBaseTakesKeyZero)

@@ -245,6 +245,18 @@ TEST(DefinitionFile, StringWithoutTwoQuotesIsRefused) {
   EXPECT_EQ(s.x, 1);
 }
 
+// A string given again replaces the text before it, which is freed (the leak check of the
+// sanitizer build sees a lost first copy), in one record and in a block that comes again.
+TEST(DefinitionFile, StringGivenAgainReplacesTheFirst) {
+  Small s;
+  s.Read("B {\nS=\"one\"\nS=\"two\"\n}\n");
+  ASSERT_NE(s.name, nullptr);
+  EXPECT_STREQ(s.name, "two");
+  s.Read("B {\nS=\"three\"\n}\n");
+  ASSERT_NE(s.name, nullptr);
+  EXPECT_STREQ(s.name, "three");
+}
+
 TEST(DefinitionFile, OverLongWordIsSkipped) {
   Small s;
   s.Read(std::string(600, 'B') + " {\nX=1\n}\nB {\nY=2\n}\n");

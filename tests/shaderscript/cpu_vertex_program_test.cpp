@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -226,42 +227,47 @@ TEST(CpuVertexProgram, InputsLoadPerArrayAndKeepWhatIsMissing)
     EXPECT_EQ(p->outPositions[3 * (CPU_MAX_VERTICES - 1)], 1.0f);
 }
 
+// Assembles the vs.1.1 form of a script, runs it with the reference of the instruction set and
+// expects the CPU program's positions for the same vertex.
+static void ExpectAssemblyMatchesCpu(const std::string& script)
+{
+    SCOPED_TRACE(script);
+    const float position[3] = {3.0f, -6.0f, 1.5f};
+    const float normal[3] = {0.5f, -4.0f, 2.5f};
+    const CompiledScript assembly = CompileScript(script);
+    ASSERT_TRUE(assembly.ok) << assembly.compiler->errorText;
+    std::string text = "vs.1.1\n";
+    for (const std::string& line : assembly.Between("vs.1.1", "};"))
+        text += line + "\n";
+    ShaderProgram program;
+    std::string errors;
+    ASSERT_EQ(ParseShaderAssembly(text.c_str(), text.size(), "script", 1, &program, &errors), 1) << errors << text;
+    RefVertexState state;
+    state.input[0] = RefVec{{position[0], position[1], position[2], 1.0f}};
+    state.input[3] = RefVec{{normal[0], normal[1], normal[2], 1.0f}};
+    shader_reference::RunVertex(program, state);
+
+    const CompiledScript cpu = CompileScript(script, SHADER_TARGET_CPU);
+    ASSERT_TRUE(cpu.ok) << cpu.compiler->errorText;
+    CCpuVertexProgram* p = cpu.compiler->cpuPrograms[0];
+    ASSERT_NE(p, nullptr);
+    p->Execute(1, position, normal, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 4, 0, nullptr, nullptr, 0);
+    for (int i = 0; i < 3; i++)
+        EXPECT_FLOAT_EQ(p->outPositions[i], state.oPos[i]) << i;
+}
+
+static const char* const k_DivisionHead = "[VERTEXFORMAT] XYZ NORMAL\n[TECHNIQUE]\n[PASS0]\n[POSITION]\nt=iPos; u=iNorm;\n";
+
 // Divisions in the vs.1.1 form assemble, and the assembled program (run by the reference of the
 // instruction set) gives the CPU program's positions; a number as divisor has no register to
 // divide by in either form and is refused as a syntax error of its statement.
 TEST(CpuVertexProgram, DivisionsAssembleAndMatchTheAssemblyForm)
 {
-    const char* head = "[VERTEXFORMAT] XYZ NORMAL\n[TECHNIQUE]\n[PASS0]\n[POSITION]\nt=iPos; u=iNorm;\n";
-    const float position[3] = {3.0f, -6.0f, 1.5f};
-    const float normal[3] = {0.5f, -4.0f, 2.5f};
-    const char* divisions[] = {"oPos=t/u.x;", "oPos=t/u.xy;", "oPos=t/u.zyx;", "oPos=t/u.zxyw;", "oPos.xy=t/u.yz;"};
-    for (const char* division : divisions)
-    {
-        SCOPED_TRACE(division);
-        const std::string script = std::string(head) + division + "\n";
-        const CompiledScript assembly = CompileScript(script);
-        ASSERT_TRUE(assembly.ok) << assembly.compiler->errorText;
-        std::string text = "vs.1.1\n";
-        for (const std::string& line : assembly.Between("vs.1.1", "};"))
-            text += line + "\n";
-        ShaderProgram program;
-        std::string errors;
-        ASSERT_EQ(ParseShaderAssembly(text.c_str(), text.size(), "division", 1, &program, &errors), 1) << errors << text;
-        RefVertexState state;
-        state.input[0] = RefVec{{position[0], position[1], position[2], 1.0f}};
-        state.input[3] = RefVec{{normal[0], normal[1], normal[2], 1.0f}};
-        shader_reference::RunVertex(program, state);
-
-        const CompiledScript cpu = CompileScript(script, SHADER_TARGET_CPU);
-        ASSERT_TRUE(cpu.ok) << cpu.compiler->errorText;
-        CCpuVertexProgram* p = cpu.compiler->cpuPrograms[0];
-        ASSERT_NE(p, nullptr);
-        p->Execute(1, position, normal, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 4, 0, nullptr, nullptr, 0);
-        for (int i = 0; i < 3; i++)
-            EXPECT_FLOAT_EQ(p->outPositions[i], state.oPos[i]) << i;
-    }
+    const std::string head = k_DivisionHead;
+    for (const char* division : {"oPos=t/u.x;", "oPos=t/u.xy;", "oPos=t/u.zyx;", "oPos=t/u.zxyw;", "oPos.xy=t/u.yz;"})
+        ExpectAssemblyMatchesCpu(head + division + "\n");
     // Each component divided by its own letter, a short swizzle repeating its last.
-    const CompiledScript two = CompileScript(std::string(head) + "oPos=t/u.xy;\n");
+    const CompiledScript two = CompileScript(head + "oPos=t/u.xy;\n");
     const std::vector<std::string> lines = VertexInstructions(two);
     const std::vector<std::string> tail(lines.end() - 5, lines.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"rcp r2.x,r1.x", "rcp r2.y,r1.y", "rcp r2.z,r1.y", "rcp r2.w,r1.y",
@@ -269,9 +275,47 @@ TEST(CpuVertexProgram, DivisionsAssembleAndMatchTheAssemblyForm)
 
     for (int flags : {GAME_FLAGS, SHADER_TARGET_CPU, SHADER_TARGET_OPENGL})
     {
-        const std::string script = std::string(head) + "oPos=t/2.0;\noD0=t;\n";
+        const std::string script = head + "oPos=t/2.0;\noD0=t;\n";
         const CompiledScript refused = CompileScript(script, flags);
         EXPECT_FALSE(refused.ok) << flags;
         EXPECT_EQ(ScriptLineOf(script, refused.compiler->errorText), 5) << flags << " " << refused.compiler->errorText;
     }
+}
+
+// rsq and rcp read one component: w of a whole operand, the one letter selected, or each letter
+// of a longer swizzle for its own component; both forms give the same values.
+TEST(CpuVertexProgram, ReciprocalsReadTheSelectedComponents)
+{
+    const std::string head = k_DivisionHead;
+    for (const char* statement : {"oPos=t*rsq(u.x);", "oPos=t*rsq(u.zy);", "oPos=u*rsq(t);", "oPos=rcp(u.z);",
+                                  "oPos=rcp(u.yxz);", "oPos=rcp(t);", "oPos.xy=rcp(u.z);", "oPos=t; oPos.yz=rcp(u.xz);"})
+        ExpectAssemblyMatchesCpu(head + statement + "\n");
+    const CompiledScript one = CompileScript(head + "oPos=t*rsq(u.y);\n");
+    const std::vector<std::string> lines = VertexInstructions(one);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+              (std::vector<std::string>{"rsq r4,r1.y", "mul oPos,r0,r4"}));
+}
+
+// Numbers are operands of the high-level forms only: the vs.1.1 and CPU forms read registers, so
+// a number beside an operator is refused at its statement's line; a named constant serves there.
+TEST(CpuVertexProgram, NumberOperandsAreRefusedWhereOnlyRegistersAreRead)
+{
+    const std::string head = k_DivisionHead;
+    for (const char* statement : {"oPos=t*4.0;", "oPos=2*t;", "oPos=-0.5*t;", "oPos=t+1.0;", "oPos.x=t.x-0.5;"})
+    {
+        const std::string script = head + statement + "\noD0=t;\n";
+        for (int flags : {GAME_FLAGS, SHADER_TARGET_CPU})
+        {
+            const CompiledScript refused = CompileScript(script, flags);
+            EXPECT_FALSE(refused.ok) << statement << " " << flags;
+            EXPECT_EQ(ScriptLineOf(script, refused.compiler->errorText), 5) << statement << " " << flags;
+        }
+        if (strchr(statement, '*') != nullptr)
+        {
+            const CompiledScript glsl = CompileScript(script, SHADER_TARGET_OPENGL | SHADER_CAP_PS20);
+            EXPECT_TRUE(glsl.ok) << statement << " " << glsl.compiler->errorText;
+        }
+    }
+    for (int flags : {GAME_FLAGS, SHADER_TARGET_CPU})
+        EXPECT_TRUE(CompileScript(head + "oPos=t*SCALAR_HALF;\n", flags).ok) << flags;
 }

@@ -65,6 +65,7 @@ TEST(ShaderExpressions, OperatorsInAssembly)
     {
         const char* statements;
         std::vector<std::string> lines;
+        bool refused = false; // a syntax error of the statement
     };
     // Variables a, b, c, d take r0 to r3 in the order they are assigned.
     const std::string declare = "a=iPos; b=iNorm; c=iTexture0; d=iPos; ";
@@ -75,8 +76,10 @@ TEST(ShaderExpressions, OperatorsInAssembly)
         {"oDiffuse=a-b+c;", {"mov r5,r0", "sub r5,r5,r1", "add oD0,r5,r2"}},
         {"d=a*b/c;", {"rcp r5,r2.w", "mul r4,r1,r5", "mul r3,r0,r4"}},
         {"d=a/b*c;", {"mul r4,r1,r2", "rcp r5,r4.w", "mul r3,r0,r5"}},
-        {"d=a*4.0;", {"mul r3,r0,4.0f"}},
-        {"d=a*45;", {"mul r3,r0,45"}},
+        // A number after '*' is a factor, not a matrix; the assembly has no register to read it
+        // from, so the statement is refused.
+        {"d=a*4.0;", {"mul r3,r0,4.0f"}, true},
+        {"d=a*45;", {"mul r3,r0,45"}, true},
         {"d=a|b;", {"dp3 r3,r0,r1"}},
         {"d=a^b;", {"mul r4,r0.yzxw,r1.zxyw", "mad r3,-r0.zxyw,r1.yzxw,r4"}},
         {"a=a^b;", {"mul r5,r0.yzxw,r1.zxyw", "mad r4,-r0.zxyw,r1.yzxw,r5", "mov r0,r4"}},
@@ -95,7 +98,8 @@ TEST(ShaderExpressions, OperatorsInAssembly)
         ASSERT_GE(lines.size(), 4u);
         lines.erase(lines.begin(), lines.begin() + 4);
         EXPECT_EQ(lines, test.lines) << test.statements;
-        EXPECT_FALSE(c->hasSyntaxError || c->hasModifierError) << test.statements;
+        EXPECT_EQ((bool)c->hasSyntaxError, test.refused) << test.statements;
+        EXPECT_FALSE(c->hasModifierError) << test.statements;
     }
 }
 

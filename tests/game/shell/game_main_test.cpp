@@ -29,46 +29,6 @@
 
 namespace {
 
-// A font strip: one 6-pixel block of the colour per character, a clear column after each.
-void WriteFontStrip(const char* path, const char* characters, uint8_t r, uint8_t g, uint8_t b)
-{
-    const int count = (int)strlen(characters);
-    const int width = count * 7;
-    const int height = 24;
-    Image image = {};
-    image.width = width;
-    image.height = height;
-    image.hasAlpha = 1;
-    image.pixels = static_cast<uint8_t*>(calloc((size_t)width * height, 4));
-    for (int y = 0; y < height; y++) {
-        for (int x = 0; x < width; x++) {
-            if (x % 7 == 6)
-                continue;
-            uint8_t* p = image.pixels + ((size_t)y * width + x) * 4;
-            p[0] = r, p[1] = g, p[2] = b, p[3] = 255;
-        }
-    }
-    SavePngFile(path, &image, 0);
-    free(image.pixels);
-}
-
-// A blue 32 x 32 pointer.
-void WritePointer(const char* path)
-{
-    WriteTextFile(std::string(path) + ".keep", "");
-    Image image = {};
-    image.width = 32;
-    image.height = 32;
-    image.hasAlpha = 1;
-    image.pixels = static_cast<uint8_t*>(calloc(32 * 32, 4));
-    for (int i = 0; i < 32 * 32; i++) {
-        image.pixels[i * 4 + 2] = 255;
-        image.pixels[i * 4 + 3] = 255;
-    }
-    SavePngFile(path, &image, 0);
-    free(image.pixels);
-}
-
 // A 24-bit TGA written bottom-up in BGR order: the pixel at (x, y) from the top.
 struct Capture {
     std::string bytes;
@@ -101,14 +61,8 @@ protected:
         WriteTextFile("data/textes0.txt", MenuTextFile("Item"));
         WriteTextFile("data/aide0.txt", "Help\nEND\n");
         WriteTextFile("repertoire.ini", "[Path]\nGamePath=userdata/\n");
-        WriteTextFile("data/gfx/fontes/.keep", "");
-        for (int i = 0; i < 6; i++) {
-            const ImageFontSource& source = g_ImageFontSources[i];
-            const char* characters = source.characters ? source.characters : "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-            const bool hover = source.font == &g_FontMenu1;
-            WriteFontStrip(source.path, characters, hover ? 0 : 255, hover ? 255 : 0, 0);
-        }
-        WritePointer("data/gfx/divers/mouse.png");
+        WriteMenuFontStrips();
+        WriteSolidPicture("data/gfx/divers/mouse.png", 32, 32, 0, 0, 255); // the pointer
         g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
         SetDesktopSizeOverride(1920, 1080);
         ASSERT_EQ(OpenMainWindow(nullptr, SW_SHOWNORMAL), 1);

@@ -47,27 +47,6 @@ void WriteSolidPicture(const std::string& path, int width, int height, unsigned 
 
 namespace {
 
-// One 6-pixel block per character with a clear column after each, so text has a width.
-void WriteFontStrip(const char* path, const char* characters)
-{
-    const int count = (int)strlen(characters);
-    Image image = {};
-    image.width = count * 7;
-    image.height = 24;
-    image.hasAlpha = 1;
-    image.pixels = static_cast<uint8_t*>(calloc((size_t)image.width * image.height, 4));
-    for (int y = 0; y < image.height; y++) {
-        for (int x = 0; x < image.width; x++) {
-            if (x % 7 == 6)
-                continue;
-            uint8_t* p = image.pixels + ((size_t)y * image.width + x) * 4;
-            p[0] = p[1] = p[2] = p[3] = 255;
-        }
-    }
-    SavePngFile(path, &image, 0);
-    free(image.pixels);
-}
-
 void ScriptedStart(const char* name) { PlayShellTest::started.push_back(name); }
 void ScriptedUnload() { PlayShellTest::unloads++; }
 void ScriptedFrozen() { PlayShellTest::frozenFrames++; }
@@ -94,7 +73,8 @@ void PlayShellTest::SetUp()
     WriteTextFile("repertoire.ini", "[Path]\nGamePath=userdata/\n");
     WriteTextFile("data/gfx/fontes/.keep", "");
     for (const ImageFontSource& source : g_ImageFontSources)
-        WriteFontStrip(source.path, source.characters ? source.characters : "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+        WriteFontStrip(source.path, source.characters ? source.characters : "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 255, 255,
+                       255);
     WriteSolidPicture("data/gfx/divers/phong.png", 16, 16, 200, 100, 50);
     WriteTextFile("data/niveaux/.keep", "");
     g_Config = GameConfig { 1, 0, 1, 1, 10, 0, 0, 0, 0 };

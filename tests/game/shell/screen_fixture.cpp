@@ -39,28 +39,6 @@ void WritePlainPng(const char* path, int width, int height, uint8_t r, uint8_t g
 
 namespace {
 
-// One 6-pixel block of the colour per character and a clear column after each.
-void WriteFontStrip(const char* path, const char* characters, uint8_t r, uint8_t g, uint8_t b)
-{
-    const int count = (int)strlen(characters);
-    const int width = count * 7, height = 24;
-    Image image = {};
-    image.width = width;
-    image.height = height;
-    image.hasAlpha = 1;
-    image.pixels = static_cast<uint8_t*>(calloc((size_t)width * height, 4));
-    for (int y = 0; y < height; y++) {
-        for (int x = 0; x < width; x++) {
-            if (x % 7 == 6)
-                continue;
-            uint8_t* p = image.pixels + ((size_t)y * width + x) * 4;
-            p[0] = r, p[1] = g, p[2] = b, p[3] = 255;
-        }
-    }
-    SavePngFile(path, &image, 0);
-    free(image.pixels);
-}
-
 // A tetrahedron in the simple mesh layout.
 void WriteTinyMesh(const char* path)
 {
@@ -143,13 +121,7 @@ void ShellScreenTest::WriteDataTree()
     WriteTextFile("data/aide1.txt", "HILFE\nEND\n");
     WriteTextFile("data/scripts/languages.txt", "2\nEnglish\nFrench\n");
     WriteTextFile("repertoire.ini", "[Path]\nGamePath=userdata/\n");
-    WriteTextFile("data/gfx/fontes/.keep", "");
-    for (int i = 0; i < 6; i++) {
-        const ImageFontSource& source = g_ImageFontSources[i];
-        const char* characters = source.characters ? source.characters : "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-        const bool hover = source.font == &g_FontMenu1;
-        WriteFontStrip(source.path, characters, hover ? 0 : 255, hover ? 255 : 0, 0);
-    }
+    WriteMenuFontStrips();
     WritePlainPng("data/gfx/keyboard_off.png", 100, 50, 255, 0, 0);
     WritePlainPng("data/gfx/keyboard_on.png", 100, 50, 0, 255, 0);
     for (const char* name : { "data/3d/gems.3d", "data/3d/bonus.3d", "data/3d/malus.3d" })

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 #include <cstdlib>
+#include <cstring>
 
 #include "foundation/image.h"
 #include "foundation/png_writer.h"
@@ -9,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "renderer/render_context.h"
+#include "screens2d/image_font.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -132,4 +134,36 @@ void WriteSolidPicture(const std::string& path, int width, int height, int r, in
     }
     SavePngFile(path.c_str(), &image, 0);
     free(image.pixels);
+}
+
+void WriteFontStrip(const char* path, const char* characters, uint8_t r, uint8_t g, uint8_t b)
+{
+    const int count = (int)strlen(characters);
+    const int width = count * 7, height = 24;
+    Image image = {};
+    image.width = width;
+    image.height = height;
+    image.hasAlpha = 1;
+    image.pixels = static_cast<uint8_t*>(calloc((size_t)width * height, 4));
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            if (x % 7 == 6)
+                continue;
+            uint8_t* p = image.pixels + ((size_t)y * width + x) * 4;
+            p[0] = r, p[1] = g, p[2] = b, p[3] = 255;
+        }
+    }
+    SavePngFile(path, &image, 0);
+    free(image.pixels);
+}
+
+void WriteMenuFontStrips()
+{
+    WriteTextFile("data/gfx/fontes/.keep", "");
+    for (int i = 0; i < 6; i++) {
+        const ImageFontSource& source = g_ImageFontSources[i];
+        const char* characters = source.characters ? source.characters : "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+        const bool hover = source.font == &g_FontMenu1;
+        WriteFontStrip(source.path, characters, hover ? 0 : 255, hover ? 255 : 0, 0);
+    }
 }

@@ -1,6 +1,7 @@
 // Small files the shell tests write into their working folder.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // Writes text to path, creating the folders on the way.
@@ -22,3 +23,7 @@ void PushShellKey(int scancode, bool release = true);
 void PushShellClick(int x, int y);
 // A solid RGBA PNG of w x h, folders made on the way.
 void WriteSolidPicture(const std::string& path, int width, int height, int r, int g, int b, int a = 255);
+// A font strip: one 6-pixel block of the colour per character, a clear column after each.
+void WriteFontStrip(const char* path, const char* characters, uint8_t r, uint8_t g, uint8_t b);
+// The strips of the six image fonts in red, the menu's hover font in green.
+void WriteMenuFontStrips();
