@@ -565,17 +565,11 @@ void D3D9Device::PrepareDrawState(const VertexLayout& layout)
         ApplyLights();
         lightsDirty = false;
     }
-    // Clip space to the viewport: y points down and pixel centres lie on integers.
-    const float toWindow[16] = { 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 1.0f / (float)viewport.Width,
-        1.0f / (float)viewport.Height, 0, 1 };
-    D3DMATRIX adjust;
-    memcpy(adjust.m, toWindow, sizeof(toWindow));
     D3DMATRIX clip;
-    Multiply(projection, adjust, clip);
+    D3DMATRIX worldView;
+    DrawMatrices(&clip, &worldView);
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(&clip.m[0][0]);
-    D3DMATRIX worldView;
-    Multiply(world, view, worldView);
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(&worldView.m[0][0]);
     if (renderStates[D3DRS_LIGHTING]) {
@@ -590,6 +584,17 @@ void D3D9Device::PrepareDrawState(const VertexLayout& layout)
             glDisable(GL_COLOR_MATERIAL);
         }
     }
+}
+
+void D3D9Device::DrawMatrices(D3DMATRIX* clip, D3DMATRIX* worldView) const
+{
+    // Clip space to the viewport: y points down and pixel centres lie on integers.
+    const float toWindow[16] = { 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 1.0f / (float)viewport.Width,
+        1.0f / (float)viewport.Height, 0, 1 };
+    D3DMATRIX adjust;
+    memcpy(adjust.m, toWindow, sizeof(toWindow));
+    Multiply(projection, adjust, *clip);
+    Multiply(world, view, *worldView);
 }
 
 void D3D9Device::PointDrawArrays(const VertexLayout& layout, const uint8_t* vertices, UINT stride, UINT firstVertex,
@@ -707,6 +712,10 @@ HRESULT D3D9Device::DrawArrays(D3DPRIMITIVETYPE type, UINT primitiveCount, const
     }
     ++g_DrawCounters.drawCalls;
     if (indexData == nullptr && firstVertex == 0 && HoldDraw(type, layout, vertices, stride, vertexCount)) {
+        return D3D_OK;
+    }
+    if (indexData != nullptr && firstVertex == 0
+        && HoldInstance(type, layout, vertices, stride, vertexCount, indexData, indexFormat, indexCount)) {
         return D3D_OK;
     }
     FlushPendingDraw();
