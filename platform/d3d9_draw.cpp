@@ -8,6 +8,9 @@
 #include "platform/d3d9_internal.h"
 #include "platform/d3d9_shaders.h"
 
+// Triangles sent between two hand-overs of the drawing so far to the rasteriser.
+static const UINT FLUSH_TRIANGLES = 8192;
+
 static float FloatOf(DWORD bits)
 {
     float value;
@@ -597,6 +600,16 @@ void D3D9Device::DrawMatrices(D3DMATRIX* clip, D3DMATRIX* worldView) const
     Multiply(world, view, *worldView);
 }
 
+void D3D9Device::SentGlDraw(UINT triangles)
+{
+    ++g_DrawCounters.glDraws;
+    trianglesSinceFlush += triangles;
+    if (trianglesSinceFlush >= FLUSH_TRIANGLES) {
+        glFlush();
+        trianglesSinceFlush = 0;
+    }
+}
+
 void D3D9Device::PointDrawArrays(const VertexLayout& layout, const uint8_t* vertices, UINT stride, UINT firstVertex,
     UINT vertexCount, const DWORD (*stages)[D3DTSS_COUNT], UINT targetWidth, UINT targetHeight)
 {
@@ -729,8 +742,7 @@ HRESULT D3D9Device::DrawArrays(D3DPRIMITIVETYPE type, UINT primitiveCount, const
         glDrawElements(mode, (GLsizei)indexCount, indexFormat == D3DFMT_INDEX16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
             indexData);
     }
-    ++g_DrawCounters.glDraws;
-    (void)primitiveCount;
+    SentGlDraw(primitiveCount);
     FinishDraw(layout);
     return D3D_OK;
 }

@@ -146,7 +146,7 @@ void D3D9Device::FlushHeldInstances()
                 held.indices.data());
         }
     }
-    ++g_DrawCounters.glDraws;
+    SentGlDraw(held.indexCount / 3 * count);
     FinishDraw(held.layout);
     vertexShader = heldVertexShader;
     pixelShader = heldPixelShader;

@@ -307,6 +307,10 @@ struct D3D9Device final : IDirect3DDevice9 {
     // The matrices OpenGL gets for world-space draws: clip (projection and the step to the
     // viewport) and world x view.
     void DrawMatrices(D3DMATRIX* clip, D3DMATRIX* worldView) const;
+    // Counts a draw sent to OpenGL; after enough triangles the work so far goes to the
+    // rasteriser, which then draws it while later draws are prepared.
+    UINT trianglesSinceFlush = 0;
+    void SentGlDraw(UINT triangles);
     void AppendPendingVertices(D3DPRIMITIVETYPE type, const uint8_t* vertices, UINT stride, UINT vertexCount);
 
     // Creation and reset.

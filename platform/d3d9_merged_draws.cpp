@@ -279,7 +279,7 @@ void D3D9Device::FlushPendingDraw()
     } else {
         glDrawArrays(GL_TRIANGLES, 0, (GLsizei)count);
     }
-    ++g_DrawCounters.glDraws;
+    SentGlDraw(count / 3);
     FinishDraw(pending.layout);
     vertexShader = heldVertexShader;
     pixelShader = heldPixelShader;
