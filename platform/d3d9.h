@@ -177,8 +177,11 @@ IDirect3D9* Direct3DCreate9(UINT sdkVersion);
 void SetDeviceCapsOverride(const D3DCAPS9* caps);
 void GetDefaultDeviceCaps(D3DCAPS9* caps);
 void SimulateDeviceLost(IDirect3DDevice9* device, int lostCalls);
-// Consecutive screen-space draws under unchanged state go to OpenGL as one draw (on by
-// default); 0 draws each on its own, for comparing the two.
+// Consecutive draws go to OpenGL as one draw (on by default): unindexed screen-space or unlit
+// world-space draws under unchanged state, also when only the first stage's texture changes
+// under a plain texture-and-colour stage; and unlit indexed draws of unchanged vertices that
+// differ only in their transforms (one instanced draw). 0 draws each on its own, for comparing
+// the two.
 void SetDrawMerging(IDirect3DDevice9* device, int enabled);
 // Drawing done by every device since the last reset: the draw calls made (each DrawPrimitive,
 // DrawIndexedPrimitive and their UP forms that reached drawing) and the draws sent to OpenGL

@@ -8,6 +8,9 @@
 #include "platform/d3d9_internal.h"
 #include "platform/d3d9_shaders.h"
 
+// Triangles sent between two hand-overs of the drawing so far to the rasteriser.
+static const UINT FLUSH_TRIANGLES = 8192;
+
 static float FloatOf(DWORD bits)
 {
     float value;
@@ -565,17 +568,11 @@ void D3D9Device::PrepareDrawState(const VertexLayout& layout)
         ApplyLights();
         lightsDirty = false;
     }
-    // Clip space to the viewport: y points down and pixel centres lie on integers.
-    const float toWindow[16] = { 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 1.0f / (float)viewport.Width,
-        1.0f / (float)viewport.Height, 0, 1 };
-    D3DMATRIX adjust;
-    memcpy(adjust.m, toWindow, sizeof(toWindow));
     D3DMATRIX clip;
-    Multiply(projection, adjust, clip);
+    D3DMATRIX worldView;
+    DrawMatrices(&clip, &worldView);
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(&clip.m[0][0]);
-    D3DMATRIX worldView;
-    Multiply(world, view, worldView);
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(&worldView.m[0][0]);
     if (renderStates[D3DRS_LIGHTING]) {
@@ -589,6 +586,27 @@ void D3D9Device::PrepareDrawState(const VertexLayout& layout)
         } else {
             glDisable(GL_COLOR_MATERIAL);
         }
+    }
+}
+
+void D3D9Device::DrawMatrices(D3DMATRIX* clip, D3DMATRIX* worldView) const
+{
+    // Clip space to the viewport: y points down and pixel centres lie on integers.
+    const float toWindow[16] = { 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 1.0f / (float)viewport.Width,
+        1.0f / (float)viewport.Height, 0, 1 };
+    D3DMATRIX adjust;
+    memcpy(adjust.m, toWindow, sizeof(toWindow));
+    Multiply(projection, adjust, *clip);
+    Multiply(world, view, *worldView);
+}
+
+void D3D9Device::SentGlDraw(UINT triangles)
+{
+    ++g_DrawCounters.glDraws;
+    trianglesSinceFlush += triangles;
+    if (trianglesSinceFlush >= FLUSH_TRIANGLES) {
+        glFlush();
+        trianglesSinceFlush = 0;
     }
 }
 
@@ -709,6 +727,10 @@ HRESULT D3D9Device::DrawArrays(D3DPRIMITIVETYPE type, UINT primitiveCount, const
     if (indexData == nullptr && firstVertex == 0 && HoldDraw(type, layout, vertices, stride, vertexCount)) {
         return D3D_OK;
     }
+    if (indexData != nullptr && firstVertex == 0
+        && HoldInstance(type, layout, vertices, stride, vertexCount, indexData, indexFormat, indexCount)) {
+        return D3D_OK;
+    }
     FlushPendingDraw();
     if (!PrepareDraw(layout, vertices, stride, firstVertex, vertexCount)) {
         return D3DERR_INVALIDCALL;
@@ -720,8 +742,7 @@ HRESULT D3D9Device::DrawArrays(D3DPRIMITIVETYPE type, UINT primitiveCount, const
         glDrawElements(mode, (GLsizei)indexCount, indexFormat == D3DFMT_INDEX16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
             indexData);
     }
-    ++g_DrawCounters.glDraws;
-    (void)primitiveCount;
+    SentGlDraw(primitiveCount);
     FinishDraw(layout);
     return D3D_OK;
 }

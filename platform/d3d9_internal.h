@@ -249,6 +249,13 @@ struct D3D9Device final : IDirect3DDevice9 {
         // World-space draws only.
         D3DMATRIX world = {}, view = {}, projection = {};
         D3DVIEWPORT9 viewport = {};
+        // Held draws whose first stage only combines its texture with the vertex colour may
+        // differ in that texture: each vertex carries the index of its texture in this list,
+        // and the draw goes out through a fragment program that samples the named one.
+        bool textureSelect = false;
+        IDirect3DBaseTexture9* stageTextures[D3D9_STAGE_COUNT] = {};
+        int stageTextureCount = 0;
+        std::vector<float> textureIndices; // one a vertex
     };
     PendingDraw pending;
     bool mergeDraws = true;
@@ -257,6 +264,53 @@ struct D3D9Device final : IDirect3DDevice9 {
     bool HoldDraw(D3DPRIMITIVETYPE type, const VertexLayout& layout, const uint8_t* vertices, UINT stride,
         UINT vertexCount);
     bool MatchesPendingDraw(const VertexLayout& layout, UINT stride) const;
+    // True when the current state lets held draws of different first-stage textures join.
+    bool TextureSelectable(const VertexLayout& layout) const;
+    // The index of the first stage's texture in the held list (added when new).
+    int PendingTextureIndex();
+    // Draws the held triangles through the texture-selecting fragment program.
+    void DrawPendingWithTextureSelect(UINT count);
+    std::map<unsigned, GLuint> selectPrograms;
+
+    // Indexed draws of the same vertices under the same state that differ only in their world
+    // and view transforms (unlit, fixed-function, first stage only), held to go to OpenGL as one
+    // instanced draw: each instance carries its model-view-projection matrix, made as OpenGL
+    // makes it, and a vertex program applies it as the fixed-function transform does.
+    struct HeldInstances {
+        UINT instanceCount = 0;
+        std::vector<uint8_t> vertices;
+        UINT vertexCount = 0;
+        UINT stride = 0;
+        std::vector<uint8_t> indices;
+        UINT indexCount = 0;
+        D3DFORMAT indexFormat = D3DFMT_INDEX16;
+        DWORD fvf = 0;
+        VertexLayout layout = {};
+        UINT targetWidth = 0, targetHeight = 0;
+        DWORD renderStates[D3DRS_COUNT] = {};
+        DWORD stageStates[D3D9_STAGE_COUNT][D3DTSS_COUNT] = {};
+        DWORD samplerStates[D3D9_STAGE_COUNT][D3DSAMP_COUNT] = {};
+        IDirect3DBaseTexture9* textures[D3D9_STAGE_COUNT] = {};
+        D3DMATRIX projection = {};
+        D3DVIEWPORT9 viewport = {};
+        std::vector<float> matrices; // 16 a instance
+    };
+    HeldInstances instances;
+    GLuint instanceProgram = 0;
+    bool instanceProgramTried = false;
+    bool HoldInstance(D3DPRIMITIVETYPE type, const VertexLayout& layout, const uint8_t* vertices, UINT stride,
+        UINT vertexCount, const void* indexData, D3DFORMAT indexFormat, UINT indexCount);
+    bool MatchesHeldInstances(const VertexLayout& layout, const uint8_t* vertices, UINT stride, UINT vertexCount,
+        const void* indexData, D3DFORMAT indexFormat, UINT indexCount) const;
+    void AddInstanceMatrix();
+    void FlushHeldInstances();
+    // The matrices OpenGL gets for world-space draws: clip (projection and the step to the
+    // viewport) and world x view.
+    void DrawMatrices(D3DMATRIX* clip, D3DMATRIX* worldView) const;
+    // Counts a draw sent to OpenGL; after enough triangles the work so far goes to the
+    // rasteriser, which then draws it while later draws are prepared.
+    UINT trianglesSinceFlush = 0;
+    void SentGlDraw(UINT triangles);
     void AppendPendingVertices(D3DPRIMITIVETYPE type, const uint8_t* vertices, UINT stride, UINT vertexCount);
 
     // Creation and reset.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/d3d9_internal.h"
+#include "platform/texture_select_program.h"
 
 // More than this many held vertices are sent at once.
 static const UINT PENDING_VERTEX_LIMIT = 60000;
@@ -38,7 +39,6 @@ bool D3D9Device::MatchesPendingDraw(const VertexLayout& layout, UINT stride) con
     TargetSize(&targetWidth, &targetHeight);
     if (stride != pending.stride || fvf != pending.fvf || targetWidth != pending.targetWidth
         || targetHeight != pending.targetHeight || memcmp(&layout, &pending.layout, sizeof(layout)) != 0
-        || memcmp(textures, pending.textures, sizeof(textures)) != 0
         || memcmp(renderStates, pending.renderStates, sizeof(renderStates)) != 0
         || memcmp(stageStates, pending.stageStates, sizeof(stageStates)) != 0
         || memcmp(samplerStates, pending.samplerStates, sizeof(samplerStates)) != 0) {
@@ -48,6 +48,22 @@ bool D3D9Device::MatchesPendingDraw(const VertexLayout& layout, UINT stride) con
         && (memcmp(&world, &pending.world, sizeof(world)) != 0 || memcmp(&view, &pending.view, sizeof(view)) != 0
             || memcmp(&projection, &pending.projection, sizeof(projection)) != 0
             || memcmp(&viewport, &pending.viewport, sizeof(viewport)) != 0)) {
+        return false;
+    }
+    if (pending.textureSelect) {
+        // The first stage's texture may change while the held list has room for it.
+        if (textures[0] == nullptr
+            || memcmp(textures + 1, pending.textures + 1, sizeof(textures) - sizeof(textures[0])) != 0) {
+            return false;
+        }
+        bool known = false;
+        for (int i = 0; i < pending.stageTextureCount; i++) {
+            known = known || pending.stageTextures[i] == textures[0];
+        }
+        if (!known && pending.stageTextureCount >= D3D9_STAGE_COUNT) {
+            return false;
+        }
+    } else if (memcmp(textures, pending.textures, sizeof(textures)) != 0) {
         return false;
     }
     // A texture changed since its upload must be sent before anything more is drawn with it.
@@ -68,6 +84,10 @@ bool D3D9Device::MatchesPendingDraw(const VertexLayout& layout, UINT stride) con
 void D3D9Device::AppendPendingVertices(D3DPRIMITIVETYPE type, const uint8_t* vertices, UINT stride, UINT vertexCount)
 {
     const size_t at = pending.vertices.size();
+    if (pending.textureSelect) {
+        const UINT added = type == D3DPT_TRIANGLELIST ? vertexCount : (vertexCount - 2) * 3;
+        pending.textureIndices.insert(pending.textureIndices.end(), added, (float)PendingTextureIndex());
+    }
     if (type == D3DPT_TRIANGLELIST) {
         pending.vertices.insert(pending.vertices.end(), vertices, vertices + (size_t)vertexCount * stride);
         pending.vertexCount += vertexCount;
@@ -120,12 +140,128 @@ bool D3D9Device::HoldDraw(D3DPRIMITIVETYPE type, const VertexLayout& layout, con
     pending.view = view;
     pending.projection = projection;
     pending.viewport = viewport;
+    pending.textureSelect = TextureSelectable(layout);
+    pending.stageTextureCount = 0;
+    pending.textureIndices.clear();
     AppendPendingVertices(type, vertices, stride, vertexCount);
     return true;
 }
 
+// What a first-stage operation takes from the texture and the vertex colour; -1 when the
+// texture-selecting program does not do it.
+static int SelectSourceOf(DWORD operation, DWORD argument1, DWORD argument2)
+{
+    // The first stage's current colour is the vertex colour.
+    auto sourceOf = [](DWORD argument) {
+        return argument == D3DTA_TEXTURE ? 0 : argument == D3DTA_DIFFUSE || argument == D3DTA_CURRENT ? 1 : -1;
+    };
+    switch (operation) {
+    case D3DTOP_SELECTARG1:
+        return sourceOf(argument1);
+    case D3DTOP_SELECTARG2:
+        return sourceOf(argument2);
+    case D3DTOP_MODULATE: {
+        const int a = sourceOf(argument1);
+        const int b = sourceOf(argument2);
+        return a >= 0 && b >= 0 && a != b ? (int)SELECT_TEXTURE_DIFFUSE : -1;
+    }
+    default:
+        return -1;
+    }
+}
+
+static bool SelectSources(const DWORD (*stages)[D3DTSS_COUNT], TextureSelectSource* colour, TextureSelectSource* alpha)
+{
+    const DWORD* const stage = stages[0];
+    const int c = SelectSourceOf(stage[D3DTSS_COLOROP], stage[D3DTSS_COLORARG1], stage[D3DTSS_COLORARG2]);
+    // A disabled alpha operation under an enabled colour one passes the vertex alpha on.
+    const int a = stage[D3DTSS_ALPHAOP] == D3DTOP_DISABLE
+        ? (int)SELECT_DIFFUSE
+        : SelectSourceOf(stage[D3DTSS_ALPHAOP], stage[D3DTSS_ALPHAARG1], stage[D3DTSS_ALPHAARG2]);
+    if (c < 0 || a < 0) {
+        return false;
+    }
+    *colour = (TextureSelectSource)c;
+    *alpha = (TextureSelectSource)a;
+    return true;
+}
+
+bool D3D9Device::TextureSelectable(const VertexLayout& layout) const
+{
+    // Only the first stage may be on, reading coordinates the vertices carry; fog would need
+    // the fixed-function fragment stage.
+    TextureSelectSource colour;
+    TextureSelectSource alpha;
+    const DWORD set = stageStates[0][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
+    const DWORD fogMode = renderStates[D3DRS_FOGTABLEMODE] != D3DFOG_NONE ? renderStates[D3DRS_FOGTABLEMODE]
+                                                                          : renderStates[D3DRS_FOGVERTEXMODE];
+    return textures[0] != nullptr && stageStates[1][D3DTSS_COLOROP] == D3DTOP_DISABLE
+        && (int)set < layout.texCoordCount && layout.texCoordSize[set] == 2
+        && !(renderStates[D3DRS_FOGENABLE] && fogMode != D3DFOG_NONE) && SelectSources(stageStates, &colour, &alpha);
+}
+
+int D3D9Device::PendingTextureIndex()
+{
+    for (int i = 0; i < pending.stageTextureCount; i++) {
+        if (pending.stageTextures[i] == textures[0]) {
+            return i;
+        }
+    }
+    pending.stageTextures[pending.stageTextureCount] = textures[0];
+    return pending.stageTextureCount++;
+}
+
+void D3D9Device::DrawPendingWithTextureSelect(UINT count)
+{
+    TextureSelectSource colour = SELECT_TEXTURE;
+    TextureSelectSource alpha = SELECT_TEXTURE;
+    SelectSources(pending.stageStates, &colour, &alpha);
+    const int n = pending.stageTextureCount;
+    const unsigned key = (unsigned)n << 4 | (unsigned)colour << 2 | (unsigned)alpha;
+    auto found = selectPrograms.find(key);
+    if (found == selectPrograms.end()) {
+        found = selectPrograms.emplace(key, BuildTextureSelectProgram(n, colour, alpha)).first;
+    }
+    // Every unit samples as the first stage does.
+    for (int i = 0; i < n; i++) {
+        g_Gl.ActiveTexture(GL_TEXTURE0 + i);
+        glBindTexture(GL_TEXTURE_2D, static_cast<D3D9Texture*>(pending.stageTextures[i])->glTexture);
+        g_Gl.BindSampler((GLuint)i, samplers[0]);
+    }
+    g_Gl.ActiveTexture(GL_TEXTURE0);
+    if (found->second != 0) {
+        g_Gl.ClientActiveTexture(GL_TEXTURE1);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(1, GL_FLOAT, 0, pending.textureIndices.data());
+        g_Gl.ClientActiveTexture(GL_TEXTURE0);
+        UseTextureSelectProgram(found->second);
+        glDrawArrays(GL_TRIANGLES, 0, (GLsizei)count);
+        UseTextureSelectProgram(0);
+        g_Gl.ClientActiveTexture(GL_TEXTURE1);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        g_Gl.ClientActiveTexture(GL_TEXTURE0);
+    } else {
+        // Without the program, the runs of one texture go one after another.
+        UINT start = 0;
+        for (UINT v = 1; v <= count; v++) {
+            if (v == count || pending.textureIndices[v] != pending.textureIndices[start]) {
+                glBindTexture(GL_TEXTURE_2D,
+                    static_cast<D3D9Texture*>(pending.stageTextures[(int)pending.textureIndices[start]])->glTexture);
+                glDrawArrays(GL_TRIANGLES, (GLint)start, (GLsizei)(v - start));
+                start = v;
+            }
+        }
+    }
+    for (int i = 1; i < n; i++) {
+        g_Gl.BindSampler((GLuint)i, samplers[i]);
+    }
+    // The units hold other textures now: the next draw binds its own.
+    stagesDirty = true;
+}
+
 void D3D9Device::FlushPendingDraw()
 {
+    FlushHeldInstances();
     if (pending.vertexCount == 0) {
         return;
     }
@@ -138,10 +274,16 @@ void D3D9Device::FlushPendingDraw()
     pixelShader = nullptr;
     PointDrawArrays(pending.layout, pending.vertices.data(), pending.stride, 0, count, pending.stageStates,
         pending.targetWidth, pending.targetHeight);
-    glDrawArrays(GL_TRIANGLES, 0, (GLsizei)count);
-    ++g_DrawCounters.glDraws;
+    if (pending.textureSelect && pending.stageTextureCount > 1) {
+        DrawPendingWithTextureSelect(count);
+    } else {
+        glDrawArrays(GL_TRIANGLES, 0, (GLsizei)count);
+    }
+    SentGlDraw(count / 3);
     FinishDraw(pending.layout);
     vertexShader = heldVertexShader;
     pixelShader = heldPixelShader;
     pending.vertices.clear();
+    pending.textureIndices.clear();
+    pending.stageTextureCount = 0;
 }
