@@ -34,7 +34,8 @@ begin_session() {
   done
   [ -s "$tmp/display" ] || fail_now "Xvfb did not start (see $out/xvfb.log)"
   export DISPLAY=:$(cat "$tmp/display")
-  "$points_tool" $W $H "$build/data" >"$out/points" || fail_now "no click points"
+  "$points_tool" $W $H "$build" >"$out/points" 2>>"$out/checks.log" || fail_now "no click points"
+  language=0
 }
 
 fail_now() {
@@ -82,9 +83,10 @@ start_game() {
   xdotool windowfocus --sync "$window" 2>/dev/null || true
 }
 
-# The point NAME of the layout (from e2e_points).
+# The point NAME of the layout (from e2e_points); a point that moves with the language's texts
+# is looked up for the language the game shows now.
 point() {
-  awk -v n="$1" '$1 == n { print $2, $3 }' "$out/points"
+  awk -v n="$1" -v l="$1.$language" '$1 == n || $1 == l { print $2, $3; exit }' "$out/points"
 }
 
 click_at() {
@@ -123,43 +125,112 @@ capture() {
   [ -s "$next" ] || fail_now "run $run: F9 left no $next"
   sleep 0.2
   cp "$next" "$out/$1.tga"
-  xwd -id "$window" -silent >"$out/$1.xwd"
-  cp "$out/$1.xwd" "$out/last.xwd"
+  dump_window "$1"
 }
 
 check_capture() {
   expect "capture $1 is a 24-bit ${W}x${H} picture" "$check" tga "$out/$1.tga" $W $H
 }
 
-# The main menu shows once the logo intro has played out and the start-up slides are passed:
-# F9 is answered only by the main loop, so it is pressed every 2 s until a capture comes; a
-# slide still showing after 30 s is skipped with Escape, as a player would.
+# X dump of the window to out/NAME.xwd (and out/last.xwd).
+dump_window() {
+  xwd -id "$window" -silent >"$out/$1.xwd" 2>>"$out/checks.log" || return 1
+  cp "$out/$1.xwd" "$out/last.xwd"
+}
+
+# True when the window shows the pointer picture with its corner at X Y: only the main loop draws
+# it, so it tells the menus from the logo intro and the start-up slides.
+pointer_shown() {
+  dump_window probe && "$check" pointer "$out/probe.xwd" "$build/data/gfx/divers/mouse.png" "$1" "$2" >/dev/null 2>&1
+}
+
+# The logo intro plays out on its own; the start-up slide that follows is skipped with Escape, as
+# a player would, once the window has stayed without the pointer for the intro's length. The
+# main menu is there when the pointer shows at its place.
 wait_for_main_menu() {
-  local waited=0 escaped=0 before
-  xdotool mousemove --sync 10 10
-  while [ "$waited" -lt 120 ]; do
-    before=$(capture_count)
-    xdotool key F9
-    sleep 2
-    waited=$((waited + 2))
-    if [ "$(capture_count)" -gt "$before" ]; then
-      sleep 0.5
+  local started escaped=0
+  started=$(date +%s)
+  # shellcheck disable=SC2046
+  xdotool mousemove --sync $(point corner)
+  while [ $(($(date +%s) - started)) -lt 120 ]; do
+    kill -0 "$game_pid" 2>/dev/null || fail_now "run $run: the game ended before its main menu"
+    # shellcheck disable=SC2046
+    if pointer_shown $(point corner); then
+      # The menu's first frames fade in; a second later it stands still.
+      sleep 1
       return 0
     fi
-    if [ "$waited" -ge 30 ] && [ "$escaped" = 0 ]; then
-      xdotool key Escape
+    if [ "$escaped" = 0 ] && [ $(($(date +%s) - started)) -ge "${INTRO_SECONDS:-8}" ]; then
+      key Escape
       escaped=1
     fi
-    kill -0 "$game_pid" 2>/dev/null || fail_now "run $run: the game ended before its main menu"
+    sleep 0.5
   done
   fail_now "run $run: no main menu within 120 s"
 }
 
 # The main menu drawn by the shell without a display, at the same size from the same data.
 headless_menu_capture() {
-  (cd "$build" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy XDG_DATA_HOME="$tmp/headless" \
-    "$points_tool" $W $H "$build/data" --capture-menu "$1") >>"$out/checks.log" 2>&1 ||
+  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy XDG_DATA_HOME="$tmp/headless" \
+    "$points_tool" $W $H "$build" --capture-menu "$1" >>"$out/checks.log" 2>&1 ||
     fail_now "the headless main menu could not be drawn"
+}
+
+# highscores.dat with every table holding ten entries of score 0 (6 tables of 10 entries).
+write_zero_scores() {
+  head -c 7920 /dev/zero >"$1"
+}
+
+# Mouse movement by DX DY pixels: in play the game puts the pointer back at the centre after
+# every move, so each move is a steer of the paddle.
+steer() {
+  xdotool mousemove_relative --sync -- "$1" "$2" 2>/dev/null || xdotool mousemove_relative -- "$1" "$2"
+  sleep 0.05
+}
+
+# Stage 1 after a new game: the reveal, a click that launches the ball, some steering, a
+# capture, the pause (P) and its end.
+play_stage_one() {
+  sleep "${REVEAL_SECONDS:-4}"
+  xdotool click 1
+  local i
+  for i in 1 2 3 4 5 6; do
+    steer 40 0
+    sleep 0.2
+    steer -40 0
+    sleep 0.2
+  done
+  capture play_stage1
+  check_capture play_stage1
+  # Themes 1 and 4 share their hues with the blue and purple backdrops, so the bricks are told
+  # by the hues of themes 2 and 3, which no backdrop or menu shows.
+  expect "stage 1 shows bricks in the theme's colours" "$check" hue "$out/play_stage1.tga" 0.005 \
+    "$build/data/gfx/briques/relief2_0.png" "$build/data/gfx/briques/relief3_0.png"
+  key p
+  sleep 1
+  capture paused
+  sleep 1
+  capture paused_later
+  expect "the pause holds the play frame" "$check" same "$out/paused.tga" "$out/paused_later.tga" 24 0.02
+  key p
+  sleep 0.5
+}
+
+# Keeps the paddle against the left wall until the game-over insertion has written the
+# player's name into highscores.dat (at most LIMIT seconds).
+lose_every_life() {
+  local limit=$1 started
+  started=$(date +%s)
+  while [ $(($(date +%s) - started)) -lt "$limit" ]; do
+    kill -0 "$game_pid" 2>/dev/null || fail_now "run $run: the game ended during play"
+    steer -300 0
+    if "$check" scores "$saves/highscores.dat" PLAYER1 >/dev/null 2>&1; then
+      return 0
+    fi
+    sleep 0.5
+  done
+  echo "FAIL run $run: the last life was not lost within $limit s" >&2
+  failures=$((failures + 1))
 }
 
 # Asks the game to end as a closed window would, and waits for it.
