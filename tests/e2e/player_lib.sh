@@ -148,8 +148,12 @@ pointer_shown() {
 # a player would, once the window has stayed without the pointer for the intro's length. The
 # main menu is there when the pointer shows at its place.
 wait_for_main_menu() {
-  local started escaped=0
+  local started escapes=0 escape_at
   started=$(date +%s)
+  # Escape at these seconds after the window showed: the first run lets the intro play out
+  # and skips the slide; later runs skip the intro and then the slide.
+  local -a plan
+  if [ "${1:-}" = skip-intro ]; then plan=(1 3); else plan=("${INTRO_SECONDS:-8}"); fi
   # shellcheck disable=SC2046
   xdotool mousemove --sync $(point corner)
   while [ $(($(date +%s) - started)) -lt 120 ]; do
@@ -160,13 +164,27 @@ wait_for_main_menu() {
       sleep 1
       return 0
     fi
-    if [ "$escaped" = 0 ] && [ $(($(date +%s) - started)) -ge "${INTRO_SECONDS:-8}" ]; then
+    escape_at=${plan[$escapes]:-}
+    if [ -n "$escape_at" ] && [ $(($(date +%s) - started)) -ge "$escape_at" ]; then
       key Escape
-      escaped=1
+      escapes=$((escapes + 1))
     fi
     sleep 0.5
   done
   fail_now "run $run: no main menu within 120 s"
+}
+
+# The closing page waits for Enter or a click once it has faded in: the answer is given every
+# second or so until the program has ended (at most 30 s).
+leave_closing_page() {
+  local i
+  for i in $(seq 30); do
+    kill -0 "$game_pid" 2>/dev/null || break
+    [ "$i" = 2 ] && dump_window closing_page
+    if [ "$1" = click ]; then xdotool click 1; else xdotool key Return; fi
+    sleep 1
+  done
+  wait_for_game_end
 }
 
 # The main menu drawn by the shell without a display, at the same size from the same data.
@@ -191,7 +209,7 @@ steer() {
 # Stage 1 after a new game: the reveal, a click that launches the ball, some steering, a
 # capture, the pause (P) and its end.
 play_stage_one() {
-  sleep "${REVEAL_SECONDS:-4}"
+  sleep "${REVEAL_SECONDS:-6}"
   xdotool click 1
   local i
   for i in 1 2 3 4 5 6; do

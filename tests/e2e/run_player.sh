@@ -78,11 +78,7 @@ sleep 0.5
 
 click main_menu_8
 click quit_yes
-# The closing page waits for Enter or a click.
-sleep 1.5
-dump_window closing_page || true
-key Return
-wait_for_game_end
+leave_closing_page Return
 expect_clean_exit 1
 expect "config.txt holds the nine keys with the options chosen" "$check" config "$saves/config.txt" \
   RESOLUTION CARTESON=1 SOUND MUSIC VOLUME LANGUE=1 AFFICHAGE3D COLLISION=1 TEKNO
@@ -91,7 +87,7 @@ expect "config2.txt holds the submission mode never" "$check" config2 "$saves/co
 # ---- Run 2: a game, from the name typed on the keyboard to the last life lost.
 write_zero_scores "$saves/highscores.dat"
 start_game 2
-wait_for_main_menu
+wait_for_main_menu skip-intro
 click main_menu_0
 click new_game_name
 key p l a y e r 1 Return
@@ -114,16 +110,14 @@ expect "the high-score screen shows after the game" "$check" varied "$out/scores
 click scores_back
 click main_menu_8
 click quit_yes
-sleep 1.5
-click centre
-wait_for_game_end
+leave_closing_page click
 expect_clean_exit 2
 expect "config2.txt holds PLAYER1 and the mode never" "$check" config2 "$saves/config2.txt" PLAYER1 2
 expect "the play is not silent" "$check" audio "$out/audio2.raw"
 
 # ---- Run 3: an audio driver that does not exist.
 SDL_AUDIODRIVER_FOR_RUN=no-such-driver start_game 3
-wait_for_main_menu
+wait_for_main_menu skip-intro
 end_game_by_signal TERM
 expect_clean_exit 3 "audio"
 expect "a failed audio start keeps the sound card setting" "$check" config "$saves/config.txt" CARTESON=1
@@ -132,7 +126,7 @@ expect "a failed audio start keeps the sound card setting" "$check" config "$sav
 touch "$tmp/run4_start"
 sleep 1
 start_game 4
-wait_for_main_menu
+wait_for_main_menu skip-intro
 click main_menu_0
 click new_game_start
 sleep 3
