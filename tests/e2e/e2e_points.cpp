@@ -1,9 +1,12 @@
 // Prints the screen points the scripted player clicks, for one screen size, from the shell's own
-// layout functions and the heights of the data set's menu font, so that no point is written
-// into the driver by hand. Output: one "NAME X Y" line per point.
+// layout functions and the glyphs of the data set's menu font (cut without a render context), so
+// that no point is written into the driver by hand. Output: one "NAME X Y" line per point; a
+// point that moves with the texts of a language is printed once per language as NAME.LANGUAGE.
+// Usage: e2e_points WIDTH HEIGHT GAME_FOLDER (the folder holding data/, where the game runs).
 // With --capture-menu FILE it instead starts the shell on the current video driver (offscreen
-// in the driver script), shows the main menu with the mouse at (10, 10) and copies the F9
-// capture to FILE: the picture the real program's first main menu is compared with.
+// in the driver script) on a clock that runs the logo intro and the start-up slides through,
+// shows the main menu with the mouse at (10, 10) and copies the F9 capture to FILE: the picture
+// the real program's first main menu is compared with.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -174,13 +174,25 @@ wait_for_main_menu() {
   fail_now "run $run: no main menu within 120 s"
 }
 
+# Waits (at most 30 s) until the window shows a picture like REFERENCE (a capture of the same
+# screen): the fades of the pages run by frames, which are slow on a software renderer.
+wait_for_screen_like() {
+  local i
+  for i in $(seq 60); do
+    kill -0 "$game_pid" 2>/dev/null || fail_now "run $run: the game ended while a screen was awaited"
+    dump_window probe && "$check" same "$out/probe.xwd" "$1" 24 0.05 >/dev/null 2>&1 && return 0
+    sleep 0.5
+  done
+  fail_now "run $run: the window never came to look like $1"
+}
+
 # The closing page waits for Enter or a click once it has faded in: the answer is given every
 # second or so until the program has ended (at most 30 s).
 leave_closing_page() {
   local i
   for i in $(seq 30); do
     kill -0 "$game_pid" 2>/dev/null || break
-    [ "$i" = 2 ] && dump_window closing_page
+    [ "$i" = 2 ] && dump_window "closing_page$run"
     if [ "$1" = click ]; then xdotool click 1; else xdotool key Return; fi
     sleep 1
   done
@@ -277,7 +289,8 @@ wait_for_game_end() {
 
 # Exit status 0 and a clean stderr. SDL's disk audio driver announces itself on every start
 # (the sound capture asks for that driver), so its two notice lines are the only ones allowed;
-# with EXPECTED given, stderr holds exactly one more line naming it.
+# with EXPECTED given (an extended regular expression), stderr holds exactly one more line,
+# which matches it.
 expect_clean_exit() {
   local run=$1 expected=${2:-}
   expect "run $run exits with status 0" test "$game_status" = 0
@@ -288,7 +301,7 @@ expect_clean_exit() {
     expect "run $run leaves stderr empty" test -z "$lines"
   else
     expect "run $run names the $expected fault in one line" \
-      bash -c '[ "$(printf "%s\n" "$1" | wc -l)" = 1 ] && printf "%s" "$1" | grep -qi "$2"' _ "$lines" "$expected"
+      bash -c '[ "$(printf "%s\n" "$1" | wc -l)" = 1 ] && printf "%s" "$1" | grep -Eqi "$2"' _ "$lines" "$expected"
   fi
   [ -n "$lines" ] && printf 'run %s stderr:\n%s\n' "$run" "$lines" >>"$out/checks.log"
   return 0

@@ -70,11 +70,12 @@ sleep 1
 click credits_back
 
 click main_menu_6
-sleep 1
+# The page takes a click only once it has faded in, and fades out after it.
+sleep 3
 capture presentation
 expect "the presentation page is drawn" "$check" varied "$out/presentation.tga" 64
 click centre
-sleep 0.5
+wait_for_screen_like "$out/menu_first.tga"
 
 click main_menu_8
 click quit_yes
@@ -119,7 +120,7 @@ expect "the play is not silent" "$check" audio "$out/audio2.raw"
 SDL_AUDIODRIVER_FOR_RUN=no-such-driver start_game 3
 wait_for_main_menu skip-intro
 end_game_by_signal TERM
-expect_clean_exit 3 "audio"
+expect_clean_exit 3 "audio|sound"
 expect "a failed audio start keeps the sound card setting" "$check" config "$saves/config.txt" CARTESON=1
 
 # ---- Run 4: SIGTERM during play (SDL hands it in as the quit event of a closed window).

@@ -25,11 +25,6 @@ wait_for_main_menu skip-intro
 RANDOM=1234
 end_time=$(($(date +%s) + minutes * 60))
 
-# The first stage without a level file of the first level set.
-last_level=$(find "$build/data/niveaux" -maxdepth 1 -name 'niveau*.niv' | sed 's/.*niveau\([0-9]*\)\.niv/\1/' |
-  sort -n | tail -n 1)
-first_missing=$((last_level + 1))
-
 # Resident memory in KB, sampled every 5 s by a reader of its own while the game runs.
 rss_kb() {
   awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2>/dev/null || true
@@ -45,9 +40,9 @@ rss_kb() {
 sampler_pid=$!
 
 random_play() {
-  local seconds=$1 until
-  until=$(($(date +%s) + seconds))
-  while [ "$(date +%s)" -lt "$until" ]; do
+  local until
+  until=$(awk -v s="$1" -v now="$(date +%s.%N)" 'BEGIN { printf "%.3f", now + s }')
+  while awk -v u="$until" -v now="$(date +%s.%N)" 'BEGIN { exit !(now < u) }'; do
     steer $((RANDOM % 161 - 80)) 0
     [ $((RANDOM % 4)) = 0 ] && xdotool click 1
     sleep 0.2
@@ -75,17 +70,29 @@ start_new_game() {
   sleep 3
 }
 
-# Every stage in turn through the hidden sequence, up to the game complete screen.
+# Every stage in turn through the hidden sequence until the first stage without a level file
+# ends the game with the game complete screen, which a click leaves for the main menu (where the
+# pointer shows again).
 walk_all_stages() {
   local stage
   start_new_game
-  for stage in $(seq 2 "$first_missing"); do
-    random_play 1
+  for stage in $(seq 2 299); do
+    steer $((RANDOM % 161 - 80)) 0
     # shellcheck disable=SC2046
-    key z o v $(printf '%03d' "$stage" | sed 's/./& /g')
-    sleep 1.5
+    xdotool key --delay 30 z o v $(printf '%03d' "$stage" | sed 's/./& /g')
+    sleep 0.3
+    # Every fourth stage: has the game complete screen led back to the main menu?
+    [ $((stage % 4)) = 0 ] || continue
+    # shellcheck disable=SC2046
+    xdotool mousemove --sync $(point corner)
+    # shellcheck disable=SC2046
+    if pointer_shown $(point corner); then
+      echo "the walk ended before stage $stage" >>"$out/checks.log"
+      return 0
+    fi
+    xdotool click 1
   done
-  back_to_main_menu
+  fail_now "the walk through the stages never reached the game complete screen"
 }
 
 # A game played at random for a while and then lost with the paddle against a wall.
@@ -118,7 +125,8 @@ visit_menu_screens() {
 walk_all_stages
 echo "walk $(date +%s)" >>"$out/rss"
 while [ "$(date +%s)" -lt "$end_time" ]; do
-  play_one_game
+  # A game takes up to two minutes: in the last ones only the menus are visited.
+  [ $((end_time - $(date +%s))) -ge 90 ] && play_one_game
   visit_menu_screens
 done
 click main_menu_8
