@@ -234,7 +234,7 @@ play_stage_one() {
   check_capture play_stage1
   # Themes 1 and 4 share their hues with the blue and purple backdrops, so the bricks are told
   # by the hues of themes 2 and 3, which no backdrop or menu shows.
-  expect "stage 1 shows bricks in the theme's colours" "$check" hue "$out/play_stage1.tga" 0.005 \
+  expect "stage 1 shows bricks in the theme's colours" "$check" hue "$out/play_stage1.tga" 0.001 \
     "$build/data/gfx/briques/relief2_0.png" "$build/data/gfx/briques/relief3_0.png"
   key p
   sleep 1

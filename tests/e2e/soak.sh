@@ -22,6 +22,9 @@ source "$here/player_lib.sh"
 begin_session "$build" soak
 start_game soak
 wait_for_main_menu skip-intro
+# The main menu as it looks with the pointer in its corner: the soak tells it from every other
+# screen by this picture.
+dump_window menu_reference
 RANDOM=1234
 end_time=$(($(date +%s) + minutes * 60))
 
@@ -49,16 +52,21 @@ random_play() {
   done
 }
 
-# Clicks (which leave the end screens) until the main menu shows its pointer again.
+main_menu_shown() {
+  # shellcheck disable=SC2046
+  xdotool mousemove --sync $(point corner)
+  sleep 0.2
+  dump_window probe && "$check" same "$out/probe.xwd" "$out/menu_reference.xwd" 24 0.05 >/dev/null 2>&1
+}
+
+# Clicks leave the end screens and Escape the other screens (and the quit box that Escape opens
+# over the main menu), until the main menu shows again.
 back_to_main_menu() {
   local i
   for i in $(seq 90); do
     kill -0 "$game_pid" 2>/dev/null || fail_now "the game ended during the soak (see $out/stderrsoak)"
-    # shellcheck disable=SC2046
-    xdotool mousemove --sync $(point corner)
-    # shellcheck disable=SC2046
-    pointer_shown $(point corner) && return 0
-    xdotool click 1
+    main_menu_shown && return 0
+    if [ $((i % 3)) = 0 ]; then key Escape; else xdotool click 1; fi
     sleep 1
   done
   fail_now "no way back to the main menu"
@@ -83,10 +91,7 @@ walk_all_stages() {
     sleep 0.3
     # Every fourth stage: has the game complete screen led back to the main menu?
     [ $((stage % 4)) = 0 ] || continue
-    # shellcheck disable=SC2046
-    xdotool mousemove --sync $(point corner)
-    # shellcheck disable=SC2046
-    if pointer_shown $(point corner); then
+    if main_menu_shown; then
       echo "the walk ended before stage $stage" >>"$out/checks.log"
       return 0
     fi
@@ -103,8 +108,7 @@ play_one_game() {
   # shellcheck disable=SC2046
   while [ "$(date +%s)" -lt "$until" ]; do
     steer -300 0
-    xdotool mousemove --sync $(point corner)
-    pointer_shown $(point corner) && break
+    main_menu_shown && break
     sleep 0.5
   done
   back_to_main_menu
@@ -120,6 +124,7 @@ visit_menu_screens() {
   click options_back
   click main_menu_5
   click credits_back
+  back_to_main_menu
 }
 
 walk_all_stages
@@ -129,6 +134,7 @@ while [ "$(date +%s)" -lt "$end_time" ]; do
   [ $((end_time - $(date +%s))) -ge 90 ] && play_one_game
   visit_menu_screens
 done
+back_to_main_menu
 click main_menu_8
 click quit_yes
 leave_closing_page click
