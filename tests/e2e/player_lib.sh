@@ -174,13 +174,19 @@ wait_for_main_menu() {
   fail_now "run $run: no main menu within 120 s"
 }
 
-# Waits (at most 30 s) until the window shows a picture like REFERENCE (a capture of the same
-# screen): the fades of the pages run by frames, which are slow on a software renderer.
+# Waits (at most 30 s) until the window, with the pointer in its corner, shows a picture like
+# REFERENCE (a dump of the same screen taken so): the fades of the pages run by frames, which are slow on a software renderer.
 wait_for_screen_like() {
   local i
   for i in $(seq 60); do
     kill -0 "$game_pid" 2>/dev/null || fail_now "run $run: the game ended while a screen was awaited"
-    dump_window probe && "$check" same "$out/probe.xwd" "$1" 24 0.05 >/dev/null 2>&1 && return 0
+    # shellcheck disable=SC2046
+    xdotool mousemove --sync $(point corner)
+    sleep 0.2
+    dump_window probe && "$check" same "$out/probe.xwd" "$1" 24 0.005 >/dev/null 2>&1 && return 0
+    # A page that missed its click (given before it had faded in) is clicked again, in the
+    # corner where no menu item lies.
+    [ $((i % 10)) = 0 ] && xdotool click 1
     sleep 0.5
   done
   fail_now "run $run: the window never came to look like $1"

@@ -48,6 +48,11 @@ click options_submission
 capture options
 expect "the options screen is drawn" "$check" varied "$out/options.tga" 64
 click options_back
+# The main menu in English, to know it again after the presentation page.
+# shellcheck disable=SC2046
+xdotool mousemove --sync $(point corner)
+sleep 0.5
+dump_window menu_english
 
 click main_menu_2
 # shellcheck disable=SC2046
@@ -75,7 +80,7 @@ sleep 3
 capture presentation
 expect "the presentation page is drawn" "$check" varied "$out/presentation.tga" 64
 click centre
-wait_for_screen_like "$out/menu_first.tga"
+wait_for_screen_like "$out/menu_english.xwd"
 
 click main_menu_8
 click quit_yes

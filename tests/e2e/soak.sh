@@ -56,7 +56,7 @@ main_menu_shown() {
   # shellcheck disable=SC2046
   xdotool mousemove --sync $(point corner)
   sleep 0.2
-  dump_window probe && "$check" same "$out/probe.xwd" "$out/menu_reference.xwd" 24 0.05 >/dev/null 2>&1
+  dump_window probe && "$check" same "$out/probe.xwd" "$out/menu_reference.xwd" 24 0.005 >/dev/null 2>&1
 }
 
 # Clicks leave the end screens and Escape the other screens (and the quit box that Escape opens
