@@ -79,8 +79,8 @@ start_new_game() {
 }
 
 # Every stage in turn through the hidden sequence until the first stage without a level file
-# ends the game with the game complete screen, which a click leaves for the main menu (where the
-# pointer shows again).
+# ends the game with the game complete screen, which a click leaves for the new-game screen
+# (where the pointer shows again); Escape leads from there to the main menu.
 walk_all_stages() {
   local stage
   start_new_game
@@ -91,8 +91,13 @@ walk_all_stages() {
     sleep 0.3
     # Every fourth stage: has the game complete screen led back to the main menu?
     [ $((stage % 4)) = 0 ] || continue
-    if main_menu_shown; then
+    # Play hides the pointer; the screens after the game complete screen show it.
+    # shellcheck disable=SC2046
+    xdotool mousemove --sync $(point corner)
+    # shellcheck disable=SC2046
+    if pointer_shown $(point corner); then
       echo "the walk ended before stage $stage" >>"$out/checks.log"
+      back_to_main_menu
       return 0
     fi
     xdotool click 1
