@@ -105,7 +105,8 @@ walk_all_stages() {
   fail_now "the walk through the stages never reached the game complete screen"
 }
 
-# A game played at random for a while and then lost with the paddle against a wall.
+# A game played at random for a while and then lost with the paddle against a wall, until the
+# pointer shows again (the game-over screen has ended).
 play_one_game() {
   start_new_game
   random_play $((10 + RANDOM % 10))
@@ -113,7 +114,10 @@ play_one_game() {
   # shellcheck disable=SC2046
   while [ "$(date +%s)" -lt "$until" ]; do
     steer -300 0
-    main_menu_shown && break
+    # shellcheck disable=SC2046
+    xdotool mousemove --sync $(point corner)
+    # shellcheck disable=SC2046
+    pointer_shown $(point corner) && break
     sleep 0.5
   done
   back_to_main_menu
