@@ -1,5 +1,6 @@
 # The two commands a player or developer needs: `make run` and `make test`.
-# `make bench` runs the benchmarks, `make fuzz` fuzzes every parser on fresh inputs and
+# `make bench` runs the benchmarks, `make soak MINUTES=60` plays the game automatically for that
+# long under a virtual X server and checks its memory stays flat, `make fuzz` fuzzes every parser on fresh inputs and
 # `make fuzz-merge` keeps what that run found new in the committed corpora; build trees live in
 # build*/.
 BUILD ?= build
@@ -9,9 +10,11 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= $(JOBS)
 FUZZ_TIMEOUT ?= 25
+# make soak: minutes of automated play
+MINUTES ?= 60
 GAME := $(BUILD)/ruvex
 
-.PHONY: all deps build test run bench fuzz fuzz-merge clean
+.PHONY: all deps build test run bench soak fuzz fuzz-merge clean
 
 all: build
 
@@ -39,6 +42,9 @@ bench:
 	@cmake --build build-bench -j $(JOBS)
 	@set -e; for b in build-bench/bench/bench_*; do [ -x "$$b" ] || continue; echo "== $$b"; \
 		SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$$b"; done
+
+soak: build
+	@bash tests/e2e/soak.sh $(MINUTES) $(BUILD)
 
 fuzz: deps
 	@JOBS=$(JOBS) FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) FUZZ_TIMEOUT=$(FUZZ_TIMEOUT) \

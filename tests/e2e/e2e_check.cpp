@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "foundation/image.h"
+#include "foundation/png_reader.h"
 #include "foundation/tga.h"
 #include "game/shell/high_scores.h"
 
@@ -48,7 +50,8 @@ bool LoadTga(const char* path, Picture& picture, int* bitsPerPixel = nullptr)
     LoadTgaImage(path, &image);
     if (!image.pixels)
         return false;
-    const int channels = image.singleChannel ? 1 : image.hasAlpha ? 4 : 3;
+    // The loaders give 4 bytes a pixel (alpha 255 where the file has none), or 1 for grey.
+    const int channels = image.singleChannel ? 1 : 4;
     picture.width = image.width;
     picture.height = image.height;
     picture.rgb.resize(size_t(image.width) * image.height * 3);
@@ -56,6 +59,15 @@ bool LoadTga(const char* path, Picture& picture, int* bitsPerPixel = nullptr)
         for (int c = 0; c < 3; c++)
             picture.rgb[i * 3 + c] = image.pixels[i * channels + (channels == 1 ? 0 : c)];
     free(image.pixels);
+    // The reader keeps the rows in file order: bottom row first unless the descriptor's
+    // top-origin bit is set.
+    const std::vector<uint8_t> header = ReadBytes(path);
+    if (header.size() > 17 && !(header[17] & 0x20)) {
+        const size_t row = size_t(picture.width) * 3;
+        for (int y = 0; y < picture.height / 2; y++)
+            std::swap_ranges(picture.rgb.begin() + y * row, picture.rgb.begin() + (y + 1) * row,
+                picture.rgb.begin() + (picture.height - 1 - y) * row);
+    }
     return true;
 }
 
@@ -211,6 +223,110 @@ int CheckVaried(int argc, char** argv)
     return int(colours.size()) >= atoi(argv[3]) ? 0 : Fail("too few colours");
 }
 
+// The pointer picture (drawn 32 x 32 with its corner at X, Y) shows at the pointer's place: the
+// pixels inside its opaque part, away from its edges where filtering blends, hold its colours.
+int CheckPointer(int argc, char** argv)
+{
+    if (argc < 6)
+        return Fail("usage: pointer CAPTURE MOUSE_PNG X Y [TOLERANCE]");
+    Picture picture;
+    if (!LoadPicture(argv[2], picture))
+        return Fail(std::string("cannot read ") + argv[2]);
+    Image pointer {};
+    // Alpha mode 1, as the game loads it: its black is the transparent part.
+    LoadPngFile(argv[3], &pointer, 1);
+    if (!pointer.pixels || pointer.singleChannel)
+        return Fail(std::string("cannot read ") + argv[3]);
+    const int channels = 4;
+    const int x0 = atoi(argv[4]), y0 = atoi(argv[5]);
+    const int tolerance = argc > 6 ? atoi(argv[6]) : 40;
+    auto opaque = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= pointer.width || y >= pointer.height)
+            return false;
+        return pointer.pixels[(size_t(y) * pointer.width + x) * 4 + 3] == 255;
+    };
+    int compared = 0, matching = 0;
+    for (int v = 0; v < 32; v++) {
+        for (int u = 0; u < 32; u++) {
+            const int sx = (2 * u + 1) * pointer.width / 64, sy = (2 * v + 1) * pointer.height / 64;
+            const int reach = pointer.width / 32 + 1;
+            bool inside = true;
+            for (int dy = -reach; dy <= reach && inside; dy++)
+                for (int dx = -reach; dx <= reach && inside; dx++)
+                    inside = opaque(sx + dx, sy + dy);
+            const int px = x0 + u, py = y0 + v;
+            if (!inside || px < 0 || py < 0 || px >= picture.width || py >= picture.height)
+                continue;
+            const uint8_t* want = &pointer.pixels[(size_t(sy) * pointer.width + sx) * channels];
+            const uint8_t* got = &picture.rgb[(size_t(py) * picture.width + px) * 3];
+            compared++;
+            bool same = true;
+            for (int c = 0; c < 3; c++)
+                same = same && std::abs(int(want[c]) - int(got[c])) <= tolerance;
+            matching += same ? 1 : 0;
+        }
+    }
+    free(pointer.pixels);
+    printf("pointer: %d of %d pixels inside the pointer hold its colour\n", matching, compared);
+    if (compared == 0)
+        return Fail("the pointer picture has no opaque inside");
+    return matching * 5 >= compared * 4 ? 0 : Fail("the pointer is not at its place");
+}
+
+// Hue in 24 steps of 15 degrees of a saturated, lit colour; -1 for greys and dark colours.
+int HueBin(const uint8_t* p)
+{
+    const int r = p[0], g = p[1], b = p[2];
+    const int high = std::max({ r, g, b }), low = std::min({ r, g, b });
+    if (high < 48 || high - low < high / 4)
+        return -1;
+    const double d = high - low;
+    double hue = high == r ? std::fmod((g - b) / d, 6.0) : high == g ? (b - r) / d + 2.0 : (r - g) / d + 4.0;
+    if (hue < 0)
+        hue += 6.0;
+    return int(hue * 4.0) % 24;
+}
+
+// The capture holds the brick colours of one of the themes: for each theme picture (the brick
+// images the level draws from) its commonest hue is found, and at least MIN_SHARE of the
+// capture's pixels must lie within one step of it for some theme.
+int CheckBrickHue(int argc, char** argv)
+{
+    if (argc < 5)
+        return Fail("usage: hue CAPTURE MIN_SHARE BRICK_PICTURE...");
+    Picture capture;
+    if (!LoadPicture(argv[2], capture))
+        return Fail(std::string("cannot read ") + argv[2]);
+    size_t captureBins[24] = {};
+    const size_t pixels = size_t(capture.width) * capture.height;
+    for (size_t i = 0; i < pixels; i++) {
+        const int bin = HueBin(&capture.rgb[i * 3]);
+        if (bin >= 0)
+            captureBins[bin]++;
+    }
+    const double minShare = atof(argv[3]);
+    for (int k = 4; k < argc; k++) {
+        Image brick {};
+        LoadPngFile(argv[k], &brick, 0);
+        if (!brick.pixels || brick.singleChannel)
+            return Fail(std::string("cannot read ") + argv[k]);
+        size_t bins[24] = {};
+        for (size_t i = 0; i < size_t(brick.width) * brick.height; i++) {
+            const int bin = HueBin(&brick.pixels[i * 4]);
+            if (bin >= 0)
+                bins[bin]++;
+        }
+        free(brick.pixels);
+        const int top = int(std::max_element(bins, bins + 24) - bins);
+        const size_t near = captureBins[(top + 23) % 24] + captureBins[top] + captureBins[(top + 1) % 24];
+        const double share = pixels ? double(near) / pixels : 0.0;
+        printf("hue: %s (hue %d) covers %.4f of the capture\n", argv[k], top * 15, share);
+        if (share >= minShare)
+            return 0;
+    }
+    return Fail("no theme's brick colour shows");
+}
+
 // config.txt: KEY VALUE lines; every KEY=VALUE given must be there.
 int CheckConfig(int argc, char** argv)
 {
@@ -241,6 +357,24 @@ int CheckConfig(int argc, char** argv)
     return 0;
 }
 
+// config2.txt: the player's name on the first line (any name when NAME is empty), the
+// submission mode on the second.
+int CheckConfig2(int argc, char** argv)
+{
+    if (argc < 5)
+        return Fail("usage: config2 FILE NAME MODE");
+    std::ifstream in(argv[2]);
+    std::string name, mode;
+    if (!std::getline(in, name) || !std::getline(in, mode))
+        return Fail(std::string(argv[2]) + " does not hold two lines");
+    if (argv[3][0] != 0 && name != argv[3])
+        return Fail("the name is \"" + name + "\", not \"" + argv[3] + "\"");
+    if (mode != argv[4])
+        return Fail("the mode is \"" + mode + "\", not \"" + argv[4] + "\"");
+    printf("config2: %s, mode %s\n", name.c_str(), mode.c_str());
+    return 0;
+}
+
 // The file holds the text.
 int CheckContains(int argc, char** argv)
 {
@@ -254,11 +388,13 @@ int CheckContains(int argc, char** argv)
     return 0;
 }
 
-// highscores.dat: the whole file, table 0 entry 0 named NAME with a score above 0.
+// highscores.dat: the whole file, table 0 entry 0 named NAME with a score above 0; with
+// "zeros-below", every other entry of the tables scores 0 (the player's entry went in above
+// tables that held only zeros).
 int CheckScores(int argc, char** argv)
 {
     if (argc < 4)
-        return Fail("usage: scores FILE NAME");
+        return Fail("usage: scores FILE NAME [zeros-below]");
     const std::vector<uint8_t> bytes = ReadBytes(argv[2]);
     if (bytes.size() != sizeof(g_HighScores))
         return Fail("highscores.dat is " + std::to_string(bytes.size()) + " bytes");
@@ -270,6 +406,13 @@ int CheckScores(int argc, char** argv)
     printf("scores: first entry %s %d\n", name, first.score);
     if (strcmp(name, argv[3]) != 0 || first.score <= 0)
         return Fail("the first entry is not the player's");
+    if (argc > 4 && strcmp(argv[4], "zeros-below") == 0) {
+        for (int t = 0; t < HIGH_SCORE_TABLES; t++)
+            for (int e = t == 0 ? 1 : 0; e < HIGH_SCORE_ENTRIES; e++)
+                if (tables[t][e].score != 0)
+                    return Fail("table " + std::to_string(t) + " entry " + std::to_string(e) + " scores " +
+                        std::to_string(tables[t][e].score));
+    }
     return 0;
 }
 
@@ -295,7 +438,7 @@ int CheckAudio(int argc, char** argv)
 int main(int argc, char** argv)
 {
     if (argc < 3)
-        return Fail("usage: e2e_check tga|same|colour|varied|config|contains|scores|audio FILE ...");
+        return Fail("usage: e2e_check tga|same|colour|varied|hue|pointer|config|config2|contains|scores|audio FILE ...");
     const std::string command = argv[1];
     if (command == "tga")
         return CheckTga(argc, argv);
@@ -305,8 +448,14 @@ int main(int argc, char** argv)
         return CheckColour(argc, argv);
     if (command == "varied")
         return CheckVaried(argc, argv);
+    if (command == "pointer")
+        return CheckPointer(argc, argv);
+    if (command == "hue")
+        return CheckBrickHue(argc, argv);
     if (command == "config")
         return CheckConfig(argc, argv);
+    if (command == "config2")
+        return CheckConfig2(argc, argv);
     if (command == "contains")
         return CheckContains(argc, argv);
     if (command == "scores")

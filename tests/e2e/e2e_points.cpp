@@ -1,87 +1,182 @@
 // Prints the screen points the scripted player clicks, for one screen size, from the shell's own
-// layout functions and the heights of the data set's menu font, so that no point is written
-// into the driver by hand. Output: one "NAME X Y" line per point.
+// layout functions and the glyphs of the data set's menu font (cut without a render context), so
+// that no point is written into the driver by hand. Output: one "NAME X Y" line per point; a
+// point that moves with the texts of a language is printed once per language as NAME.LANGUAGE.
+// Usage: e2e_points WIDTH HEIGHT GAME_FOLDER (the folder holding data/, where the game runs).
 // With --capture-menu FILE it instead starts the shell on the current video driver (offscreen
-// in the driver script), shows the main menu with the mouse at (10, 10) and copies the F9
-// capture to FILE: the picture the real program's first main menu is compared with.
+// in the driver script) on a clock that runs the logo intro and the start-up slides through,
+// shows the main menu with the mouse at (10, 10) and copies the F9 capture to FILE: the picture
+// the real program's first main menu is compared with.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
+#include "game/menu_texts.h"
 #include "game/screen_metrics.h"
+#include "game/shell/credits_screen.h"
 #include "game/shell/game_main.h"
+#include "game/shell/help_screen.h"
+#include "game/shell/high_score_screen.h"
 #include "game/shell/menu_widgets.h"
+#include "game/shell/new_game_screen.h"
+#include "game/shell/options_screen.h"
 #include "game/shell/program_entry.h"
+#include "game/shell/quit_boxes.h"
 #include "game/shell/shell_state.h"
+#include "game/shell/text_tables.h"
 #include "game/shell/user_folders.h"
+#include "platform/clock.h"
+#include "platform/messages.h"
 #include "platform/window.h"
 #include "screens2d/input_state.h"
 #include "renderer/render_context.h"
 #include "screens2d/image_font.h"
 
-// Height of a PNG image from its header, or 0.
-static int PngHeight(const char* path)
+namespace {
+int64_t s_SteppingCount = 0;
+// Start-up plays the logo intro and the start-up slides against the clock: a clock that moves
+// 10 s at every read ends each of them within a few frames.
+int64_t ReadSteppingClock(void*)
 {
-    FILE* file = fopen(path, "rb");
-    if (!file)
-        return 0;
-    uint8_t header[24] = {};
-    const size_t got = fread(header, 1, sizeof header, file);
-    fclose(file);
-    if (got != sizeof header)
-        return 0;
-    return header[20] << 24 | header[21] << 16 | header[22] << 8 | header[23];
+    return s_SteppingCount += 10000000;
 }
+} // namespace
 
 static int CaptureMainMenu(int width, int height, const char* outputPath)
 {
     SetDesktopSizeOverride(width, height);
+    const ClockSource stepping { ReadSteppingClock, 1000000, nullptr };
+    SetClockSource(&stepping);
     if (OpenMainWindow(nullptr, SW_SHOWNORMAL) != 1 || GameStartup() != 1) {
         fprintf(stderr, "e2e_points: the shell did not start\n");
         return 1;
     }
     g_Input.mouseX = 10;
     g_Input.mouseY = 10;
-    for (int pass = 0; pass < 30; pass++)
+    // Then frames of 17 ms, as the real program draws them.
+    UseManualClock(1000000, s_SteppingCount);
+    for (int pass = 0; pass < 30; pass++) {
+        AdvanceManualClock(17000);
         GameRunPass();
+    }
     g_Input.keyDown[VK_F9] = 1;
     GameRunPass();
     const std::string capture = std::string(g_CapturesFolder) + "screenshot0000.tga";
     std::error_code error;
     const bool copied = std::filesystem::copy_file(capture, outputPath,
         std::filesystem::copy_options::overwrite_existing, error);
+    // A quit request ends the closing page, which otherwise waits for a click.
     g_ExitCode = 1;
+    PostQuitMessage(0);
     GameShutdown();
     if (!copied)
         fprintf(stderr, "e2e_points: no capture at %s\n", capture.c_str());
     return copied ? 0 : 1;
 }
 
+namespace {
+
+int g_Width = 0;
+
+void Print(const char* name, float x, float y)
+{
+    printf("%s %d %d\n", name, (int)x, (int)y);
+}
+
+// The middle of a menu item's hover box whose baseline is y (the box starts 20 pixels above it).
+float ItemMiddle(float y)
+{
+    return y - 20.0f + g_FontMenu0.imageHeight * g_UiScaleX / 2.0f;
+}
+
+void PrintCentredItem(const char* name, float y)
+{
+    Print(name, (float)(g_Width / 2), ItemMiddle(y));
+}
+
+// The answers of the yes/no boxes move with the width of "yes" in each language.
+void PrintQuitAnswers()
+{
+    for (int language = 0; language < (g_LanguageCount > 0 ? g_LanguageCount : 1); language++) {
+        char path[64];
+        snprintf(path, sizeof path, "data/textes%d.txt", language);
+        if (!LoadMenuTexts(path))
+            continue;
+        const QuitBoxLayout box = GetQuitBoxLayout();
+        const float s = g_UiScaleX;
+        char name[32];
+        snprintf(name, sizeof name, "quit_yes.%d", language);
+        Print(name, box.yesX + g_FontMenu0.GetTextWidth(MenuText(22)) * s / 2.0f, ItemMiddle(box.y));
+        snprintf(name, sizeof name, "quit_no.%d", language);
+        Print(name, box.noX + g_FontMenu0.GetTextWidth(MenuText(23)) * s / 2.0f, ItemMiddle(box.y));
+    }
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (argc < 4) {
-        fprintf(stderr, "usage: e2e_points WIDTH HEIGHT DATA_FOLDER\n");
+        fprintf(stderr, "usage: e2e_points WIDTH HEIGHT GAME_FOLDER [--capture-menu FILE]\n");
         return 1;
     }
     const int width = atoi(argv[1]);
     const int height = atoi(argv[2]);
-    const std::string data = argv[3];
+    // The game reads data/ relative to the folder it runs in.
+    if (chdir(argv[3]) != 0) {
+        fprintf(stderr, "e2e_points: no folder %s\n", argv[3]);
+        return 1;
+    }
     if (argc > 5 && std::string(argv[4]) == "--capture-menu")
         return CaptureMainMenu(width, height, argv[5]);
+    g_Width = width;
     g_RenderContext.width = width;
     g_RenderContext.height = height;
     SetUiScales(width, height);
-    g_FontMenu0.imageHeight = PngHeight((data + "/gfx/fontes/fontemenu0.png").c_str());
-    if (g_FontMenu0.imageHeight <= 0) {
-        fprintf(stderr, "e2e_points: no menu font in %s\n", data.c_str());
+    // Without a render context the font is only cut into glyphs: their widths and height.
+    const ImageFontSource& menuFont = g_ImageFontSources[4];
+    menuFont.font->Load(menuFont.path, menuFont.characters, menuFont.firstSlot);
+    if (g_FontMenu0.imageHeight <= 0 || g_FontMenu0.lastPage < 0) {
+        fprintf(stderr, "e2e_points: no menu font in %s/data\n", argv[3]);
         return 1;
     }
-    const float itemHalf = g_FontMenu0.imageHeight * g_UiScaleX / 2.0f;
+    LoadLanguageList();
+
+    Print("centre", width / 2.0f, height / 2.0f);
+    Print("corner", 10, 10);
     for (int row = 0; row < MAIN_MENU_ROWS; row++) {
-        const float y = MainMenuRowY(row) - 20.0f + itemHalf;
-        printf("main_menu_%d %d %d\n", g_MainMenuLines[row], width / 2, (int)y);
+        char name[32];
+        snprintf(name, sizeof name, "main_menu_%d", g_MainMenuLines[row]);
+        PrintCentredItem(name, MainMenuRowY(row));
     }
+    static const char* const optionRows[] = { "options_sound_card", "options_music", "options_effects",
+        "options_volume", "options_collision", "options_submission", "options_language" };
+    const int optionCount = g_LanguageCount > 1 ? 7 : 6;
+    for (int row = 0; row < optionCount; row++)
+        PrintCentredItem(optionRows[row], OptionsRowY(row));
+    PrintCentredItem("options_back", OptionsRowY(optionCount));
+
+    PrintCentredItem("help_back", HelpBackY());
+    static const char* const scoreItems[SCORE_ITEM_COUNT] = { "scores_previous", "scores_next", "scores_reset",
+        "scores_back" };
+    for (int item = 0; item < SCORE_ITEM_COUNT; item++) {
+        float x = 0, y = 0;
+        HighScoreItemPlace(item, &x, &y);
+        Print(scoreItems[item], x, ItemMiddle(y));
+    }
+    PrintCentredItem("credits_back", CreditsBackY());
+
+    // The new-game screen before an entry is opened.
+    g_NameEntryActive = 0;
+    g_CodeEntryActive = 0;
+    PrintCentredItem("new_game_start", NewGameItemY(0));
+    PrintCentredItem("new_game_name", NewGameItemY(2));
+    PrintCentredItem("new_game_back", NewGameItemY(4));
+
+    PrintQuitAnswers();
     return 0;
 }

@@ -34,7 +34,8 @@ begin_session() {
   done
   [ -s "$tmp/display" ] || fail_now "Xvfb did not start (see $out/xvfb.log)"
   export DISPLAY=:$(cat "$tmp/display")
-  "$points_tool" $W $H "$build/data" >"$out/points" || fail_now "no click points"
+  "$points_tool" $W $H "$build" >"$out/points" 2>>"$out/checks.log" || fail_now "no click points"
+  language=0
 }
 
 fail_now() {
@@ -82,9 +83,10 @@ start_game() {
   xdotool windowfocus --sync "$window" 2>/dev/null || true
 }
 
-# The point NAME of the layout (from e2e_points).
+# The point NAME of the layout (from e2e_points); a point that moves with the language's texts
+# is looked up for the language the game shows now.
 point() {
-  awk -v n="$1" '$1 == n { print $2, $3 }' "$out/points"
+  awk -v n="$1" -v l="$1.$language" '$1 == n || $1 == l { print $2, $3; exit }' "$out/points"
 }
 
 click_at() {
@@ -123,43 +125,148 @@ capture() {
   [ -s "$next" ] || fail_now "run $run: F9 left no $next"
   sleep 0.2
   cp "$next" "$out/$1.tga"
-  xwd -id "$window" -silent >"$out/$1.xwd"
-  cp "$out/$1.xwd" "$out/last.xwd"
+  dump_window "$1"
 }
 
 check_capture() {
   expect "capture $1 is a 24-bit ${W}x${H} picture" "$check" tga "$out/$1.tga" $W $H
 }
 
-# The main menu shows once the logo intro has played out and the start-up slides are passed:
-# F9 is answered only by the main loop, so it is pressed every 2 s until a capture comes; a
-# slide still showing after 30 s is skipped with Escape, as a player would.
+# X dump of the window to out/NAME.xwd (and out/last.xwd).
+dump_window() {
+  xwd -id "$window" -silent >"$out/$1.xwd" 2>>"$out/checks.log" || return 1
+  cp "$out/$1.xwd" "$out/last.xwd"
+}
+
+# True when the window shows the pointer picture with its corner at X Y: only the main loop draws
+# it, so it tells the menus from the logo intro and the start-up slides.
+pointer_shown() {
+  dump_window probe && "$check" pointer "$out/probe.xwd" "$build/data/gfx/divers/mouse.png" "$1" "$2" >/dev/null 2>&1
+}
+
+# The logo intro plays out on its own; the start-up slide that follows is skipped with Escape, as
+# a player would, once the window has stayed without the pointer for the intro's length. The
+# main menu is there when the pointer shows at its place.
 wait_for_main_menu() {
-  local waited=0 escaped=0 before
-  xdotool mousemove --sync 10 10
-  while [ "$waited" -lt 120 ]; do
-    before=$(capture_count)
-    xdotool key F9
-    sleep 2
-    waited=$((waited + 2))
-    if [ "$(capture_count)" -gt "$before" ]; then
-      sleep 0.5
+  local started escapes=0 escape_at
+  started=$(date +%s)
+  # Escape at these seconds after the window showed: the first run lets the intro play out
+  # and skips the slide; later runs skip the intro and then the slide.
+  local -a plan
+  if [ "${1:-}" = skip-intro ]; then plan=(1 3); else plan=("${INTRO_SECONDS:-8}"); fi
+  # shellcheck disable=SC2046
+  xdotool mousemove --sync $(point corner)
+  while [ $(($(date +%s) - started)) -lt 120 ]; do
+    kill -0 "$game_pid" 2>/dev/null || fail_now "run $run: the game ended before its main menu"
+    # shellcheck disable=SC2046
+    if pointer_shown $(point corner); then
+      # The menu's first frames fade in; a second later it stands still.
+      sleep 1
       return 0
     fi
-    if [ "$waited" -ge 30 ] && [ "$escaped" = 0 ]; then
-      xdotool key Escape
-      escaped=1
+    escape_at=${plan[$escapes]:-}
+    if [ -n "$escape_at" ] && [ $(($(date +%s) - started)) -ge "$escape_at" ]; then
+      key Escape
+      escapes=$((escapes + 1))
     fi
-    kill -0 "$game_pid" 2>/dev/null || fail_now "run $run: the game ended before its main menu"
+    sleep 0.5
   done
   fail_now "run $run: no main menu within 120 s"
 }
 
+# Waits (at most 30 s) until the window, with the pointer in its corner, shows a picture like
+# REFERENCE (a dump of the same screen taken so): the fades of the pages run by frames, which are slow on a software renderer.
+wait_for_screen_like() {
+  local i
+  for i in $(seq 60); do
+    kill -0 "$game_pid" 2>/dev/null || fail_now "run $run: the game ended while a screen was awaited"
+    # shellcheck disable=SC2046
+    xdotool mousemove --sync $(point corner)
+    sleep 0.2
+    dump_window probe && "$check" same "$out/probe.xwd" "$1" 24 0.005 >/dev/null 2>&1 && return 0
+    # A page that missed its click (given before it had faded in) is clicked again, in the
+    # corner where no menu item lies.
+    [ $((i % 10)) = 0 ] && xdotool click 1
+    sleep 0.5
+  done
+  fail_now "run $run: the window never came to look like $1"
+}
+
+# The closing page waits for Enter or a click once it has faded in: the answer is given every
+# second or so until the program has ended (at most 30 s).
+leave_closing_page() {
+  local i
+  for i in $(seq 30); do
+    kill -0 "$game_pid" 2>/dev/null || break
+    [ "$i" = 2 ] && dump_window "closing_page$run"
+    if [ "$1" = click ]; then xdotool click 1; else xdotool key Return; fi
+    sleep 1
+  done
+  wait_for_game_end
+}
+
 # The main menu drawn by the shell without a display, at the same size from the same data.
 headless_menu_capture() {
-  (cd "$build" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy XDG_DATA_HOME="$tmp/headless" \
-    "$points_tool" $W $H "$build/data" --capture-menu "$1") >>"$out/checks.log" 2>&1 ||
+  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy XDG_DATA_HOME="$tmp/headless" \
+    "$points_tool" $W $H "$build" --capture-menu "$1" >>"$out/checks.log" 2>&1 ||
     fail_now "the headless main menu could not be drawn"
+}
+
+# highscores.dat with every table holding ten entries of score 0 (6 tables of 10 entries).
+write_zero_scores() {
+  head -c 7920 /dev/zero >"$1"
+}
+
+# Mouse movement by DX DY pixels: in play the game puts the pointer back at the centre after
+# every move, so each move is a steer of the paddle.
+steer() {
+  xdotool mousemove_relative --sync -- "$1" "$2" 2>/dev/null || xdotool mousemove_relative -- "$1" "$2"
+  sleep 0.05
+}
+
+# Stage 1 after a new game: the reveal, a click that launches the ball, some steering, a
+# capture, the pause (P) and its end.
+play_stage_one() {
+  sleep "${REVEAL_SECONDS:-6}"
+  xdotool click 1
+  local i
+  for i in 1 2 3 4 5 6; do
+    steer 40 0
+    sleep 0.2
+    steer -40 0
+    sleep 0.2
+  done
+  capture play_stage1
+  check_capture play_stage1
+  # Themes 1 and 4 share their hues with the blue and purple backdrops, so the bricks are told
+  # by the hues of themes 2 and 3, which no backdrop or menu shows.
+  expect "stage 1 shows bricks in the theme's colours" "$check" hue "$out/play_stage1.tga" 0.001 \
+    "$build/data/gfx/briques/relief2_0.png" "$build/data/gfx/briques/relief3_0.png"
+  key p
+  sleep 1
+  capture paused
+  sleep 1
+  capture paused_later
+  expect "the pause holds the play frame" "$check" same "$out/paused.tga" "$out/paused_later.tga" 24 0.02
+  key p
+  sleep 0.5
+}
+
+# Keeps the paddle against the left wall until the game-over insertion has written the
+# player's name into highscores.dat (at most LIMIT seconds).
+lose_every_life() {
+  local limit=$1 started
+  started=$(date +%s)
+  while [ $(($(date +%s) - started)) -lt "$limit" ]; do
+    kill -0 "$game_pid" 2>/dev/null || fail_now "run $run: the game ended during play"
+    steer -300 0
+    if "$check" scores "$saves/highscores.dat" PLAYER1 >/dev/null 2>&1; then
+      return 0
+    fi
+    sleep 0.5
+  done
+  echo "FAIL run $run: the last life was not lost within $limit s" >&2
+  failures=$((failures + 1))
 }
 
 # Asks the game to end as a closed window would, and waits for it.
@@ -188,7 +295,8 @@ wait_for_game_end() {
 
 # Exit status 0 and a clean stderr. SDL's disk audio driver announces itself on every start
 # (the sound capture asks for that driver), so its two notice lines are the only ones allowed;
-# with EXPECTED given, stderr holds exactly one more line naming it.
+# with EXPECTED given (an extended regular expression), stderr holds exactly one more line,
+# which matches it.
 expect_clean_exit() {
   local run=$1 expected=${2:-}
   expect "run $run exits with status 0" test "$game_status" = 0
@@ -199,7 +307,7 @@ expect_clean_exit() {
     expect "run $run leaves stderr empty" test -z "$lines"
   else
     expect "run $run names the $expected fault in one line" \
-      bash -c '[ "$(printf "%s\n" "$1" | wc -l)" = 1 ] && printf "%s" "$1" | grep -qi "$2"' _ "$lines" "$expected"
+      bash -c '[ "$(printf "%s\n" "$1" | wc -l)" = 1 ] && printf "%s" "$1" | grep -Eqi "$2"' _ "$lines" "$expected"
   fi
   [ -n "$lines" ] && printf 'run %s stderr:\n%s\n' "$run" "$lines" >>"$out/checks.log"
   return 0

@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
 # The game as a player meets it: the real program under a virtual X server (Xvfb with Mesa's
 # software GL), driven by scripted mouse and keyboard (xdotool). Its screen captures, X dumps of
-# its window, saved files and captured sound are checked by e2e_check.
+# its window, saved files and captured sound are checked by e2e_check; every point clicked comes
+# from e2e_points, which asks the shell's own layout functions.
 # Usage: run_player.sh BUILD_DIR
-# A failed run leaves its captures, stderr, sound file and last X dump in BUILD_DIR/e2e/.
+# Exits 77 (a skipped test) when Xvfb, xdotool or xwd is missing (tools/setup.sh installs them).
+# A failed run leaves its captures, stderr, sound files and last X dump in BUILD_DIR/e2e/.
 set -euo pipefail
+for tool in Xvfb xdotool xwd; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "e2e: $tool is not installed (tools/setup.sh installs it); skipped"
+    exit 77
+  fi
+done
 build=$(cd "${1:?usage: run_player.sh BUILD_DIR}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tests/e2e/player_lib.sh
@@ -14,36 +22,132 @@ begin_session "$build" e2e
 data_before=$(data_fingerprint)
 start_listing=$(start_folder_listing)
 
-# Run 1: the first run of a new player, through the menus.
+# ---- Run 1: the first run of a new player, through every menu screen.
 start_game 1
 wait_for_main_menu
 capture menu_first
 check_capture menu_first
+expect "the first capture is screenshot0000.tga" test -f "$captures/screenshot0000.tga"
 headless_menu_capture "$out/menu_headless.tga"
-# The pointer sits where the mouse was left; the rest of the screen is the headless picture.
-expect "first main menu as drawn headless" \
-  "$check" same "$out/menu_first.tga" "$out/menu_headless.tga" 24 0.02 0 0 96 96
-expect "the window shows what was drawn" \
-  "$check" same "$out/menu_first.xwd" "$out/menu_first.tga" 24 0.02 0 0 96 96
-end_game_by_signal TERM
+# The pointer (32 x 32 at the corner point) is left out of the comparison with the headless
+# picture, which has its own pointer at the same place.
+read -r cx cy <<<"$(point corner)"
+expect "the first main menu is the one drawn headless" \
+  "$check" same "$out/menu_first.tga" "$out/menu_headless.tga" 24 0.02 $((cx - 2)) $((cy - 2)) $((cx + 40)) $((cy + 40))
+expect "the pointer picture sits at the pointer" \
+  "$check" pointer "$out/menu_first.tga" "$build/data/gfx/divers/mouse.png" "$cx" "$cy"
+expect "the window shows what was drawn" "$check" same "$out/menu_first.xwd" "$out/menu_first.tga" 8 0.005
+expect "the menu is not silent" "$check" audio "$out/audio1.raw"
+
+click main_menu_3
+click options_language
+language=1
+click options_collision
+click options_submission
+click options_submission
+capture options
+expect "the options screen is drawn" "$check" varied "$out/options.tga" 64
+click options_back
+# The main menu in English, to know it again after the presentation page.
+# shellcheck disable=SC2046
+xdotool mousemove --sync $(point corner)
+sleep 0.5
+dump_window menu_english
+
+click main_menu_2
+# shellcheck disable=SC2046
+xdotool mousemove --sync $(point centre) click --repeat 8 --delay 60 5 click --repeat 3 --delay 60 4
+sleep 0.5
+capture help
+expect "the help screen is drawn" "$check" varied "$out/help.tga" 64
+click help_back
+
+click main_menu_1
+click scores_next
+click scores_next
+click scores_previous
+capture scores_run1
+expect "the high-score screen is drawn" "$check" varied "$out/scores_run1.tga" 32
+click scores_back
+
+click main_menu_5
+sleep 1
+click credits_back
+
+click main_menu_6
+# The page takes a click only once it has faded in, and fades out after it.
+sleep 3
+capture presentation
+expect "the presentation page is drawn" "$check" varied "$out/presentation.tga" 64
+click centre
+wait_for_screen_like "$out/menu_english.xwd"
+
+click main_menu_8
+click quit_yes
+leave_closing_page Return
 expect_clean_exit 1
+expect "config.txt holds the nine keys with the options chosen" "$check" config "$saves/config.txt" \
+  RESOLUTION CARTESON=1 SOUND MUSIC VOLUME LANGUE=1 AFFICHAGE3D COLLISION=1 TEKNO
+expect "config2.txt holds the submission mode never" "$check" config2 "$saves/config2.txt" "" 2
 
-# Run 3: an audio driver that does not exist.
+# ---- Run 2: a game, from the name typed on the keyboard to the last life lost.
+write_zero_scores "$saves/highscores.dat"
+start_game 2
+wait_for_main_menu skip-intro
+click main_menu_0
+click new_game_name
+key p l a y e r 1 Return
+click new_game_start
+play_stage_one
+# The hidden key sequence: Z, O, V and a stage number of three digits.
+key z o v 0 0 2
+sleep 2
+capture play_stage2
+expect "stage 2 is drawn" "$check" varied "$out/play_stage2.tga" 256
+lose_every_life 180
+expect "the game-over insertion wrote PLAYER1 above the zeros" \
+  "$check" scores "$saves/highscores.dat" PLAYER1 zeros-below
+sleep 1
+click centre
+sleep 1.5
+click main_menu_1
+capture scores_run2
+expect "the high-score screen shows after the game" "$check" varied "$out/scores_run2.tga" 32
+click scores_back
+click main_menu_8
+click quit_yes
+leave_closing_page click
+expect_clean_exit 2
+expect "config2.txt holds PLAYER1 and the mode never" "$check" config2 "$saves/config2.txt" PLAYER1 2
+expect "the play is not silent" "$check" audio "$out/audio2.raw"
+
+# ---- Run 3: an audio driver that does not exist.
 SDL_AUDIODRIVER_FOR_RUN=no-such-driver start_game 3
-wait_for_main_menu
+wait_for_main_menu skip-intro
 end_game_by_signal TERM
-expect_clean_exit 3 "sound"
-expect "the sound card setting kept" "$check" config "$saves/config.txt" CARTESON=1
+expect_clean_exit 3 "audio|sound"
+expect "a failed audio start keeps the sound card setting" "$check" config "$saves/config.txt" CARTESON=1
 
-# Run 4: SIGTERM while the game runs (SDL hands it in as the quit event of a closed window).
+# ---- Run 4: SIGTERM during play (SDL hands it in as the quit event of a closed window).
+touch "$tmp/run4_start"
+sleep 1
 start_game 4
-wait_for_main_menu
+wait_for_main_menu skip-intro
+click main_menu_0
+click new_game_start
+sleep 3
 end_game_by_signal TERM
 expect_clean_exit 4
-expect "config saved at the quit" test -s "$saves/config.txt"
-expect "config2 saved at the quit" test -s "$saves/config2.txt"
-expect "scores saved at the quit" test "$(stat -c %s "$saves/highscores.dat")" = 7920
+for file in config.txt config2.txt highscores.dat; do
+  expect "$file saved at the quit" test "$saves/$file" -nt "$tmp/run4_start"
+done
+expect "config.txt keeps the options" "$check" config "$saves/config.txt" LANGUE=1 COLLISION=1 CARTESON=1
+expect "config2.txt keeps the name and mode" "$check" config2 "$saves/config2.txt" PLAYER1 2
+expect "highscores.dat keeps the scores" "$check" scores "$saves/highscores.dat" PLAYER1
 
+# ---- Every run
+expect "captures are numbered from screenshot0000.tga" test -f "$captures/screenshot0000.tga"
 expect "the data folder is unchanged" test "$(data_fingerprint)" = "$data_before"
 expect "no folder appears in the start folder" test "$(start_folder_listing)" = "$start_listing"
+expect "the user tree lies under the XDG data home" test -d "$XDG_DATA_HOME/ruvex/saves"
 end_session

@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
 # A soak of automated play: new games with random relative moves and clicks, the hidden key
-# sequence walking every stage up to the first one without a level file, game overs and menu
-# screens, for MINUTES minutes. The game's resident memory is read from /proc every 5 s: after the
-# first walk through all the levels it may grow by at most 8 MB, and a line fitted to the rest
-# must rise by less than 100 KB a minute. stderr stays empty.
+# sequence walking every stage up to the first one without a level file (the game complete
+# screen), game overs and menu screens, for MINUTES minutes. The game's resident memory is read
+# from /proc every 5 s: after the first walk through all the levels it may grow by at most 8 MB,
+# and a line fitted to the rest must rise by less than 100 KB a minute. stderr stays empty.
 # Usage: soak.sh MINUTES BUILD_DIR
+# Exits 77 (skipped) when Xvfb, xdotool or xwd is missing. Its files are kept in BUILD_DIR/soak/.
 set -euo pipefail
+for tool in Xvfb xdotool xwd; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "soak: $tool is not installed (tools/setup.sh installs it); skipped"
+    exit 77
+  fi
+done
 minutes=${1:?usage: soak.sh MINUTES BUILD_DIR}
 build=$(cd "${2:?usage: soak.sh MINUTES BUILD_DIR}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,29 +21,133 @@ source "$here/player_lib.sh"
 
 begin_session "$build" soak
 start_game soak
-wait_for_main_menu
+wait_for_main_menu skip-intro
+# The main menu as it looks with the pointer in its corner: the soak tells it from every other
+# screen by this picture.
+dump_window menu_reference
+RANDOM=1234
+end_time=$(($(date +%s) + minutes * 60))
 
+# Resident memory in KB, sampled every 5 s by a reader of its own while the game runs.
 rss_kb() {
-  awk '/^VmRSS:/ { print $2 }' "/proc/$game_pid/status" 2>/dev/null || echo 0
+  awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2>/dev/null || true
+}
+: >"$out/rss"
+(
+  while kill -0 "$game_pid" 2>/dev/null; do
+    rss=$(rss_kb "$game_pid")
+    [ -n "$rss" ] && echo "$(date +%s) $rss" >>"$out/rss"
+    sleep 5
+  done
+) &
+sampler_pid=$!
+
+random_play() {
+  local until
+  until=$(awk -v s="$1" -v now="$(date +%s.%N)" 'BEGIN { printf "%.3f", now + s }')
+  while awk -v u="$until" -v now="$(date +%s.%N)" 'BEGIN { exit !(now < u) }'; do
+    steer $((RANDOM % 161 - 80)) 0
+    [ $((RANDOM % 4)) = 0 ] && xdotool click 1
+    sleep 0.2
+  done
 }
 
-end_time=$(($(date +%s) + minutes * 60))
-next_sample=0
-walked=0
-: >"$out/rss"
-RANDOM=1234
+main_menu_shown() {
+  # shellcheck disable=SC2046
+  xdotool mousemove --sync $(point corner)
+  sleep 0.2
+  dump_window probe && "$check" same "$out/probe.xwd" "$out/menu_reference.xwd" 24 0.005 >/dev/null 2>&1
+}
+
+# Clicks leave the end screens and Escape the other screens (and the quit box that Escape opens
+# over the main menu), until the main menu shows again.
+back_to_main_menu() {
+  local i
+  for i in $(seq 90); do
+    kill -0 "$game_pid" 2>/dev/null || fail_now "the game ended during the soak (see $out/stderrsoak)"
+    main_menu_shown && return 0
+    if [ $((i % 3)) = 0 ]; then key Escape; else xdotool click 1; fi
+    sleep 1
+  done
+  fail_now "no way back to the main menu"
+}
+
+start_new_game() {
+  click main_menu_0
+  click new_game_start
+  sleep 3
+}
+
+# Every stage in turn through the hidden sequence until the first stage without a level file
+# ends the game with the game complete screen, which a click leaves for the new-game screen
+# (where the pointer shows again); Escape leads from there to the main menu.
+walk_all_stages() {
+  local stage
+  start_new_game
+  for stage in $(seq 2 299); do
+    steer $((RANDOM % 161 - 80)) 0
+    # shellcheck disable=SC2046
+    xdotool key --delay 30 z o v $(printf '%03d' "$stage" | sed 's/./& /g')
+    sleep 0.3
+    # Every fourth stage: has the game complete screen led back to the main menu?
+    [ $((stage % 4)) = 0 ] || continue
+    # Play hides the pointer; the screens after the game complete screen show it.
+    # shellcheck disable=SC2046
+    xdotool mousemove --sync $(point corner)
+    # shellcheck disable=SC2046
+    if pointer_shown $(point corner); then
+      echo "the walk ended before stage $stage" >>"$out/checks.log"
+      back_to_main_menu
+      return 0
+    fi
+    xdotool click 1
+  done
+  fail_now "the walk through the stages never reached the game complete screen"
+}
+
+# A game played at random for a while and then lost with the paddle against a wall, until the
+# pointer shows again (the game-over screen has ended).
+play_one_game() {
+  start_new_game
+  random_play $((10 + RANDOM % 10))
+  local until=$(($(date +%s) + 150))
+  # shellcheck disable=SC2046
+  while [ "$(date +%s)" -lt "$until" ]; do
+    steer -300 0
+    # shellcheck disable=SC2046
+    xdotool mousemove --sync $(point corner)
+    # shellcheck disable=SC2046
+    pointer_shown $(point corner) && break
+    sleep 0.5
+  done
+  back_to_main_menu
+}
+
+visit_menu_screens() {
+  click main_menu_1
+  click scores_next
+  click scores_back
+  click main_menu_2
+  click help_back
+  click main_menu_3
+  click options_back
+  click main_menu_5
+  click credits_back
+  back_to_main_menu
+}
+
+walk_all_stages
+echo "walk $(date +%s)" >>"$out/rss"
 while [ "$(date +%s)" -lt "$end_time" ]; do
-  kill -0 "$game_pid" 2>/dev/null || fail_now "the game ended during the soak (see $out/stderrsoak)"
-  play_one_game
-  [ "$walked" = 0 ] && walked=1 && echo "walk $(date +%s) $(rss_kb)" >>"$out/rss"
-  now=$(date +%s)
-  if [ "$now" -ge "$next_sample" ]; then
-    echo "$now $(rss_kb)" >>"$out/rss"
-    next_sample=$((now + 5))
-  fi
+  # A game takes up to two minutes: in the last ones only the menus are visited.
+  [ $((end_time - $(date +%s))) -ge 90 ] && play_one_game
+  visit_menu_screens
 done
-quit_from_main_menu
-wait_for_game_end 30
+back_to_main_menu
+click main_menu_8
+click quit_yes
+leave_closing_page click
+wait "$sampler_pid" 2>/dev/null || true
 expect_clean_exit soak
-expect "memory stays flat after the first walk" python3 "$here/rss_trend.py" "$out/rss"
+expect "memory stays flat after the first walk through the levels" python3 "$here/rss_trend.py" "$out/rss"
 end_session
