@@ -622,36 +622,38 @@ struct LinkedRing {
         template <bool Flat>
         void MarkMeeting(Vector3 lo, Vector3 hi, uint64_t* mark) const
         {
+            for (int w = 0; w < Words(); ++w) mark[w] = MeetingWord<Flat>(w, lo, hi);
+        }
+        // The bits of MarkMeeting for the blocks of word w.
+        template <bool Flat>
+        uint64_t MeetingWord(int w, Vector3 lo, Vector3 hi) const
+        {
+            uint64_t bits = 0;
+            const int end = std::min(count, w * 64 + 64);
 #if defined(__SSE2__)
             const __m128 lox = _mm_set1_ps(lo.x), loy = _mm_set1_ps(lo.y), loz = _mm_set1_ps(lo.z);
             const __m128 hix = _mm_set1_ps(hi.x), hiy = _mm_set1_ps(hi.y), hiz = _mm_set1_ps(hi.z);
-#endif
-            for (int w = 0; w < Words(); ++w) {
-                uint64_t bits = 0;
-                const int end = std::min(count, w * 64 + 64);
-#if defined(__SSE2__)
-                for (int b = w * 64; b < end; b += 4) {
-                    // not-less and not-greater: true for NaN, as the negated comparisons are.
-                    const __m128 x = _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(&hx[b]), lox),
-                                                _mm_cmpngt_ps(_mm_loadu_ps(&lx[b]), hix));
-                    const __m128 y = _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(&hy[b]), loy),
-                                                _mm_cmpngt_ps(_mm_loadu_ps(&ly[b]), hiy));
-                    if constexpr (Flat) {
-                        bits |= (uint64_t)_mm_movemask_ps(_mm_and_ps(x, y)) << (b % 64);
-                        continue;
-                    }
-                    const __m128 z = _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(&hz[b]), loz),
-                                                _mm_cmpngt_ps(_mm_loadu_ps(&lz[b]), hiz));
-                    bits |= (uint64_t)_mm_movemask_ps(_mm_and_ps(_mm_and_ps(x, y), z)) << (b % 64);
+            for (int b = w * 64; b < end; b += 4) {
+                // not-less and not-greater: true for NaN, as the negated comparisons are.
+                const __m128 x =
+                    _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(&hx[b]), lox), _mm_cmpngt_ps(_mm_loadu_ps(&lx[b]), hix));
+                const __m128 y =
+                    _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(&hy[b]), loy), _mm_cmpngt_ps(_mm_loadu_ps(&ly[b]), hiy));
+                if constexpr (Flat) {
+                    bits |= (uint64_t)_mm_movemask_ps(_mm_and_ps(x, y)) << (b % 64);
+                    continue;
                 }
-#else
-                for (int b = w * 64; b < end; ++b)
-                    bits |= (uint64_t)((int)!(hx[b] < lo.x) & (int)!(lx[b] > hi.x) & (int)!(hy[b] < lo.y) &
-                                       (int)!(ly[b] > hi.y) & (int)!(hz[b] < lo.z) & (int)!(lz[b] > hi.z))
-                            << (b % 64);
-#endif
-                mark[w] = bits & live[w];
+                const __m128 z =
+                    _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(&hz[b]), loz), _mm_cmpngt_ps(_mm_loadu_ps(&lz[b]), hiz));
+                bits |= (uint64_t)_mm_movemask_ps(_mm_and_ps(_mm_and_ps(x, y), z)) << (b % 64);
             }
+#else
+            for (int b = w * 64; b < end; ++b)
+                bits |= (uint64_t)((int)!(hx[b] < lo.x) & (int)!(lx[b] > hi.x) & (int)!(hy[b] < lo.y) &
+                                   (int)!(ly[b] > hi.y) & (int)!(hz[b] < lo.z) & (int)!(lz[b] > hi.z))
+                        << (b % 64);
+#endif
+            return bits & live[w];
         }
         // Bit b of mark = whether the largest plane value m · p + offset over box b lies above
         // the level. Flat: as for the block tests, the z term is a zero and is left out.
@@ -836,6 +838,21 @@ struct LinkedRing {
         const Vector3 diagonal = Normalised(n.Cross(pnxt - pprv));
         const TriangleTest test(r.idx[pv], r.idx[k], r.idx[nx], pprv, pcur, pnxt, EdgePlane(pv), m,
                                 Vector3{-diagonal.x, -diagonal.y, -diagonal.z});
+        if (!gridded) {
+            // One pass over the blocks answers both tests. Either test may refuse first: a
+            // refusal is a refusal, and its reason is true while it is remembered.
+            const bool flatEar = flat && diagonal.z == 0.0f && (test.degenerate || (test.mab.z == 0.0f && test.mbc.z == 0.0f));
+            const EarBlock block = flatEar ? EarBlockedInBlocks<true>(test, pprv, pnxt, diagonal, witness)
+                                           : EarBlockedInBlocks<false>(test, pprv, pnxt, diagonal, witness);
+            if (block == EAR_UNKNOWN) {
+                earDiagonal = diagonal;
+                return true;
+            }
+            memo.block = block;
+            memo.k = witness;
+            if (block == EAR_EDGE) memo.j = next[witness];
+            return false;
+        }
         if (TriangleBlocked(test, witness)) {
             memo.block = EAR_VERTEX;
             memo.k = witness;
@@ -1016,6 +1033,88 @@ struct LinkedRing {
                     }
             }
         return false;
+    }
+
+    // Without grids, the triangle test and the diagonal test of an ear in one pass over the
+    // blocks: a block is looked at for the triangle when its point box meets the triangle's,
+    // for the diagonal when its edge box meets the diagonal's, as the separate scans do. The
+    // diagonal's line is the triangle's third side, negated: one plane value serves both
+    // (-(s - sb) is (-s) + sb exactly, so the signs agree with the triangle's own numbers).
+    template <bool Flat>
+    EarBlock EarBlockedInBlocks(const TriangleTest& test, Vector3 pa, Vector3 pb, Vector3 m, int& witness)
+    {
+        const Ring& r = *ring;
+        const int a = test.a, b = test.c;
+        const float sb = m.Dot(pb);
+        const Vector3 dlo = Vector3{std::min(pa.x, pb.x), std::min(pa.y, pb.y), std::min(pa.z, pb.z)} -
+                            Vector3{margin, margin, margin};
+        const Vector3 dhi = Vector3{std::max(pa.x, pb.x), std::max(pa.y, pb.y), std::max(pa.z, pb.z)} +
+                            Vector3{margin, margin, margin};
+        const bool triangle = !test.degenerate;
+        const float* x = px.data();
+        const float* y = py.data();
+        const float* z = pz.data();
+        const int* id = ix.data();
+        const int words = pointBoxes.Words();
+        for (int w = 0; w < words; ++w) {
+            uint64_t triBits = triangle ? pointBoxes.MeetingWord<Flat>(w, test.lo, test.hi) : 0;
+            const uint64_t diagBits = edgeBoxes.MeetingWord<Flat>(w, dlo, dhi);
+            for (uint64_t bits = triBits | diagBits; bits; bits &= bits - 1) {
+                const int bit = std::countr_zero(bits);
+                const int first = (w * 64 + bit) * BLOCK;
+                const int e = std::min(entries, first + BLOCK);
+                const bool doTri = (triBits >> bit) & 1, doDiag = (diagBits >> bit) & 1;
+#if defined(__SSE2__)
+                const __m128 zero = _mm_setzero_ps();
+                __m128i anyIn = _mm_setzero_si128(), anyAcross = _mm_setzero_si128();
+                for (int h = first; h < first + BLOCK; h += 4) {
+                    const __m128 s0 = _mm_sub_ps(Lanes::Plane<Flat>(m, x, y, z, h), _mm_set1_ps(sb));
+                    const __m128i ids = Lanes::Ids(id, h);
+                    const __m128i namedAb = _mm_or_si128(Lanes::Is(ids, a), Lanes::Is(ids, b));
+                    if (doTri) {
+                        const __m128 inAb = _mm_cmple_ps(
+                            _mm_add_ps(Lanes::Plane<Flat>(test.mab, x, y, z, h), _mm_set1_ps(test.oab)), zero);
+                        const __m128 inBc = _mm_cmple_ps(
+                            _mm_add_ps(Lanes::Plane<Flat>(test.mbc, x, y, z, h), _mm_set1_ps(test.obc)), zero);
+                        const __m128 inCa = _mm_cmpge_ps(s0, zero);
+                        const __m128i named = _mm_or_si128(namedAb, Lanes::Is(ids, test.b));
+                        const __m128i inside = _mm_castps_si128(_mm_and_ps(_mm_and_ps(inAb, inBc), inCa));
+                        anyIn = _mm_or_si128(anyIn, _mm_andnot_si128(named, inside));
+                    }
+                    if (doDiag) {
+                        const __m128 s1 = _mm_sub_ps(Lanes::Plane<Flat>(m, qx.data(), qy.data(), qz.data(), h),
+                                                     _mm_set1_ps(sb));
+                        const __m128 across = _mm_cmplt_ps(_mm_mul_ps(s0, s1), zero);
+                        const __m128i qs = Lanes::Ids(qi.data(), h);
+                        const __m128i named =
+                            _mm_or_si128(namedAb, _mm_or_si128(Lanes::Is(qs, a), Lanes::Is(qs, b)));
+                        anyAcross = _mm_or_si128(anyAcross, _mm_andnot_si128(named, _mm_castps_si128(across)));
+                    }
+                }
+                const bool maybeIn = _mm_movemask_epi8(anyIn) != 0;
+                const bool maybeAcross = _mm_movemask_epi8(anyAcross) != 0;
+#else
+                const bool maybeIn = doTri && BlockAnyInside<Flat>(x, y, z, id, first, test.mab, test.oab, test.mbc,
+                                                                   test.obc, test.mca, test.oca, test.a, test.b,
+                                                                   test.c);
+                const bool maybeAcross = doDiag && BlockAnyStraddling<Flat>(x, y, z, id, qx.data(), qy.data(),
+                                                                            qz.data(), qi.data(), first, m, sb, a, b);
+#endif
+                if (maybeIn)
+                    for (int k = first; k < e; ++k)
+                        if (alive[k] && test.Blocks(r.idx[k], r.pos[k])) {
+                            witness = k;
+                            return EAR_VERTEX;
+                        }
+                if (maybeAcross)
+                    for (int k = first; k < e; ++k)
+                        if (alive[k] && EdgeCrosses(k, next[k], a, b, pa, pb, m, sb)) {
+                            witness = k;
+                            return EAR_EDGE;
+                        }
+            }
+        }
+        return EAR_UNKNOWN;
     }
 
     [[gnu::always_inline]] bool TriangleBlocked(const TriangleTest& test, int& witness)
