@@ -1066,7 +1066,8 @@ struct LinkedRing {
                 const bool doTri = (triBits >> bit) & 1, doDiag = (diagBits >> bit) & 1;
 #if defined(__SSE2__)
                 const __m128 zero = _mm_setzero_ps();
-                __m128i anyIn = _mm_setzero_si128(), anyAcross = _mm_setzero_si128();
+                __m128i anyIn = _mm_setzero_si128();
+                int acrossBits = 0; // the slots whose edge straddles the diagonal's line
                 for (int h = first; h < first + BLOCK; h += 4) {
                     const __m128 s0 = _mm_sub_ps(Lanes::Plane<Flat>(m, x, y, z, h), _mm_set1_ps(sb));
                     const __m128i ids = Lanes::Ids(id, h);
@@ -1088,17 +1089,19 @@ struct LinkedRing {
                         const __m128i qs = Lanes::Ids(qi.data(), h);
                         const __m128i named =
                             _mm_or_si128(namedAb, _mm_or_si128(Lanes::Is(qs, a), Lanes::Is(qs, b)));
-                        anyAcross = _mm_or_si128(anyAcross, _mm_andnot_si128(named, _mm_castps_si128(across)));
+                        acrossBits |= _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(named, _mm_castps_si128(across))))
+                                      << (h - first);
                     }
                 }
                 const bool maybeIn = _mm_movemask_epi8(anyIn) != 0;
-                const bool maybeAcross = _mm_movemask_epi8(anyAcross) != 0;
 #else
                 const bool maybeIn = doTri && BlockAnyInside<Flat>(x, y, z, id, first, test.mab, test.oab, test.mbc,
                                                                    test.obc, test.mca, test.oca, test.a, test.b,
                                                                    test.c);
-                const bool maybeAcross = doDiag && BlockAnyStraddling<Flat>(x, y, z, id, qx.data(), qy.data(),
-                                                                            qz.data(), qi.data(), first, m, sb, a, b);
+                const int acrossBits = doDiag && BlockAnyStraddling<Flat>(x, y, z, id, qx.data(), qy.data(), qz.data(),
+                                                                          qi.data(), first, m, sb, a, b)
+                                           ? (1 << (e - first)) - 1
+                                           : 0;
 #endif
                 if (maybeIn)
                     for (int k = first; k < e; ++k)
@@ -1106,12 +1109,15 @@ struct LinkedRing {
                             witness = k;
                             return EAR_VERTEX;
                         }
-                if (maybeAcross)
-                    for (int k = first; k < e; ++k)
-                        if (alive[k] && EdgeCrosses(k, next[k], a, b, pa, pb, m, sb)) {
-                            witness = k;
-                            return EAR_EDGE;
-                        }
+                // The exact test starts with the same straddling test on the same numbers, so
+                // only the slots that passed it need it.
+                for (int left = acrossBits; left; left &= left - 1) {
+                    const int k = first + std::countr_zero((unsigned)left);
+                    if (alive[k] && EdgeCrosses(k, next[k], a, b, pa, pb, m, sb)) {
+                        witness = k;
+                        return EAR_EDGE;
+                    }
+                }
             }
         }
         return EAR_UNKNOWN;
