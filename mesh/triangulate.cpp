@@ -595,7 +595,11 @@ struct LinkedRing {
         void Resize(int n)
         {
             count = n;
-            for (std::vector<float>* v : {&lx, &ly, &lz, &hx, &hy, &hz}) v->assign((n + 3) / 4 * 4, 0.0f);
+            // Every block's box is set after this; the padding past the last block is zeroed.
+            for (std::vector<float>* v : {&lx, &ly, &lz, &hx, &hy, &hz}) {
+                v->resize((n + 3) / 4 * 4);
+                std::fill(v->begin() + n, v->end(), 0.0f);
+            }
             live.resize(Words());
             for (int w = 0; w < Words(); ++w) live[w] = TailMask(w);
         }
@@ -709,50 +713,55 @@ struct LinkedRing {
         head = 0;
         count = r.Count();
         query = 0;
+        // The flat arrays run to a whole number of blocks; the slots past the last entry hold
+        // NaN positions and no index, like removed entries, so a block's first pass is always
+        // BLOCK slots long (which the compiler turns into vector code). Every per-entry array
+        // is filled in one pass.
+        const int slots = (count + BLOCK - 1) / BLOCK * BLOCK;
+        entries = count;
         next.resize(count);
         prev.resize(count);
-        alive.assign(count, 1);
+        alive.resize(count);
+        beyondNext.resize(count);
+        planeNext.resize(count);
+        planeM.resize(count);
+        beyondWitness.resize(count);
+        ears.resize(count);
+        for (std::vector<float>* v : {&px, &py, &pz, &qx, &qy, &qz}) v->resize(slots);
+        ix.resize(slots);
+        qi.resize(slots);
+        const Vector3* pos = r.pos.data();
+        const int* idx = r.idx.data();
         float size = 0.0f;
         bool inPlane = true;
         for (int i = 0; i < count; ++i) {
-            next[i] = i + 1 == count ? 0 : i + 1;
+            const int j = i + 1 == count ? 0 : i + 1;
+            next[i] = j;
             prev[i] = i == 0 ? count - 1 : i - 1;
-            const Vector3 p = r.pos[i];
+            alive[i] = 1;
+            beyondNext[i] = -1;
+            planeNext[i] = -1;
+            ears[i] = EarMemo{-1, -1, EAR_UNKNOWN, -1, -1};
+            const Vector3 p = pos[i];
             size = std::max({size, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
             inPlane &= p.z == 0.0f;
+            px[i] = p.x;
+            py[i] = p.y;
+            pz[i] = p.z;
+            ix[i] = idx[i];
+            qx[i] = pos[j].x;
+            qy[i] = pos[j].y;
+            qz[i] = pos[j].z;
+            qi[i] = idx[j];
+        }
+        for (int i = count; i < slots; ++i) {
+            px[i] = py[i] = pz[i] = qx[i] = qy[i] = qz[i] = NAN;
+            ix[i] = qi[i] = -1;
         }
         margin = LENGTH_EPS + 1e-5f * size;
         flat = inPlane;
-        beyondNext.assign(count, -1);
-        planeNext.assign(count, -1);
-        planeM.resize(count);
-        beyondWitness.assign(count, -1);
         lastWitness = -1;
         slack = 2e-6f * size;
-        // The flat arrays run to a whole number of blocks; the slots past the last entry hold
-        // NaN positions and no index, like removed entries, so a block's first pass is always
-        // BLOCK slots long (which the compiler turns into vector code).
-        const int slots = (count + BLOCK - 1) / BLOCK * BLOCK;
-        entries = count;
-        for (std::vector<float>* v : {&px, &py, &pz, &qx, &qy, &qz}) {
-            v->resize(slots);
-            std::fill(v->begin() + count, v->end(), NAN);
-        }
-        ix.resize(slots);
-        qi.resize(slots);
-        std::fill(ix.begin() + count, ix.end(), -1);
-        std::fill(qi.begin() + count, qi.end(), -1);
-        for (int i = 0; i < count; ++i) {
-            px[i] = r.pos[i].x;
-            py[i] = r.pos[i].y;
-            pz[i] = r.pos[i].z;
-            ix[i] = r.idx[i];
-            const int j = i + 1 == count ? 0 : i + 1;
-            qx[i] = r.pos[j].x;
-            qy[i] = r.pos[j].y;
-            qz[i] = r.pos[j].z;
-            qi[i] = r.idx[j];
-        }
         const int blocks = (count + BLOCK - 1) / BLOCK;
         blockAlive.resize(blocks);
         for (int b = 0; b < blocks; ++b) blockAlive[b] = std::min(BLOCK, count - b * BLOCK);
@@ -767,7 +776,6 @@ struct LinkedRing {
             box.Add(r.pos[end == count ? 0 : end]);
             edgeBoxes.Set(b, box);
         }
-        ears.assign(count, EarMemo{-1, -1, EAR_UNKNOWN, -1, -1});
         gridded = count >= GRID_MIN_ENTRIES;
         if (!gridded) return;
         const int cells = (int)std::sqrt((float)count / 2.0f);
