@@ -428,6 +428,20 @@ struct Lanes {
         const __m128 pz = _mm_mul_ps(_mm_set1_ps(m.z), _mm_loadu_ps(z + i));
         return _mm_add_ps(_mm_add_ps(px, py), pz);
     }
+    // The same, with the plane's parts already broadcast.
+    struct Wide {
+        __m128 x, y, z;
+        explicit Wide(Vector3 m) : x(_mm_set1_ps(m.x)), y(_mm_set1_ps(m.y)), z(_mm_set1_ps(m.z)) {}
+    };
+    template <bool Flat>
+    static __m128 Plane(const Wide& m, const float* x, const float* y, const float* z, int i)
+    {
+        const __m128 px = _mm_mul_ps(m.x, _mm_loadu_ps(x + i));
+        const __m128 py = _mm_mul_ps(m.y, _mm_loadu_ps(y + i));
+        if constexpr (Flat) return _mm_add_ps(px, py);
+        const __m128 pz = _mm_mul_ps(m.z, _mm_loadu_ps(z + i));
+        return _mm_add_ps(_mm_add_ps(px, py), pz);
+    }
     static __m128i Ids(const int* id, int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(id + i)); }
     static __m128i Is(__m128i ids, int v) { return _mm_cmpeq_epi32(ids, _mm_set1_epi32(v)); }
 };
@@ -1063,6 +1077,12 @@ struct LinkedRing {
         const float* y = py.data();
         const float* z = pz.data();
         const int* id = ix.data();
+#if defined(__SSE2__)
+        const __m128 zero = _mm_setzero_ps();
+        const Lanes::Wide wm(m), wab(test.mab), wbc(test.mbc);
+        const __m128 wsb = _mm_set1_ps(sb), woab = _mm_set1_ps(test.oab), wobc = _mm_set1_ps(test.obc);
+        const __m128i wa = _mm_set1_epi32(a), wb = _mm_set1_epi32(b), wc = _mm_set1_epi32(test.b);
+#endif
         const int words = pointBoxes.Words();
         for (int w = 0; w < words; ++w) {
             uint64_t triBits = triangle ? pointBoxes.MeetingWord<Flat>(w, test.lo, test.hi) : 0;
@@ -1073,30 +1093,26 @@ struct LinkedRing {
                 const int e = std::min(entries, first + BLOCK);
                 const bool doTri = (triBits >> bit) & 1, doDiag = (diagBits >> bit) & 1;
 #if defined(__SSE2__)
-                const __m128 zero = _mm_setzero_ps();
                 __m128i anyIn = _mm_setzero_si128();
                 int acrossBits = 0; // the slots whose edge straddles the diagonal's line
                 for (int h = first; h < first + BLOCK; h += 4) {
-                    const __m128 s0 = _mm_sub_ps(Lanes::Plane<Flat>(m, x, y, z, h), _mm_set1_ps(sb));
+                    const __m128 s0 = _mm_sub_ps(Lanes::Plane<Flat>(wm, x, y, z, h), wsb);
                     const __m128i ids = Lanes::Ids(id, h);
-                    const __m128i namedAb = _mm_or_si128(Lanes::Is(ids, a), Lanes::Is(ids, b));
+                    const __m128i namedAb = _mm_or_si128(_mm_cmpeq_epi32(ids, wa), _mm_cmpeq_epi32(ids, wb));
                     if (doTri) {
-                        const __m128 inAb = _mm_cmple_ps(
-                            _mm_add_ps(Lanes::Plane<Flat>(test.mab, x, y, z, h), _mm_set1_ps(test.oab)), zero);
-                        const __m128 inBc = _mm_cmple_ps(
-                            _mm_add_ps(Lanes::Plane<Flat>(test.mbc, x, y, z, h), _mm_set1_ps(test.obc)), zero);
+                        const __m128 inAb = _mm_cmple_ps(_mm_add_ps(Lanes::Plane<Flat>(wab, x, y, z, h), woab), zero);
+                        const __m128 inBc = _mm_cmple_ps(_mm_add_ps(Lanes::Plane<Flat>(wbc, x, y, z, h), wobc), zero);
                         const __m128 inCa = _mm_cmpge_ps(s0, zero);
-                        const __m128i named = _mm_or_si128(namedAb, Lanes::Is(ids, test.b));
+                        const __m128i named = _mm_or_si128(namedAb, _mm_cmpeq_epi32(ids, wc));
                         const __m128i inside = _mm_castps_si128(_mm_and_ps(_mm_and_ps(inAb, inBc), inCa));
                         anyIn = _mm_or_si128(anyIn, _mm_andnot_si128(named, inside));
                     }
                     if (doDiag) {
-                        const __m128 s1 = _mm_sub_ps(Lanes::Plane<Flat>(m, qx.data(), qy.data(), qz.data(), h),
-                                                     _mm_set1_ps(sb));
+                        const __m128 s1 = _mm_sub_ps(Lanes::Plane<Flat>(wm, qx.data(), qy.data(), qz.data(), h), wsb);
                         const __m128 across = _mm_cmplt_ps(_mm_mul_ps(s0, s1), zero);
                         const __m128i qs = Lanes::Ids(qi.data(), h);
                         const __m128i named =
-                            _mm_or_si128(namedAb, _mm_or_si128(Lanes::Is(qs, a), Lanes::Is(qs, b)));
+                            _mm_or_si128(namedAb, _mm_or_si128(_mm_cmpeq_epi32(qs, wa), _mm_cmpeq_epi32(qs, wb)));
                         acrossBits |= _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(named, _mm_castps_si128(across))))
                                       << (h - first);
                     }
