@@ -428,6 +428,20 @@ struct Lanes {
         const __m128 pz = _mm_mul_ps(_mm_set1_ps(m.z), _mm_loadu_ps(z + i));
         return _mm_add_ps(_mm_add_ps(px, py), pz);
     }
+    // The same, with the plane's parts already broadcast.
+    struct Wide {
+        __m128 x, y, z;
+        explicit Wide(Vector3 m) : x(_mm_set1_ps(m.x)), y(_mm_set1_ps(m.y)), z(_mm_set1_ps(m.z)) {}
+    };
+    template <bool Flat>
+    static __m128 Plane(const Wide& m, const float* x, const float* y, const float* z, int i)
+    {
+        const __m128 px = _mm_mul_ps(m.x, _mm_loadu_ps(x + i));
+        const __m128 py = _mm_mul_ps(m.y, _mm_loadu_ps(y + i));
+        if constexpr (Flat) return _mm_add_ps(px, py);
+        const __m128 pz = _mm_mul_ps(m.z, _mm_loadu_ps(z + i));
+        return _mm_add_ps(_mm_add_ps(px, py), pz);
+    }
     static __m128i Ids(const int* id, int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(id + i)); }
     static __m128i Is(__m128i ids, int v) { return _mm_cmpeq_epi32(ids, _mm_set1_epi32(v)); }
 };
@@ -595,7 +609,11 @@ struct LinkedRing {
         void Resize(int n)
         {
             count = n;
-            for (std::vector<float>* v : {&lx, &ly, &lz, &hx, &hy, &hz}) v->assign((n + 3) / 4 * 4, 0.0f);
+            // Every block's box is set after this; the padding past the last block is zeroed.
+            for (std::vector<float>* v : {&lx, &ly, &lz, &hx, &hy, &hz}) {
+                v->resize((n + 3) / 4 * 4);
+                std::fill(v->begin() + n, v->end(), 0.0f);
+            }
             live.resize(Words());
             for (int w = 0; w < Words(); ++w) live[w] = TailMask(w);
         }
@@ -622,36 +640,38 @@ struct LinkedRing {
         template <bool Flat>
         void MarkMeeting(Vector3 lo, Vector3 hi, uint64_t* mark) const
         {
+            for (int w = 0; w < Words(); ++w) mark[w] = MeetingWord<Flat>(w, lo, hi);
+        }
+        // The bits of MarkMeeting for the blocks of word w.
+        template <bool Flat>
+        uint64_t MeetingWord(int w, Vector3 lo, Vector3 hi) const
+        {
+            uint64_t bits = 0;
+            const int end = std::min(count, w * 64 + 64);
 #if defined(__SSE2__)
             const __m128 lox = _mm_set1_ps(lo.x), loy = _mm_set1_ps(lo.y), loz = _mm_set1_ps(lo.z);
             const __m128 hix = _mm_set1_ps(hi.x), hiy = _mm_set1_ps(hi.y), hiz = _mm_set1_ps(hi.z);
-#endif
-            for (int w = 0; w < Words(); ++w) {
-                uint64_t bits = 0;
-                const int end = std::min(count, w * 64 + 64);
-#if defined(__SSE2__)
-                for (int b = w * 64; b < end; b += 4) {
-                    // not-less and not-greater: true for NaN, as the negated comparisons are.
-                    const __m128 x = _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(&hx[b]), lox),
-                                                _mm_cmpngt_ps(_mm_loadu_ps(&lx[b]), hix));
-                    const __m128 y = _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(&hy[b]), loy),
-                                                _mm_cmpngt_ps(_mm_loadu_ps(&ly[b]), hiy));
-                    if constexpr (Flat) {
-                        bits |= (uint64_t)_mm_movemask_ps(_mm_and_ps(x, y)) << (b % 64);
-                        continue;
-                    }
-                    const __m128 z = _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(&hz[b]), loz),
-                                                _mm_cmpngt_ps(_mm_loadu_ps(&lz[b]), hiz));
-                    bits |= (uint64_t)_mm_movemask_ps(_mm_and_ps(_mm_and_ps(x, y), z)) << (b % 64);
+            for (int b = w * 64; b < end; b += 4) {
+                // not-less and not-greater: true for NaN, as the negated comparisons are.
+                const __m128 x =
+                    _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(&hx[b]), lox), _mm_cmpngt_ps(_mm_loadu_ps(&lx[b]), hix));
+                const __m128 y =
+                    _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(&hy[b]), loy), _mm_cmpngt_ps(_mm_loadu_ps(&ly[b]), hiy));
+                if constexpr (Flat) {
+                    bits |= (uint64_t)_mm_movemask_ps(_mm_and_ps(x, y)) << (b % 64);
+                    continue;
                 }
-#else
-                for (int b = w * 64; b < end; ++b)
-                    bits |= (uint64_t)((int)!(hx[b] < lo.x) & (int)!(lx[b] > hi.x) & (int)!(hy[b] < lo.y) &
-                                       (int)!(ly[b] > hi.y) & (int)!(hz[b] < lo.z) & (int)!(lz[b] > hi.z))
-                            << (b % 64);
-#endif
-                mark[w] = bits & live[w];
+                const __m128 z =
+                    _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(&hz[b]), loz), _mm_cmpngt_ps(_mm_loadu_ps(&lz[b]), hiz));
+                bits |= (uint64_t)_mm_movemask_ps(_mm_and_ps(_mm_and_ps(x, y), z)) << (b % 64);
             }
+#else
+            for (int b = w * 64; b < end; ++b)
+                bits |= (uint64_t)((int)!(hx[b] < lo.x) & (int)!(lx[b] > hi.x) & (int)!(hy[b] < lo.y) &
+                                   (int)!(ly[b] > hi.y) & (int)!(hz[b] < lo.z) & (int)!(lz[b] > hi.z))
+                        << (b % 64);
+#endif
+            return bits & live[w];
         }
         // Bit b of mark = whether the largest plane value m · p + offset over box b lies above
         // the level. Flat: as for the block tests, the z term is a zero and is left out.
@@ -707,50 +727,55 @@ struct LinkedRing {
         head = 0;
         count = r.Count();
         query = 0;
+        // The flat arrays run to a whole number of blocks; the slots past the last entry hold
+        // NaN positions and no index, like removed entries, so a block's first pass is always
+        // BLOCK slots long (which the compiler turns into vector code). Every per-entry array
+        // is filled in one pass.
+        const int slots = (count + BLOCK - 1) / BLOCK * BLOCK;
+        entries = count;
         next.resize(count);
         prev.resize(count);
-        alive.assign(count, 1);
+        alive.resize(count);
+        beyondNext.resize(count);
+        planeNext.resize(count);
+        planeM.resize(count);
+        beyondWitness.resize(count);
+        ears.resize(count);
+        for (std::vector<float>* v : {&px, &py, &pz, &qx, &qy, &qz}) v->resize(slots);
+        ix.resize(slots);
+        qi.resize(slots);
+        const Vector3* pos = r.pos.data();
+        const int* idx = r.idx.data();
         float size = 0.0f;
         bool inPlane = true;
         for (int i = 0; i < count; ++i) {
-            next[i] = i + 1 == count ? 0 : i + 1;
+            const int j = i + 1 == count ? 0 : i + 1;
+            next[i] = j;
             prev[i] = i == 0 ? count - 1 : i - 1;
-            const Vector3 p = r.pos[i];
+            alive[i] = 1;
+            beyondNext[i] = -1;
+            planeNext[i] = -1;
+            ears[i] = EarMemo{-1, -1, EAR_UNKNOWN, -1, -1};
+            const Vector3 p = pos[i];
             size = std::max({size, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
             inPlane &= p.z == 0.0f;
+            px[i] = p.x;
+            py[i] = p.y;
+            pz[i] = p.z;
+            ix[i] = idx[i];
+            qx[i] = pos[j].x;
+            qy[i] = pos[j].y;
+            qz[i] = pos[j].z;
+            qi[i] = idx[j];
+        }
+        for (int i = count; i < slots; ++i) {
+            px[i] = py[i] = pz[i] = qx[i] = qy[i] = qz[i] = NAN;
+            ix[i] = qi[i] = -1;
         }
         margin = LENGTH_EPS + 1e-5f * size;
         flat = inPlane;
-        beyondNext.assign(count, -1);
-        planeNext.assign(count, -1);
-        planeM.resize(count);
-        beyondWitness.assign(count, -1);
         lastWitness = -1;
         slack = 2e-6f * size;
-        // The flat arrays run to a whole number of blocks; the slots past the last entry hold
-        // NaN positions and no index, like removed entries, so a block's first pass is always
-        // BLOCK slots long (which the compiler turns into vector code).
-        const int slots = (count + BLOCK - 1) / BLOCK * BLOCK;
-        entries = count;
-        for (std::vector<float>* v : {&px, &py, &pz, &qx, &qy, &qz}) {
-            v->resize(slots);
-            std::fill(v->begin() + count, v->end(), NAN);
-        }
-        ix.resize(slots);
-        qi.resize(slots);
-        std::fill(ix.begin() + count, ix.end(), -1);
-        std::fill(qi.begin() + count, qi.end(), -1);
-        for (int i = 0; i < count; ++i) {
-            px[i] = r.pos[i].x;
-            py[i] = r.pos[i].y;
-            pz[i] = r.pos[i].z;
-            ix[i] = r.idx[i];
-            const int j = i + 1 == count ? 0 : i + 1;
-            qx[i] = r.pos[j].x;
-            qy[i] = r.pos[j].y;
-            qz[i] = r.pos[j].z;
-            qi[i] = r.idx[j];
-        }
         const int blocks = (count + BLOCK - 1) / BLOCK;
         blockAlive.resize(blocks);
         for (int b = 0; b < blocks; ++b) blockAlive[b] = std::min(BLOCK, count - b * BLOCK);
@@ -765,7 +790,6 @@ struct LinkedRing {
             box.Add(r.pos[end == count ? 0 : end]);
             edgeBoxes.Set(b, box);
         }
-        ears.assign(count, EarMemo{-1, -1, EAR_UNKNOWN, -1, -1});
         gridded = count >= GRID_MIN_ENTRIES;
         if (!gridded) return;
         const int cells = (int)std::sqrt((float)count / 2.0f);
@@ -836,6 +860,21 @@ struct LinkedRing {
         const Vector3 diagonal = Normalised(n.Cross(pnxt - pprv));
         const TriangleTest test(r.idx[pv], r.idx[k], r.idx[nx], pprv, pcur, pnxt, EdgePlane(pv), m,
                                 Vector3{-diagonal.x, -diagonal.y, -diagonal.z});
+        if (!gridded) {
+            // One pass over the blocks answers both tests. Either test may refuse first: a
+            // refusal is a refusal, and its reason is true while it is remembered.
+            const bool flatEar = flat && diagonal.z == 0.0f && (test.degenerate || (test.mab.z == 0.0f && test.mbc.z == 0.0f));
+            const EarBlock block = flatEar ? EarBlockedInBlocks<true>(test, pprv, pnxt, diagonal, witness)
+                                           : EarBlockedInBlocks<false>(test, pprv, pnxt, diagonal, witness);
+            if (block == EAR_UNKNOWN) {
+                earDiagonal = diagonal;
+                return true;
+            }
+            memo.block = block;
+            memo.k = witness;
+            if (block == EAR_EDGE) memo.j = next[witness];
+            return false;
+        }
         if (TriangleBlocked(test, witness)) {
             memo.block = EAR_VERTEX;
             memo.k = witness;
@@ -1016,6 +1055,96 @@ struct LinkedRing {
                     }
             }
         return false;
+    }
+
+    // Without grids, the triangle test and the diagonal test of an ear in one pass over the
+    // blocks: a block is looked at for the triangle when its point box meets the triangle's,
+    // for the diagonal when its edge box meets the diagonal's, as the separate scans do. The
+    // diagonal's line is the triangle's third side, negated: one plane value serves both
+    // (-(s - sb) is (-s) + sb exactly, so the signs agree with the triangle's own numbers).
+    template <bool Flat>
+    EarBlock EarBlockedInBlocks(const TriangleTest& test, Vector3 pa, Vector3 pb, Vector3 m, int& witness)
+    {
+        const Ring& r = *ring;
+        const int a = test.a, b = test.c;
+        const float sb = m.Dot(pb);
+        const Vector3 dlo = Vector3{std::min(pa.x, pb.x), std::min(pa.y, pb.y), std::min(pa.z, pb.z)} -
+                            Vector3{margin, margin, margin};
+        const Vector3 dhi = Vector3{std::max(pa.x, pb.x), std::max(pa.y, pb.y), std::max(pa.z, pb.z)} +
+                            Vector3{margin, margin, margin};
+        const bool triangle = !test.degenerate;
+        const float* x = px.data();
+        const float* y = py.data();
+        const float* z = pz.data();
+        const int* id = ix.data();
+#if defined(__SSE2__)
+        const __m128 zero = _mm_setzero_ps();
+        const Lanes::Wide wm(m), wab(test.mab), wbc(test.mbc);
+        const __m128 wsb = _mm_set1_ps(sb), woab = _mm_set1_ps(test.oab), wobc = _mm_set1_ps(test.obc);
+        const __m128i wa = _mm_set1_epi32(a), wb = _mm_set1_epi32(b), wc = _mm_set1_epi32(test.b);
+#endif
+        const int words = pointBoxes.Words();
+        for (int w = 0; w < words; ++w) {
+            uint64_t triBits = triangle ? pointBoxes.MeetingWord<Flat>(w, test.lo, test.hi) : 0;
+            const uint64_t diagBits = edgeBoxes.MeetingWord<Flat>(w, dlo, dhi);
+            for (uint64_t bits = triBits | diagBits; bits; bits &= bits - 1) {
+                const int bit = std::countr_zero(bits);
+                const int first = (w * 64 + bit) * BLOCK;
+                const int e = std::min(entries, first + BLOCK);
+                const bool doTri = (triBits >> bit) & 1, doDiag = (diagBits >> bit) & 1;
+#if defined(__SSE2__)
+                __m128i anyIn = _mm_setzero_si128();
+                int acrossBits = 0; // the slots whose edge straddles the diagonal's line
+                for (int h = first; h < first + BLOCK; h += 4) {
+                    const __m128 s0 = _mm_sub_ps(Lanes::Plane<Flat>(wm, x, y, z, h), wsb);
+                    const __m128i ids = Lanes::Ids(id, h);
+                    const __m128i namedAb = _mm_or_si128(_mm_cmpeq_epi32(ids, wa), _mm_cmpeq_epi32(ids, wb));
+                    if (doTri) {
+                        const __m128 inAb = _mm_cmple_ps(_mm_add_ps(Lanes::Plane<Flat>(wab, x, y, z, h), woab), zero);
+                        const __m128 inBc = _mm_cmple_ps(_mm_add_ps(Lanes::Plane<Flat>(wbc, x, y, z, h), wobc), zero);
+                        const __m128 inCa = _mm_cmpge_ps(s0, zero);
+                        const __m128i named = _mm_or_si128(namedAb, _mm_cmpeq_epi32(ids, wc));
+                        const __m128i inside = _mm_castps_si128(_mm_and_ps(_mm_and_ps(inAb, inBc), inCa));
+                        anyIn = _mm_or_si128(anyIn, _mm_andnot_si128(named, inside));
+                    }
+                    if (doDiag) {
+                        const __m128 s1 = _mm_sub_ps(Lanes::Plane<Flat>(wm, qx.data(), qy.data(), qz.data(), h), wsb);
+                        const __m128 across = _mm_cmplt_ps(_mm_mul_ps(s0, s1), zero);
+                        const __m128i qs = Lanes::Ids(qi.data(), h);
+                        const __m128i named =
+                            _mm_or_si128(namedAb, _mm_or_si128(_mm_cmpeq_epi32(qs, wa), _mm_cmpeq_epi32(qs, wb)));
+                        acrossBits |= _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(named, _mm_castps_si128(across))))
+                                      << (h - first);
+                    }
+                }
+                const bool maybeIn = _mm_movemask_epi8(anyIn) != 0;
+#else
+                const bool maybeIn = doTri && BlockAnyInside<Flat>(x, y, z, id, first, test.mab, test.oab, test.mbc,
+                                                                   test.obc, test.mca, test.oca, test.a, test.b,
+                                                                   test.c);
+                const int acrossBits = doDiag && BlockAnyStraddling<Flat>(x, y, z, id, qx.data(), qy.data(), qz.data(),
+                                                                          qi.data(), first, m, sb, a, b)
+                                           ? (1 << (e - first)) - 1
+                                           : 0;
+#endif
+                if (maybeIn)
+                    for (int k = first; k < e; ++k)
+                        if (alive[k] && test.Blocks(r.idx[k], r.pos[k])) {
+                            witness = k;
+                            return EAR_VERTEX;
+                        }
+                // The exact test starts with the same straddling test on the same numbers, so
+                // only the slots that passed it need it.
+                for (int left = acrossBits; left; left &= left - 1) {
+                    const int k = first + std::countr_zero((unsigned)left);
+                    if (alive[k] && EdgeCrosses(k, next[k], a, b, pa, pb, m, sb)) {
+                        witness = k;
+                        return EAR_EDGE;
+                    }
+                }
+            }
+        }
+        return EAR_UNKNOWN;
     }
 
     [[gnu::always_inline]] bool TriangleBlocked(const TriangleTest& test, int& witness)
