@@ -1,16 +1,18 @@
-// The game shell on the generated data set at 1920 x 1080: a fresh process from start to the
-// first main-menu frame presented, one main-menu pass, and one help pass with the gem row, a
-// bonus and a malus line in view.
+// The game shell on the generated data set: a fresh process from the window's opening to the first
+// main-menu frame presented (at 1024 x 768 and at 1920 x 1080), then at 1920 x 1080 one main-menu
+// pass and one help pass with the gem row, a bonus and a malus line in view.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include "game_folder.h"
 #include "game/shell/game_main.h"
 #include "game/shell/help_screen.h"
 #include "game/shell/program_entry.h"
@@ -19,27 +21,6 @@
 #include "platform/window.h"
 
 namespace {
-
-// A working folder beside the data set: data/ links to the generated folder, the user files go
-// to a relative GamePath inside the folder.
-bool EnterBenchFolder()
-{
-    static int entered = -1;
-    if (entered >= 0)
-        return entered == 1;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    char folder[] = "/tmp/ruvex-shell-bench-XXXXXX";
-    entered = mkdtemp(folder) && chdir(folder) == 0 && symlink(RUVEX_DATA_DIR, "data") == 0 ? 1 : 0;
-    if (entered) {
-        FILE* ini = fopen("repertoire.ini", "w");
-        if (ini) {
-            fputs("[Path]\nGamePath=userdata/\n", ini);
-            fclose(ini);
-        }
-    }
-    return entered == 1;
-}
 
 // CPU time of every thread of the process (the renderer's worker threads included), in ms: on a
 // busy machine the wall time of a frame mostly measures waiting for those threads.
@@ -61,7 +42,7 @@ bool StartGameOnce()
     static int started = -1;
     if (started < 0) {
         SetDesktopSizeOverride(1920, 1080);
-        started = EnterBenchFolder() && OpenMainWindow(nullptr, SW_SHOWNORMAL) == 1 && GameStartup() == 1 ? 1 : 0;
+        started = EnterGameBenchFolder(RUVEX_DATA_DIR) && OpenMainWindow(nullptr, SW_SHOWNORMAL) == 1 && GameStartup() == 1 ? 1 : 0;
         // The sound threads and the device end with the game, before the program's statics go.
         if (started)
             atexit([] {
@@ -72,17 +53,30 @@ bool StartGameOnce()
     return started == 1;
 }
 
+// Start-up as a player meets it when holding Escape: window, device, every load of the data set,
+// the logo intro's set-up and its two frames until the key ends it, one slide frame (with the
+// slides' 20 ms pause), the shared resources and the first main-menu pass presented. Each
+// iteration is a fresh process (fork), timed until it has exited.
 void BM_StartupToMainMenu_Ours(benchmark::State& state)
 {
-    if (!EnterBenchFolder()) {
+    if (!EnterGameBenchFolder(RUVEX_DATA_DIR)) {
         state.SkipWithError("no working folder");
         return;
     }
+    const int width = (int)state.range(0), height = (int)state.range(1);
+    rusage before = {};
+    getrusage(RUSAGE_CHILDREN, &before);
     for (auto _ : state) {
         const pid_t child = fork();
         if (child == 0) {
-            SetDesktopSizeOverride(1920, 1080);
-            const bool ok = OpenMainWindow(nullptr, SW_SHOWNORMAL) == 1 && GameStartup() == 1 && GameRunPass() == 1;
+            SetDesktopSizeOverride(width, height);
+            bool ok = OpenMainWindow(nullptr, SW_SHOWNORMAL) == 1;
+            if (ok) {
+                HoldEscapeKey();
+                ok = GameStartup() == 1;
+                ReleaseEscapeKey();
+                ok = ok && GameRunPass() == 1 && g_GameState == GAME_STATE_MAIN_MENU;
+            }
             _exit(ok ? 0 : 1);
         }
         int status = 0;
@@ -92,8 +86,21 @@ void BM_StartupToMainMenu_Ours(benchmark::State& state)
             return;
         }
     }
+    // CPU time of the started processes' own threads (llvmpipe's workers included), which a busy
+    // machine does not stretch as it stretches the wall time.
+    rusage after = {};
+    getrusage(RUSAGE_CHILDREN, &after);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    if (state.iterations() > 0)
+        state.counters["child_cpu_ms"] = (ms(after.ru_utime) + ms(after.ru_stime) - ms(before.ru_utime) -
+                                             ms(before.ru_stime)) / (double)state.iterations();
 }
-BENCHMARK(BM_StartupToMainMenu_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_StartupToMainMenu_Ours)
+    ->Args({ 1024, 768 })
+    ->Args({ 1920, 1080 })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 void BM_MainMenuFrame_Ours(benchmark::State& state)
 {

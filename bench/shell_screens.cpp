@@ -1,7 +1,6 @@
-// The shell at 1920 x 1080 on the generated data set: start-up to the main menu with Escape held
-// through the intro and the slides (run first: its device serves the others), a frame of the logo
-// intro with its fifteen bolts, and a frame of the game-complete title with its 512 flyers.
-#include <SDL.h>
+// The shell at 1920 x 1080 on the generated data set: a frame of the logo intro with its fifteen
+// bolts, and a frame of the game-complete title with its 512 flyers. (Start-up to the main menu is
+// measured by shell_frames.)
 #include <benchmark/benchmark.h>
 
 #include <climits>
@@ -16,11 +15,9 @@
 #include "game/main_script.h"
 #include "game/menu_texts.h"
 #include "game/shell/end_title.h"
-#include "game/shell/game_main.h"
 #include "game/shell/intro_bolts.h"
 #include "game/shell/logo_intro.h"
 #include "game/shell/program_entry.h"
-#include "game/shell/shell_state.h"
 #include "game/shell/text_tables.h"
 #include "mesh/object3d.h"
 #include "platform/clock.h"
@@ -28,8 +25,6 @@
 #include "renderer/render_context.h"
 #include "renderer/render_object.h"
 #include "screens2d/text3d.h"
-#include "sound/music_player.h"
-#include "sound/sound_effect.h"
 
 namespace {
 
@@ -55,10 +50,6 @@ bool OpenDevice()
     static int opened = -1;
     if (opened >= 0)
         return opened == 1;
-    if (g_RenderContext.device != nullptr) { // left open by the start-up benchmark
-        opened = 1;
-        return true;
-    }
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     SetDesktopSizeOverride(WIDTH, HEIGHT);
@@ -77,50 +68,6 @@ bool OpenDevice()
     opened = 1;
     return true;
 }
-
-// Escape held: a key repeating into the queue, taken by the intro, then by its caller, then by
-// the slides.
-void HoldEscape()
-{
-    for (int i = 0; i < 40; i++) {
-        SDL_Event event = {};
-        event.type = SDL_KEYDOWN;
-        event.key.repeat = i > 0;
-        event.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
-        SDL_PushEvent(&event);
-    }
-}
-
-void BM_StartupToMainMenu_Ours(benchmark::State& state)
-{
-    if (!EnterBuildFolder()) {
-        state.SkipWithError("no data set");
-        return;
-    }
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    SetDesktopSizeOverride(WIDTH, HEIGHT);
-    if (g_MainWindow == nullptr && OpenMainWindow(nullptr, SW_SHOWNORMAL) != 1) {
-        state.SkipWithError("no window");
-        return;
-    }
-    for (auto _ : state) {
-        HoldEscape();
-        if (GameStartup() != 1) {
-            state.SkipWithError("start-up failed");
-            break;
-        }
-        state.PauseTiming();
-        benchmark::DoNotOptimize(g_GameState == GAME_STATE_MAIN_MENU);
-        state.ResumeTiming();
-    }
-    // The sound engine's threads stop here; the device stays open for the benchmarks after.
-    if (g_SoundRunning) {
-        StopMusicPlayer();
-        ReleaseSoundEffects();
-    }
-}
-BENCHMARK(BM_StartupToMainMenu_Ours)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_LogoIntroFrame_Ours(benchmark::State& state)
 {

@@ -36,9 +36,14 @@ int CountAudioDevices()
 {
     if (g_AudioUseVirtual)
         return g_AudioVirtualMissing ? 0 : 1;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        // SDL names the driver it could not start (SDL_AUDIODRIVER, or none that works).
+        fprintf(stderr, "audio: no sound output (%s)\n", SDL_GetError());
         return 0;
+    }
     const int count = SDL_GetNumAudioDevices(0);
+    if (count == 0)
+        fprintf(stderr, "audio: no sound output (the %s driver has no output device)\n", SDL_GetCurrentAudioDriver());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return count < 0 ? 1 : count;
 }

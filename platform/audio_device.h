@@ -39,8 +39,8 @@ void SetAudioVoiceGains(AudioVoice* voice, int volume, int pan);
 // Step for a playback rate in samples per second.
 uint64_t AudioVoiceStep(int rate);
 
-// Number of output devices: 0 when none can be used. SDL may not know (then 1 is reported and
-// opening the device decides).
+// Number of output devices: 0 when none can be used, with one stderr line that names the audio
+// driver and why. SDL may not know (then 1 is reported and opening the device decides).
 int CountAudioDevices();
 
 // Opens the device (SDL, or the virtual device when selected): 1 on success, 0 when there is no

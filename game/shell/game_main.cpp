@@ -46,6 +46,7 @@
 #include "game/shell/text_tables.h"
 #include "game/shell/texture_slots.h"
 #include "game/shell/user_folders.h"
+#include "game/shell/window_input.h"
 #include "platform/file_paths.h"
 #include "platform/ini_files.h"
 #include "platform/shell_open.h"
@@ -91,16 +92,6 @@ void PresentAndCount()
 {
     g_RenderContext.PresentFrame();
     UpdateFrameFigure();
-}
-
-// Takes one waiting message; a quit asked for here is dropped.
-void PumpDroppingQuit()
-{
-    MSG message;
-    if (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE) && GetMessageA(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
 }
 
 // The text tables of a language; a language without tables falls back to language 0.
@@ -395,7 +386,7 @@ int GameStartup()
     g_GameState = GAME_STATE_MAIN_MENU;
     g_MenuExitCode = 1;
     g_Layer2D.tiltAngle = 30.0f;
-    PumpDroppingQuit();
+    PumpOneMessage();
     g_Input.keyDown[VK_ESCAPE] = 0;
     ResetFrameTimer();
     return 1;
@@ -405,18 +396,11 @@ int GameRunPass()
 {
     if (g_ExitCode != 0)
         return 0;
-    MSG message;
-    if (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
-        const int got = GetMessageA(&message, nullptr, 0, 0);
-        if (got == 0) {
-            if (message.wParam == 0) {
-                g_ExitCode = 1;
-                return 0;
-            }
-        } else if (got > 0) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
+    // A quit taken here, or earlier by a loop of start-up, ends the loop with everything saved.
+    PumpOneMessage();
+    if (g_QuitRequested) {
+        g_ExitCode = 1;
+        return 0;
     }
 
     if (g_Input.mediaRemoved == 1) {
@@ -477,6 +461,7 @@ void GameShutdown()
         ReleaseSoundEffects();
     }
     UnloadHelpScreen();
+    UnloadEditorResources(); // the game may end inside the editor
     ReleaseEditorTexts();
     UnloadGameResources();
     ReleaseRunObjects();
@@ -490,6 +475,7 @@ void GameShutdown()
     g_RenderContext.Shutdown();
     SaveShortConfig();
     OpenClosingHtmlPage();
+    g_QuitRequested = 0;
 }
 
 void GameMain()

@@ -109,10 +109,24 @@ void SetGlowCentre(float r, float g, float b, float a)
     g_GlowDisc->Unlock();
 }
 
-void DrawGlowDisc()
+// The glow disc drawn additively at depth z, scaled by `scale`; its centre takes the intro level
+// as grey and the given alpha.
+void DrawGlow(float scale, float z, float alpha)
 {
-    g_RenderContext.SetCurrentObject(g_GlowDisc);
-    g_RenderContext.DrawCurrentObject();
+    CRenderContext& context = g_RenderContext;
+    const float level = g_IntroLevel;
+    SetGlowCentre(level, level, level, alpha);
+    Matrix4x4 world;
+    world.Scale(scale, scale, scale);
+    world.Translate(0, 0, z);
+    context.SetWorldMatrix(world);
+    context.SetState(1, 0);
+    context.SetState(6, 1);
+    context.SetState(6, 18);
+    context.SetState(5, 0);
+    context.SetCurrentObject(g_GlowDisc);
+    context.DrawCurrentObject();
+    context.SetState(6, 0);
 }
 
 Matrix4x4 Spin()
@@ -173,17 +187,7 @@ void DrawFrame(float h)
     context.SetCameraMatrix(camera);
 
     if (g_GlowDisc) {
-        SetGlowCentre(level, level, level, level);
-        Matrix4x4 back;
-        back.Scale(3 * level, 3 * level, 3 * level);
-        back.Translate(0, 0, 25);
-        context.SetWorldMatrix(back);
-        context.SetState(1, 0);
-        context.SetState(6, 1);
-        context.SetState(6, 18);
-        context.SetState(5, 0);
-        DrawGlowDisc();
-        context.SetState(6, 0);
+        DrawGlow(3 * level, 25, level);
         context.SetState(1, 1);
         DrawIntroStars(h);
     }
@@ -223,17 +227,7 @@ void DrawFrame(float h)
     context.SetState(1, 0);
 
     if (g_GlowDisc) {
-        SetGlowCentre(level, level, level, level / 2);
-        Matrix4x4 front;
-        front.Scale(5 * level, 5 * level, 5 * level);
-        front.Translate(0, 0, 0.5f);
-        context.SetWorldMatrix(front);
-        context.SetState(1, 0);
-        context.SetState(6, 1);
-        context.SetState(6, 18);
-        context.SetState(5, 0);
-        DrawGlowDisc();
-        context.SetState(6, 0);
+        DrawGlow(5 * level, 0.5f, level / 2);
         context.SetState(1, 0);
         context.SetState(6, 1);
     }
@@ -245,12 +239,6 @@ void DrawFrame(float h)
             1.0f - g_IntroFade / 256.0f);
     }
     context.SetState(1, 1);
-}
-
-// Takes one message; a quit request is dropped.
-void PumpDroppingQuit()
-{
-    PumpOneMessage();
 }
 
 } // namespace
@@ -360,7 +348,7 @@ bool StepLogoIntro()
     UpdateIntroBolts(h, Spin());
     g_IntroEye.x = 0;
     g_IntroEye.y = 0;
-    PumpDroppingQuit();
+    PumpOneMessage();
     if (g_Input.keyDown[VK_ESCAPE]) {
         g_Input.keyDown[VK_ESCAPE] = 0;
         g_IntroSkip = 1;
@@ -396,14 +384,16 @@ void EndLogoIntro()
 void RunLogoIntro()
 {
     StartLogoIntro();
-    while (!StepLogoIntro()) {
-        PumpDroppingQuit();
+    // One message between two steps; Escape found there allows one step more, a quit request
+    // none.
+    bool lastStep = false;
+    while (!StepLogoIntro() && !lastStep && !g_QuitRequested) {
+        PumpOneMessage();
         if (g_Input.keyDown[VK_ESCAPE] == 1) {
             g_Input.keyDown[VK_ESCAPE] = 0;
-            StepLogoIntro();
-            break;
+            lastStep = true;
         }
     }
     EndLogoIntro();
-    PumpDroppingQuit();
+    PumpOneMessage();
 }

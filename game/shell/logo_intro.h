@@ -24,5 +24,5 @@ void BuildGlowDisc();
 void InitIntroStars();
 void DrawIntroStars(float h);
 // The whole intro as start-up runs it: steps with one message taken between two; Escape seen
-// there ends it after one more step. A quit request taken here is dropped.
+// there ends it after one more step, a quit request (g_QuitRequested) at once.
 void RunLogoIntro();

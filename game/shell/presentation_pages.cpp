@@ -8,6 +8,7 @@
 #include "game/shell/frame_figure.h"
 #include "game/shell/program_entry.h"
 #include "game/shell/shell_state.h"
+#include "game/shell/window_input.h"
 #include "platform/file_paths.h"
 #include "platform/win32.h"
 #include "platform/window.h"
@@ -78,15 +79,6 @@ void ReleasePages()
     g_PresentationPagesLoaded = 0;
 }
 
-void PumpDroppingQuit()
-{
-    MSG message;
-    if (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE) && GetMessageA(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-}
-
 } // namespace
 
 void LoadPresentationList()
@@ -123,7 +115,7 @@ void RunStartupSlides()
     CRenderContext& context = g_RenderContext;
     g_Input.keyDown[VK_ESCAPE] = 0;
     context.focal = 768.0f;
-    for (int i = 0; i < g_StartupSlideCount;) {
+    for (int i = 0; i < g_StartupSlideCount && !g_QuitRequested;) {
         if (context.BeginFrame()) {
             context.ClearFrame();
             i += DrawSlideScreen(&g_StartupSlides[i]);
@@ -131,7 +123,9 @@ void RunStartupSlides()
             PresentFrameCounted();
         }
         Sleep(20);
-        PumpDroppingQuit();
+        PumpOneMessage();
+        if (g_QuitRequested)
+            break;
         if (g_Input.keyDown[VK_ESCAPE] == 1) {
             g_Input.keyDown[VK_ESCAPE] = 0;
             break;
@@ -187,15 +181,10 @@ void ShowClosingPage()
         return;
     CRenderContext& context = g_RenderContext;
     SlideScreen& page = g_PresentationPages[CLOSING_PAGE];
+    // After a quit request (taken here or before) nobody is left to click the page away.
     for (;;) {
-        MSG message;
-        if (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
-            if (GetMessageA(&message, nullptr, 0, 0) <= 0)
-                break; // a quit request
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-        if (g_MainWindow == nullptr || !IsWindow(g_MainWindow))
+        PumpOneMessage();
+        if (g_QuitRequested || g_MainWindow == nullptr || !IsWindow(g_MainWindow))
             break;
         int ended = 0;
         if (context.BeginFrame()) {

@@ -40,17 +40,12 @@ int OpenMainWindow(HINSTANCE instance, int showCommand)
 
     memset(g_Input.keyDown, 0, sizeof(g_Input.keyDown));
 
-    // Let the window settle; a quit asked for this early is dropped.
+    // Let the window settle. A quit asked for this early is kept: start-up then skips its intro
+    // and the game ends at the first pass of its loop.
+    g_QuitRequested = 0;
     for (int round = 0; round < STARTUP_PUMP_ROUNDS; round++) {
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
-            if (GetMessageA(&message, nullptr, 0, 0) < 0) {
-                break;
-            }
-            if (message.message != WM_QUIT) {
-                TranslateMessage(&message);
-                DispatchMessageA(&message);
-            }
+        while (PeekMessageA(nullptr, nullptr, 0, 0, PM_NOREMOVE)) {
+            PumpOneMessage();
         }
         Sleep(1);
     }

@@ -86,11 +86,13 @@ void DrawQuad(float x0, float y0, float z0, float x1, float y1, float z1, float 
     }
 }
 
-// Draws a frame, then takes one message; true when Escape was pressed.
+// Draws a frame, then takes one message; true when Escape was pressed or a quit was asked for.
 bool FrameAndEscape(float a, float logo, float particles)
 {
     DrawPublisherLogoFrame(a, logo, particles);
     PumpOneMessage();
+    if (g_QuitRequested)
+        return true;
     if (g_Input.keyDown[VK_ESCAPE]) {
         g_Input.keyDown[VK_ESCAPE] = 0;
         return true;

@@ -5,6 +5,8 @@
 
 #include "game/shell/program_entry.h"
 
+int g_QuitRequested = 0;
+
 static const int KEY_TABLE_SIZE = (int)(sizeof(g_Input.keyDown) / sizeof(g_Input.keyDown[0]));
 
 static void OnKeyDown(HWND window, WPARAM code)
@@ -130,6 +132,9 @@ int PumpOneMessage()
         return 1;
     }
     if (message.message == WM_QUIT) {
+        if (message.wParam == 0) {
+            g_QuitRequested = 1;
+        }
         return (int)message.wParam;
     }
     TranslateMessage(&message);

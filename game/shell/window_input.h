@@ -7,7 +7,14 @@
 LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Removable-media notices: the data's volume leaving or coming back.
 void OnDeviceChange(WPARAM event, LPARAM header);
-// Takes and handles one waiting message: returns the quit code for WM_QUIT, else 1.
+// Set once a quit request (a WM_QUIT of code 0: F12, a closed window, a termination signal) has
+// been taken anywhere. Loops outside the main loop end when they see it, start-up skips what is
+// left of the intro, the main loop ends and shutdown skips the closing page, so the program saves
+// and exits without waiting for input that can no longer come.
+extern int g_QuitRequested;
+
+// Takes and handles one waiting message: returns the quit code for WM_QUIT, else 1. A quit of
+// code 0 sets g_QuitRequested.
 int PumpOneMessage();
 // Puts the cursor back at the centre of the screen.
 void RecentreCursor();

@@ -241,7 +241,8 @@ TEST_F(GameMainTest, F12SavesTheChangedSettings)
     EXPECT_NE(ReadTextFile(g_ConfigPath).find("AFFICHAGE3D 0\n"), std::string::npos);
 }
 
-// A sound engine that cannot start leaves the run silent but CARTESON as configured.
+// A sound engine that cannot start leaves the run silent but CARTESON as configured, and says
+// once which audio driver failed.
 TEST(GameStartupAudio, FailedAudioKeepsTheSoundCardSetting)
 {
     EnterNewFolder("noaudio");
@@ -252,7 +253,17 @@ TEST(GameStartupAudio, FailedAudioKeepsTheSoundCardSetting)
     SetDesktopSizeOverride(640, 480);
     ASSERT_EQ(OpenMainWindow(nullptr, SW_SHOWNORMAL), 1);
     UseSteppingClock(10000000);
+    testing::internal::CaptureStderr();
     ASSERT_EQ(GameStartup(), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    size_t audioLines = 0;
+    for (size_t at = err.find("audio"); at != std::string::npos; at = err.find("audio", at + 1))
+        audioLines++;
+    EXPECT_EQ(audioLines, 1u) << err;
+    const size_t line = err.find("no-such-driver");
+    ASSERT_NE(line, std::string::npos) << err;
+    EXPECT_EQ(err.rfind('\n', line), err.rfind('\n', err.find("audio"))) << "the driver is named on that line";
     EXPECT_EQ(g_SoundRunning, 0);
     EXPECT_EQ(g_Config.soundCard, 1);
     g_ExitCode = 1;

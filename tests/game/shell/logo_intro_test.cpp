@@ -1,5 +1,5 @@
 // The logo intro on a headless device with a hand-driven clock: phase lengths at several frame
-// rates, Escape taken by the intro or by its caller, dropped quit requests, the black last frame.
+// rates, Escape taken by the intro or by its caller, a quit request, the black last frame.
 #include <SDL2/SDL.h>
 #include <algorithm>
 #include <cstdlib>
@@ -10,6 +10,7 @@
 #include "game/game_random.h"
 #include "game/shell/intro_bolts.h"
 #include "game/shell/logo_intro.h"
+#include "game/shell/window_input.h"
 #include "platform/clock.h"
 #include "platform/d3d9.h"
 #include "platform/messages.h"
@@ -159,8 +160,7 @@ TEST_F(LogoIntro, EscapeInsideTheStepStartsTheFade)
     EXPECT_GT(g_IntroAngle, 0.0f) << "the logo kept turning through the fade";
 }
 
-// Escape seen by the caller's pump ends the intro after one more step; a quit request met on the
-// way is dropped.
+// Escape seen by the caller's pump ends the intro after one more step.
 TEST_F(LogoIntro, EscapeSeenByTheCallerEndsOneStepLater)
 {
     UseSteppingClock(17 * COUNTS_PER_MS);
@@ -169,15 +169,26 @@ TEST_F(LogoIntro, EscapeSeenByTheCallerEndsOneStepLater)
     motion.motion.x = 10;
     SDL_PushEvent(&motion);
     PushShellKey(SDL_SCANCODE_ESCAPE, false);
-    PostQuitMessage(0);
     RunLogoIntro();
     EXPECT_EQ(g_IntroSkip, 0) << "the intro's own pump took the motion, not the key";
     EXPECT_EQ(g_Input.keyDown[VK_ESCAPE], 0);
     EXPECT_GT(g_IntroAngle, 690.0f) << "ended within a few frames";
-    MSG message;
-    EXPECT_FALSE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) << "the quit was dropped";
     EXPECT_EQ(g_GlowDisc, nullptr);
     EXPECT_EQ(g_LogoMesh, nullptr);
+}
+
+// A quit request taken by the intro's own pump ends the intro after that step, and is kept for
+// the rest of the program.
+TEST_F(LogoIntro, QuitRequestEndsTheIntroAtOnce)
+{
+    UseSteppingClock(17 * COUNTS_PER_MS);
+    g_QuitRequested = 0;
+    PostQuitMessage(0);
+    RunLogoIntro();
+    EXPECT_EQ(g_QuitRequested, 1);
+    EXPECT_GE(g_IntroAngle, 715.0f) << "one step";
+    EXPECT_EQ(g_GlowDisc, nullptr);
+    g_QuitRequested = 0;
 }
 
 TEST_F(LogoIntro, LastFrameIsBlack)

@@ -82,9 +82,11 @@ TEST(ShellEntry, WindowCoversTheDesktopAndTitleComesFromTheIniFile)
     WriteFile("data/gamename.ini", "[Name]\r\nWindowName=Brick Test\r\n");
     SetDesktopSizeOverride(1280, 1024);
     g_Input.keyDown[VK_ESCAPE] = 1;
-    // A quit posted before the window exists is dropped by the start-up pump.
+    // A quit posted before the window exists is taken by the start-up pump and kept for the game.
     PostQuitMessage(0);
     ASSERT_EQ(OpenMainWindow(nullptr, SW_SHOWNORMAL), 1);
+    EXPECT_EQ(g_QuitRequested, 1);
+    g_QuitRequested = 0;
     EXPECT_STREQ(g_WindowTitle, "Brick Test");
     EXPECT_EQ(g_Screen.desktopWidth, 1280);
     EXPECT_EQ(g_Screen.desktopHeight, 1024);
