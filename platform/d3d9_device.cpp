@@ -44,14 +44,6 @@ static bool HasStencil(D3DFORMAT format)
     return format == D3DFMT_D24S8 || format == D3DFMT_D24X4S4 || format == D3DFMT_D15S1 || format == D3DFMT_D24FS8;
 }
 
-// The swap interval paces the main loop: immediate presentation swaps at once, every other
-// interval waits for the display. Drivers without swap control (a virtual X server, software
-// GL) present at once; that is how they run, not a fault, so nothing is reported.
-static void ApplyPresentationInterval(UINT interval)
-{
-    SDL_GL_SetSwapInterval(interval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
-}
-
 #ifdef RUVEX_KEEP_DRIVERS_LOADED
 // Sanitizer builds: the GL driver libraries are unloaded when the last context goes, and leak
 // reports from them would then name no module to be told apart by. Every library loaded once a
@@ -105,7 +97,7 @@ HRESULT D3D9Device::Open(SDL_Window* sdlWindow, D3DPRESENT_PARAMETERS* presentPa
         return made;
     }
     *presentParameters = parameters;
-    ApplyPresentationInterval(parameters.PresentationInterval);
+    presentPacer.Configure(window, parameters.PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE);
     g_Gl.GenSamplers(D3D9_STAGE_COUNT, samplers);
     for (int i = 0; i < D3D9_STAGE_COUNT; i++) {
         g_Gl.BindSampler((GLuint)i, samplers[i]);
@@ -512,7 +504,7 @@ HRESULT D3D9Device::Reset(D3DPRESENT_PARAMETERS* presentParameters)
         return made;
     }
     *presentParameters = parameters;
-    ApplyPresentationInterval(parameters.PresentationInterval);
+    presentPacer.Configure(window, parameters.PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE);
     SetDefaultStates();
     lost = false;
     return D3D_OK;
@@ -536,6 +528,7 @@ HRESULT D3D9Device::Present(const RECT*, const RECT*, HWND, const void*)
     g_Gl.BlitFramebuffer(0, 0, width, height, 0, windowHeight, windowWidth, 0, GL_COLOR_BUFFER_BIT,
         sameSize ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(window);
+    presentPacer.Wait();
     BindTargets();
     return D3D_OK;
 }

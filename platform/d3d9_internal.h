@@ -7,6 +7,7 @@
 
 #include "platform/d3d9.h"
 #include "platform/gl_api.h"
+#include "platform/present_pacing.h"
 
 struct D3D9Device;
 struct D3D9Surface;
@@ -216,6 +217,7 @@ struct D3D9Device final : IDirect3DDevice9 {
     bool released = false;
     void ResourceGone();
     int lostCallsLeft = 0;
+    PresentPacer presentPacer;
     bool lost = false;
     bool inScene = false;
     bool stagesDirty = true;
