@@ -42,18 +42,7 @@ bool D3D9Device::MatchesHeldInstances(const VertexLayout& layout, const uint8_t*
         || memcmp(vertices, held.vertices.data(), (size_t)vertexCount * stride) != 0) {
         return false;
     }
-    for (IDirect3DBaseTexture9* bound : textures) {
-        const D3D9Texture* const texture = static_cast<const D3D9Texture*>(bound);
-        if (texture == nullptr) {
-            continue;
-        }
-        for (const D3D9Texture::Level& level : texture->levels) {
-            if (level.dirty) {
-                return false;
-            }
-        }
-    }
-    return true;
+    return !AnyBoundTextureChanged();
 }
 
 void D3D9Device::AddInstanceMatrix()

@@ -265,6 +265,8 @@ struct D3D9Device final : IDirect3DDevice9 {
     // True when the draw was taken into the held triangles (drawn later).
     bool HoldDraw(D3DPRIMITIVETYPE type, const VertexLayout& layout, const uint8_t* vertices, UINT stride,
         UINT vertexCount);
+    // A bound texture changed since its upload: it must be sent before anything more is drawn with it.
+    bool AnyBoundTextureChanged() const;
     bool MatchesPendingDraw(const VertexLayout& layout, UINT stride) const;
     // True when the current state lets held draws of different first-stage textures join.
     bool TextureSelectable(const VertexLayout& layout) const;

@@ -32,6 +32,22 @@ void SetDrawMerging(IDirect3DDevice9* device, int enabled)
     }
 }
 
+bool D3D9Device::AnyBoundTextureChanged() const
+{
+    for (IDirect3DBaseTexture9* bound : textures) {
+        const D3D9Texture* const texture = static_cast<const D3D9Texture*>(bound);
+        if (texture == nullptr) {
+            continue;
+        }
+        for (const D3D9Texture::Level& level : texture->levels) {
+            if (level.dirty) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 bool D3D9Device::MatchesPendingDraw(const VertexLayout& layout, UINT stride) const
 {
     UINT targetWidth;
@@ -66,19 +82,7 @@ bool D3D9Device::MatchesPendingDraw(const VertexLayout& layout, UINT stride) con
     } else if (memcmp(textures, pending.textures, sizeof(textures)) != 0) {
         return false;
     }
-    // A texture changed since its upload must be sent before anything more is drawn with it.
-    for (IDirect3DBaseTexture9* bound : textures) {
-        const D3D9Texture* const texture = static_cast<const D3D9Texture*>(bound);
-        if (texture == nullptr) {
-            continue;
-        }
-        for (const D3D9Texture::Level& level : texture->levels) {
-            if (level.dirty) {
-                return false;
-            }
-        }
-    }
-    return true;
+    return !AnyBoundTextureChanged();
 }
 
 void D3D9Device::AppendPendingVertices(D3DPRIMITIVETYPE type, const uint8_t* vertices, UINT stride, UINT vertexCount)

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "platform/shader_gl.h"
+
 namespace {
 
 // The transform as OpenGL's fixed-function one: a sum of the matrix columns, the first times
@@ -27,14 +29,8 @@ const char* const COLUMN_FORM = "#version 400 compatibility\n"
 
 unsigned BuildInstanceProgram()
 {
-    const char* text = COLUMN_FORM;
-    const GLuint shader = glCreateShader(GL_VERTEX_SHADER);
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        glDeleteShader(shader);
+    const GLuint shader = CompileShaderStageGL(GL_VERTEX_SHADER, COLUMN_FORM, nullptr);
+    if (shader == 0) {
         return 0;
     }
     const GLuint program = glCreateProgram();
@@ -45,6 +41,7 @@ unsigned BuildInstanceProgram()
     }
     glLinkProgram(program);
     glDeleteShader(shader);
+    GLint ok = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (!ok) {
         glDeleteProgram(program);

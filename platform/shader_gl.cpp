@@ -32,6 +32,10 @@ GLuint CompileStage(GLenum type, const char* text, std::string* errors) {
 
 }  // namespace
 
+unsigned CompileShaderStageGL(unsigned type, const char* text, std::string* errors) {
+    return CompileStage((GLenum)type, text, errors);
+}
+
 unsigned BuildShaderProgramGL(const char* vertexGlsl, const char* pixelGlsl, std::string* errors) {
     if (!vertexGlsl && !pixelGlsl) {
         return 0;

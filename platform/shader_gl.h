@@ -20,6 +20,10 @@ void SetShaderPositionFixupGL(unsigned program, bool flipY, bool depthZeroToOne,
 
 void DeleteShaderProgramGL(unsigned program);
 
+// Compiles one GLSL stage (`type` GL_VERTEX_SHADER or GL_FRAGMENT_SHADER). Returns the shader
+// name, or 0 with the compiler's log appended to `errors` (which may be null).
+unsigned CompileShaderStageGL(unsigned type, const char* text, std::string* errors);
+
 struct ShaderProgram;
 
 // The GL program for a vertex program and/or a pixel program as a device draws with them (either

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/shader_gl.h"
+
 namespace {
 
 const char* Channel(TextureSelectSource source, const char* channels)
@@ -53,16 +55,11 @@ unsigned BuildTextureSelectProgram(int count, TextureSelectSource colour, Textur
     text += std::string("    gl_FragColor = vec4(") + Channel(colour, "rgb");
     text += std::string(", ") + Channel(alpha, "a") + ");\n}\n";
 
-    const GLuint shader = glCreateShader(GL_FRAGMENT_SHADER);
-    const char* source = text.c_str();
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        glDeleteShader(shader);
+    const GLuint shader = CompileShaderStageGL(GL_FRAGMENT_SHADER, text.c_str(), nullptr);
+    if (shader == 0) {
         return 0;
     }
+    GLint ok = 0;
     const GLuint program = glCreateProgram();
     glAttachShader(program, shader);
     glLinkProgram(program);
