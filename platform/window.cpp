@@ -5,6 +5,9 @@
 #include <cstring>
 #include <strings.h>
 
+#include <memory>
+#include <vector>
+
 static const int CLASS_CAPACITY = 8;
 static const int CLASS_NAME_CAPACITY = 64;
 
@@ -17,6 +20,10 @@ static RegisteredClass s_Classes[CLASS_CAPACITY];
 static int s_ClassCount = 0;
 static HWND__ s_Desktop = { nullptr, nullptr, 0, 0, false, true };
 static HWND__* s_MainWindow = nullptr;
+// Every window made, kept until the program ends: a destroyed window stays valid for a drawing
+// context still bound to it, and a program (or test) that opens a window again must not lose the
+// earlier one. Never destroyed, so no other object's destructor at exit sees a freed window.
+static std::vector<std::unique_ptr<HWND__>>* const s_Windows = new std::vector<std::unique_ptr<HWND__>>;
 static int s_DesktopOverrideWidth = 0;
 static int s_DesktopOverrideHeight = 0;
 static int s_VideoState = 0; // 0 not tried, 1 ready, -1 failed
@@ -103,7 +110,9 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR title, DWORD style, int x, 
         fprintf(stderr, "CreateWindowExA: cannot create the window: %s\n", SDL_GetError());
         return nullptr;
     }
-    HWND__* const window = new HWND__{ sdlWindow, windowClass->description.lpfnWndProc, width, height, false, false };
+    s_Windows->push_back(std::unique_ptr<HWND__>(
+        new HWND__{ sdlWindow, windowClass->description.lpfnWndProc, width, height, false, false }));
+    HWND__* const window = s_Windows->back().get();
     s_MainWindow = window;
     if (style & WS_VISIBLE) {
         SDL_ShowWindow(sdlWindow);
