@@ -476,3 +476,14 @@ uint64_t ScenePlayStateDigest()
     }
     return d.value;
 }
+
+void BreakBricksAtRows(int firstRow, int lastRow)
+{
+    ClearLevel(&g_Level);
+    PutBrick(&g_Level, 3, firstRow, 1, 1, 1, 2, 1);
+    PutBrick(&g_Level, 5, lastRow, 1, 1, 1, 2, 2);
+    FreeBrickInstances();
+    BuildBrickInstances();
+    GridCell(g_Level.cells, 3, firstRow)->value = -2;
+    GridCell(g_Level.cells, 5, lastRow)->value = -2;
+}

@@ -7,6 +7,9 @@
 #include <vector>
 
 void ResetSceneState();
+// A level with two bricks, at rows `firstRow` and `lastRow`, both just broken: the next backdrop
+// frame rebuilds the shadow rows around them.
+void BreakBricksAtRows(int firstRow, int lastRow);
 // Opens the device and fills the scene's textures; builds box objects for brick types 1 (1 x 1)
 // and 2 (2 x 1), the effect meshes and the bolt strip.
 void PrepareSceneDevice();

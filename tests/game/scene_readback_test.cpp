@@ -557,13 +557,7 @@ TEST_F(SceneReadback, ShadowRebuildSendsOnlyTheRowsItTouched)
         int firstSent, lastSent;
     } cases[] = { { 0, 4, 0, 13 }, { 110, 119, 218, 239 } };
     for (const auto& c : cases) {
-        ClearLevel(&g_Level);
-        PutBrick(&g_Level, 3, c.firstRow, 1, 1, 1, 2, 1);
-        PutBrick(&g_Level, 5, c.lastRow, 1, 1, 1, 2, 2);
-        FreeBrickInstances();
-        BuildBrickInstances();
-        GridCell(g_Level.cells, 3, c.firstRow)->value = -2;
-        GridCell(g_Level.cells, 5, c.lastRow)->value = -2;
+        BreakBricksAtRows(c.firstRow, c.lastRow);
         markTexture();
         BeginBackdropFrame();
         const std::vector<int> rows = sentRows();

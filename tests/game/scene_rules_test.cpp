@@ -249,13 +249,7 @@ TEST_F(SceneRules, BackdropUploadsTheShadowRowsARebuildTouched)
         int minY, maxY;
     } cases[] = { { 0, 4, 0, 14 }, { 110, 119, 218, 240 } };
     for (const auto& c : cases) {
-        ClearLevel(&g_Level);
-        PutBrick(&g_Level, 3, c.firstRow, 1, 1, 1, 2, 1);
-        PutBrick(&g_Level, 5, c.lastRow, 1, 1, 1, 2, 2);
-        FreeBrickInstances();
-        BuildBrickInstances();
-        GridCell(g_Level.cells, 3, c.firstRow)->value = -2;
-        GridCell(g_Level.cells, 5, c.lastRow)->value = -2;
+        BreakBricksAtRows(c.firstRow, c.lastRow);
         BeginBackdropFrame();
         EXPECT_EQ(g_ShadowRebuilt, 1);
         EXPECT_EQ(g_ShadowDirtyMinX, 0);
