@@ -25,17 +25,10 @@ bool D3D9Device::MatchesHeldInstances(const VertexLayout& layout, const uint8_t*
     UINT vertexCount, const void* indexData, D3DFORMAT indexFormat, UINT indexCount) const
 {
     const HeldInstances& held = instances;
-    UINT targetWidth;
-    UINT targetHeight;
-    TargetSize(&targetWidth, &targetHeight);
     const size_t indexBytes = (size_t)indexCount * (indexFormat == D3DFMT_INDEX16 ? 2 : 4);
-    if (stride != held.stride || vertexCount != held.vertexCount || indexCount != held.indexCount
-        || indexFormat != held.indexFormat || fvf != held.fvf || targetWidth != held.targetWidth
-        || targetHeight != held.targetHeight || memcmp(&layout, &held.layout, sizeof(layout)) != 0
+    if (!MatchesHeldState(held, layout, stride) || vertexCount != held.vertexCount
+        || indexCount != held.indexCount || indexFormat != held.indexFormat
         || memcmp(textures, held.textures, sizeof(textures)) != 0
-        || memcmp(renderStates, held.renderStates, sizeof(renderStates)) != 0
-        || memcmp(stageStates, held.stageStates, sizeof(stageStates)) != 0
-        || memcmp(samplerStates, held.samplerStates, sizeof(samplerStates)) != 0
         || memcmp(&projection, &held.projection, sizeof(projection)) != 0
         || memcmp(&viewport, &held.viewport, sizeof(viewport)) != 0
         || memcmp(indexData, held.indices.data(), indexBytes) != 0
@@ -82,18 +75,11 @@ bool D3D9Device::HoldInstance(D3DPRIMITIVETYPE type, const VertexLayout& layout,
     HeldInstances& held = instances;
     held.vertices.assign(vertices, vertices + (size_t)vertexCount * stride);
     held.vertexCount = vertexCount;
-    held.stride = stride;
     const size_t indexBytes = (size_t)indexCount * (indexFormat == D3DFMT_INDEX16 ? 2 : 4);
     held.indices.assign((const uint8_t*)indexData, (const uint8_t*)indexData + indexBytes);
     held.indexCount = indexCount;
     held.indexFormat = indexFormat;
-    held.fvf = fvf;
-    held.layout = layout;
-    TargetSize(&held.targetWidth, &held.targetHeight);
-    memcpy(held.textures, textures, sizeof(textures));
-    memcpy(held.renderStates, renderStates, sizeof(renderStates));
-    memcpy(held.stageStates, stageStates, sizeof(stageStates));
-    memcpy(held.samplerStates, samplerStates, sizeof(samplerStates));
+    CaptureHeldState(&held, layout, stride);
     held.projection = projection;
     held.viewport = viewport;
     held.matrices.clear();

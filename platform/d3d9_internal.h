@@ -237,9 +237,8 @@ struct D3D9Device final : IDirect3DDevice9 {
     // state, textures and vertex format match those of the draw before it joins the held ones.
     // Until they go, the OpenGL state is the one set up for the first of them, so everything
     // that touches OpenGL outside a draw sends them first (FlushPendingDraw).
-    struct PendingDraw {
-        std::vector<uint8_t> vertices; // as a triangle list
-        UINT vertexCount = 0;
+    // The state a held draw was taken under: later draws join it only under the same.
+    struct HeldDrawState {
         UINT stride = 0;
         DWORD fvf = 0;
         VertexLayout layout = {};
@@ -248,6 +247,16 @@ struct D3D9Device final : IDirect3DDevice9 {
         DWORD stageStates[D3D9_STAGE_COUNT][D3DTSS_COUNT] = {};
         DWORD samplerStates[D3D9_STAGE_COUNT][D3DSAMP_COUNT] = {};
         IDirect3DBaseTexture9* textures[D3D9_STAGE_COUNT] = {};
+    };
+    // Takes the current state (and `layout`, `stride`) into `held`.
+    void CaptureHeldState(HeldDrawState* held, const VertexLayout& layout, UINT stride) const;
+    // True when the current state, `layout` and `stride` are those of `held` (textures aside:
+    // each kind of held draw compares them its own way).
+    bool MatchesHeldState(const HeldDrawState& held, const VertexLayout& layout, UINT stride) const;
+
+    struct PendingDraw : HeldDrawState {
+        std::vector<uint8_t> vertices; // as a triangle list
+        UINT vertexCount = 0;
         // World-space draws only.
         D3DMATRIX world = {}, view = {}, projection = {};
         D3DVIEWPORT9 viewport = {};
@@ -280,21 +289,13 @@ struct D3D9Device final : IDirect3DDevice9 {
     // and view transforms (unlit, fixed-function, first stage only), held to go to OpenGL as one
     // instanced draw: each instance carries its model-view-projection matrix, made as OpenGL
     // makes it, and a vertex program applies it as the fixed-function transform does.
-    struct HeldInstances {
+    struct HeldInstances : HeldDrawState {
         UINT instanceCount = 0;
         std::vector<uint8_t> vertices;
         UINT vertexCount = 0;
-        UINT stride = 0;
         std::vector<uint8_t> indices;
         UINT indexCount = 0;
         D3DFORMAT indexFormat = D3DFMT_INDEX16;
-        DWORD fvf = 0;
-        VertexLayout layout = {};
-        UINT targetWidth = 0, targetHeight = 0;
-        DWORD renderStates[D3DRS_COUNT] = {};
-        DWORD stageStates[D3D9_STAGE_COUNT][D3DTSS_COUNT] = {};
-        DWORD samplerStates[D3D9_STAGE_COUNT][D3DSAMP_COUNT] = {};
-        IDirect3DBaseTexture9* textures[D3D9_STAGE_COUNT] = {};
         D3DMATRIX projection = {};
         D3DVIEWPORT9 viewport = {};
         std::vector<float> matrices; // 16 a instance

@@ -48,16 +48,33 @@ bool D3D9Device::AnyBoundTextureChanged() const
     return false;
 }
 
-bool D3D9Device::MatchesPendingDraw(const VertexLayout& layout, UINT stride) const
+void D3D9Device::CaptureHeldState(HeldDrawState* held, const VertexLayout& layout, UINT stride) const
+{
+    held->stride = stride;
+    held->fvf = fvf;
+    held->layout = layout;
+    TargetSize(&held->targetWidth, &held->targetHeight);
+    memcpy(held->renderStates, renderStates, sizeof(renderStates));
+    memcpy(held->stageStates, stageStates, sizeof(stageStates));
+    memcpy(held->samplerStates, samplerStates, sizeof(samplerStates));
+    memcpy(held->textures, textures, sizeof(textures));
+}
+
+bool D3D9Device::MatchesHeldState(const HeldDrawState& held, const VertexLayout& layout, UINT stride) const
 {
     UINT targetWidth;
     UINT targetHeight;
     TargetSize(&targetWidth, &targetHeight);
-    if (stride != pending.stride || fvf != pending.fvf || targetWidth != pending.targetWidth
-        || targetHeight != pending.targetHeight || memcmp(&layout, &pending.layout, sizeof(layout)) != 0
-        || memcmp(renderStates, pending.renderStates, sizeof(renderStates)) != 0
-        || memcmp(stageStates, pending.stageStates, sizeof(stageStates)) != 0
-        || memcmp(samplerStates, pending.samplerStates, sizeof(samplerStates)) != 0) {
+    return stride == held.stride && fvf == held.fvf && targetWidth == held.targetWidth
+        && targetHeight == held.targetHeight && memcmp(&layout, &held.layout, sizeof(layout)) == 0
+        && memcmp(renderStates, held.renderStates, sizeof(renderStates)) == 0
+        && memcmp(stageStates, held.stageStates, sizeof(stageStates)) == 0
+        && memcmp(samplerStates, held.samplerStates, sizeof(samplerStates)) == 0;
+}
+
+bool D3D9Device::MatchesPendingDraw(const VertexLayout& layout, UINT stride) const
+{
+    if (!MatchesHeldState(pending, layout, stride)) {
         return false;
     }
     if (!layout.pretransformed
@@ -132,14 +149,7 @@ bool D3D9Device::HoldDraw(D3DPRIMITIVETYPE type, const VertexLayout& layout, con
     PrepareDrawState(layout);
     pending.vertices.clear();
     pending.vertexCount = 0;
-    pending.stride = stride;
-    pending.fvf = fvf;
-    pending.layout = layout;
-    TargetSize(&pending.targetWidth, &pending.targetHeight);
-    memcpy(pending.textures, textures, sizeof(textures));
-    memcpy(pending.renderStates, renderStates, sizeof(renderStates));
-    memcpy(pending.stageStates, stageStates, sizeof(stageStates));
-    memcpy(pending.samplerStates, samplerStates, sizeof(samplerStates));
+    CaptureHeldState(&pending, layout, stride);
     pending.world = world;
     pending.view = view;
     pending.projection = projection;
