@@ -4,7 +4,7 @@
 // point that moves with the texts of a language is printed once per language as NAME.LANGUAGE.
 // Usage: e2e_points WIDTH HEIGHT GAME_FOLDER (the folder holding data/, where the game runs).
 // With --capture-menu FILE it instead starts the shell on the current video driver (offscreen
-// in the driver script) on a clock that runs the logo intro and the start-up slides through,
+// in the driver script) with Escape held through the logo intro and the start-up slides,
 // shows the main menu with the mouse at (10, 10) and copies the F9 capture to FILE: the picture
 // the real program's first main menu is compared with.
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include <SDL.h>
 #include <unistd.h>
 
 #include "game/menu_texts.h"
@@ -51,7 +52,22 @@ static int CaptureMainMenu(int width, int height, const char* outputPath)
     SetDesktopSizeOverride(width, height);
     const ClockSource stepping { ReadSteppingClock, 1000000, nullptr };
     SetClockSource(&stepping);
-    if (OpenMainWindow(nullptr, SW_SHOWNORMAL) != 1 || GameStartup() != 1) {
+    if (OpenMainWindow(nullptr, SW_SHOWNORMAL) != 1) {
+        fprintf(stderr, "e2e_points: no window\n");
+        return 1;
+    }
+    // Escape held as a player holds it: the logo intro and the start-up slides end at once (the
+    // main menu they lead to is the same), and what start-up leaves of the key is dropped.
+    for (int i = 0; i < 40; i++) {
+        SDL_Event event = {};
+        event.type = SDL_KEYDOWN;
+        event.key.repeat = i > 0;
+        event.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+        SDL_PushEvent(&event);
+    }
+    const bool started = GameStartup() == 1;
+    ClearMessageQueue();
+    if (!started) {
         fprintf(stderr, "e2e_points: the shell did not start\n");
         return 1;
     }

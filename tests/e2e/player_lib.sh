@@ -89,8 +89,19 @@ point() {
   awk -v n="$1" -v l="$1.$language" '$1 == n || $1 == l { print $2, $3; exit }' "$out/points"
 }
 
+# Moves the pointer to X Y and waits until it is there. xdotool's --sync waits for a motion
+# event, which never comes when the pointer already stands at the point (it gives up after 15
+# s), so an unneeded move is left out.
+move_pointer() {
+  local X Y SCREEN WINDOW
+  eval "$(xdotool getmouselocation --shell)"
+  [ "$X" = "$1" ] && [ "$Y" = "$2" ] && return 0
+  xdotool mousemove --sync "$1" "$2"
+}
+
 click_at() {
-  xdotool mousemove --sync "$1" "$2" click 1
+  move_pointer "$1" "$2"
+  xdotool click 1
   sleep 0.3
 }
 
@@ -155,7 +166,7 @@ wait_for_main_menu() {
   local -a plan
   if [ "${1:-}" = skip-intro ]; then plan=(1 3); else plan=("${INTRO_SECONDS:-8}"); fi
   # shellcheck disable=SC2046
-  xdotool mousemove --sync $(point corner)
+  move_pointer $(point corner)
   while [ $(($(date +%s) - started)) -lt 120 ]; do
     kill -0 "$game_pid" 2>/dev/null || fail_now "run $run: the game ended before its main menu"
     # shellcheck disable=SC2046
@@ -181,7 +192,7 @@ wait_for_screen_like() {
   for i in $(seq 60); do
     kill -0 "$game_pid" 2>/dev/null || fail_now "run $run: the game ended while a screen was awaited"
     # shellcheck disable=SC2046
-    xdotool mousemove --sync $(point corner)
+    move_pointer $(point corner)
     sleep 0.2
     dump_window probe && "$check" same "$out/probe.xwd" "$1" 24 0.005 >/dev/null 2>&1 && return 0
     # A page that missed its click (given before it had faded in) is clicked again, in the

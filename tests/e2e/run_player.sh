@@ -50,13 +50,14 @@ expect "the options screen is drawn" "$check" varied "$out/options.tga" 64
 click options_back
 # The main menu in English, to know it again after the presentation page.
 # shellcheck disable=SC2046
-xdotool mousemove --sync $(point corner)
+move_pointer $(point corner)
 sleep 0.5
 dump_window menu_english
 
 click main_menu_2
 # shellcheck disable=SC2046
-xdotool mousemove --sync $(point centre) click --repeat 8 --delay 60 5 click --repeat 3 --delay 60 4
+move_pointer $(point centre)
+xdotool click --repeat 8 --delay 60 5 click --repeat 3 --delay 60 4
 sleep 0.5
 capture help
 expect "the help screen is drawn" "$check" varied "$out/help.tga" 64

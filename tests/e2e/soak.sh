@@ -54,7 +54,7 @@ random_play() {
 
 main_menu_shown() {
   # shellcheck disable=SC2046
-  xdotool mousemove --sync $(point corner)
+  move_pointer $(point corner)
   sleep 0.2
   dump_window probe && "$check" same "$out/probe.xwd" "$out/menu_reference.xwd" 24 0.005 >/dev/null 2>&1
 }
@@ -93,7 +93,7 @@ walk_all_stages() {
     [ $((stage % 4)) = 0 ] || continue
     # Play hides the pointer; the screens after the game complete screen show it.
     # shellcheck disable=SC2046
-    xdotool mousemove --sync $(point corner)
+    move_pointer $(point corner)
     # shellcheck disable=SC2046
     if pointer_shown $(point corner); then
       echo "the walk ended before stage $stage" >>"$out/checks.log"
@@ -115,7 +115,7 @@ play_one_game() {
   while [ "$(date +%s)" -lt "$until" ]; do
     steer -300 0
     # shellcheck disable=SC2046
-    xdotool mousemove --sync $(point corner)
+    move_pointer $(point corner)
     # shellcheck disable=SC2046
     pointer_shown $(point corner) && break
     sleep 0.5
