@@ -915,9 +915,6 @@ struct LinkedRing {
         if (gridded) AddEdge(pv, nx);
     }
 
-    // Steps along the ring before a beyond-edge search scans the whole ring.
-    static constexpr int NEAR_STEPS = 4;
-
     // The first slot, in array order, of an entry other than e0 and e1 more than 1e-5 in front
     // of the plane m, offset; -1 when there is none. A block whose box lies behind the plane by
     // more than the rounding is passed over.
@@ -966,21 +963,11 @@ struct LinkedRing {
         auto beyond = [&](int v) {
             return v >= 0 && alive[v] && m.Dot(r.pos[v]) + offset > SIDE_EPS && r.idx[v] != e0 && r.idx[v] != e1;
         };
-        // The entry last found beyond an edge often lies beyond the next one too. Otherwise
-        // entries beyond an edge usually sit near it: a few steps along the ring first, then
-        // the whole ring.
+        // The entry last found beyond an edge often lies beyond the next one too; otherwise the
+        // whole ring is searched (its boxes pass over most of it).
         int found = -1;
-        if (beyond(lastWitness)) {
-            found = lastWitness;
-        } else {
-            int v = next[j];
-            for (int step = 0; step < NEAR_STEPS && step < count; ++step, v = next[v])
-                if (beyond(v)) {
-                    found = v;
-                    break;
-                }
-        }
-        if (found < 0 && count > NEAR_STEPS) found = FirstBeyond(m, offset, e0, e1);
+        if (beyond(lastWitness)) found = lastWitness;
+        if (found < 0) found = FirstBeyond(m, offset, e0, e1);
         beyondNext[k] = j;
         beyondWitness[k] = found;
         if (found >= 0) lastWitness = found;
