@@ -1201,7 +1201,7 @@ struct Workspace {
     std::vector<std::pair<float, int>> sortedOuter, sortedHole;
     std::vector<float> holeX, holeY, holeZ;
     std::vector<int32_t> squared;
-    std::vector<int32_t> blockLeast;
+    std::vector<int32_t> rowLeast;
 };
 
 Workspace& Work()
@@ -1418,52 +1418,47 @@ bool FindBridge(const Ring& w, const Ring& h, const std::vector<Ring*>& others, 
     constexpr int32_t infinite = 0x7f800000;
     std::vector<int32_t>& squared = work.squared;
     squared.resize((size_t)wn * hn);
+    // The least of each row is kept, so that the pairs near the least of all are looked for
+    // only in the rows that hold some; it is taken as the row is filled.
+    std::vector<int32_t>& rowLeast = work.rowLeast;
+    rowLeast.resize(wn);
     for (int i = 0; i < wn; ++i) {
         int32_t* row = squared.data() + (size_t)i * hn;
         if (!outerEnds.Possible(i)) {
             std::fill(row, row + hn, ruledOut);
+            rowLeast[i] = ruledOut;
             continue;
         }
         const Vector3 p = w.pos[i];
+        int32_t m = ruledOut;
         for (int j = 0; j < hn; ++j) {
             const float dx = hx[j] - p.x, dy = hy[j] - p.y, dz = hz[j] - p.z;
             row[j] = std::bit_cast<int32_t>(dx * dx + dy * dy + dz * dz) & 0x7fffffff;
+            m = std::min(m, row[j]);
         }
+        rowLeast[i] = m;
     }
 
     // The nearest pair, until one is blocked; a pair whose end may not end a bridge rules out
     // every pair with that end.
-    // The least of each block of 64 pairs is kept, so that the pairs near the least are looked
-    // for only in the blocks that hold some.
     int tried = -1;
-    std::vector<int32_t>& blockLeast = work.blockLeast;
     for (;;) {
         const int32_t* q = squared.data();
-        const size_t total = squared.size();
-        constexpr size_t block = 64;
-        blockLeast.resize((total + block - 1) / block);
         int32_t least = ruledOut;
-        for (size_t b = 0; b < total; b += block) {
-            const size_t e = std::min(total, b + block);
-            int32_t m = ruledOut;
-            for (size_t k = b; k < e; ++k) m = std::min(m, q[k]);
-            blockLeast[b / block] = m;
-            least = std::min(least, m);
-        }
+        for (int i = 0; i < wn; ++i) least = std::min(least, rowLeast[i]);
         if (least >= infinite) return false;
         const int32_t within = std::bit_cast<int32_t>(std::bit_cast<float>(least) * (1.0f + 4e-6f) + 1e-30f);
         float bestLength = none;
         int best = -1;
-        for (size_t b = 0; b < total; b += block) {
-            const size_t e = std::min(total, b + block);
-            if (blockLeast[b / block] > within) continue;
-            for (size_t k = b; k < e; ++k) {
-                if (q[k] > within) continue;
-                const int i = (int)(k / hn), j = (int)(k % hn);
+        for (int i = 0; i < wn; ++i) {
+            if (rowLeast[i] > within) continue;
+            const int32_t* row = q + (size_t)i * hn;
+            for (int j = 0; j < hn; ++j) {
+                if (row[j] > within) continue;
                 const float d = (h.pos[j] - w.pos[i]).Length();
                 if (d < bestLength) {
                     bestLength = d;
-                    best = (int)k;
+                    best = i * hn + j;
                 }
             }
         }
@@ -1472,10 +1467,18 @@ bool FindBridge(const Ring& w, const Ring& h, const std::vector<Ring*>& others, 
         const int hole = best % hn;
         const bool outerOk = outerEnds.Accepted(outer, nearW, nearH);
         const bool holeOk = holeEnds.Accepted(hole, nearW, nearH);
-        if (!outerOk)
+        if (!outerOk) {
             std::fill(squared.begin() + (size_t)outer * hn, squared.begin() + (size_t)(outer + 1) * hn, ruledOut);
+            rowLeast[outer] = ruledOut;
+        }
         if (!holeOk)
-            for (int i = 0; i < wn; ++i) squared[(size_t)i * hn + hole] = ruledOut;
+            for (int i = 0; i < wn; ++i) {
+                int32_t* row = squared.data() + (size_t)i * hn;
+                row[hole] = ruledOut;
+                int32_t m = ruledOut;
+                for (int j = 0; j < hn; ++j) m = std::min(m, row[j]);
+                rowLeast[i] = m;
+            }
         if (!outerOk || !holeOk) continue;
         if (!blocked(outer, hole)) {
             bestOuter = outer;
