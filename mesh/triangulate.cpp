@@ -910,7 +910,7 @@ struct LinkedRing {
             edgeBoxes.Kill(b);
         }
         edgeBoxes.Add(pv / BLOCK, q);
-        if (k == head) head = nx;
+        head = k == head ? nx : head;
         --count;
         if (gridded) AddEdge(pv, nx);
     }
@@ -960,8 +960,13 @@ struct LinkedRing {
         const float offset = -m.Dot(r.pos[k]);
         const int e0 = r.idx[k];
         const int e1 = r.idx[j];
+        // Evaluated whole rather than term by term: the terms are cheap, the branches between
+        // them hard to foresee.
         auto beyond = [&](int v) {
-            return v >= 0 && alive[v] && m.Dot(r.pos[v]) + offset > SIDE_EPS && r.idx[v] != e0 && r.idx[v] != e1;
+            if (v < 0) return false;
+            const int id = r.idx[v];
+            return (bool)((int)(alive[v] != 0) & (int)(m.Dot(r.pos[v]) + offset > SIDE_EPS) & (int)(id != e0) &
+                          (int)(id != e1));
         };
         // The entry last found beyond an edge often lies beyond the next one too; otherwise the
         // whole ring is searched (its boxes pass over most of it).
@@ -1080,31 +1085,30 @@ struct LinkedRing {
                 const int e = std::min(entries, first + BLOCK);
                 const bool doTri = (triBits >> bit) & 1, doDiag = (diagBits >> bit) & 1;
 #if defined(__SSE2__)
+                // Both tests run on every block visited, and a block visited for only one of them
+                // drops the other's answer afterwards: cheaper than a branch that is hard to foresee.
                 __m128i anyIn = _mm_setzero_si128();
                 int acrossBits = 0; // the slots whose edge straddles the diagonal's line
                 for (int h = first; h < first + BLOCK; h += 4) {
                     const __m128 s0 = _mm_sub_ps(Lanes::Plane<Flat>(wm, x, y, z, h), wsb);
                     const __m128i ids = Lanes::Ids(id, h);
                     const __m128i namedAb = _mm_or_si128(_mm_cmpeq_epi32(ids, wa), _mm_cmpeq_epi32(ids, wb));
-                    if (doTri) {
-                        const __m128 inAb = _mm_cmple_ps(_mm_add_ps(Lanes::Plane<Flat>(wab, x, y, z, h), woab), zero);
-                        const __m128 inBc = _mm_cmple_ps(_mm_add_ps(Lanes::Plane<Flat>(wbc, x, y, z, h), wobc), zero);
-                        const __m128 inCa = _mm_cmpge_ps(s0, zero);
-                        const __m128i named = _mm_or_si128(namedAb, _mm_cmpeq_epi32(ids, wc));
-                        const __m128i inside = _mm_castps_si128(_mm_and_ps(_mm_and_ps(inAb, inBc), inCa));
-                        anyIn = _mm_or_si128(anyIn, _mm_andnot_si128(named, inside));
-                    }
-                    if (doDiag) {
-                        const __m128 s1 = _mm_sub_ps(Lanes::Plane<Flat>(wm, qx.data(), qy.data(), qz.data(), h), wsb);
-                        const __m128 across = _mm_cmplt_ps(_mm_mul_ps(s0, s1), zero);
-                        const __m128i qs = Lanes::Ids(qi.data(), h);
-                        const __m128i named =
-                            _mm_or_si128(namedAb, _mm_or_si128(_mm_cmpeq_epi32(qs, wa), _mm_cmpeq_epi32(qs, wb)));
-                        acrossBits |= _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(named, _mm_castps_si128(across))))
-                                      << (h - first);
-                    }
+                    const __m128 inAb = _mm_cmple_ps(_mm_add_ps(Lanes::Plane<Flat>(wab, x, y, z, h), woab), zero);
+                    const __m128 inBc = _mm_cmple_ps(_mm_add_ps(Lanes::Plane<Flat>(wbc, x, y, z, h), wobc), zero);
+                    const __m128 inCa = _mm_cmpge_ps(s0, zero);
+                    const __m128i namedAbc = _mm_or_si128(namedAb, _mm_cmpeq_epi32(ids, wc));
+                    const __m128i inside = _mm_castps_si128(_mm_and_ps(_mm_and_ps(inAb, inBc), inCa));
+                    anyIn = _mm_or_si128(anyIn, _mm_andnot_si128(namedAbc, inside));
+                    const __m128 s1 = _mm_sub_ps(Lanes::Plane<Flat>(wm, qx.data(), qy.data(), qz.data(), h), wsb);
+                    const __m128 across = _mm_cmplt_ps(_mm_mul_ps(s0, s1), zero);
+                    const __m128i qs = Lanes::Ids(qi.data(), h);
+                    const __m128i namedEnds =
+                        _mm_or_si128(namedAb, _mm_or_si128(_mm_cmpeq_epi32(qs, wa), _mm_cmpeq_epi32(qs, wb)));
+                    acrossBits |= _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(namedEnds, _mm_castps_si128(across))))
+                                  << (h - first);
                 }
-                const bool maybeIn = _mm_movemask_epi8(anyIn) != 0;
+                acrossBits &= -(int)doDiag;
+                const bool maybeIn = doTri & (_mm_movemask_epi8(anyIn) != 0);
 #else
                 const bool maybeIn = doTri && BlockAnyInside<Flat>(x, y, z, id, first, test.mab, test.oab, test.mbc,
                                                                    test.obc, test.mca, test.oca, test.a, test.b,
