@@ -212,6 +212,23 @@ struct TriangleTest {
 
     // With the three edge planes' normals already at hand (as the constructor above makes them).
     TriangleTest(int ia, int ib, int ic, Vector3 qa, Vector3 qb, Vector3 qc, Vector3 nab, Vector3 nbc, Vector3 nca)
+        : TriangleTest(ia, ib, ic, qa, qb, qc, nab, nbc, nca, Size(qa, qb, qc))
+    {
+    }
+
+    // The largest coordinate size of the corners, folded pairwise from the left, which keeps
+    // the first of equal values (as a search over the list does): NaN when pa.x is NaN, else
+    // the largest of the coordinates that are not NaN.
+    static float Size(Vector3 pa, Vector3 pb, Vector3 pc)
+    {
+        float size = std::fabs(pa.x);
+        for (const float f : {pa.y, pa.z, pb.x, pb.y, pb.z, pc.x, pc.y, pc.z}) size = std::max(size, std::fabs(f));
+        return size;
+    }
+
+    // With that size at hand too.
+    TriangleTest(int ia, int ib, int ic, Vector3 qa, Vector3 qb, Vector3 qc, Vector3 nab, Vector3 nbc, Vector3 nca,
+                 float size)
         : a(ia), b(ib), c(ic), pa(qa), pb(qb), pc(qc), mab(nab), mbc(nbc), mca(nca)
     {
         degenerate = a == b || b == c || a == c || LengthAtMostEps(pb - pa) || LengthAtMostEps(pc - pb) ||
@@ -219,10 +236,6 @@ struct TriangleTest {
         oab = -mab.Dot(pa);
         obc = -mbc.Dot(pb);
         oca = -mca.Dot(pc);
-        // Folded pairwise from the left, which keeps the first of equal values (as a search
-        // over the list does) and stays inline.
-        float size = std::fabs(pa.x);
-        for (const float f : {pa.y, pa.z, pb.x, pb.y, pb.z, pc.x, pc.y, pc.z}) size = std::max(size, std::fabs(f));
         const float margin = LENGTH_EPS + 1e-5f * size;
         lo = Vector3{std::min(std::min(pa.x, pb.x), pc.x) - margin, std::min(std::min(pa.y, pb.y), pc.y) - margin,
                      std::min(std::min(pa.z, pb.z), pc.z) - margin};
@@ -563,6 +576,7 @@ struct LinkedRing {
     std::vector<int> beyondNext, beyondWitness;
     std::vector<int> planeNext; // the successor each entry's edge plane was made with, -1 = none
     std::vector<Vector3> planeM;
+    std::vector<float> extent; // the largest size of each entry's coordinates that are not NaN (0 if none)
     int lastWitness; // the entry last found beyond an edge, -1 = none
     // Why the ear at an entry was last refused, for the neighbours it had then: a corner that
     // turns the wrong way, an entry inside the triangle or an edge across the diagonal. The
@@ -739,6 +753,7 @@ struct LinkedRing {
         beyondNext.resize(count);
         planeNext.resize(count);
         planeM.resize(count);
+        extent.resize(count);
         beyondWitness.resize(count);
         ears.resize(count);
         for (std::vector<float>* v : {&px, &py, &pz, &qx, &qy, &qz}) v->resize(slots);
@@ -758,6 +773,9 @@ struct LinkedRing {
             ears[i] = EarMemo{-1, -1, EAR_UNKNOWN, -1, -1};
             const Vector3 p = pos[i];
             size = std::max({size, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+            float e = 0.0f; // a NaN never compares above, so it is passed over
+            for (const float f : {p.x, p.y, p.z}) e = e < std::fabs(f) ? std::fabs(f) : e;
+            extent[i] = e;
             inPlane &= p.z == 0.0f;
             px[i] = p.x;
             py[i] = p.y;
@@ -858,8 +876,10 @@ struct LinkedRing {
         // The diagonal's plane, facing away from the ear; the triangle's third side faces the
         // other way (the same numbers negated).
         const Vector3 diagonal = Normalised(n.Cross(pnxt - pprv));
+        // TriangleTest::Size from the entries' own largest coordinates: the same value.
+        const float size = std::isnan(pprv.x) ? std::fabs(pprv.x) : std::max(std::max(extent[pv], extent[k]), extent[nx]);
         const TriangleTest test(r.idx[pv], r.idx[k], r.idx[nx], pprv, pcur, pnxt, EdgePlane(pv), m,
-                                Vector3{-diagonal.x, -diagonal.y, -diagonal.z});
+                                Vector3{-diagonal.x, -diagonal.y, -diagonal.z}, size);
         if (!gridded) {
             // One pass over the blocks answers both tests. Either test may refuse first: a
             // refusal is a refusal, and its reason is true while it is remembered.
