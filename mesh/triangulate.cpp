@@ -743,8 +743,8 @@ struct LinkedRing {
         query = 0;
         // The flat arrays run to a whole number of blocks; the slots past the last entry hold
         // NaN positions and no index, like removed entries, so a block's first pass is always
-        // BLOCK slots long (which the compiler turns into vector code). Every per-entry array
-        // is filled in one pass.
+        // BLOCK slots long (which the compiler turns into vector code). Each per-entry array is
+        // filled by a loop of its own, simple enough to become vector code too.
         const int slots = (count + BLOCK - 1) / BLOCK * BLOCK;
         entries = count;
         next.resize(count);
@@ -761,30 +761,48 @@ struct LinkedRing {
         qi.resize(slots);
         const Vector3* pos = r.pos.data();
         const int* idx = r.idx.data();
+        for (int i = 0; i < count; ++i) {
+            next[i] = i + 1;
+            prev[i] = i - 1;
+            beyondNext[i] = -1;
+            planeNext[i] = -1;
+        }
+        if (count > 0) {
+            next[count - 1] = 0;
+            prev[0] = count - 1;
+        }
+        std::fill(alive.begin(), alive.end(), 1);
+        // A memo whose neighbours are none matches no ear.
+        for (int i = 0; i < count; ++i) ears[i].prev = -1;
         float size = 0.0f;
         bool inPlane = true;
         for (int i = 0; i < count; ++i) {
-            const int j = i + 1 == count ? 0 : i + 1;
-            next[i] = j;
-            prev[i] = i == 0 ? count - 1 : i - 1;
-            alive[i] = 1;
-            beyondNext[i] = -1;
-            planeNext[i] = -1;
-            ears[i] = EarMemo{-1, -1, EAR_UNKNOWN, -1, -1};
             const Vector3 p = pos[i];
             size = std::max({size, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
             float e = 0.0f; // a NaN never compares above, so it is passed over
             for (const float f : {p.x, p.y, p.z}) e = e < std::fabs(f) ? std::fabs(f) : e;
             extent[i] = e;
             inPlane &= p.z == 0.0f;
-            px[i] = p.x;
-            py[i] = p.y;
-            pz[i] = p.z;
-            ix[i] = idx[i];
-            qx[i] = pos[j].x;
-            qy[i] = pos[j].y;
-            qz[i] = pos[j].z;
-            qi[i] = idx[j];
+        }
+        float* x = px.data();
+        float* y = py.data();
+        float* z = pz.data();
+        for (int i = 0; i < count; ++i) {
+            x[i] = pos[i].x;
+            y[i] = pos[i].y;
+            z[i] = pos[i].z;
+        }
+        std::copy(idx, idx + count, ix.begin());
+        // The far end of each slot's edge: the next slot's, the first one's for the last.
+        if (count > 0) {
+            std::copy(x + 1, x + count, qx.begin());
+            std::copy(y + 1, y + count, qy.begin());
+            std::copy(z + 1, z + count, qz.begin());
+            std::copy(idx + 1, idx + count, qi.begin());
+            qx[count - 1] = x[0];
+            qy[count - 1] = y[0];
+            qz[count - 1] = z[0];
+            qi[count - 1] = idx[0];
         }
         for (int i = count; i < slots; ++i) {
             px[i] = py[i] = pz[i] = qx[i] = qy[i] = qz[i] = NAN;
