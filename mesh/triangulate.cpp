@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <utility>
@@ -48,7 +49,12 @@ struct Ring {
         idx.resize(loop.count > 0 ? loop.count : 0);
         pos.resize(idx.size());
         size_t k = 0;
+        // Loops mostly name their vertices in order, and the vertices are large and seldom in
+        // the cache yet: the one 16 places on is asked for early. (A prefetch never faults, and
+        // its address is made as an integer, so it may lie past the array.)
+        const uintptr_t base = reinterpret_cast<uintptr_t>(vertices);
         for (CIntList::Node* n = loop.first; n && k < idx.size(); n = n->next, ++k) {
+            __builtin_prefetch(reinterpret_cast<const void*>(base + ((uintptr_t)n->value + 16) * sizeof(Vertex3D)));
             idx[k] = n->value;
             pos[k] = vertices[n->value].position;
         }
