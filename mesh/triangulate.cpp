@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <utility>
@@ -48,7 +49,12 @@ struct Ring {
         idx.resize(loop.count > 0 ? loop.count : 0);
         pos.resize(idx.size());
         size_t k = 0;
+        // Loops mostly name their vertices in order, and the vertices are large and seldom in
+        // the cache yet: the one 16 places on is asked for early. (A prefetch never faults, and
+        // its address is made as an integer, so it may lie past the array.)
+        const uintptr_t base = reinterpret_cast<uintptr_t>(vertices);
         for (CIntList::Node* n = loop.first; n && k < idx.size(); n = n->next, ++k) {
+            __builtin_prefetch(reinterpret_cast<const void*>(base + ((uintptr_t)n->value + 16) * sizeof(Vertex3D)));
             idx[k] = n->value;
             pos[k] = vertices[n->value].position;
         }
@@ -212,6 +218,23 @@ struct TriangleTest {
 
     // With the three edge planes' normals already at hand (as the constructor above makes them).
     TriangleTest(int ia, int ib, int ic, Vector3 qa, Vector3 qb, Vector3 qc, Vector3 nab, Vector3 nbc, Vector3 nca)
+        : TriangleTest(ia, ib, ic, qa, qb, qc, nab, nbc, nca, Size(qa, qb, qc))
+    {
+    }
+
+    // The largest coordinate size of the corners, folded pairwise from the left, which keeps
+    // the first of equal values (as a search over the list does): NaN when pa.x is NaN, else
+    // the largest of the coordinates that are not NaN.
+    static float Size(Vector3 pa, Vector3 pb, Vector3 pc)
+    {
+        float size = std::fabs(pa.x);
+        for (const float f : {pa.y, pa.z, pb.x, pb.y, pb.z, pc.x, pc.y, pc.z}) size = std::max(size, std::fabs(f));
+        return size;
+    }
+
+    // With that size at hand too.
+    TriangleTest(int ia, int ib, int ic, Vector3 qa, Vector3 qb, Vector3 qc, Vector3 nab, Vector3 nbc, Vector3 nca,
+                 float size)
         : a(ia), b(ib), c(ic), pa(qa), pb(qb), pc(qc), mab(nab), mbc(nbc), mca(nca)
     {
         degenerate = a == b || b == c || a == c || LengthAtMostEps(pb - pa) || LengthAtMostEps(pc - pb) ||
@@ -219,10 +242,6 @@ struct TriangleTest {
         oab = -mab.Dot(pa);
         obc = -mbc.Dot(pb);
         oca = -mca.Dot(pc);
-        // Folded pairwise from the left, which keeps the first of equal values (as a search
-        // over the list does) and stays inline.
-        float size = std::fabs(pa.x);
-        for (const float f : {pa.y, pa.z, pb.x, pb.y, pb.z, pc.x, pc.y, pc.z}) size = std::max(size, std::fabs(f));
         const float margin = LENGTH_EPS + 1e-5f * size;
         lo = Vector3{std::min(std::min(pa.x, pb.x), pc.x) - margin, std::min(std::min(pa.y, pb.y), pc.y) - margin,
                      std::min(std::min(pa.z, pb.z), pc.z) - margin};
@@ -563,6 +582,7 @@ struct LinkedRing {
     std::vector<int> beyondNext, beyondWitness;
     std::vector<int> planeNext; // the successor each entry's edge plane was made with, -1 = none
     std::vector<Vector3> planeM;
+    std::vector<float> extent; // the largest size of each entry's coordinates that are not NaN (0 if none)
     int lastWitness; // the entry last found beyond an edge, -1 = none
     // Why the ear at an entry was last refused, for the neighbours it had then: a corner that
     // turns the wrong way, an entry inside the triangle or an edge across the diagonal. The
@@ -729,8 +749,8 @@ struct LinkedRing {
         query = 0;
         // The flat arrays run to a whole number of blocks; the slots past the last entry hold
         // NaN positions and no index, like removed entries, so a block's first pass is always
-        // BLOCK slots long (which the compiler turns into vector code). Every per-entry array
-        // is filled in one pass.
+        // BLOCK slots long (which the compiler turns into vector code). Each per-entry array is
+        // filled by a loop of its own, simple enough to become vector code too.
         const int slots = (count + BLOCK - 1) / BLOCK * BLOCK;
         entries = count;
         next.resize(count);
@@ -739,6 +759,7 @@ struct LinkedRing {
         beyondNext.resize(count);
         planeNext.resize(count);
         planeM.resize(count);
+        extent.resize(count);
         beyondWitness.resize(count);
         ears.resize(count);
         for (std::vector<float>* v : {&px, &py, &pz, &qx, &qy, &qz}) v->resize(slots);
@@ -746,27 +767,48 @@ struct LinkedRing {
         qi.resize(slots);
         const Vector3* pos = r.pos.data();
         const int* idx = r.idx.data();
+        for (int i = 0; i < count; ++i) {
+            next[i] = i + 1;
+            prev[i] = i - 1;
+            beyondNext[i] = -1;
+            planeNext[i] = -1;
+        }
+        if (count > 0) {
+            next[count - 1] = 0;
+            prev[0] = count - 1;
+        }
+        std::fill(alive.begin(), alive.end(), 1);
+        // A memo whose neighbours are none matches no ear.
+        for (int i = 0; i < count; ++i) ears[i].prev = -1;
         float size = 0.0f;
         bool inPlane = true;
         for (int i = 0; i < count; ++i) {
-            const int j = i + 1 == count ? 0 : i + 1;
-            next[i] = j;
-            prev[i] = i == 0 ? count - 1 : i - 1;
-            alive[i] = 1;
-            beyondNext[i] = -1;
-            planeNext[i] = -1;
-            ears[i] = EarMemo{-1, -1, EAR_UNKNOWN, -1, -1};
             const Vector3 p = pos[i];
             size = std::max({size, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+            float e = 0.0f; // a NaN never compares above, so it is passed over
+            for (const float f : {p.x, p.y, p.z}) e = e < std::fabs(f) ? std::fabs(f) : e;
+            extent[i] = e;
             inPlane &= p.z == 0.0f;
-            px[i] = p.x;
-            py[i] = p.y;
-            pz[i] = p.z;
-            ix[i] = idx[i];
-            qx[i] = pos[j].x;
-            qy[i] = pos[j].y;
-            qz[i] = pos[j].z;
-            qi[i] = idx[j];
+        }
+        float* x = px.data();
+        float* y = py.data();
+        float* z = pz.data();
+        for (int i = 0; i < count; ++i) {
+            x[i] = pos[i].x;
+            y[i] = pos[i].y;
+            z[i] = pos[i].z;
+        }
+        std::copy(idx, idx + count, ix.begin());
+        // The far end of each slot's edge: the next slot's, the first one's for the last.
+        if (count > 0) {
+            std::copy(x + 1, x + count, qx.begin());
+            std::copy(y + 1, y + count, qy.begin());
+            std::copy(z + 1, z + count, qz.begin());
+            std::copy(idx + 1, idx + count, qi.begin());
+            qx[count - 1] = x[0];
+            qy[count - 1] = y[0];
+            qz[count - 1] = z[0];
+            qi[count - 1] = idx[0];
         }
         for (int i = count; i < slots; ++i) {
             px[i] = py[i] = pz[i] = qx[i] = qy[i] = qz[i] = NAN;
@@ -858,8 +900,10 @@ struct LinkedRing {
         // The diagonal's plane, facing away from the ear; the triangle's third side faces the
         // other way (the same numbers negated).
         const Vector3 diagonal = Normalised(n.Cross(pnxt - pprv));
+        // TriangleTest::Size from the entries' own largest coordinates: the same value.
+        const float size = std::isnan(pprv.x) ? std::fabs(pprv.x) : std::max(std::max(extent[pv], extent[k]), extent[nx]);
         const TriangleTest test(r.idx[pv], r.idx[k], r.idx[nx], pprv, pcur, pnxt, EdgePlane(pv), m,
-                                Vector3{-diagonal.x, -diagonal.y, -diagonal.z});
+                                Vector3{-diagonal.x, -diagonal.y, -diagonal.z}, size);
         if (!gridded) {
             // One pass over the blocks answers both tests. Either test may refuse first: a
             // refusal is a refusal, and its reason is true while it is remembered.
@@ -910,13 +954,10 @@ struct LinkedRing {
             edgeBoxes.Kill(b);
         }
         edgeBoxes.Add(pv / BLOCK, q);
-        if (k == head) head = nx;
+        head = k == head ? nx : head;
         --count;
         if (gridded) AddEdge(pv, nx);
     }
-
-    // Steps along the ring before a beyond-edge search scans the whole ring.
-    static constexpr int NEAR_STEPS = 4;
 
     // The first slot, in array order, of an entry other than e0 and e1 more than 1e-5 in front
     // of the plane m, offset; -1 when there is none. A block whose box lies behind the plane by
@@ -963,24 +1004,19 @@ struct LinkedRing {
         const float offset = -m.Dot(r.pos[k]);
         const int e0 = r.idx[k];
         const int e1 = r.idx[j];
+        // Evaluated whole rather than term by term: the terms are cheap, the branches between
+        // them hard to foresee.
         auto beyond = [&](int v) {
-            return v >= 0 && alive[v] && m.Dot(r.pos[v]) + offset > SIDE_EPS && r.idx[v] != e0 && r.idx[v] != e1;
+            if (v < 0) return false;
+            const int id = r.idx[v];
+            return (bool)((int)(alive[v] != 0) & (int)(m.Dot(r.pos[v]) + offset > SIDE_EPS) & (int)(id != e0) &
+                          (int)(id != e1));
         };
-        // The entry last found beyond an edge often lies beyond the next one too. Otherwise
-        // entries beyond an edge usually sit near it: a few steps along the ring first, then
-        // the whole ring.
+        // The entry last found beyond an edge often lies beyond the next one too; otherwise the
+        // whole ring is searched (its boxes pass over most of it).
         int found = -1;
-        if (beyond(lastWitness)) {
-            found = lastWitness;
-        } else {
-            int v = next[j];
-            for (int step = 0; step < NEAR_STEPS && step < count; ++step, v = next[v])
-                if (beyond(v)) {
-                    found = v;
-                    break;
-                }
-        }
-        if (found < 0 && count > NEAR_STEPS) found = FirstBeyond(m, offset, e0, e1);
+        if (beyond(lastWitness)) found = lastWitness;
+        if (found < 0) found = FirstBeyond(m, offset, e0, e1);
         beyondNext[k] = j;
         beyondWitness[k] = found;
         if (found >= 0) lastWitness = found;
@@ -1093,31 +1129,30 @@ struct LinkedRing {
                 const int e = std::min(entries, first + BLOCK);
                 const bool doTri = (triBits >> bit) & 1, doDiag = (diagBits >> bit) & 1;
 #if defined(__SSE2__)
+                // Both tests run on every block visited, and a block visited for only one of them
+                // drops the other's answer afterwards: cheaper than a branch that is hard to foresee.
                 __m128i anyIn = _mm_setzero_si128();
                 int acrossBits = 0; // the slots whose edge straddles the diagonal's line
                 for (int h = first; h < first + BLOCK; h += 4) {
                     const __m128 s0 = _mm_sub_ps(Lanes::Plane<Flat>(wm, x, y, z, h), wsb);
                     const __m128i ids = Lanes::Ids(id, h);
                     const __m128i namedAb = _mm_or_si128(_mm_cmpeq_epi32(ids, wa), _mm_cmpeq_epi32(ids, wb));
-                    if (doTri) {
-                        const __m128 inAb = _mm_cmple_ps(_mm_add_ps(Lanes::Plane<Flat>(wab, x, y, z, h), woab), zero);
-                        const __m128 inBc = _mm_cmple_ps(_mm_add_ps(Lanes::Plane<Flat>(wbc, x, y, z, h), wobc), zero);
-                        const __m128 inCa = _mm_cmpge_ps(s0, zero);
-                        const __m128i named = _mm_or_si128(namedAb, _mm_cmpeq_epi32(ids, wc));
-                        const __m128i inside = _mm_castps_si128(_mm_and_ps(_mm_and_ps(inAb, inBc), inCa));
-                        anyIn = _mm_or_si128(anyIn, _mm_andnot_si128(named, inside));
-                    }
-                    if (doDiag) {
-                        const __m128 s1 = _mm_sub_ps(Lanes::Plane<Flat>(wm, qx.data(), qy.data(), qz.data(), h), wsb);
-                        const __m128 across = _mm_cmplt_ps(_mm_mul_ps(s0, s1), zero);
-                        const __m128i qs = Lanes::Ids(qi.data(), h);
-                        const __m128i named =
-                            _mm_or_si128(namedAb, _mm_or_si128(_mm_cmpeq_epi32(qs, wa), _mm_cmpeq_epi32(qs, wb)));
-                        acrossBits |= _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(named, _mm_castps_si128(across))))
-                                      << (h - first);
-                    }
+                    const __m128 inAb = _mm_cmple_ps(_mm_add_ps(Lanes::Plane<Flat>(wab, x, y, z, h), woab), zero);
+                    const __m128 inBc = _mm_cmple_ps(_mm_add_ps(Lanes::Plane<Flat>(wbc, x, y, z, h), wobc), zero);
+                    const __m128 inCa = _mm_cmpge_ps(s0, zero);
+                    const __m128i namedAbc = _mm_or_si128(namedAb, _mm_cmpeq_epi32(ids, wc));
+                    const __m128i inside = _mm_castps_si128(_mm_and_ps(_mm_and_ps(inAb, inBc), inCa));
+                    anyIn = _mm_or_si128(anyIn, _mm_andnot_si128(namedAbc, inside));
+                    const __m128 s1 = _mm_sub_ps(Lanes::Plane<Flat>(wm, qx.data(), qy.data(), qz.data(), h), wsb);
+                    const __m128 across = _mm_cmplt_ps(_mm_mul_ps(s0, s1), zero);
+                    const __m128i qs = Lanes::Ids(qi.data(), h);
+                    const __m128i namedEnds =
+                        _mm_or_si128(namedAb, _mm_or_si128(_mm_cmpeq_epi32(qs, wa), _mm_cmpeq_epi32(qs, wb)));
+                    acrossBits |= _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(namedEnds, _mm_castps_si128(across))))
+                                  << (h - first);
                 }
-                const bool maybeIn = _mm_movemask_epi8(anyIn) != 0;
+                acrossBits &= -(int)doDiag;
+                const bool maybeIn = doTri & (_mm_movemask_epi8(anyIn) != 0);
 #else
                 const bool maybeIn = doTri && BlockAnyInside<Flat>(x, y, z, id, first, test.mab, test.oab, test.mbc,
                                                                    test.obc, test.mca, test.oca, test.a, test.b,
@@ -1214,7 +1249,7 @@ struct Workspace {
     std::vector<std::pair<float, int>> sortedOuter, sortedHole;
     std::vector<float> holeX, holeY, holeZ;
     std::vector<int32_t> squared;
-    std::vector<int32_t> blockLeast;
+    std::vector<int32_t> rowLeast;
 };
 
 Workspace& Work()
@@ -1431,52 +1466,47 @@ bool FindBridge(const Ring& w, const Ring& h, const std::vector<Ring*>& others, 
     constexpr int32_t infinite = 0x7f800000;
     std::vector<int32_t>& squared = work.squared;
     squared.resize((size_t)wn * hn);
+    // The least of each row is kept, so that the pairs near the least of all are looked for
+    // only in the rows that hold some; it is taken as the row is filled.
+    std::vector<int32_t>& rowLeast = work.rowLeast;
+    rowLeast.resize(wn);
     for (int i = 0; i < wn; ++i) {
         int32_t* row = squared.data() + (size_t)i * hn;
         if (!outerEnds.Possible(i)) {
             std::fill(row, row + hn, ruledOut);
+            rowLeast[i] = ruledOut;
             continue;
         }
         const Vector3 p = w.pos[i];
+        int32_t m = ruledOut;
         for (int j = 0; j < hn; ++j) {
             const float dx = hx[j] - p.x, dy = hy[j] - p.y, dz = hz[j] - p.z;
             row[j] = std::bit_cast<int32_t>(dx * dx + dy * dy + dz * dz) & 0x7fffffff;
+            m = std::min(m, row[j]);
         }
+        rowLeast[i] = m;
     }
 
     // The nearest pair, until one is blocked; a pair whose end may not end a bridge rules out
     // every pair with that end.
-    // The least of each block of 64 pairs is kept, so that the pairs near the least are looked
-    // for only in the blocks that hold some.
     int tried = -1;
-    std::vector<int32_t>& blockLeast = work.blockLeast;
     for (;;) {
         const int32_t* q = squared.data();
-        const size_t total = squared.size();
-        constexpr size_t block = 64;
-        blockLeast.resize((total + block - 1) / block);
         int32_t least = ruledOut;
-        for (size_t b = 0; b < total; b += block) {
-            const size_t e = std::min(total, b + block);
-            int32_t m = ruledOut;
-            for (size_t k = b; k < e; ++k) m = std::min(m, q[k]);
-            blockLeast[b / block] = m;
-            least = std::min(least, m);
-        }
+        for (int i = 0; i < wn; ++i) least = std::min(least, rowLeast[i]);
         if (least >= infinite) return false;
         const int32_t within = std::bit_cast<int32_t>(std::bit_cast<float>(least) * (1.0f + 4e-6f) + 1e-30f);
         float bestLength = none;
         int best = -1;
-        for (size_t b = 0; b < total; b += block) {
-            const size_t e = std::min(total, b + block);
-            if (blockLeast[b / block] > within) continue;
-            for (size_t k = b; k < e; ++k) {
-                if (q[k] > within) continue;
-                const int i = (int)(k / hn), j = (int)(k % hn);
+        for (int i = 0; i < wn; ++i) {
+            if (rowLeast[i] > within) continue;
+            const int32_t* row = q + (size_t)i * hn;
+            for (int j = 0; j < hn; ++j) {
+                if (row[j] > within) continue;
                 const float d = (h.pos[j] - w.pos[i]).Length();
                 if (d < bestLength) {
                     bestLength = d;
-                    best = (int)k;
+                    best = i * hn + j;
                 }
             }
         }
@@ -1485,10 +1515,18 @@ bool FindBridge(const Ring& w, const Ring& h, const std::vector<Ring*>& others, 
         const int hole = best % hn;
         const bool outerOk = outerEnds.Accepted(outer, nearW, nearH);
         const bool holeOk = holeEnds.Accepted(hole, nearW, nearH);
-        if (!outerOk)
+        if (!outerOk) {
             std::fill(squared.begin() + (size_t)outer * hn, squared.begin() + (size_t)(outer + 1) * hn, ruledOut);
+            rowLeast[outer] = ruledOut;
+        }
         if (!holeOk)
-            for (int i = 0; i < wn; ++i) squared[(size_t)i * hn + hole] = ruledOut;
+            for (int i = 0; i < wn; ++i) {
+                int32_t* row = squared.data() + (size_t)i * hn;
+                row[hole] = ruledOut;
+                int32_t m = ruledOut;
+                for (int j = 0; j < hn; ++j) m = std::min(m, row[j]);
+                rowLeast[i] = m;
+            }
         if (!outerOk || !holeOk) continue;
         if (!blocked(outer, hole)) {
             bestOuter = outer;
