@@ -35,15 +35,6 @@ inline bool EnterGameBenchFolder(const char* dataDir)
 // Escape held as a player holds it to skip the logo intro and the start-up slides: a key
 // repeating into the event queue, taken by the intro, then by its caller, then by the slides.
 // ReleaseEscapeKey drops what start-up left of it, so the main menu does not take it.
-inline void HoldEscapeKey()
-{
-    for (int i = 0; i < 40; i++) {
-        SDL_Event event = {};
-        event.type = SDL_KEYDOWN;
-        event.key.repeat = i > 0;
-        event.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
-        SDL_PushEvent(&event);
-    }
-}
+inline void HoldEscapeKey() { QueueHeldKeyPresses(SDL_SCANCODE_ESCAPE, 40); }
 
 inline void ReleaseEscapeKey() { ClearMessageQueue(); }

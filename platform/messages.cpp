@@ -295,6 +295,17 @@ void ClearMessageQueue()
     s_CloseQueued = false;
 }
 
+void QueueHeldKeyPresses(int scancode, int count)
+{
+    for (int i = 0; i < count; i++) {
+        SDL_Event event = {};
+        event.type = SDL_KEYDOWN;
+        event.key.repeat = i > 0;
+        event.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
+        SDL_PushEvent(&event);
+    }
+}
+
 int PendingMessageCount()
 {
     ConvertPendingEvents();

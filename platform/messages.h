@@ -34,3 +34,7 @@ void PostQuitMessage(int exitCode);
 void ClearMessageQueue();
 // Number of messages waiting, after converting pending SDL events (tests).
 int PendingMessageCount();
+// Puts `count` presses of the key with this SDL scancode into the input as a held key gives
+// them: one press, then repeats. They become messages as real input does (benchmarks and
+// tools pass start-up as a player holding Escape does).
+void QueueHeldKeyPresses(int scancode, int count);

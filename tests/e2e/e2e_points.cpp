@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <string>
 
-#include <SDL.h>
+#include <SDL_scancode.h>
 #include <unistd.h>
 
 #include "game/menu_texts.h"
@@ -58,13 +58,7 @@ static int CaptureMainMenu(int width, int height, const char* outputPath)
     }
     // Escape held as a player holds it: the logo intro and the start-up slides end at once (the
     // main menu they lead to is the same), and what start-up leaves of the key is dropped.
-    for (int i = 0; i < 40; i++) {
-        SDL_Event event = {};
-        event.type = SDL_KEYDOWN;
-        event.key.repeat = i > 0;
-        event.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
-        SDL_PushEvent(&event);
-    }
+    QueueHeldKeyPresses(SDL_SCANCODE_ESCAPE, 40);
     const bool started = GameStartup() == 1;
     ClearMessageQueue();
     if (!started) {
