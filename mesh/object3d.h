@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 struct CBlockStream;
 struct CEdgeList;
@@ -40,10 +41,12 @@ struct Vertex3D {
         int32_t select;
         int32_t frontOfPlane;
     };
-    int16_t useMark; // zeroed by the constructor; the renderer marks the vertices a tag uses
+    int16_t useMark; // the renderer marks the vertices a tag uses
     float work;      // signed plane distance while the solid modeller clips
 
-    Vertex3D() : useMark(0) {}
+    // Every field starts at zero: builders set only what they use (a box sets no colours), and
+    // the rest must not read as whatever the heap held.
+    Vertex3D() { memset(static_cast<void*>(this), 0, sizeof(*this)); }
 
     void SetColor(float r, float g, float b, float a)
     {

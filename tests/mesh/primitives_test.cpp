@@ -438,3 +438,18 @@ TEST(Primitives, QuadWritersSetTheirCornersAndLastQuadWins)
 }
 
 } // namespace
+
+// A box sets positions, normals and texture coordinates only: its colours must read as zero
+// even when the heap block it gets held other bytes before.
+TEST(Primitives, FieldsABuilderLeavesAreZero)
+{
+    for (int round = 0; round < 2; ++round) {
+        CObject3D box;
+        box.MakeBox(1, 1, 1);
+        for (int i = 0; i < box.vertexCount; ++i)
+            for (const float channel : box.vertices[i].color) EXPECT_EQ(channel, 0.0f) << "vertex " << i;
+        // Leave garbage behind for the second round's allocation of the same size.
+        memset(static_cast<void*>(box.vertices), 0xFF, sizeof(Vertex3D) * box.vertexCount);
+        box.Free();
+    }
+}
