@@ -61,15 +61,6 @@ bool StartGameOnce()
     return true;
 }
 
-void PushMotion(int x, int y)
-{
-    SDL_Event event = {};
-    event.type = SDL_MOUSEMOTION;
-    event.motion.x = x;
-    event.motion.y = y;
-    SDL_PushEvent(&event);
-}
-
 void PushButton(bool down)
 {
     SDL_Event event = {};
@@ -109,7 +100,7 @@ struct Player {
         if (lowest == nullptr || g_BallHeld)
             distance = 40.0f * std::sin(pass * 0.05f);
         const int offset = (int)std::clamp(distance * 4.0f, -120.0f, 120.0f);
-        PushMotion(g_Screen.centreX + (offset == 0 ? 1 : offset), g_Screen.centreY);
+        QueueMouseMotion(g_Screen.centreX + (offset == 0 ? 1 : offset), g_Screen.centreY);
     }
 };
 

@@ -306,6 +306,15 @@ void QueueHeldKeyPresses(int scancode, int count)
     }
 }
 
+void QueueMouseMotion(int x, int y)
+{
+    SDL_Event event = {};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = x;
+    event.motion.y = y;
+    SDL_PushEvent(&event);
+}
+
 int PendingMessageCount()
 {
     ConvertPendingEvents();

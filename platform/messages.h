@@ -38,3 +38,5 @@ int PendingMessageCount();
 // them: one press, then repeats. They become messages as real input does (benchmarks and
 // tools pass start-up as a player holding Escape does).
 void QueueHeldKeyPresses(int scancode, int count);
+// Puts a mouse move to window point (x, y) into the input, as the mouse gives it.
+void QueueMouseMotion(int x, int y);

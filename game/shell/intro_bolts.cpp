@@ -40,12 +40,7 @@ void DrawGlowAt(Vector3 point, float intensity)
     world.Scale(0.1f, 0.1f, 0.1f);
     world.Translate(point.x, point.y, point.z);
     context.SetWorldMatrix(world);
-    context.SetState(1, 0);
-    context.SetState(6, 18);
-    context.SetState(5, 0);
-    context.SetCurrentObject(g_GlowDisc);
-    context.DrawCurrentObject();
-    context.SetState(6, 0);
+    DrawObjectAdded(g_GlowDisc);
 }
 
 } // namespace
@@ -125,6 +120,17 @@ void UpdateIntroBolts(float dt, const Matrix4x4& rotation)
     const Vector3 v = RandomLogoPoint(rotation);
     const Vector3 w = GameRand() % 100 > 50 ? v * 5.0f : RandomLogoPoint(rotation);
     PushIntroBolt(w, v);
+}
+
+void DrawObjectAdded(CRenderObject* object)
+{
+    CRenderContext& context = g_RenderContext;
+    context.SetState(1, 0);
+    context.SetState(6, 18);
+    context.SetState(5, 0);
+    context.SetCurrentObject(object);
+    context.DrawCurrentObject();
+    context.SetState(6, 0);
 }
 
 void DrawIntroBolts()

@@ -26,6 +26,10 @@ extern CObject3D g_IntroBoltStrip;
 // What the intro's set-up provides: the logo mesh the bolts start from (g_LogoMesh, declared with
 // the mesh record), the glow disc drawn at their ends and the lightning texture.
 extern CRenderObject* g_GlowDisc;
+
+// Draws the object at the world matrix already set, added onto what is drawn, without depth
+// writes; the blend state is put back afterwards.
+void DrawObjectAdded(CRenderObject* object);
 extern int g_IntroThunderTexture;
 
 // Fills the random table from the game's generator and builds the strip mesh.

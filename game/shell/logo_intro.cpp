@@ -299,12 +299,7 @@ void DrawIntroStars(float h)
     }
     s_StarField->Unlock();
     context.SetWorldMatrix(Matrix4x4());
-    context.SetState(1, 0);
-    context.SetState(6, 18);
-    context.SetState(5, 0);
-    context.SetCurrentObject(s_StarField);
-    context.DrawCurrentObject();
-    context.SetState(6, 0);
+    DrawObjectAdded(s_StarField);
 }
 
 void StartLogoIntro()

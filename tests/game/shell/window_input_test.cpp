@@ -35,15 +35,6 @@ void PushKey(SDL_Scancode scancode, bool down, bool repeat = false)
     SDL_PushEvent(&event);
 }
 
-void PushMotion(int x, int y)
-{
-    SDL_Event event = {};
-    event.type = SDL_MOUSEMOTION;
-    event.motion.x = x;
-    event.motion.y = y;
-    SDL_PushEvent(&event);
-}
-
 void PushButton(Uint8 button, bool down, int x = 0, int y = 0)
 {
     SDL_Event event = {};
@@ -181,7 +172,7 @@ TEST_F(ShellWindow, WheelIsSeenOnlyUntilTheNextMessage)
 
 TEST_F(ShellWindow, ButtonsAndMovesFollowTheMouse)
 {
-    PushMotion(300, 200);
+    QueueMouseMotion(300, 200);
     PushButton(SDL_BUTTON_LEFT, true, 300, 200);
     PushButton(SDL_BUTTON_RIGHT, true, 300, 200);
     PushButton(SDL_BUTTON_LEFT, false, 300, 200);
@@ -201,8 +192,8 @@ TEST_F(ShellWindow, ButtonsAndMovesFollowTheMouse)
 TEST_F(ShellWindow, CapturedMouseIsPutBackAtTheCentreAndReadsItThere)
 {
     g_Input.captureMouse = 1;
-    PushMotion(1000, 600);
-    PushMotion(1010, 620);
+    QueueMouseMotion(1000, 600);
+    QueueMouseMotion(1010, 620);
     EXPECT_EQ(PumpOneMessage(), 1);
     EXPECT_EQ(g_Input.mouseX, 1010);
     EXPECT_EQ(g_Input.mouseY, 620);
@@ -219,7 +210,7 @@ TEST_F(ShellWindow, CapturedMouseIsPutBackAtTheCentreAndReadsItThere)
     EXPECT_EQ(PendingMessageCount(), 0);
 
     g_Input.captureMouse = 0;
-    PushMotion(10, 20);
+    QueueMouseMotion(10, 20);
     PumpOneMessage();
     GetCursorPos(&cursor);
     EXPECT_EQ(cursor.x, 10);
@@ -228,7 +219,7 @@ TEST_F(ShellWindow, CapturedMouseIsPutBackAtTheCentreAndReadsItThere)
 
 TEST_F(ShellWindow, RecentreCursorMovesTheCursorToTheCentre)
 {
-    PushMotion(5, 5);
+    QueueMouseMotion(5, 5);
     PumpOneMessage();
     RecentreCursor();
     EXPECT_EQ(g_Input.cursorPos.x, 960);
