@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -105,7 +106,7 @@ struct Output {
     }
 };
 
-Vector3 Normalised(Vector3 v)
+[[gnu::always_inline]] inline Vector3 Normalised(Vector3 v)
 {
     return v / v.Length();
 }
@@ -271,8 +272,12 @@ bool VertexInTriangle(const Ring& r, Vector3 n, int a, int b, int c, Vector3 pa,
 int CountCoincident(const Ring& r, Vector3 p)
 {
     int n = 0;
-    for (const Vector3& q : r.pos)
+    for (const Vector3& q : r.pos) {
+        // Further than 0.00101 in x puts the squared length above the limit LengthBelowEps
+        // starts from, whatever the rounding: the common case, settled on one coordinate.
+        if (std::fabs(q.x - p.x) > 0.00101f) continue;
         if (LengthBelowEps(q - p)) ++n;
+    }
     if (!r.pos.empty() && LengthBelowEps(r.pos[0] - p)) ++n;
     return n;
 }
@@ -559,6 +564,25 @@ inline bool BlockAnyStraddling(const float* px, const float* py, const float* pz
 }
 #endif
 
+// An array kept between rings: Fit makes room for n elements, keeping nothing, and never
+// shrinks, so setting up for a ring initialises no element that the setup writes anyway.
+template <typename T>
+struct WorkArray {
+    std::unique_ptr<T[]> items;
+    size_t capacity = 0;
+
+    void Fit(size_t n)
+    {
+        if (n <= capacity) return;
+        capacity = std::max(n, 2 * capacity);
+        items = std::make_unique_for_overwrite<T[]>(capacity);
+    }
+    T& operator[](size_t i) { return items[i]; }
+    const T& operator[](size_t i) const { return items[i]; }
+    T* data() { return items.get(); }
+    const T* data() const { return items.get(); }
+};
+
 // The ring under ear clipping: entries linked in loop order and removed by unlinking. The
 // triangle and diagonal tests visit only what lies near the ear: through boxes around blocks of
 // entries, or, for very long rings, where a pass over all the boxes would cost more, through
@@ -570,8 +594,8 @@ struct LinkedRing {
 
     const Ring* ring;
     Vector3 n;
-    std::vector<int> next, prev;
-    std::vector<char> alive;
+    WorkArray<int> next, prev;
+    WorkArray<char> alive;
     int head;
     int count;
     bool gridded;
@@ -579,10 +603,10 @@ struct LinkedRing {
     PlaneGrid edges;
     std::vector<std::pair<int, int>> edgeEnds; // (first, second entry) of each edge ever made
     std::vector<int> edgeStamp;
-    std::vector<int> beyondNext, beyondWitness;
-    std::vector<int> planeNext; // the successor each entry's edge plane was made with, -1 = none
-    std::vector<Vector3> planeM;
-    std::vector<float> extent; // the largest size of each entry's coordinates that are not NaN (0 if none)
+    WorkArray<int> beyondNext, beyondWitness;
+    WorkArray<int> planeNext; // the successor each entry's edge plane was made with, -1 = none
+    WorkArray<Vector3> planeM;
+    WorkArray<float> extent; // the largest size of each entry's coordinates that are not NaN (0 if none)
     int lastWitness; // the entry last found beyond an edge, -1 = none
     // Why the ear at an entry was last refused, for the neighbours it had then: a corner that
     // turns the wrong way, an entry inside the triangle or an edge across the diagonal. The
@@ -593,7 +617,7 @@ struct LinkedRing {
         EarBlock block;
         int k, j;
     };
-    std::vector<EarMemo> ears;
+    WorkArray<EarMemo> ears;
     Vector3 earDiagonal; // the plane of the diagonal of the ear last accepted
     int query;
     float margin; // past the rounding of the plane tests at this ring's size
@@ -612,29 +636,30 @@ struct LinkedRing {
             hi = Vector3{std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
         }
     };
-    std::vector<float> px, py, pz;
-    std::vector<int> ix;
+    WorkArray<float> px, py, pz;
+    WorkArray<int> ix;
     int entries; // the ring's entries at the start, the slots in use
     // The same for the entry that follows each slot's entry: the far end of its edge.
-    std::vector<float> qx, qy, qz;
-    std::vector<int> qi;
+    WorkArray<float> qx, qy, qz;
+    WorkArray<int> qi;
     // The blocks' boxes as flat arrays, so that one pass marks the blocks a scan must visit:
     // one bit per block, set where the scan must look, so the scan steps from set bit to set
     // bit. The arrays run to a multiple of 4 blocks; the bits past the last block stay clear.
     struct BoxSet {
-        std::vector<float> lx, ly, lz, hx, hy, hz;
-        std::vector<uint64_t> live; // one bit per block that still holds an entry
+        WorkArray<float> lx, ly, lz, hx, hy, hz;
+        WorkArray<uint64_t> live; // one bit per block that still holds an entry
         int count = 0;
 
         void Resize(int n)
         {
             count = n;
             // Every block's box is set after this; the padding past the last block is zeroed.
-            for (std::vector<float>* v : {&lx, &ly, &lz, &hx, &hy, &hz}) {
-                v->resize((n + 3) / 4 * 4);
-                std::fill(v->begin() + n, v->end(), 0.0f);
+            const int padded = (n + 3) / 4 * 4;
+            for (WorkArray<float>* v : {&lx, &ly, &lz, &hx, &hy, &hz}) {
+                v->Fit(padded);
+                std::fill(v->data() + n, v->data() + padded, 0.0f);
             }
-            live.resize(Words());
+            live.Fit(Words());
             for (int w = 0; w < Words(); ++w) live[w] = TailMask(w);
         }
         void Kill(int b) { live[b / 64] &= ~(uint64_t{1} << (b % 64)); }
@@ -664,7 +689,7 @@ struct LinkedRing {
         }
         // The bits of MarkMeeting for the blocks of word w.
         template <bool Flat>
-        uint64_t MeetingWord(int w, Vector3 lo, Vector3 hi) const
+        [[gnu::always_inline]] uint64_t MeetingWord(int w, Vector3 lo, Vector3 hi) const
         {
             uint64_t bits = 0;
             const int end = std::min(count, w * 64 + 64);
@@ -735,8 +760,8 @@ struct LinkedRing {
         }
     };
     BoxSet pointBoxes, edgeBoxes;
-    std::vector<int> blockAlive; // entries left in each block
-    mutable std::vector<uint64_t> marks;
+    WorkArray<int> blockAlive; // entries left in each block
+    mutable WorkArray<uint64_t> marks;
     float slack; // past the rounding of a plane value at this ring's size
     bool flat;   // every entry has z = 0, so scans against planes with no z part may leave z out
 
@@ -753,18 +778,14 @@ struct LinkedRing {
         // filled by a loop of its own, simple enough to become vector code too.
         const int slots = (count + BLOCK - 1) / BLOCK * BLOCK;
         entries = count;
-        next.resize(count);
-        prev.resize(count);
-        alive.resize(count);
-        beyondNext.resize(count);
-        planeNext.resize(count);
-        planeM.resize(count);
-        extent.resize(count);
-        beyondWitness.resize(count);
-        ears.resize(count);
-        for (std::vector<float>* v : {&px, &py, &pz, &qx, &qy, &qz}) v->resize(slots);
-        ix.resize(slots);
-        qi.resize(slots);
+        for (WorkArray<int>* v : {&next, &prev, &beyondNext, &planeNext, &beyondWitness}) v->Fit(count);
+        alive.Fit(count);
+        planeM.Fit(count);
+        extent.Fit(count);
+        ears.Fit(count);
+        for (WorkArray<float>* v : {&px, &py, &pz, &qx, &qy, &qz}) v->Fit(slots);
+        ix.Fit(slots);
+        qi.Fit(slots);
         const Vector3* pos = r.pos.data();
         const int* idx = r.idx.data();
         for (int i = 0; i < count; ++i) {
@@ -777,7 +798,7 @@ struct LinkedRing {
             next[count - 1] = 0;
             prev[0] = count - 1;
         }
-        std::fill(alive.begin(), alive.end(), 1);
+        std::fill(alive.data(), alive.data() + count, 1);
         // A memo whose neighbours are none matches no ear.
         for (int i = 0; i < count; ++i) ears[i].prev = -1;
         float size = 0.0f;
@@ -798,13 +819,13 @@ struct LinkedRing {
             y[i] = pos[i].y;
             z[i] = pos[i].z;
         }
-        std::copy(idx, idx + count, ix.begin());
+        std::copy(idx, idx + count, ix.data());
         // The far end of each slot's edge: the next slot's, the first one's for the last.
         if (count > 0) {
-            std::copy(x + 1, x + count, qx.begin());
-            std::copy(y + 1, y + count, qy.begin());
-            std::copy(z + 1, z + count, qz.begin());
-            std::copy(idx + 1, idx + count, qi.begin());
+            std::copy(x + 1, x + count, qx.data());
+            std::copy(y + 1, y + count, qy.data());
+            std::copy(z + 1, z + count, qz.data());
+            std::copy(idx + 1, idx + count, qi.data());
             qx[count - 1] = x[0];
             qy[count - 1] = y[0];
             qz[count - 1] = z[0];
@@ -819,11 +840,11 @@ struct LinkedRing {
         lastWitness = -1;
         slack = 2e-6f * size;
         const int blocks = (count + BLOCK - 1) / BLOCK;
-        blockAlive.resize(blocks);
+        blockAlive.Fit(blocks);
         for (int b = 0; b < blocks; ++b) blockAlive[b] = std::min(BLOCK, count - b * BLOCK);
         pointBoxes.Resize(blocks);
         edgeBoxes.Resize(blocks);
-        marks.resize((size_t)(blocks + 63) / 64);
+        marks.Fit((size_t)(blocks + 63) / 64);
         for (int b = 0; b < blocks; ++b) {
             const int end = std::min(count, (b + 1) * BLOCK);
             Box box{r.pos[b * BLOCK], r.pos[b * BLOCK]};
@@ -1250,6 +1271,7 @@ struct Workspace {
     std::vector<float> holeX, holeY, holeZ;
     std::vector<int32_t> squared;
     std::vector<int32_t> rowLeast;
+    std::vector<char> rowOut;
 };
 
 Workspace& Work()
@@ -1395,29 +1417,172 @@ struct NearCounter {
     }
 };
 
-// Which positions of a ring may end a bridge: not at a straight corner (worked out for all at
-// once) and met fewer than twice within 0.001 on either loop (worked out when first asked).
+// Which positions of a ring may end a bridge: not at a straight corner and met fewer than twice
+// within 0.001 on either loop. Both are worked out when first asked.
 struct BridgeEnds {
-    enum { NO = 0, UNKNOWN = 1, YES = 2 };
+    enum { NO = 0, UNKNOWN = 1, YES = 2, UNSEEN = 3 };
     const Ring& r;
     std::vector<signed char>& state;
 
     BridgeEnds(const Ring& ring, std::vector<signed char>& storage) : r(ring), state(storage)
     {
-        const int n = r.Count();
-        state.resize(n);
-        for (int i = 0; i < n; ++i)
+        state.assign(r.Count(), UNSEEN);
+    }
+    bool Possible(int i)
+    {
+        if (state[i] == UNSEEN) {
+            const int n = r.Count();
             state[i] = CornerCosine(r.pos[i == 0 ? n - 1 : i - 1], r.pos[i], r.pos[i + 1 == n ? 0 : i + 1]) <= 0.999f
                            ? UNKNOWN
                            : NO;
+        }
+        return state[i] != NO;
     }
-    bool Possible(int i) const { return state[i] != NO; }
     bool Accepted(int i, NearCounter& w, NearCounter& h)
     {
+        if (!Possible(i)) return false;
         if (state[i] == UNKNOWN) state[i] = w.Count(r.pos[i]) < 2 && h.Count(r.pos[i]) < 2 ? YES : NO;
         return state[i] == YES;
     }
 };
+
+// Squared distances are compared as bit patterns with the sign cleared, which order as the
+// values do, with NaN above infinity.
+constexpr int32_t RULED_OUT = 0x7fc00000; // NaN
+constexpr int32_t INFINITE = 0x7f800000;
+
+inline int32_t SquaredBits(Vector3 p, float hx, float hy, float hz)
+{
+    const float dx = hx - p.x, dy = hy - p.y, dz = hz - p.z;
+    return std::bit_cast<int32_t>(dx * dx + dy * dy + dz * dz) & 0x7fffffff;
+}
+
+// The least squared distance from p to the hole's positions laid out flat (padded with NaN to
+// a multiple of 4), as SquaredBits gives them. Flat: every z is 0, so the z term adds a zero.
+template <bool Flat>
+int32_t LeastSquaredBits(Vector3 p, const float* hx, const float* hy, const float* hz, int padded)
+{
+#if defined(__SSE2__)
+    const __m128 px = _mm_set1_ps(p.x), py = _mm_set1_ps(p.y), pz = _mm_set1_ps(p.z);
+    const __m128i sign = _mm_set1_epi32(0x7fffffff);
+    __m128i least = _mm_set1_epi32(RULED_OUT);
+    for (int j = 0; j < padded; j += 4) {
+        const __m128 dx = _mm_sub_ps(_mm_loadu_ps(hx + j), px);
+        const __m128 dy = _mm_sub_ps(_mm_loadu_ps(hy + j), py);
+        __m128 sq = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+        if constexpr (!Flat) {
+            const __m128 dz = _mm_sub_ps(_mm_loadu_ps(hz + j), pz);
+            sq = _mm_add_ps(sq, _mm_mul_ps(dz, dz));
+        }
+        const __m128i bits = _mm_and_si128(_mm_castps_si128(sq), sign);
+        const __m128i smaller = _mm_cmplt_epi32(bits, least);
+        least = _mm_or_si128(_mm_and_si128(smaller, bits), _mm_andnot_si128(smaller, least));
+    }
+    alignas(16) int32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), least);
+    return std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
+#else
+    int32_t least = RULED_OUT;
+    for (int j = 0; j < padded; ++j) least = std::min(least, SquaredBits(p, hx[j], hy[j], Flat ? 0.0f : hz[j]));
+    return least;
+#endif
+}
+
+// The first part of FindBridge without its table of all pairs: the nearest pair, found again
+// after each refusal of an end, until a pair is accepted. A position that may not end a bridge
+// is ruled out when a pair near the least distance first names it rather than beforehand: the
+// least over what remains is then the least over the pairs the full search looks at, and the
+// pairs near it are the same. 1 when the pair found is not blocked (it is the bridge), 0 when
+// the full search must decide (the pair is blocked, or no pair is left).
+template <typename Blocked>
+int NearestFreeBridge(const Ring& w, const Ring& h, BridgeEnds& outerEnds, BridgeEnds& holeEnds, NearCounter& nearW,
+                      NearCounter& nearH, Blocked blocked, int& bestOuter, int& bestHole)
+{
+    Workspace& work = Work();
+    const int wn = w.Count();
+    const int hn = h.Count();
+    const int padded = (hn + 3) / 4 * 4;
+    // The hole's coordinates laid out flat; a ruled-out position is NaN there.
+    std::vector<float>& hx = work.holeX;
+    std::vector<float>& hy = work.holeY;
+    std::vector<float>& hz = work.holeZ;
+    hx.resize(padded);
+    hy.resize(padded);
+    hz.resize(padded);
+    bool flat = true;
+    for (int j = 0; j < hn; ++j) {
+        hx[j] = h.pos[j].x;
+        hy[j] = h.pos[j].y;
+        hz[j] = h.pos[j].z;
+        flat &= hz[j] == 0.0f;
+    }
+    for (int j = hn; j < padded; ++j) hx[j] = hy[j] = hz[j] = NAN;
+    for (int i = 0; i < wn; ++i) flat &= w.pos[i].z == 0.0f;
+    std::vector<int32_t>& rowLeast = work.rowLeast;
+    rowLeast.resize(wn);
+    std::vector<char>& rowOut = work.rowOut;
+    rowOut.assign(wn, 0);
+    auto rowLeastOf = [&](int i) {
+        return flat ? LeastSquaredBits<true>(w.pos[i], hx.data(), hy.data(), hz.data(), padded)
+                    : LeastSquaredBits<false>(w.pos[i], hx.data(), hy.data(), hz.data(), padded);
+    };
+    for (int i = 0; i < wn; ++i) rowLeast[i] = rowLeastOf(i);
+    // Ruling out a hole position changes the least of only the rows whose least it gave.
+    auto ruleOutHole = [&](int j) {
+        const float x = hx[j], y = hy[j], z = hz[j];
+        hx[j] = hy[j] = hz[j] = NAN;
+        for (int i = 0; i < wn; ++i)
+            if (!rowOut[i] && SquaredBits(w.pos[i], x, y, z) == rowLeast[i]) rowLeast[i] = rowLeastOf(i);
+    };
+    auto ruleOutOuter = [&](int i) {
+        rowOut[i] = 1;
+        rowLeast[i] = RULED_OUT;
+    };
+    for (;;) {
+        int32_t least = RULED_OUT;
+        for (int i = 0; i < wn; ++i) least = std::min(least, rowLeast[i]);
+        if (least >= INFINITE) return 0;
+        const int32_t within = std::bit_cast<int32_t>(std::bit_cast<float>(least) * (1.0f + 4e-6f) + 1e-30f);
+        float bestLength = 10000000.0f;
+        int outer = -1;
+        int hole = -1;
+        bool ruled = false;
+        for (int i = 0; i < wn && !ruled; ++i) {
+            if (rowLeast[i] > within) continue;
+            const Vector3 p = w.pos[i];
+            for (int j = 0; j < hn; ++j) {
+                if (SquaredBits(p, hx[j], hy[j], hz[j]) > within) continue;
+                if (!outerEnds.Possible(i)) {
+                    ruleOutOuter(i);
+                    ruled = true;
+                    break;
+                }
+                if (!holeEnds.Possible(j)) {
+                    ruleOutHole(j);
+                    ruled = true;
+                    break;
+                }
+                const float d = (h.pos[j] - p).Length();
+                if (d < bestLength) {
+                    bestLength = d;
+                    outer = i;
+                    hole = j;
+                }
+            }
+        }
+        if (ruled) continue;
+        if (outer < 0) return 0;
+        const bool outerOk = outerEnds.Accepted(outer, nearW, nearH);
+        const bool holeOk = holeEnds.Accepted(hole, nearW, nearH);
+        if (!outerOk) ruleOutOuter(outer);
+        if (!holeOk) ruleOutHole(hole);
+        if (!outerOk || !holeOk) continue;
+        if (blocked(outer, hole)) return 0;
+        bestOuter = outer;
+        bestHole = hole;
+        return 1;
+    }
+}
 
 // The shortest bridge from the working outline to the hole that no loop blocks, the earlier
 // pair in scanning order (outline position, then hole position) on equal lengths: the outcome
@@ -1446,10 +1611,10 @@ bool FindBridge(const Ring& w, const Ring& h, const std::vector<Ring*>& others, 
         for (size_t k = 0; !hit && k < others.size(); ++k) hit = SegmentBlocked(*others[k], n, a, b, pa, pb, test);
         return hit;
     };
+    if (NearestFreeBridge(w, h, outerEnds, holeEnds, nearW, nearH, blocked, bestOuter, bestHole)) return true;
 
     // Squared distances of all pairs, row by row over the hole's coordinates laid out flat (a
-    // position that cannot end a bridge is NaN there). They are kept as bit patterns with the
-    // sign cleared, which order as the values do, with NaN above infinity.
+    // position that cannot end a bridge is NaN there).
     std::vector<float>& hx = work.holeX;
     std::vector<float>& hy = work.holeY;
     std::vector<float>& hz = work.holeZ;
@@ -1462,8 +1627,8 @@ bool FindBridge(const Ring& w, const Ring& h, const std::vector<Ring*>& others, 
         hy[j] = possible ? h.pos[j].y : NAN;
         hz[j] = possible ? h.pos[j].z : NAN;
     }
-    constexpr int32_t ruledOut = 0x7fc00000; // NaN
-    constexpr int32_t infinite = 0x7f800000;
+    constexpr int32_t ruledOut = RULED_OUT;
+    constexpr int32_t infinite = INFINITE;
     std::vector<int32_t>& squared = work.squared;
     squared.resize((size_t)wn * hn);
     // The least of each row is kept, so that the pairs near the least of all are looked for
@@ -1480,8 +1645,7 @@ bool FindBridge(const Ring& w, const Ring& h, const std::vector<Ring*>& others, 
         const Vector3 p = w.pos[i];
         int32_t m = ruledOut;
         for (int j = 0; j < hn; ++j) {
-            const float dx = hx[j] - p.x, dy = hy[j] - p.y, dz = hz[j] - p.z;
-            row[j] = std::bit_cast<int32_t>(dx * dx + dy * dy + dz * dz) & 0x7fffffff;
+            row[j] = SquaredBits(p, hx[j], hy[j], hz[j]);
             m = std::min(m, row[j]);
         }
         rowLeast[i] = m;
