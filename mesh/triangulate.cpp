@@ -243,11 +243,27 @@ struct TriangleTest {
         oab = -mab.Dot(pa);
         obc = -mbc.Dot(pb);
         oca = -mca.Dot(pc);
+        SetBox(size);
+    }
+
+    void SetBox(float size)
+    {
         const float margin = LENGTH_EPS + 1e-5f * size;
         lo = Vector3{std::min(std::min(pa.x, pb.x), pc.x) - margin, std::min(std::min(pa.y, pb.y), pc.y) - margin,
                      std::min(std::min(pa.z, pb.z), pc.z) - margin};
         hi = Vector3{std::max(std::max(pa.x, pb.x), pc.x) + margin, std::max(std::max(pa.y, pb.y), pc.y) + margin,
                      std::max(std::max(pa.z, pb.z), pc.z) + margin};
+    }
+
+    // With the offsets of the planes through a-b and b-c, and whether those edges are 0.001 or
+    // shorter, at hand too (the clipper keeps them per edge).
+    TriangleTest(int ia, int ib, int ic, Vector3 qa, Vector3 qb, Vector3 qc, Vector3 nab, Vector3 nbc, Vector3 nca,
+                 float size, float offsetAb, float offsetBc, bool shortAb, bool shortBc, bool shortCa)
+        : a(ia), b(ib), c(ic), pa(qa), pb(qb), pc(qc), mab(nab), mbc(nbc), mca(nca), oab(offsetAb), obc(offsetBc)
+    {
+        degenerate = a == b || b == c || a == c || shortAb || shortBc || shortCa;
+        oca = -mca.Dot(pc);
+        SetBox(size);
     }
 
     bool Blocks(int v, Vector3 p) const
@@ -435,7 +451,10 @@ struct PlaneGrid {
     }
 };
 
-// The first pass over a block of the clipper's flat arrays: whether any of the 8 slots from i
+// The clipper's flat arrays are looked at in blocks of this many consecutive slots.
+constexpr int BLOCK_SLOTS = 4;
+
+// The first pass over a block of the clipper's flat arrays: whether any of the slots from i
 // on may pass a test, before the exact test looks at them one by one. Each lane computes what
 // the scalar form computes, operation for operation, so the answers are the same; NaN slots
 // (removed entries, padding) pass no plane test.
@@ -476,7 +495,7 @@ inline bool BlockAnyBeyond(const float* x, const float* y, const float* z, const
                            float offset, int e0, int e1)
 {
     __m128i any = _mm_setzero_si128();
-    for (int h = i; h < i + 8; h += 4) {
+    for (int h = i; h < i + BLOCK_SLOTS; h += 4) {
         const __m128 v = _mm_add_ps(Lanes::Plane<Flat>(m, x, y, z, h), _mm_set1_ps(offset));
         const __m128i ids = Lanes::Ids(id, h);
         const __m128i named = _mm_or_si128(Lanes::Is(ids, e0), Lanes::Is(ids, e1));
@@ -492,7 +511,7 @@ inline bool BlockAnyInside(const float* x, const float* y, const float* z, const
 {
     const __m128 zero = _mm_setzero_ps();
     __m128i any = _mm_setzero_si128();
-    for (int h = i; h < i + 8; h += 4) {
+    for (int h = i; h < i + BLOCK_SLOTS; h += 4) {
         const __m128 inAb = _mm_cmple_ps(_mm_add_ps(Lanes::Plane<Flat>(mab, x, y, z, h), _mm_set1_ps(oab)), zero);
         const __m128 inBc = _mm_cmple_ps(_mm_add_ps(Lanes::Plane<Flat>(mbc, x, y, z, h), _mm_set1_ps(obc)), zero);
         const __m128 inCa = _mm_cmple_ps(_mm_add_ps(Lanes::Plane<Flat>(mca, x, y, z, h), _mm_set1_ps(oca)), zero);
@@ -512,7 +531,7 @@ inline bool BlockAnyStraddling(const float* px, const float* py, const float* pz
                                int b)
 {
     __m128i any = _mm_setzero_si128();
-    for (int h = i; h < i + 8; h += 4) {
+    for (int h = i; h < i + BLOCK_SLOTS; h += 4) {
         const __m128 s0 = _mm_sub_ps(Lanes::Plane<Flat>(m, px, py, pz, h), _mm_set1_ps(sb));
         const __m128 s1 = _mm_sub_ps(Lanes::Plane<Flat>(m, qx, qy, qz, h), _mm_set1_ps(sb));
         const __m128 across = _mm_cmplt_ps(_mm_mul_ps(s0, s1), _mm_setzero_ps());
@@ -530,7 +549,7 @@ inline bool BlockAnyBeyond(const float* x, const float* y, const float* z, const
                            float offset, int e0, int e1)
 {
     int any = 0;
-    for (int k = i; k < i + 8; ++k)
+    for (int k = i; k < i + BLOCK_SLOTS; ++k)
         any |= (int)((m.x * x[k] + m.y * y[k]) + m.z * z[k] + offset > SIDE_EPS) & (int)(id[k] != e0) &
                (int)(id[k] != e1);
     return any != 0;
@@ -541,7 +560,7 @@ inline bool BlockAnyInside(const float* x, const float* y, const float* z, const
                            float oab, Vector3 mbc, float obc, Vector3 mca, float oca, int a, int b, int c)
 {
     int any = 0;
-    for (int k = i; k < i + 8; ++k)
+    for (int k = i; k < i + BLOCK_SLOTS; ++k)
         any |= (int)((mab.x * x[k] + mab.y * y[k]) + mab.z * z[k] + oab <= 0.0f) &
                (int)((mbc.x * x[k] + mbc.y * y[k]) + mbc.z * z[k] + obc <= 0.0f) &
                (int)((mca.x * x[k] + mca.y * y[k]) + mca.z * z[k] + oca <= 0.0f) & (int)(id[k] != a) &
@@ -555,7 +574,7 @@ inline bool BlockAnyStraddling(const float* px, const float* py, const float* pz
                                int b)
 {
     int any = 0;
-    for (int k = i; k < i + 8; ++k) {
+    for (int k = i; k < i + BLOCK_SLOTS; ++k) {
         const float s0 = (m.x * px[k] + m.y * py[k]) + m.z * pz[k] - sb;
         const float s1 = (m.x * qx[k] + m.y * qy[k]) + m.z * qz[k] - sb;
         any |= (int)(s0 * s1 < 0.0f) & (int)(pi[k] != a) & (int)(pi[k] != b) & (int)(qi[k] != a) & (int)(qi[k] != b);
@@ -605,7 +624,14 @@ struct LinkedRing {
     std::vector<int> edgeStamp;
     WorkArray<int> beyondNext, beyondWitness;
     WorkArray<int> planeNext; // the successor each entry's edge plane was made with, -1 = none
-    WorkArray<Vector3> planeM;
+    // The plane through an edge, facing out of the ring: m and the offset that puts the edge's
+    // first end at 0; and whether the edge is 0.001 or shorter.
+    struct EdgeData {
+        Vector3 m;
+        float offset;
+        bool isShort;
+    };
+    WorkArray<EdgeData> planes;
     WorkArray<float> extent; // the largest size of each entry's coordinates that are not NaN (0 if none)
     int lastWitness; // the entry last found beyond an edge, -1 = none
     // Why the ear at an entry was last refused, for the neighbours it had then: a corner that
@@ -627,7 +653,7 @@ struct LinkedRing {
     // another along the ring: each block has a box around its entries' first positions and a
     // box around the edges starting at its entries (grown as diagonals are added), and a scan
     // passes over a block whose box rules it out.
-    static constexpr int BLOCK = 8; // the block tests above take 8 slots
+    static constexpr int BLOCK = BLOCK_SLOTS;
     struct Box {
         Vector3 lo, hi;
         void Add(Vector3 p)
@@ -780,7 +806,7 @@ struct LinkedRing {
         entries = count;
         for (WorkArray<int>* v : {&next, &prev, &beyondNext, &planeNext, &beyondWitness}) v->Fit(count);
         alive.Fit(count);
-        planeM.Fit(count);
+        planes.Fit(count);
         extent.Fit(count);
         ears.Fit(count);
         for (WorkArray<float>* v : {&px, &py, &pz, &qx, &qy, &qz}) v->Fit(slots);
@@ -885,14 +911,21 @@ struct LinkedRing {
     // the offset that puts points of the edge at 0.
     // Kept per entry for the successor it was made with: the edge before an ear was usually
     // looked at as the walk passed it.
-    Vector3 EdgePlane(int k)
+    const EdgeData& Edge(int k)
     {
         const int j = next[k];
-        if (planeNext[k] == j) return planeM[k];
-        const Vector3 m = Normalised(n.Cross(ring->pos[j] - ring->pos[k]));
+        EdgeData& edge = planes[k];
+        if (planeNext[k] == j) return edge;
+        const Vector3 d = ring->pos[j] - ring->pos[k];
+        SetEdge(k, j, Normalised(n.Cross(d)));
+        return edge;
+    }
+    // Records the plane m for the edge from entry k to entry j.
+    void SetEdge(int k, int j, Vector3 m)
+    {
+        const Vector3 p = ring->pos[k];
         planeNext[k] = j;
-        planeM[k] = m;
-        return m;
+        planes[k] = EdgeData{m, -m.Dot(p), LengthAtMostEps(ring->pos[j] - p)};
     }
 
     // Whether the ear at entry k, between its present neighbours, may be cut. A refusal that
@@ -912,8 +945,10 @@ struct LinkedRing {
         const Vector3 pprv = r.pos[pv];
         const Vector3 pcur = r.pos[k];
         const Vector3 pnxt = r.pos[nx];
-        const Vector3 m = EdgePlane(k);
-        if (!(m.Dot(pprv) - m.Dot(pcur) <= 0.0f)) {
+        const EdgeData& bc = Edge(k);
+        const Vector3 m = bc.m;
+        // -offset is m · pcur, exactly.
+        if (!(m.Dot(pprv) + bc.offset <= 0.0f)) {
             memo.block = EAR_REFLEX;
             return false;
         }
@@ -923,8 +958,10 @@ struct LinkedRing {
         const Vector3 diagonal = Normalised(n.Cross(pnxt - pprv));
         // TriangleTest::Size from the entries' own largest coordinates: the same value.
         const float size = std::isnan(pprv.x) ? std::fabs(pprv.x) : std::max(std::max(extent[pv], extent[k]), extent[nx]);
-        const TriangleTest test(r.idx[pv], r.idx[k], r.idx[nx], pprv, pcur, pnxt, EdgePlane(pv), m,
-                                Vector3{-diagonal.x, -diagonal.y, -diagonal.z}, size);
+        const EdgeData& ab = Edge(pv);
+        const TriangleTest test(r.idx[pv], r.idx[k], r.idx[nx], pprv, pcur, pnxt, ab.m, m,
+                                Vector3{-diagonal.x, -diagonal.y, -diagonal.z}, size, ab.offset, bc.offset,
+                                ab.isShort, bc.isShort, LengthAtMostEps(pprv - pnxt));
         if (!gridded) {
             // One pass over the blocks answers both tests. Either test may refuse first: a
             // refusal is a refusal, and its reason is true while it is remembered.
@@ -1021,8 +1058,9 @@ struct LinkedRing {
             if (w < 0) return false;
             if (alive[w]) return true;
         }
-        const Vector3 m = EdgePlane(k);
-        const float offset = -m.Dot(r.pos[k]);
+        const EdgeData& edge = Edge(k);
+        const Vector3 m = edge.m;
+        const float offset = edge.offset;
         const int e0 = r.idx[k];
         const int e1 = r.idx[j];
         // Evaluated whole rather than term by term: the terms are cheap, the branches between
@@ -1306,8 +1344,7 @@ bool ClipRing(Ring& r, Vector3 n, const int* remap, Output& out)
                 out.Triangle(remap[prv], remap[vcur], remap[nxt]);
                 ring.Remove(cur);
                 // The new edge from the previous entry is the ear's diagonal: its plane is at hand.
-                ring.planeNext[pv] = nx;
-                ring.planeM[pv] = ring.earDiagonal;
+                ring.SetEdge(pv, nx, ring.earDiagonal);
                 c = ring.count;
                 failed = false;
                 steps = 0;
