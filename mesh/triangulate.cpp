@@ -688,7 +688,6 @@ struct LinkedRing {
             live.Fit(Words());
             for (int w = 0; w < Words(); ++w) live[w] = TailMask(w);
         }
-        void Kill(int b) { live[b / 64] &= ~(uint64_t{1} << (b % 64)); }
         void Set(int b, const Box& box)
         {
             lx[b] = box.lo.x, ly[b] = box.lo.y, lz[b] = box.lo.z;
@@ -713,36 +712,68 @@ struct LinkedRing {
         {
             for (int w = 0; w < Words(); ++w) mark[w] = MeetingWord<Flat>(w, lo, hi);
         }
+        // A box to meet, set up for the tests of MeetStep blocks at a time.
+        struct Probe {
+#if defined(__SSE2__)
+            __m128 lox, loy, loz, hix, hiy, hiz;
+            Probe(Vector3 lo, Vector3 hi)
+                : lox(_mm_set1_ps(lo.x)), loy(_mm_set1_ps(lo.y)), loz(_mm_set1_ps(lo.z)), hix(_mm_set1_ps(hi.x)),
+                  hiy(_mm_set1_ps(hi.y)), hiz(_mm_set1_ps(hi.z))
+            {
+            }
+#else
+            Vector3 lo, hi;
+            Probe(Vector3 l, Vector3 h) : lo(l), hi(h) {}
+#endif
+        };
+#if defined(__SSE2__)
+        static constexpr int MeetStep = 4;
+#else
+        static constexpr int MeetStep = 1;
+#endif
+        // Bit i: whether box b + i meets the probe, for the MeetStep boxes from b on.
+        template <bool Flat>
+        [[gnu::always_inline]] int Meet(const Probe& p, int b) const
+        {
+#if defined(__SSE2__)
+            // not-less and not-greater: true for NaN, as the negated comparisons are.
+            const __m128 x =
+                _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(&hx[b]), p.lox), _mm_cmpngt_ps(_mm_loadu_ps(&lx[b]), p.hix));
+            const __m128 y =
+                _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(&hy[b]), p.loy), _mm_cmpngt_ps(_mm_loadu_ps(&ly[b]), p.hiy));
+            if constexpr (Flat) return _mm_movemask_ps(_mm_and_ps(x, y));
+            const __m128 z =
+                _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(&hz[b]), p.loz), _mm_cmpngt_ps(_mm_loadu_ps(&lz[b]), p.hiz));
+            return _mm_movemask_ps(_mm_and_ps(_mm_and_ps(x, y), z));
+#else
+            return (int)!(hx[b] < p.lo.x) & (int)!(lx[b] > p.hi.x) & (int)!(hy[b] < p.lo.y) & (int)!(ly[b] > p.hi.y) &
+                   (int)!(hz[b] < p.lo.z) & (int)!(lz[b] > p.hi.z);
+#endif
+        }
         // The bits of MarkMeeting for the blocks of word w.
         template <bool Flat>
         [[gnu::always_inline]] uint64_t MeetingWord(int w, Vector3 lo, Vector3 hi) const
         {
+            const Probe probe(lo, hi);
             uint64_t bits = 0;
             const int end = std::min(count, w * 64 + 64);
-#if defined(__SSE2__)
-            const __m128 lox = _mm_set1_ps(lo.x), loy = _mm_set1_ps(lo.y), loz = _mm_set1_ps(lo.z);
-            const __m128 hix = _mm_set1_ps(hi.x), hiy = _mm_set1_ps(hi.y), hiz = _mm_set1_ps(hi.z);
-            for (int b = w * 64; b < end; b += 4) {
-                // not-less and not-greater: true for NaN, as the negated comparisons are.
-                const __m128 x =
-                    _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(&hx[b]), lox), _mm_cmpngt_ps(_mm_loadu_ps(&lx[b]), hix));
-                const __m128 y =
-                    _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(&hy[b]), loy), _mm_cmpngt_ps(_mm_loadu_ps(&ly[b]), hiy));
-                if constexpr (Flat) {
-                    bits |= (uint64_t)_mm_movemask_ps(_mm_and_ps(x, y)) << (b % 64);
-                    continue;
-                }
-                const __m128 z =
-                    _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(&hz[b]), loz), _mm_cmpngt_ps(_mm_loadu_ps(&lz[b]), hiz));
-                bits |= (uint64_t)_mm_movemask_ps(_mm_and_ps(_mm_and_ps(x, y), z)) << (b % 64);
-            }
-#else
-            for (int b = w * 64; b < end; ++b)
-                bits |= (uint64_t)((int)!(hx[b] < lo.x) & (int)!(lx[b] > hi.x) & (int)!(hy[b] < lo.y) &
-                                   (int)!(ly[b] > hi.y) & (int)!(hz[b] < lo.z) & (int)!(lz[b] > hi.z))
-                        << (b % 64);
-#endif
+            for (int b = w * 64; b < end; b += MeetStep) bits |= (uint64_t)Meet<Flat>(probe, b) << (b % 64);
             return bits & live[w];
+        }
+        // MeetingWord for two sets of boxes of the same blocks, in one pass.
+        template <bool Flat>
+        [[gnu::always_inline]] static void MeetingWords(int w, const BoxSet& first, const Probe& firstProbe,
+                                                        const BoxSet& second, const Probe& secondProbe,
+                                                        uint64_t& firstBits, uint64_t& secondBits)
+        {
+            uint64_t one = 0, two = 0;
+            const int end = std::min(first.count, w * 64 + 64);
+            for (int b = w * 64; b < end; b += MeetStep) {
+                one |= (uint64_t)first.Meet<Flat>(firstProbe, b) << (b % 64);
+                two |= (uint64_t)second.Meet<Flat>(secondProbe, b) << (b % 64);
+            }
+            firstBits = one & first.live[w];
+            secondBits = two & second.live[w];
         }
         // Bit b of mark = whether the largest plane value m · p + offset over box b lies above
         // the level. Flat: as for the block tests, the z term is a zero and is left out.
@@ -1007,10 +1038,10 @@ struct LinkedRing {
         qi[pv] = ring->idx[nx];
         // A block left without entries drops out of every scan.
         const int b = k / BLOCK;
-        if (--blockAlive[b] == 0) {
-            pointBoxes.Kill(b);
-            edgeBoxes.Kill(b);
-        }
+        // Without a branch: whether the block empties is hard to foresee.
+        const uint64_t emptied = (uint64_t)(--blockAlive[b] == 0) << (b % 64);
+        pointBoxes.live[b / 64] &= ~emptied;
+        edgeBoxes.live[b / 64] &= ~emptied;
         edgeBoxes.Add(pv / BLOCK, q);
         head = k == head ? nx : head;
         --count;
@@ -1178,10 +1209,12 @@ struct LinkedRing {
         const __m128 wsb = _mm_set1_ps(sb), woab = _mm_set1_ps(test.oab), wobc = _mm_set1_ps(test.obc);
         const __m128i wa = _mm_set1_epi32(a), wb = _mm_set1_epi32(b), wc = _mm_set1_epi32(test.b);
 #endif
+        const BoxSet::Probe triProbe(test.lo, test.hi), diagProbe(dlo, dhi);
         const int words = pointBoxes.Words();
         for (int w = 0; w < words; ++w) {
-            uint64_t triBits = triangle ? pointBoxes.MeetingWord<Flat>(w, test.lo, test.hi) : 0;
-            const uint64_t diagBits = edgeBoxes.MeetingWord<Flat>(w, dlo, dhi);
+            uint64_t triBits, diagBits;
+            BoxSet::MeetingWords<Flat>(w, pointBoxes, triProbe, edgeBoxes, diagProbe, triBits, diagBits);
+            triBits &= -(uint64_t)triangle;
             for (uint64_t bits = triBits | diagBits; bits; bits &= bits - 1) {
                 const int bit = std::countr_zero(bits);
                 const int first = (w * 64 + bit) * BLOCK;
