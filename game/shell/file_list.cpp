@@ -1,5 +1,6 @@
 #include "game/shell/file_list.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -38,7 +39,10 @@ int ListFiles(const char* folder, const char* pattern)
             full = true;
             break;
         }
-        snprintf(g_FileList[g_FileCount], FILE_NAME_SIZE, "%s", found.name);
+        // A name longer than a slot is listed cut to it.
+        const size_t length = std::min(strlen(found.name), (size_t)FILE_NAME_SIZE - 1);
+        memcpy(g_FileList[g_FileCount], found.name, length);
+        g_FileList[g_FileCount][length] = 0;
         g_FileCount++;
     } while (_findnext64i32(handle, &found) == 0);
     _findclose(handle);

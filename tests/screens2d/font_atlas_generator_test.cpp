@@ -114,7 +114,9 @@ TEST_F(FontAtlas, EachGlyphSitsAtItsPenPosition)
             }
     EXPECT_EQ(stray, 0);
     for (int k = 0; k < 223; k++)
-        if (expectInk[k]) EXPECT_TRUE(inked[k]) << "code " << 33 + k;
+        if (expectInk[k]) {
+            EXPECT_TRUE(inked[k]) << "code " << 33 + k;
+        }
     free(strip);
 }
 

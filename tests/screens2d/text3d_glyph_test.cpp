@@ -168,7 +168,7 @@ TEST_F(Text3DGlyphs, ContoursGroupIntoLettersWithHoles)
         const GlyphLayout g = ReadLayout(m, text.depth);
         EXPECT_EQ(FrontPieces(m, g.T), c.pieces) << c.ch;
     }
-    const CObject3D& o = *text.glyphMeshes['O'];
+    const CObject3D& o = *text.glyphMeshes[(unsigned char)'O'];
     const GlyphLayout g = ReadLayout(o, text.depth);
     Vector3 lo, hi;
     BoxOf(o, lo, hi);
@@ -182,19 +182,19 @@ TEST_F(Text3DGlyphs, ContoursGroupIntoLettersWithHoles)
 TEST_F(Text3DGlyphs, SpaceIsEmptyWithAnAdvanceAndGlyphsSitOnTheirBearings)
 {
     text.BuildGlyphMesh(2.0f, ' ', 0);
-    EXPECT_EQ(text.glyphMeshes[' ']->vertexCount, 0);
-    EXPECT_NEAR(text.advances[' '], 0.318, 0.01); // 651 of 2048 units per em
+    EXPECT_EQ(text.glyphMeshes[(unsigned char)' ']->vertexCount, 0);
+    EXPECT_NEAR(text.advances[(unsigned char)' '], 0.318, 0.01); // 651 of 2048 units per em
     FT_Load_Glyph(text.face, FT_Get_Char_Index(text.face, 'H'), FT_LOAD_NO_BITMAP);
     const FT_Glyph_Metrics metrics = text.face->glyph->metrics;
     text.BuildGlyphMesh(2.0f, 'H', 0);
     Vector3 lo, hi;
-    BoxOf(*text.glyphMeshes['H'], lo, hi);
+    BoxOf(*text.glyphMeshes[(unsigned char)'H'], lo, hi);
     EXPECT_NEAR(lo.x, std::floor(metrics.horiBearingX / 64.0) / 128, 1e-5);
     EXPECT_NEAR(lo.z, -std::floor(metrics.horiBearingY / 64.0) / 128, 1e-5);
     EXPECT_NEAR(hi.y, text.depth, 1e-6);
     EXPECT_NEAR(lo.y, -text.depth, 1e-6);
     EXPECT_GT(text.ascent, 100);
-    EXPECT_NEAR(text.GetGlyphTop('H'), text.ascent / 128.0f - text.tops['H'], 1e-6);
+    EXPECT_NEAR(text.GetGlyphTop('H'), text.ascent / 128.0f - text.tops[(unsigned char)'H'], 1e-6);
 }
 
 // Outlines past the limits, or broken, leave an empty mesh rather than overrunning the work arrays.
@@ -217,20 +217,20 @@ TEST_F(Text3DGlyphs, OutlinesPastTheLimitsGiveEmptyMeshes)
     metrics.horiAdvance = 8192;
     outline.n_contours = 32;
     text.BuildGlyphMeshFromOutline(2.0f, 'x', 0, outline, metrics);
-    EXPECT_EQ(text.glyphMeshes['x']->faceCount, 32 * (2 * 2 + 2 * 4));
+    EXPECT_EQ(text.glyphMeshes[(unsigned char)'x']->faceCount, 32 * (2 * 2 + 2 * 4));
     testing::internal::CaptureStderr();
     outline.n_contours = 33;
     text.BuildGlyphMeshFromOutline(2.0f, 'x', 0, outline, metrics);
-    EXPECT_EQ(text.glyphMeshes['x']->faceCount, 0);
+    EXPECT_EQ(text.glyphMeshes[(unsigned char)'x']->faceCount, 0);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("contours"), std::string::npos);
-    EXPECT_FLOAT_EQ(text.advances['x'], 1.0f);
+    EXPECT_FLOAT_EQ(text.advances[(unsigned char)'x'], 1.0f);
 
     // A contour end past the points.
     ends[0] = 5000;
     outline.n_contours = 1;
     testing::internal::CaptureStderr();
     text.BuildGlyphMeshFromOutline(2.0f, 'x', 0, outline, metrics);
-    EXPECT_EQ(text.glyphMeshes['x']->faceCount, 0);
+    EXPECT_EQ(text.glyphMeshes[(unsigned char)'x']->faceCount, 0);
     EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
 
     // Over 20,000 points once the arcs are cut (every point a control point: 2 per point).
@@ -247,7 +247,7 @@ TEST_F(Text3DGlyphs, OutlinesPastTheLimitsGiveEmptyMeshes)
     outline.contours = &end;
     testing::internal::CaptureStderr();
     text.BuildGlyphMeshFromOutline(2.0f, 'x', 0, outline, metrics);
-    EXPECT_EQ(text.glyphMeshes['x']->faceCount, 0);
+    EXPECT_EQ(text.glyphMeshes[(unsigned char)'x']->faceCount, 0);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("20000"), std::string::npos);
 }
 
@@ -280,11 +280,11 @@ TEST_F(Text3DGlyphs, StringsMergeCentredGlyphs)
     EXPECT_EQ(text.stringMesh->vertexCount, ab);
     text.stringMesh->GetCentroid(centre);
     EXPECT_VEC3_NEAR(centre, 0, 0, 0, 1e-4);
-    EXPECT_EQ(ab, text.glyphMeshes['A']->vertexCount + text.glyphMeshes['B']->vertexCount);
+    EXPECT_EQ(ab, text.glyphMeshes[(unsigned char)'A']->vertexCount + text.glyphMeshes[(unsigned char)'B']->vertexCount);
 
     text.BuildString("");
     EXPECT_EQ(text.stringMesh->vertexCount, 0);
     text.BuildString("   ");
     EXPECT_EQ(text.stringMesh->vertexCount, 0);
-    EXPECT_GT(text.advances[' '], 0.0f);
+    EXPECT_GT(text.advances[(unsigned char)' '], 0.0f);
 }

@@ -253,7 +253,9 @@ TEST_F(CompositionRead, SaveAndLoadRoundTrip)
         EXPECT_EQ(x.waveB, y.waveB);
         EXPECT_EQ(x.sizeW, y.sizeW);
         EXPECT_EQ(x.r, y.r);
-        if (x.text) EXPECT_EQ(Latin1(x.text), Latin1(y.text));
+        if (x.text) {
+            EXPECT_EQ(Latin1(x.text), Latin1(y.text));
+        }
     }
     CUiComposition::Free(a);
     CUiComposition::Free(b);

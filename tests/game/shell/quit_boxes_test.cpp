@@ -145,10 +145,10 @@ TEST_F(QuitBoxTest, VariantMessageBoxAndPause)
     DrawMediaNotice();
     g_RenderContext.EndFrame();
 
-    g_Input.keyDown['A'] = 1;
+    g_Input.keyDown[(unsigned char)'A'] = 1;
     g_Input.keyDown[VK_ESCAPE] = 1;
     PauseMusicAndInput(true, true);
-    EXPECT_EQ(g_Input.keyDown['A'], 0);
+    EXPECT_EQ(g_Input.keyDown[(unsigned char)'A'], 0);
     EXPECT_EQ(g_Input.keyDown[VK_ESCAPE], 0);
 }
 
