@@ -1558,6 +1558,21 @@ int32_t LeastSquaredBits(Vector3 p, const float* hx, const float* hy, const floa
 #endif
 }
 
+// The hole's coordinates laid out flat in the workspace, in `slots` slots: NaN where keep(j) is
+// false and past the hole's end.
+template <typename Keep>
+void LayOutHole(const Ring& h, int slots, Keep keep)
+{
+    Workspace& work = Work();
+    for (std::vector<float>* v : {&work.holeX, &work.holeY, &work.holeZ}) v->resize(slots);
+    for (int j = 0; j < slots; ++j) {
+        const bool kept = j < h.Count() && keep(j);
+        work.holeX[j] = kept ? h.pos[j].x : NAN;
+        work.holeY[j] = kept ? h.pos[j].y : NAN;
+        work.holeZ[j] = kept ? h.pos[j].z : NAN;
+    }
+}
+
 // The first part of FindBridge without its table of all pairs: the nearest pair, found again
 // after each refusal of an end, until a pair is accepted. A position that may not end a bridge
 // is ruled out when a pair near the least distance first names it rather than beforehand: the
@@ -1572,21 +1587,13 @@ int NearestFreeBridge(const Ring& w, const Ring& h, BridgeEnds& outerEnds, Bridg
     const int wn = w.Count();
     const int hn = h.Count();
     const int padded = (hn + 3) / 4 * 4;
-    // The hole's coordinates laid out flat; a ruled-out position is NaN there.
+    // The hole's coordinates laid out flat; a ruled-out position becomes NaN there.
+    LayOutHole(h, padded, [](int) { return true; });
     std::vector<float>& hx = work.holeX;
     std::vector<float>& hy = work.holeY;
     std::vector<float>& hz = work.holeZ;
-    hx.resize(padded);
-    hy.resize(padded);
-    hz.resize(padded);
     bool flat = true;
-    for (int j = 0; j < hn; ++j) {
-        hx[j] = h.pos[j].x;
-        hy[j] = h.pos[j].y;
-        hz[j] = h.pos[j].z;
-        flat &= hz[j] == 0.0f;
-    }
-    for (int j = hn; j < padded; ++j) hx[j] = hy[j] = hz[j] = NAN;
+    for (int j = 0; j < hn; ++j) flat &= hz[j] == 0.0f;
     for (int i = 0; i < wn; ++i) flat &= w.pos[i].z == 0.0f;
     std::vector<int32_t>& rowLeast = work.rowLeast;
     rowLeast.resize(wn);
@@ -1685,18 +1692,10 @@ bool FindBridge(const Ring& w, const Ring& h, const std::vector<Ring*>& others, 
 
     // Squared distances of all pairs, row by row over the hole's coordinates laid out flat (a
     // position that cannot end a bridge is NaN there).
-    std::vector<float>& hx = work.holeX;
-    std::vector<float>& hy = work.holeY;
-    std::vector<float>& hz = work.holeZ;
-    hx.resize(hn);
-    hy.resize(hn);
-    hz.resize(hn);
-    for (int j = 0; j < hn; ++j) {
-        const bool possible = holeEnds.Possible(j);
-        hx[j] = possible ? h.pos[j].x : NAN;
-        hy[j] = possible ? h.pos[j].y : NAN;
-        hz[j] = possible ? h.pos[j].z : NAN;
-    }
+    LayOutHole(h, hn, [&](int j) { return holeEnds.Possible(j); });
+    const std::vector<float>& hx = work.holeX;
+    const std::vector<float>& hy = work.holeY;
+    const std::vector<float>& hz = work.holeZ;
     constexpr int32_t ruledOut = RULED_OUT;
     constexpr int32_t infinite = INFINITE;
     std::vector<int32_t>& squared = work.squared;
