@@ -451,8 +451,10 @@ struct PlaneGrid {
     }
 };
 
-// The clipper's flat arrays are looked at in blocks of this many consecutive slots.
-constexpr int BLOCK_SLOTS = 4;
+// The clipper's flat arrays are looked at in blocks of this many consecutive slots. The size is
+// part of the result: a vertex with a NaN coordinate blocks an ear in the exact triangle test,
+// and that test sees it only when another slot of its block passes the first pass.
+constexpr int BLOCK_SLOTS = 8;
 
 // The first pass over a block of the clipper's flat arrays: whether any of the slots from i
 // on may pass a test, before the exact test looks at them one by one. Each lane computes what
