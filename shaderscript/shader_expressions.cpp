@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 // Nesting deeper than this is refused as a syntax error rather than risking the stack.
 constexpr int MAX_EXPRESSION_DEPTH = 128;
@@ -330,7 +331,7 @@ void CShaderCompiler::EmitScalarOfOperand(int operation, int cpuOpcode, const ch
     // The components the target writes, and its register without them.
     const int targetDot = FindSwizzleDot(target);
     const char* written = targetDot >= 0 ? target + targetDot + 1 : "xyzw";
-    char targetBase[SCRATCH_TEXT_SIZE], base[SCRATCH_TEXT_SIZE], source[SCRATCH_TEXT_SIZE], part[SCRATCH_TEXT_SIZE];
+    char targetBase[SCRATCH_TEXT_SIZE], base[SCRATCH_TEXT_SIZE], part[SCRATCH_TEXT_SIZE];
     snprintf(targetBase, sizeof(targetBase), "%.*s", targetDot >= 0 ? targetDot : (int)strlen(target), target);
     if (Form() == FORM_CPU)
     {
@@ -349,10 +350,10 @@ void CShaderCompiler::EmitScalarOfOperand(int operation, int cpuOpcode, const ch
             {
                 char letter;
                 SwizzleComponent(operand, ComponentIndex(*k), base, sizeof(base), &letter);
-                snprintf(source, sizeof(source), "%s.%c", base, letter);
-                snprintf(part, sizeof(part), "%s.%c", targetBase, *k);
-                EmitCpuInstruction(0, w, source, nullptr);
-                EmitCpuInstruction(cpuOpcode, part, w, nullptr);
+                const std::string component = std::string(base) + '.' + letter;
+                const std::string targetComponent = std::string(targetBase) + '.' + *k;
+                EmitCpuInstruction(0, w, component.c_str(), nullptr);
+                EmitCpuInstruction(cpuOpcode, targetComponent.c_str(), w, nullptr);
             }
         }
         else

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "game/brick_grid.h"
 #include "game/brick_types.h"
@@ -67,9 +68,8 @@ void OpenListBox(int* flag)
 
 void StartSave()
 {
-    char name[EDITOR_NAME_SIZE];
-    snprintf(name, sizeof name, "%s%d", g_EditorFilePrefix, g_EditorBackdrop);
-    SetEditorTextEntry(name);
+    // The entry keeps what fits of the suggestion.
+    SetEditorTextEntry((g_EditorFilePrefix + std::to_string(g_EditorBackdrop)).c_str());
     OpenListBox(&g_EditorSaveDialog);
     g_Input.keyTyped = 0;
 }
