@@ -451,12 +451,7 @@ struct PlaneGrid {
     }
 };
 
-// The clipper's flat arrays are looked at in blocks of this many consecutive slots. The size is
-// part of the result: a vertex with a NaN coordinate blocks an ear in the exact triangle test,
-// and that test sees it only when another slot of its block passes the first pass.
-constexpr int BLOCK_SLOTS = 8;
-
-// The first pass over a block of the clipper's flat arrays: whether any of the slots from i
+// The first pass over a block of the clipper's flat arrays: whether any of the Slots slots from i
 // on may pass a test, before the exact test looks at them one by one. Each lane computes what
 // the scalar form computes, operation for operation, so the answers are the same; NaN slots
 // (removed entries, padding) pass no plane test.
@@ -492,12 +487,12 @@ struct Lanes {
 };
 
 // Some slot more than SIDE_EPS in front of the plane m, offset, naming neither e0 nor e1.
-template <bool Flat>
+template <bool Flat, int Slots>
 inline bool BlockAnyBeyond(const float* x, const float* y, const float* z, const int* id, int i, Vector3 m,
                            float offset, int e0, int e1)
 {
     __m128i any = _mm_setzero_si128();
-    for (int h = i; h < i + BLOCK_SLOTS; h += 4) {
+    for (int h = i; h < i + Slots; h += 4) {
         const __m128 v = _mm_add_ps(Lanes::Plane<Flat>(m, x, y, z, h), _mm_set1_ps(offset));
         const __m128i ids = Lanes::Ids(id, h);
         const __m128i named = _mm_or_si128(Lanes::Is(ids, e0), Lanes::Is(ids, e1));
@@ -507,13 +502,13 @@ inline bool BlockAnyBeyond(const float* x, const float* y, const float* z, const
 }
 
 // Some slot on the inner side of all three planes, naming none of a, b, c.
-template <bool Flat>
+template <bool Flat, int Slots>
 inline bool BlockAnyInside(const float* x, const float* y, const float* z, const int* id, int i, Vector3 mab,
                            float oab, Vector3 mbc, float obc, Vector3 mca, float oca, int a, int b, int c)
 {
     const __m128 zero = _mm_setzero_ps();
     __m128i any = _mm_setzero_si128();
-    for (int h = i; h < i + BLOCK_SLOTS; h += 4) {
+    for (int h = i; h < i + Slots; h += 4) {
         const __m128 inAb = _mm_cmple_ps(_mm_add_ps(Lanes::Plane<Flat>(mab, x, y, z, h), _mm_set1_ps(oab)), zero);
         const __m128 inBc = _mm_cmple_ps(_mm_add_ps(Lanes::Plane<Flat>(mbc, x, y, z, h), _mm_set1_ps(obc)), zero);
         const __m128 inCa = _mm_cmple_ps(_mm_add_ps(Lanes::Plane<Flat>(mca, x, y, z, h), _mm_set1_ps(oca)), zero);
@@ -527,13 +522,13 @@ inline bool BlockAnyInside(const float* x, const float* y, const float* z, const
 
 // Some edge (from p to q) whose ends lie on both sides of the line m · p = sb and name neither
 // a nor b.
-template <bool Flat>
+template <bool Flat, int Slots>
 inline bool BlockAnyStraddling(const float* px, const float* py, const float* pz, const int* pi, const float* qx,
                                const float* qy, const float* qz, const int* qi, int i, Vector3 m, float sb, int a,
                                int b)
 {
     __m128i any = _mm_setzero_si128();
-    for (int h = i; h < i + BLOCK_SLOTS; h += 4) {
+    for (int h = i; h < i + Slots; h += 4) {
         const __m128 s0 = _mm_sub_ps(Lanes::Plane<Flat>(m, px, py, pz, h), _mm_set1_ps(sb));
         const __m128 s1 = _mm_sub_ps(Lanes::Plane<Flat>(m, qx, qy, qz, h), _mm_set1_ps(sb));
         const __m128 across = _mm_cmplt_ps(_mm_mul_ps(s0, s1), _mm_setzero_ps());
@@ -546,23 +541,23 @@ inline bool BlockAnyStraddling(const float* px, const float* py, const float* pz
     return _mm_movemask_epi8(any) != 0;
 }
 #else
-template <bool>
+template <bool, int Slots>
 inline bool BlockAnyBeyond(const float* x, const float* y, const float* z, const int* id, int i, Vector3 m,
                            float offset, int e0, int e1)
 {
     int any = 0;
-    for (int k = i; k < i + BLOCK_SLOTS; ++k)
+    for (int k = i; k < i + Slots; ++k)
         any |= (int)((m.x * x[k] + m.y * y[k]) + m.z * z[k] + offset > SIDE_EPS) & (int)(id[k] != e0) &
                (int)(id[k] != e1);
     return any != 0;
 }
 
-template <bool>
+template <bool, int Slots>
 inline bool BlockAnyInside(const float* x, const float* y, const float* z, const int* id, int i, Vector3 mab,
                            float oab, Vector3 mbc, float obc, Vector3 mca, float oca, int a, int b, int c)
 {
     int any = 0;
-    for (int k = i; k < i + BLOCK_SLOTS; ++k)
+    for (int k = i; k < i + Slots; ++k)
         any |= (int)((mab.x * x[k] + mab.y * y[k]) + mab.z * z[k] + oab <= 0.0f) &
                (int)((mbc.x * x[k] + mbc.y * y[k]) + mbc.z * z[k] + obc <= 0.0f) &
                (int)((mca.x * x[k] + mca.y * y[k]) + mca.z * z[k] + oca <= 0.0f) & (int)(id[k] != a) &
@@ -570,13 +565,13 @@ inline bool BlockAnyInside(const float* x, const float* y, const float* z, const
     return any != 0;
 }
 
-template <bool>
+template <bool, int Slots>
 inline bool BlockAnyStraddling(const float* px, const float* py, const float* pz, const int* pi, const float* qx,
                                const float* qy, const float* qz, const int* qi, int i, Vector3 m, float sb, int a,
                                int b)
 {
     int any = 0;
-    for (int k = i; k < i + BLOCK_SLOTS; ++k) {
+    for (int k = i; k < i + Slots; ++k) {
         const float s0 = (m.x * px[k] + m.y * py[k]) + m.z * pz[k] - sb;
         const float s1 = (m.x * qx[k] + m.y * qy[k]) + m.z * qz[k] - sb;
         any |= (int)(s0 * s1 < 0.0f) & (int)(pi[k] != a) & (int)(pi[k] != b) & (int)(qi[k] != a) & (int)(qi[k] != b);
@@ -604,11 +599,173 @@ struct WorkArray {
     const T* data() const { return items.get(); }
 };
 
+// A box around positions.
+struct Box {
+    Vector3 lo, hi;
+    void Add(Vector3 p)
+    {
+        lo = Vector3{std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = Vector3{std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+};
+
+// The blocks' boxes as flat arrays, so that one pass marks the blocks a scan must visit:
+// one bit per block, set where the scan must look, so the scan steps from set bit to set
+// bit. The arrays run to a multiple of 4 blocks; the bits past the last block stay clear.
+struct BoxSet {
+    WorkArray<float> lx, ly, lz, hx, hy, hz;
+    WorkArray<uint64_t> live; // one bit per block that still holds an entry
+    int count = 0;
+
+    void Resize(int n)
+    {
+        count = n;
+        // Every block's box is set after this; the padding past the last block is zeroed.
+        const int padded = (n + 3) / 4 * 4;
+        for (WorkArray<float>* v : {&lx, &ly, &lz, &hx, &hy, &hz}) {
+            v->Fit(padded);
+            std::fill(v->data() + n, v->data() + padded, 0.0f);
+        }
+        live.Fit(Words());
+        for (int w = 0; w < Words(); ++w) live[w] = TailMask(w);
+    }
+    void Set(int b, const Box& box)
+    {
+        lx[b] = box.lo.x, ly[b] = box.lo.y, lz[b] = box.lo.z;
+        hx[b] = box.hi.x, hy[b] = box.hi.y, hz[b] = box.hi.z;
+    }
+    void Add(int b, Vector3 p)
+    {
+        lx[b] = std::min(lx[b], p.x), ly[b] = std::min(ly[b], p.y), lz[b] = std::min(lz[b], p.z);
+        hx[b] = std::max(hx[b], p.x), hy[b] = std::max(hy[b], p.y), hz[b] = std::max(hz[b], p.z);
+    }
+    int Words() const { return (count + 63) / 64; }
+    // Bits of the blocks of word w that lie past the last block are cleared.
+    uint64_t TailMask(int w) const
+    {
+        const int left = count - w * 64;
+        return left >= 64 ? ~uint64_t{0} : (uint64_t{1} << left) - 1;
+    }
+    // Bit b of mark = whether box b meets the box from lo to hi. Flat: every box lies in
+    // z = 0 and the box from lo to hi reaches across it, so the z test passes and is left out.
+    template <bool Flat>
+    void MarkMeeting(Vector3 lo, Vector3 hi, uint64_t* mark) const
+    {
+        for (int w = 0; w < Words(); ++w) mark[w] = MeetingWord<Flat>(w, lo, hi);
+    }
+    // A box to meet, set up for the tests of MeetStep blocks at a time.
+    struct Probe {
+#if defined(__SSE2__)
+        __m128 lox, loy, loz, hix, hiy, hiz;
+        Probe(Vector3 lo, Vector3 hi)
+            : lox(_mm_set1_ps(lo.x)), loy(_mm_set1_ps(lo.y)), loz(_mm_set1_ps(lo.z)), hix(_mm_set1_ps(hi.x)),
+              hiy(_mm_set1_ps(hi.y)), hiz(_mm_set1_ps(hi.z))
+        {
+        }
+#else
+        Vector3 lo, hi;
+        Probe(Vector3 l, Vector3 h) : lo(l), hi(h) {}
+#endif
+    };
+#if defined(__SSE2__)
+    static constexpr int MeetStep = 4;
+#else
+    static constexpr int MeetStep = 1;
+#endif
+    // Bit i: whether box b + i meets the probe, for the MeetStep boxes from b on.
+    template <bool Flat>
+    [[gnu::always_inline]] int Meet(const Probe& p, int b) const
+    {
+#if defined(__SSE2__)
+        // not-less and not-greater: true for NaN, as the negated comparisons are.
+        const __m128 x =
+            _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(&hx[b]), p.lox), _mm_cmpngt_ps(_mm_loadu_ps(&lx[b]), p.hix));
+        const __m128 y =
+            _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(&hy[b]), p.loy), _mm_cmpngt_ps(_mm_loadu_ps(&ly[b]), p.hiy));
+        if constexpr (Flat) return _mm_movemask_ps(_mm_and_ps(x, y));
+        const __m128 z =
+            _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(&hz[b]), p.loz), _mm_cmpngt_ps(_mm_loadu_ps(&lz[b]), p.hiz));
+        return _mm_movemask_ps(_mm_and_ps(_mm_and_ps(x, y), z));
+#else
+        return (int)!(hx[b] < p.lo.x) & (int)!(lx[b] > p.hi.x) & (int)!(hy[b] < p.lo.y) & (int)!(ly[b] > p.hi.y) &
+               (int)!(hz[b] < p.lo.z) & (int)!(lz[b] > p.hi.z);
+#endif
+    }
+    // The bits of MarkMeeting for the blocks of word w.
+    template <bool Flat>
+    [[gnu::always_inline]] uint64_t MeetingWord(int w, Vector3 lo, Vector3 hi) const
+    {
+        const Probe probe(lo, hi);
+        uint64_t bits = 0;
+        const int end = std::min(count, w * 64 + 64);
+        for (int b = w * 64; b < end; b += MeetStep) bits |= (uint64_t)Meet<Flat>(probe, b) << (b % 64);
+        return bits & live[w];
+    }
+    // MeetingWord for two sets of boxes of the same blocks, in one pass.
+    template <bool Flat>
+    [[gnu::always_inline]] static void MeetingWords(int w, const BoxSet& first, const Probe& firstProbe,
+                                                    const BoxSet& second, const Probe& secondProbe,
+                                                    uint64_t& firstBits, uint64_t& secondBits)
+    {
+        uint64_t one = 0, two = 0;
+        const int end = std::min(first.count, w * 64 + 64);
+        for (int b = w * 64; b < end; b += MeetStep) {
+            one |= (uint64_t)first.Meet<Flat>(firstProbe, b) << (b % 64);
+            two |= (uint64_t)second.Meet<Flat>(secondProbe, b) << (b % 64);
+        }
+        firstBits = one & first.live[w];
+        secondBits = two & second.live[w];
+    }
+    // Bit b of mark = whether the largest plane value m · p + offset over box b lies above
+    // the level. Flat: as for the block tests, the z term is a zero and is left out.
+    template <bool Flat>
+    void MarkAbove(Vector3 m, float offset, float level, uint64_t* mark) const
+    {
+#if defined(__SSE2__)
+        const __m128 mx = _mm_set1_ps(m.x), my = _mm_set1_ps(m.y), mz = _mm_set1_ps(m.z);
+        (void)mz;
+        const __m128 off = _mm_set1_ps(offset), lev = _mm_set1_ps(level);
+#endif
+        for (int w = 0; w < Words(); ++w) {
+            uint64_t bits = 0;
+            const int end = std::min(count, w * 64 + 64);
+#if defined(__SSE2__)
+            for (int b = w * 64; b < end; b += 4) {
+                // max(q, p) gives p < q ? q : p, NaN and signed zeros alike.
+                const __m128 x =
+                    _mm_max_ps(_mm_mul_ps(mx, _mm_loadu_ps(&hx[b])), _mm_mul_ps(mx, _mm_loadu_ps(&lx[b])));
+                const __m128 y =
+                    _mm_max_ps(_mm_mul_ps(my, _mm_loadu_ps(&hy[b])), _mm_mul_ps(my, _mm_loadu_ps(&ly[b])));
+                __m128 high = _mm_add_ps(x, y);
+                if constexpr (!Flat) {
+                    const __m128 z = _mm_max_ps(_mm_mul_ps(mz, _mm_loadu_ps(&hz[b])),
+                                                _mm_mul_ps(mz, _mm_loadu_ps(&lz[b])));
+                    high = _mm_add_ps(high, z);
+                }
+                bits |= (uint64_t)_mm_movemask_ps(_mm_cmpnle_ps(_mm_add_ps(high, off), lev)) << (b % 64);
+            }
+#else
+            for (int b = w * 64; b < end; ++b) {
+                const float ax = m.x * lx[b], bx = m.x * hx[b];
+                const float ay = m.y * ly[b], by = m.y * hy[b];
+                const float az = m.z * lz[b], bz = m.z * hz[b];
+                const float high = ((ax < bx ? bx : ax) + (ay < by ? by : ay)) + (az < bz ? bz : az);
+                bits |= (uint64_t)(int)!(high + offset <= level) << (b % 64);
+            }
+#endif
+            mark[w] = bits & live[w];
+        }
+    }
+};
+
 // The ring under ear clipping: entries linked in loop order and removed by unlinking. The
 // triangle and diagonal tests visit only what lies near the ear: through boxes around blocks of
 // entries, or, for very long rings, where a pass over all the boxes would cost more, through
 // grids of the entries and of the edges. Either way the tests give what a scan of the whole
-// ring gives. One is kept per thread and reset for each ring, so its arrays are allocated once.
+// ring gives. The flat arrays are looked at in blocks of Block consecutive slots (see ClipRing
+// for the choice). One of each size is kept per thread and reset for each ring, so its arrays
+// are allocated once.
+template <int Block>
 struct LinkedRing {
     // Rings shorter than this are searched through block boxes, longer ones through grids.
     static constexpr int GRID_MIN_ENTRIES = 2048;
@@ -655,169 +812,13 @@ struct LinkedRing {
     // another along the ring: each block has a box around its entries' first positions and a
     // box around the edges starting at its entries (grown as diagonals are added), and a scan
     // passes over a block whose box rules it out.
-    static constexpr int BLOCK = BLOCK_SLOTS;
-    struct Box {
-        Vector3 lo, hi;
-        void Add(Vector3 p)
-        {
-            lo = Vector3{std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-            hi = Vector3{std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
-        }
-    };
+    static constexpr int BLOCK = Block;
     WorkArray<float> px, py, pz;
     WorkArray<int> ix;
     int entries; // the ring's entries at the start, the slots in use
     // The same for the entry that follows each slot's entry: the far end of its edge.
     WorkArray<float> qx, qy, qz;
     WorkArray<int> qi;
-    // The blocks' boxes as flat arrays, so that one pass marks the blocks a scan must visit:
-    // one bit per block, set where the scan must look, so the scan steps from set bit to set
-    // bit. The arrays run to a multiple of 4 blocks; the bits past the last block stay clear.
-    struct BoxSet {
-        WorkArray<float> lx, ly, lz, hx, hy, hz;
-        WorkArray<uint64_t> live; // one bit per block that still holds an entry
-        int count = 0;
-
-        void Resize(int n)
-        {
-            count = n;
-            // Every block's box is set after this; the padding past the last block is zeroed.
-            const int padded = (n + 3) / 4 * 4;
-            for (WorkArray<float>* v : {&lx, &ly, &lz, &hx, &hy, &hz}) {
-                v->Fit(padded);
-                std::fill(v->data() + n, v->data() + padded, 0.0f);
-            }
-            live.Fit(Words());
-            for (int w = 0; w < Words(); ++w) live[w] = TailMask(w);
-        }
-        void Set(int b, const Box& box)
-        {
-            lx[b] = box.lo.x, ly[b] = box.lo.y, lz[b] = box.lo.z;
-            hx[b] = box.hi.x, hy[b] = box.hi.y, hz[b] = box.hi.z;
-        }
-        void Add(int b, Vector3 p)
-        {
-            lx[b] = std::min(lx[b], p.x), ly[b] = std::min(ly[b], p.y), lz[b] = std::min(lz[b], p.z);
-            hx[b] = std::max(hx[b], p.x), hy[b] = std::max(hy[b], p.y), hz[b] = std::max(hz[b], p.z);
-        }
-        int Words() const { return (count + 63) / 64; }
-        // Bits of the blocks of word w that lie past the last block are cleared.
-        uint64_t TailMask(int w) const
-        {
-            const int left = count - w * 64;
-            return left >= 64 ? ~uint64_t{0} : (uint64_t{1} << left) - 1;
-        }
-        // Bit b of mark = whether box b meets the box from lo to hi. Flat: every box lies in
-        // z = 0 and the box from lo to hi reaches across it, so the z test passes and is left out.
-        template <bool Flat>
-        void MarkMeeting(Vector3 lo, Vector3 hi, uint64_t* mark) const
-        {
-            for (int w = 0; w < Words(); ++w) mark[w] = MeetingWord<Flat>(w, lo, hi);
-        }
-        // A box to meet, set up for the tests of MeetStep blocks at a time.
-        struct Probe {
-#if defined(__SSE2__)
-            __m128 lox, loy, loz, hix, hiy, hiz;
-            Probe(Vector3 lo, Vector3 hi)
-                : lox(_mm_set1_ps(lo.x)), loy(_mm_set1_ps(lo.y)), loz(_mm_set1_ps(lo.z)), hix(_mm_set1_ps(hi.x)),
-                  hiy(_mm_set1_ps(hi.y)), hiz(_mm_set1_ps(hi.z))
-            {
-            }
-#else
-            Vector3 lo, hi;
-            Probe(Vector3 l, Vector3 h) : lo(l), hi(h) {}
-#endif
-        };
-#if defined(__SSE2__)
-        static constexpr int MeetStep = 4;
-#else
-        static constexpr int MeetStep = 1;
-#endif
-        // Bit i: whether box b + i meets the probe, for the MeetStep boxes from b on.
-        template <bool Flat>
-        [[gnu::always_inline]] int Meet(const Probe& p, int b) const
-        {
-#if defined(__SSE2__)
-            // not-less and not-greater: true for NaN, as the negated comparisons are.
-            const __m128 x =
-                _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(&hx[b]), p.lox), _mm_cmpngt_ps(_mm_loadu_ps(&lx[b]), p.hix));
-            const __m128 y =
-                _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(&hy[b]), p.loy), _mm_cmpngt_ps(_mm_loadu_ps(&ly[b]), p.hiy));
-            if constexpr (Flat) return _mm_movemask_ps(_mm_and_ps(x, y));
-            const __m128 z =
-                _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(&hz[b]), p.loz), _mm_cmpngt_ps(_mm_loadu_ps(&lz[b]), p.hiz));
-            return _mm_movemask_ps(_mm_and_ps(_mm_and_ps(x, y), z));
-#else
-            return (int)!(hx[b] < p.lo.x) & (int)!(lx[b] > p.hi.x) & (int)!(hy[b] < p.lo.y) & (int)!(ly[b] > p.hi.y) &
-                   (int)!(hz[b] < p.lo.z) & (int)!(lz[b] > p.hi.z);
-#endif
-        }
-        // The bits of MarkMeeting for the blocks of word w.
-        template <bool Flat>
-        [[gnu::always_inline]] uint64_t MeetingWord(int w, Vector3 lo, Vector3 hi) const
-        {
-            const Probe probe(lo, hi);
-            uint64_t bits = 0;
-            const int end = std::min(count, w * 64 + 64);
-            for (int b = w * 64; b < end; b += MeetStep) bits |= (uint64_t)Meet<Flat>(probe, b) << (b % 64);
-            return bits & live[w];
-        }
-        // MeetingWord for two sets of boxes of the same blocks, in one pass.
-        template <bool Flat>
-        [[gnu::always_inline]] static void MeetingWords(int w, const BoxSet& first, const Probe& firstProbe,
-                                                        const BoxSet& second, const Probe& secondProbe,
-                                                        uint64_t& firstBits, uint64_t& secondBits)
-        {
-            uint64_t one = 0, two = 0;
-            const int end = std::min(first.count, w * 64 + 64);
-            for (int b = w * 64; b < end; b += MeetStep) {
-                one |= (uint64_t)first.Meet<Flat>(firstProbe, b) << (b % 64);
-                two |= (uint64_t)second.Meet<Flat>(secondProbe, b) << (b % 64);
-            }
-            firstBits = one & first.live[w];
-            secondBits = two & second.live[w];
-        }
-        // Bit b of mark = whether the largest plane value m · p + offset over box b lies above
-        // the level. Flat: as for the block tests, the z term is a zero and is left out.
-        template <bool Flat>
-        void MarkAbove(Vector3 m, float offset, float level, uint64_t* mark) const
-        {
-#if defined(__SSE2__)
-            const __m128 mx = _mm_set1_ps(m.x), my = _mm_set1_ps(m.y), mz = _mm_set1_ps(m.z);
-            (void)mz;
-            const __m128 off = _mm_set1_ps(offset), lev = _mm_set1_ps(level);
-#endif
-            for (int w = 0; w < Words(); ++w) {
-                uint64_t bits = 0;
-                const int end = std::min(count, w * 64 + 64);
-#if defined(__SSE2__)
-                for (int b = w * 64; b < end; b += 4) {
-                    // max(q, p) gives p < q ? q : p, NaN and signed zeros alike.
-                    const __m128 x =
-                        _mm_max_ps(_mm_mul_ps(mx, _mm_loadu_ps(&hx[b])), _mm_mul_ps(mx, _mm_loadu_ps(&lx[b])));
-                    const __m128 y =
-                        _mm_max_ps(_mm_mul_ps(my, _mm_loadu_ps(&hy[b])), _mm_mul_ps(my, _mm_loadu_ps(&ly[b])));
-                    __m128 high = _mm_add_ps(x, y);
-                    if constexpr (!Flat) {
-                        const __m128 z = _mm_max_ps(_mm_mul_ps(mz, _mm_loadu_ps(&hz[b])),
-                                                    _mm_mul_ps(mz, _mm_loadu_ps(&lz[b])));
-                        high = _mm_add_ps(high, z);
-                    }
-                    bits |= (uint64_t)_mm_movemask_ps(_mm_cmpnle_ps(_mm_add_ps(high, off), lev)) << (b % 64);
-                }
-#else
-                for (int b = w * 64; b < end; ++b) {
-                    const float ax = m.x * lx[b], bx = m.x * hx[b];
-                    const float ay = m.y * ly[b], by = m.y * hy[b];
-                    const float az = m.z * lz[b], bz = m.z * hz[b];
-                    const float high = ((ax < bx ? bx : ax) + (ay < by ? by : ay)) + (az < bz ? bz : az);
-                    bits |= (uint64_t)(int)!(high + offset <= level) << (b % 64);
-                }
-#endif
-                mark[w] = bits & live[w];
-            }
-        }
-    };
     BoxSet pointBoxes, edgeBoxes;
     WorkArray<int> blockAlive; // entries left in each block
     mutable WorkArray<uint64_t> marks;
@@ -1071,7 +1072,7 @@ struct LinkedRing {
             for (uint64_t bits = mark[w]; bits; bits &= bits - 1) {
                 const int b = (w * 64 + std::countr_zero(bits)) * BLOCK;
                 const int e = std::min(entries, b + BLOCK);
-                if (!BlockAnyBeyond<Flat>(x, y, z, id, b, m, offset, e0, e1)) continue;
+                if (!BlockAnyBeyond<Flat, BLOCK>(x, y, z, id, b, m, offset, e0, e1)) continue;
                 for (int i = b; i < e; ++i)
                     if ((m.x * x[i] + m.y * y[i]) + m.z * z[i] + offset > SIDE_EPS && id[i] != e0 && id[i] != e1)
                         return i;
@@ -1173,7 +1174,7 @@ struct LinkedRing {
             for (uint64_t bits = mark[w]; bits; bits &= bits - 1) {
                 const int first = (w * 64 + std::countr_zero(bits)) * BLOCK;
                 const int e = std::min(entries, first + BLOCK);
-                if (!BlockAnyStraddling<Flat>(px.data(), py.data(), pz.data(), ix.data(), qx.data(), qy.data(),
+                if (!BlockAnyStraddling<Flat, BLOCK>(px.data(), py.data(), pz.data(), ix.data(), qx.data(), qy.data(),
                                               qz.data(), qi.data(), first, m, sb, a, b))
                     continue;
                 for (int k = first; k < e; ++k)
@@ -1248,10 +1249,10 @@ struct LinkedRing {
                 acrossBits &= -(int)doDiag;
                 const bool maybeIn = doTri & (_mm_movemask_epi8(anyIn) != 0);
 #else
-                const bool maybeIn = doTri && BlockAnyInside<Flat>(x, y, z, id, first, test.mab, test.oab, test.mbc,
+                const bool maybeIn = doTri && BlockAnyInside<Flat, BLOCK>(x, y, z, id, first, test.mab, test.oab, test.mbc,
                                                                    test.obc, test.mca, test.oca, test.a, test.b,
                                                                    test.c);
-                const int acrossBits = doDiag && BlockAnyStraddling<Flat>(x, y, z, id, qx.data(), qy.data(), qz.data(),
+                const int acrossBits = doDiag && BlockAnyStraddling<Flat, BLOCK>(x, y, z, id, qx.data(), qy.data(), qz.data(),
                                                                           qi.data(), first, m, sb, a, b)
                                            ? (1 << (e - first)) - 1
                                            : 0;
@@ -1311,7 +1312,7 @@ struct LinkedRing {
             for (uint64_t bits = mark[w]; bits; bits &= bits - 1) {
                 const int b = (w * 64 + std::countr_zero(bits)) * BLOCK;
                 const int e = std::min(entries, b + BLOCK);
-                if (!BlockAnyInside<Flat>(x, y, z, id, b, test.mab, test.oab, test.mbc, test.obc, test.mca, test.oca,
+                if (!BlockAnyInside<Flat, BLOCK>(x, y, z, id, b, test.mab, test.oab, test.mbc, test.obc, test.mca, test.oca,
                                           test.a, test.b, test.c))
                     continue;
                 for (int k = b; k < e; ++k)
@@ -1334,7 +1335,8 @@ struct Workspace {
     std::vector<char> turnsRight;
     std::vector<int> remap;
     std::vector<int> copied; // the indices given a copy by the call under way
-    LinkedRing linked;
+    LinkedRing<4> linked4;
+    LinkedRing<8> linked8;
     // The bridge search: the pairs left after a blocked one, by length; which positions may
     // end a bridge; both loops sorted by x; the hole's coordinates laid out flat; the squared
     // distances of all pairs.
@@ -1353,15 +1355,14 @@ Workspace& Work()
     return work;
 }
 
-// Ear clipping, then a fan over what is left. Returns false when a fan triangle turned the
-// wrong way or the output was full.
-bool ClipRing(Ring& r, Vector3 n, const int* remap, Output& out)
+// The ear clipping proper, on a linked ring of either block size. The entries it leaves go to
+// rest, from the first entry on; c is what the walk's count of edges to pass stopped at.
+template <typename Linked>
+void ClipEars(Linked& ring, const Ring& r, Vector3 n, const int* remap, Output& out, int& c, Ring& rest)
 {
-    Workspace& work = Work();
-    LinkedRing& ring = work.linked;
     ring.Reset(r, n);
     int cur = ring.head;
-    int c = ring.count;
+    c = ring.count;
     bool failed = false;
     int steps = 0;
     while (c > 1 && steps < 2 * ring.count) {
@@ -1392,14 +1393,39 @@ bool ClipRing(Ring& r, Vector3 n, const int* remap, Output& out)
         }
         ++steps;
     }
-    // What is left, from the first entry on.
-    Ring& rest = work.spare;
     rest.idx.clear();
     rest.pos.clear();
     for (int k = ring.head, step = 0; step < ring.count; ++step, k = ring.next[k]) {
         rest.idx.push_back(r.idx[k]);
         rest.pos.push_back(r.pos[k]);
     }
+}
+
+// Whether the clipper may look at the ring in blocks of 4 slots rather than 8 (faster). The
+// blocks only choose which slots the exact tests see, and a slot the first pass rules out fails
+// the exact test too, except a vertex whose own plane values are NaN: the exact triangle test
+// counts it as blocking and sees it only when another slot of its block passes the first pass,
+// so for such rings the block size is part of the result and stays 8. Finite coordinates within
+// 1e15 and a normal within 1e3 keep every vertex's plane values finite.
+bool SmallBlocksKeepResult(const Ring& r, Vector3 n)
+{
+    bool bounded = std::fabs(n.x) <= 1e3f && std::fabs(n.y) <= 1e3f && std::fabs(n.z) <= 1e3f;
+    for (const Vector3& p : r.pos)
+        bounded &= std::fabs(p.x) <= 1e15f && std::fabs(p.y) <= 1e15f && std::fabs(p.z) <= 1e15f;
+    return bounded;
+}
+
+// Ear clipping, then a fan over what is left. Returns false when a fan triangle turned the
+// wrong way or the output was full.
+bool ClipRing(Ring& r, Vector3 n, const int* remap, Output& out)
+{
+    Workspace& work = Work();
+    Ring& rest = work.spare;
+    int c = 0;
+    if (SmallBlocksKeepResult(r, n))
+        ClipEars(work.linked4, r, n, remap, out, c, rest);
+    else
+        ClipEars(work.linked8, r, n, remap, out, c, rest);
     r.idx.swap(rest.idx);
     r.pos.swap(rest.pos);
 
