@@ -219,7 +219,8 @@ struct TriangleTest {
 
     // With the three edge planes' normals already at hand (as the constructor above makes them).
     TriangleTest(int ia, int ib, int ic, Vector3 qa, Vector3 qb, Vector3 qc, Vector3 nab, Vector3 nbc, Vector3 nca)
-        : TriangleTest(ia, ib, ic, qa, qb, qc, nab, nbc, nca, Size(qa, qb, qc))
+        : TriangleTest(ia, ib, ic, qa, qb, qc, nab, nbc, nca, Size(qa, qb, qc), -nab.Dot(qa), -nbc.Dot(qb),
+                       LengthAtMostEps(qb - qa), LengthAtMostEps(qc - qb), LengthAtMostEps(qa - qc))
     {
     }
 
@@ -233,37 +234,19 @@ struct TriangleTest {
         return size;
     }
 
-    // With that size at hand too.
-    TriangleTest(int ia, int ib, int ic, Vector3 qa, Vector3 qb, Vector3 qc, Vector3 nab, Vector3 nbc, Vector3 nca,
-                 float size)
-        : a(ia), b(ib), c(ic), pa(qa), pb(qb), pc(qc), mab(nab), mbc(nbc), mca(nca)
-    {
-        degenerate = a == b || b == c || a == c || LengthAtMostEps(pb - pa) || LengthAtMostEps(pc - pb) ||
-                     LengthAtMostEps(pa - pc);
-        oab = -mab.Dot(pa);
-        obc = -mbc.Dot(pb);
-        oca = -mca.Dot(pc);
-        SetBox(size);
-    }
-
-    void SetBox(float size)
-    {
-        const float margin = LENGTH_EPS + 1e-5f * size;
-        lo = Vector3{std::min(std::min(pa.x, pb.x), pc.x) - margin, std::min(std::min(pa.y, pb.y), pc.y) - margin,
-                     std::min(std::min(pa.z, pb.z), pc.z) - margin};
-        hi = Vector3{std::max(std::max(pa.x, pb.x), pc.x) + margin, std::max(std::max(pa.y, pb.y), pc.y) + margin,
-                     std::max(std::max(pa.z, pb.z), pc.z) + margin};
-    }
-
-    // With the offsets of the planes through a-b and b-c, and whether those edges are 0.001 or
-    // shorter, at hand too (the clipper keeps them per edge).
+    // With that size, the offsets of the planes through a-b and b-c, and whether each side is
+    // 0.001 or shorter at hand too (the clipper keeps these per edge).
     TriangleTest(int ia, int ib, int ic, Vector3 qa, Vector3 qb, Vector3 qc, Vector3 nab, Vector3 nbc, Vector3 nca,
                  float size, float offsetAb, float offsetBc, bool shortAb, bool shortBc, bool shortCa)
         : a(ia), b(ib), c(ic), pa(qa), pb(qb), pc(qc), mab(nab), mbc(nbc), mca(nca), oab(offsetAb), obc(offsetBc)
     {
         degenerate = a == b || b == c || a == c || shortAb || shortBc || shortCa;
         oca = -mca.Dot(pc);
-        SetBox(size);
+        const float margin = LENGTH_EPS + 1e-5f * size;
+        lo = Vector3{std::min(std::min(pa.x, pb.x), pc.x) - margin, std::min(std::min(pa.y, pb.y), pc.y) - margin,
+                     std::min(std::min(pa.z, pb.z), pc.z) - margin};
+        hi = Vector3{std::max(std::max(pa.x, pb.x), pc.x) + margin, std::max(std::max(pa.y, pb.y), pc.y) + margin,
+                     std::max(std::max(pa.z, pb.z), pc.z) + margin};
     }
 
     bool Blocks(int v, Vector3 p) const
@@ -1548,6 +1531,8 @@ struct BridgeEnds {
 // values do, with NaN above infinity.
 constexpr int32_t RULED_OUT = 0x7fc00000; // NaN
 constexpr int32_t INFINITE = 0x7f800000;
+// Pairs at or past this length are never bridges.
+constexpr float BRIDGE_LIMIT = 10000000.0f;
 
 inline int32_t SquaredBits(Vector3 p, float hx, float hy, float hz)
 {
@@ -1605,10 +1590,10 @@ void LayOutHole(const Ring& h, int slots, Keep keep)
 // after each refusal of an end, until a pair is accepted. A position that may not end a bridge
 // is ruled out when a pair near the least distance first names it rather than beforehand: the
 // least over what remains is then the least over the pairs the full search looks at, and the
-// pairs near it are the same. 1 when the pair found is not blocked (it is the bridge), 0 when
-// the full search must decide (the pair is blocked, or no pair is left).
+// pairs near it are the same. True when the pair found is not blocked (it is the bridge), false
+// when the full search must decide (the pair is blocked, or no pair is left).
 template <typename Blocked>
-int NearestFreeBridge(const Ring& w, const Ring& h, BridgeEnds& outerEnds, BridgeEnds& holeEnds, NearCounter& nearW,
+bool NearestFreeBridge(const Ring& w, const Ring& h, BridgeEnds& outerEnds, BridgeEnds& holeEnds, NearCounter& nearW,
                       NearCounter& nearH, Blocked blocked, int& bestOuter, int& bestHole)
 {
     Workspace& work = Work();
@@ -1646,9 +1631,9 @@ int NearestFreeBridge(const Ring& w, const Ring& h, BridgeEnds& outerEnds, Bridg
     for (;;) {
         int32_t least = RULED_OUT;
         for (int i = 0; i < wn; ++i) least = std::min(least, rowLeast[i]);
-        if (least >= INFINITE) return 0;
+        if (least >= INFINITE) return false;
         const int32_t within = std::bit_cast<int32_t>(std::bit_cast<float>(least) * (1.0f + 4e-6f) + 1e-30f);
-        float bestLength = 10000000.0f;
+        float bestLength = BRIDGE_LIMIT;
         int outer = -1;
         int hole = -1;
         bool ruled = false;
@@ -1676,16 +1661,16 @@ int NearestFreeBridge(const Ring& w, const Ring& h, BridgeEnds& outerEnds, Bridg
             }
         }
         if (ruled) continue;
-        if (outer < 0) return 0;
+        if (outer < 0) return false;
         const bool outerOk = outerEnds.Accepted(outer, nearW, nearH);
         const bool holeOk = holeEnds.Accepted(hole, nearW, nearH);
         if (!outerOk) ruleOutOuter(outer);
         if (!holeOk) ruleOutHole(hole);
         if (!outerOk || !holeOk) continue;
-        if (blocked(outer, hole)) return 0;
+        if (blocked(outer, hole)) return false;
         bestOuter = outer;
         bestHole = hole;
-        return 1;
+        return true;
     }
 }
 
@@ -1705,8 +1690,6 @@ bool FindBridge(const Ring& w, const Ring& h, const std::vector<Ring*>& others, 
     NearCounter nearH(h, work.sortedHole);
     BridgeEnds outerEnds(w, work.outerOk);
     BridgeEnds holeEnds(h, work.holeOk);
-    // Pairs at or past the search limit are never bridges.
-    const float none = 10000000.0f;
     auto blocked = [&](int outer, int hole) {
         const int a = w.idx[outer];
         const int b = h.idx[hole];
@@ -1757,7 +1740,7 @@ bool FindBridge(const Ring& w, const Ring& h, const std::vector<Ring*>& others, 
         for (int i = 0; i < wn; ++i) least = std::min(least, rowLeast[i]);
         if (least >= infinite) return false;
         const int32_t within = std::bit_cast<int32_t>(std::bit_cast<float>(least) * (1.0f + 4e-6f) + 1e-30f);
-        float bestLength = none;
+        float bestLength = BRIDGE_LIMIT;
         int best = -1;
         for (int i = 0; i < wn; ++i) {
             if (rowLeast[i] > within) continue;
@@ -1806,7 +1789,7 @@ bool FindBridge(const Ring& w, const Ring& h, const std::vector<Ring*>& others, 
         for (int j = 0; j < hn; ++j) {
             if (!holeEnds.Possible(j) || i * hn + j == tried) continue;
             const float d = (h.pos[j] - w.pos[i]).Length();
-            if (d < none) pairs.push_back({d, i * hn + j});
+            if (d < BRIDGE_LIMIT) pairs.push_back({d, i * hn + j});
         }
     }
     const auto later = std::greater<std::pair<float, int>>();
