@@ -22,14 +22,14 @@ static constexpr float LENGTH_EPS = 0.001f;
 
 // Whether v.Length() is at most, or below, 0.001. The squared length settles it without a
 // square root unless it lies within a percent of the limit's square.
-static inline bool LengthAtMostEps(Vector3 v)
+[[gnu::always_inline]] static inline bool LengthAtMostEps(Vector3 v)
 {
     const float s = v.LengthSquared();
     if (s > 1.01e-6f) return false;
     if (s < 0.99e-6f) return true;
     return v.Length() <= LENGTH_EPS;
 }
-static inline bool LengthBelowEps(Vector3 v)
+[[gnu::always_inline]] static inline bool LengthBelowEps(Vector3 v)
 {
     const float s = v.LengthSquared();
     if (s > 1.01e-6f) return false;
@@ -678,7 +678,11 @@ struct BoxSet {
     template <bool Flat>
     [[gnu::always_inline]] uint64_t MeetingWord(int w, Vector3 lo, Vector3 hi) const
     {
-        const Probe probe(lo, hi);
+        return MeetingWord<Flat>(w, Probe(lo, hi));
+    }
+    template <bool Flat>
+    [[gnu::always_inline]] uint64_t MeetingWord(int w, const Probe& probe) const
+    {
         uint64_t bits = 0;
         const int end = std::min(count, w * 64 + 64);
         for (int b = w * 64; b < end; b += MeetStep) bits |= (uint64_t)Meet<Flat>(probe, b) << (b % 64);
@@ -945,6 +949,44 @@ struct LinkedRing {
         planes[k] = EdgeData{m, -m.Dot(p), LengthAtMostEps(ring->pos[j] - p)};
     }
 
+    // An ear under test: its corners as entries, indices and positions, the planes of its two
+    // ring edges and the plane of its diagonal (facing away from the ear).
+    struct Ear {
+        int pv, k, nx;
+        int a, b, c;
+        Vector3 pa, pb, pc;
+        const EdgeData* ab;
+        const EdgeData* bc;
+        Vector3 diagonal;
+        // TriangleTest::degenerate, from what the ring keeps per edge.
+        bool Degenerate() const
+        {
+            return a == b || b == c || a == c || ab->isShort || bc->isShort || LengthAtMostEps(pa - pc);
+        }
+    };
+    // The exact triangle test of an ear over the slots from first to e: the first live entry it
+    // finds inside goes to witness. Out of line: the first pass seldom lets a slot through.
+    [[gnu::noinline]] bool VertexInEar(const Ear& ear, int first, int e, int& witness) const
+    {
+        const TriangleTest test = TriangleOf(ear);
+        for (int k = first; k < e; ++k)
+            if (alive[k] && test.Blocks(ring->idx[k], ring->pos[k])) {
+                witness = k;
+                return true;
+            }
+        return false;
+    }
+    // The exact triangle test of an ear.
+    TriangleTest TriangleOf(const Ear& e) const
+    {
+        // TriangleTest::Size from the entries' own largest coordinates: the same value.
+        const float size =
+            std::isnan(e.pa.x) ? std::fabs(e.pa.x) : std::max(std::max(extent[e.pv], extent[e.k]), extent[e.nx]);
+        return TriangleTest(e.a, e.b, e.c, e.pa, e.pb, e.pc, e.ab->m, e.bc->m,
+                            Vector3{-e.diagonal.x, -e.diagonal.y, -e.diagonal.z}, size, e.ab->offset, e.bc->offset,
+                            e.ab->isShort, e.bc->isShort, LengthAtMostEps(e.pa - e.pc));
+    }
+
     // Whether the ear at entry k, between its present neighbours, may be cut. A refusal that
     // still stands is answered from the memo, before any geometry is computed.
     bool EarAccepted(int k)
@@ -973,18 +1015,15 @@ struct LinkedRing {
         // The diagonal's plane, facing away from the ear; the triangle's third side faces the
         // other way (the same numbers negated).
         const Vector3 diagonal = Normalised(n.Cross(pnxt - pprv));
-        // TriangleTest::Size from the entries' own largest coordinates: the same value.
-        const float size = std::isnan(pprv.x) ? std::fabs(pprv.x) : std::max(std::max(extent[pv], extent[k]), extent[nx]);
         const EdgeData& ab = Edge(pv);
-        const TriangleTest test(r.idx[pv], r.idx[k], r.idx[nx], pprv, pcur, pnxt, ab.m, m,
-                                Vector3{-diagonal.x, -diagonal.y, -diagonal.z}, size, ab.offset, bc.offset,
-                                ab.isShort, bc.isShort, LengthAtMostEps(pprv - pnxt));
+        const Ear ear{pv, k, nx, r.idx[pv], r.idx[k], r.idx[nx], pprv, pcur, pnxt, &ab, &bc, diagonal};
         if (!gridded) {
             // One pass over the blocks answers both tests. Either test may refuse first: a
             // refusal is a refusal, and its reason is true while it is remembered.
-            const bool flatEar = flat && diagonal.z == 0.0f && (test.degenerate || (test.mab.z == 0.0f && test.mbc.z == 0.0f));
-            const EarBlock block = flatEar ? EarBlockedInBlocks<true>(test, pprv, pnxt, diagonal, witness)
-                                           : EarBlockedInBlocks<false>(test, pprv, pnxt, diagonal, witness);
+            const bool degenerate = ear.Degenerate();
+            const bool flatEar = flat && diagonal.z == 0.0f && (degenerate || (ab.m.z == 0.0f && m.z == 0.0f));
+            const EarBlock block = flatEar ? EarBlockedInBlocks<true>(ear, degenerate, witness)
+                                           : EarBlockedInBlocks<false>(ear, degenerate, witness);
             if (block == EAR_UNKNOWN) {
                 earDiagonal = diagonal;
                 return true;
@@ -994,6 +1033,7 @@ struct LinkedRing {
             if (block == EAR_EDGE) memo.j = next[witness];
             return false;
         }
+        const TriangleTest test = TriangleOf(ear);
         if (TriangleBlocked(test, witness)) {
             memo.block = EAR_VERTEX;
             memo.k = witness;
@@ -1175,31 +1215,51 @@ struct LinkedRing {
     // diagonal's line is the triangle's third side, negated: one plane value serves both
     // (-(s - sb) is (-s) + sb exactly, so the signs agree with the triangle's own numbers).
     template <bool Flat>
-    EarBlock EarBlockedInBlocks(const TriangleTest& test, Vector3 pa, Vector3 pb, Vector3 m, int& witness)
+    EarBlock EarBlockedInBlocks(const Ear& ear, bool degenerate, int& witness)
     {
-        const Ring& r = *ring;
-        const int a = test.a, b = test.c;
+        const Vector3 pa = ear.pa, pb = ear.pc, m = ear.diagonal;
+        const int a = ear.a, b = ear.c;
         const float sb = m.Dot(pb);
-        const Vector3 dlo = Vector3{std::min(pa.x, pb.x), std::min(pa.y, pb.y), std::min(pa.z, pb.z)} -
-                            Vector3{margin, margin, margin};
-        const Vector3 dhi = Vector3{std::max(pa.x, pb.x), std::max(pa.y, pb.y), std::max(pa.z, pb.z)} +
-                            Vector3{margin, margin, margin};
-        const bool triangle = !test.degenerate;
+        const bool triangle = !degenerate;
         const float* x = px.data();
         const float* y = py.data();
         const float* z = pz.data();
         const int* id = ix.data();
 #if defined(__SSE2__)
         const __m128 zero = _mm_setzero_ps();
-        const Lanes::Wide wm(m), wab(test.mab), wbc(test.mbc);
-        const __m128 wsb = _mm_set1_ps(sb), woab = _mm_set1_ps(test.oab), wobc = _mm_set1_ps(test.obc);
-        const __m128i wa = _mm_set1_epi32(a), wb = _mm_set1_epi32(b), wc = _mm_set1_epi32(test.b);
+        const Lanes::Wide wm(m), wab(ear.ab->m), wbc(ear.bc->m);
+        const __m128 wsb = _mm_set1_ps(sb), woab = _mm_set1_ps(ear.ab->offset), wobc = _mm_set1_ps(ear.bc->offset);
+        const __m128i wa = _mm_set1_epi32(a), wb = _mm_set1_epi32(b), wc = _mm_set1_epi32(ear.b);
 #endif
-        const BoxSet::Probe triProbe(test.lo, test.hi), diagProbe(dlo, dhi);
+        // With every position finite, the exact tests answer the same for any block they are
+        // shown, so it is enough to visit a superset of the blocks whose point box meets the
+        // triangle's box or whose edge box meets the diagonal's: those whose edge box (which
+        // holds the point box) meets the box around the corners widened by the ring's margin
+        // (which is at least the triangle's). One test per block instead of two. (A NaN position
+        // makes the answer depend on which blocks are visited; the 8-slot clipper, which takes
+        // those rings, keeps the two sets.)
+        const Vector3 lo = Vector3{std::min(std::min(pa.x, ear.pb.x), pb.x), std::min(std::min(pa.y, ear.pb.y), pb.y),
+                                   std::min(std::min(pa.z, ear.pb.z), pb.z)} -
+                           Vector3{margin, margin, margin};
+        const Vector3 hi = Vector3{std::max(std::max(pa.x, ear.pb.x), pb.x), std::max(std::max(pa.y, ear.pb.y), pb.y),
+                                   std::max(std::max(pa.z, ear.pb.z), pb.z)} +
+                           Vector3{margin, margin, margin};
+        const BoxSet::Probe earProbe(lo, hi);
+        const Vector3 dlo = Vector3{std::min(pa.x, pb.x), std::min(pa.y, pb.y), std::min(pa.z, pb.z)} -
+                            Vector3{margin, margin, margin};
+        const Vector3 dhi = Vector3{std::max(pa.x, pb.x), std::max(pa.y, pb.y), std::max(pa.z, pb.z)} +
+                            Vector3{margin, margin, margin};
         const int words = pointBoxes.Words();
         for (int w = 0; w < words; ++w) {
             uint64_t triBits, diagBits;
-            BoxSet::MeetingWords<Flat>(w, pointBoxes, triProbe, edgeBoxes, diagProbe, triBits, diagBits);
+            if constexpr (BLOCK == 4) {
+                diagBits = edgeBoxes.MeetingWord<Flat>(w, earProbe);
+                triBits = diagBits;
+            } else {
+                const TriangleTest test = TriangleOf(ear);
+                BoxSet::MeetingWords<Flat>(w, pointBoxes, BoxSet::Probe(test.lo, test.hi), edgeBoxes,
+                                           BoxSet::Probe(dlo, dhi), triBits, diagBits);
+            }
             triBits &= -(uint64_t)triangle;
             for (uint64_t bits = triBits | diagBits; bits; bits &= bits - 1) {
                 const int bit = std::countr_zero(bits);
@@ -1232,20 +1292,15 @@ struct LinkedRing {
                 acrossBits &= -(int)doDiag;
                 const bool maybeIn = doTri & (_mm_movemask_epi8(anyIn) != 0);
 #else
-                const bool maybeIn = doTri && BlockAnyInside<Flat, BLOCK>(x, y, z, id, first, test.mab, test.oab, test.mbc,
-                                                                   test.obc, test.mca, test.oca, test.a, test.b,
-                                                                   test.c);
+                const TriangleTest t = TriangleOf(ear);
+                const bool maybeIn = doTri && BlockAnyInside<Flat, BLOCK>(x, y, z, id, first, t.mab, t.oab, t.mbc, t.obc,
+                                                                          t.mca, t.oca, t.a, t.b, t.c);
                 const int acrossBits = doDiag && BlockAnyStraddling<Flat, BLOCK>(x, y, z, id, qx.data(), qy.data(), qz.data(),
                                                                           qi.data(), first, m, sb, a, b)
                                            ? (1 << (e - first)) - 1
                                            : 0;
 #endif
-                if (maybeIn)
-                    for (int k = first; k < e; ++k)
-                        if (alive[k] && test.Blocks(r.idx[k], r.pos[k])) {
-                            witness = k;
-                            return EAR_VERTEX;
-                        }
+                if (maybeIn && VertexInEar(ear, first, e, witness)) return EAR_VERTEX;
                 // The exact test starts with the same straddling test on the same numbers, so
                 // only the slots that passed it need it.
                 for (int left = acrossBits; left; left &= left - 1) {
