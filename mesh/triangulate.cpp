@@ -817,87 +817,150 @@ struct LinkedRing {
         ring = &r;
         n = normal;
         head = 0;
-        count = r.Count();
         query = 0;
+        // The loops below read the entry count from a local and write through local pointers,
+        // so that nothing is reloaded between iterations and they become vector code.
+        const int total = r.Count();
+        count = total;
+        entries = total;
         // The flat arrays run to a whole number of blocks; the slots past the last entry hold
         // NaN positions and no index, like removed entries, so a block's first pass is always
-        // BLOCK slots long (which the compiler turns into vector code). Each per-entry array is
-        // filled by a loop of its own, simple enough to become vector code too.
-        const int slots = (count + BLOCK - 1) / BLOCK * BLOCK;
-        entries = count;
-        for (WorkArray<int>* v : {&next, &prev, &beyondNext, &planeNext, &beyondWitness}) v->Fit(count);
-        alive.Fit(count);
-        planes.Fit(count);
-        extent.Fit(count);
-        ears.Fit(count);
+        // BLOCK slots long (which the compiler turns into vector code).
+        const int slots = (total + BLOCK - 1) / BLOCK * BLOCK;
+        for (WorkArray<int>* v : {&next, &prev, &beyondNext, &planeNext, &beyondWitness}) v->Fit(total);
+        alive.Fit(total);
+        planes.Fit(total);
+        extent.Fit(slots);
+        ears.Fit(total);
         for (WorkArray<float>* v : {&px, &py, &pz, &qx, &qy, &qz}) v->Fit(slots);
         ix.Fit(slots);
         qi.Fit(slots);
         const Vector3* pos = r.pos.data();
         const int* idx = r.idx.data();
-        for (int i = 0; i < count; ++i) {
-            next[i] = i + 1;
-            prev[i] = i - 1;
-            beyondNext[i] = -1;
-            planeNext[i] = -1;
+        int* nextOf = next.data();
+        int* prevOf = prev.data();
+        for (int i = 0; i < total; ++i) nextOf[i] = i + 1;
+        for (int i = 0; i < total; ++i) prevOf[i] = i - 1;
+        if (total > 0) {
+            nextOf[total - 1] = 0;
+            prevOf[0] = total - 1;
         }
-        if (count > 0) {
-            next[count - 1] = 0;
-            prev[0] = count - 1;
-        }
-        std::fill(alive.data(), alive.data() + count, 1);
+        std::fill(beyondNext.data(), beyondNext.data() + total, -1);
+        std::fill(planeNext.data(), planeNext.data() + total, -1);
+        std::fill(alive.data(), alive.data() + total, 1);
         // A memo whose neighbours are none matches no ear.
-        for (int i = 0; i < count; ++i) ears[i].prev = -1;
-        float size = 0.0f;
-        bool inPlane = true;
-        for (int i = 0; i < count; ++i) {
-            const Vector3 p = pos[i];
-            size = std::max({size, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
-            float e = 0.0f; // a NaN never compares above, so it is passed over
-            for (const float f : {p.x, p.y, p.z}) e = e < std::fabs(f) ? std::fabs(f) : e;
-            extent[i] = e;
-            inPlane &= p.z == 0.0f;
-        }
+        EarMemo* memo = ears.data();
+        for (int i = 0; i < total; ++i) memo[i].prev = -1;
         float* x = px.data();
         float* y = py.data();
         float* z = pz.data();
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < total; ++i) {
             x[i] = pos[i].x;
             y[i] = pos[i].y;
             z[i] = pos[i].z;
         }
-        std::copy(idx, idx + count, ix.data());
-        // The far end of each slot's edge: the next slot's, the first one's for the last.
-        if (count > 0) {
-            std::copy(x + 1, x + count, qx.data());
-            std::copy(y + 1, y + count, qy.data());
-            std::copy(z + 1, z + count, qz.data());
-            std::copy(idx + 1, idx + count, qi.data());
-            qx[count - 1] = x[0];
-            qy[count - 1] = y[0];
-            qz[count - 1] = z[0];
-            qi[count - 1] = idx[0];
+        for (int i = total; i < slots; ++i) x[i] = y[i] = z[i] = NAN;
+        // Each entry's largest coordinate size (a NaN never compares above, so it is passed
+        // over), the largest of those, and whether every z is 0.
+        float* largest = extent.data();
+        float size = 0.0f;
+        bool inPlane = true;
+#if defined(__SSE2__)
+        {
+            // maxps(a, b) gives a > b ? a : b: b when a is NaN. The padding slots give 0.
+            const __m128 sign = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+            __m128 sizes = _mm_setzero_ps();
+            __m128 off = _mm_setzero_ps();
+            for (int i = 0; i < slots; i += 4) {
+                __m128 e = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(x + i), sign), _mm_setzero_ps());
+                e = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(y + i), sign), e);
+                const __m128 zs = _mm_loadu_ps(z + i);
+                e = _mm_max_ps(_mm_and_ps(zs, sign), e);
+                _mm_storeu_ps(largest + i, e);
+                sizes = _mm_max_ps(e, sizes);
+                // Lanes past the last entry hold NaN, which is not 0: they are masked off.
+                const __m128 real = _mm_castsi128_ps(
+                    _mm_cmpgt_epi32(_mm_set1_epi32(total - i), _mm_setr_epi32(0, 1, 2, 3)));
+                off = _mm_or_ps(off, _mm_and_ps(_mm_cmpneq_ps(zs, _mm_setzero_ps()), real));
+            }
+            alignas(16) float lanes[4];
+            _mm_store_ps(lanes, sizes);
+            for (const float f : lanes) size = size < f ? f : size;
+            inPlane = _mm_movemask_ps(off) == 0;
         }
-        for (int i = count; i < slots; ++i) {
-            px[i] = py[i] = pz[i] = qx[i] = qy[i] = qz[i] = NAN;
+#else
+        for (int i = 0; i < total; ++i) {
+            const float ax = std::fabs(x[i]), ay = std::fabs(y[i]), az = std::fabs(z[i]);
+            float e = 0.0f < ax ? ax : 0.0f;
+            e = e < ay ? ay : e;
+            e = e < az ? az : e;
+            largest[i] = e;
+            size = size < e ? e : size;
+            inPlane &= z[i] == 0.0f;
+        }
+#endif
+        std::copy(idx, idx + total, ix.data());
+        // The far end of each slot's edge: the next slot's, the first one's for the last.
+        if (total > 0) {
+            std::copy(x + 1, x + total, qx.data());
+            std::copy(y + 1, y + total, qy.data());
+            std::copy(z + 1, z + total, qz.data());
+            std::copy(idx + 1, idx + total, qi.data());
+            qx[total - 1] = x[0];
+            qy[total - 1] = y[0];
+            qz[total - 1] = z[0];
+            qi[total - 1] = idx[0];
+        }
+        for (int i = total; i < slots; ++i) {
+            qx[i] = qy[i] = qz[i] = NAN;
             ix[i] = qi[i] = -1;
         }
         margin = LENGTH_EPS + 1e-5f * size;
         flat = inPlane;
         lastWitness = -1;
         slack = 2e-6f * size;
-        const int blocks = (count + BLOCK - 1) / BLOCK;
+        const int blocks = (total + BLOCK - 1) / BLOCK;
         blockAlive.Fit(blocks);
-        for (int b = 0; b < blocks; ++b) blockAlive[b] = std::min(BLOCK, count - b * BLOCK);
+        for (int b = 0; b < blocks; ++b) blockAlive[b] = std::min(BLOCK, total - b * BLOCK);
         pointBoxes.Resize(blocks);
         edgeBoxes.Resize(blocks);
         marks.Fit((size_t)(blocks + 63) / 64);
-        for (int b = 0; b < blocks; ++b) {
-            const int end = std::min(count, (b + 1) * BLOCK);
-            Box box{r.pos[b * BLOCK], r.pos[b * BLOCK]};
-            for (int i = b * BLOCK + 1; i < end; ++i) box.Add(r.pos[i]);
+        int b = 0;
+#if defined(__SSE2__)
+        if constexpr (BLOCK == 4) {
+            // Every position is finite here, so a block's least and greatest coordinates may be
+            // taken in any order (the sign a zero bound gets compares the same). Four whole
+            // blocks at a time: their sixteen values of a coordinate, transposed, give each
+            // block's four in one lane.
+            for (; (b + 4) * BLOCK <= total; b += 4) {
+                const int i = b * BLOCK;
+                const int after = i + 4 * BLOCK == total ? 0 : i + 4 * BLOCK;
+                auto bounds = [&](const float* v, WorkArray<float>& lo, WorkArray<float>& hi, WorkArray<float>& edgeLo,
+                                  WorkArray<float>& edgeHi) {
+                    __m128 r0 = _mm_loadu_ps(v + i), r1 = _mm_loadu_ps(v + i + 4);
+                    __m128 r2 = _mm_loadu_ps(v + i + 8), r3 = _mm_loadu_ps(v + i + 12);
+                    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                    const __m128 least = _mm_min_ps(_mm_min_ps(r0, r1), _mm_min_ps(r2, r3));
+                    const __m128 greatest = _mm_max_ps(_mm_max_ps(r0, r1), _mm_max_ps(r2, r3));
+                    // The first entry of each following block, the ring's first after the last.
+                    const __m128 following = _mm_setr_ps(v[i + 4], v[i + 8], v[i + 12], v[after]);
+                    _mm_storeu_ps(&lo[b], least);
+                    _mm_storeu_ps(&hi[b], greatest);
+                    _mm_storeu_ps(&edgeLo[b], _mm_min_ps(least, following));
+                    _mm_storeu_ps(&edgeHi[b], _mm_max_ps(greatest, following));
+                };
+                bounds(x, pointBoxes.lx, pointBoxes.hx, edgeBoxes.lx, edgeBoxes.hx);
+                bounds(y, pointBoxes.ly, pointBoxes.hy, edgeBoxes.ly, edgeBoxes.hy);
+                bounds(z, pointBoxes.lz, pointBoxes.hz, edgeBoxes.lz, edgeBoxes.hz);
+            }
+        }
+#endif
+        for (; b < blocks; ++b) {
+            const int end = std::min(total, (b + 1) * BLOCK);
+            Box box{pos[b * BLOCK], pos[b * BLOCK]};
+            for (int i = b * BLOCK + 1; i < end; ++i) box.Add(pos[i]);
             pointBoxes.Set(b, box);
-            box.Add(r.pos[end == count ? 0 : end]);
+            box.Add(pos[end == total ? 0 : end]);
             edgeBoxes.Set(b, box);
         }
         gridded = count >= GRID_MIN_ENTRIES;
