@@ -6,7 +6,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -51,11 +53,15 @@ struct Ring {
         pos.resize(idx.size());
         size_t k = 0;
         // Loops mostly name their vertices in order, and the vertices are large and seldom in
-        // the cache yet: the one 16 places on is asked for early. (A prefetch never faults, and
-        // its address is made as an integer, so it may lie past the array.)
+        // the cache yet: both cache lines that the triangulation reads of the one 48 places on
+        // (its position here, the fields it copies later) are asked for early, far enough
+        // ahead to cover a trip to memory. (A prefetch never faults, and its address is made as
+        // an integer, so it may lie past the array.)
         const uintptr_t base = reinterpret_cast<uintptr_t>(vertices);
         for (CIntList::Node* n = loop.first; n && k < idx.size(); n = n->next, ++k) {
-            __builtin_prefetch(reinterpret_cast<const void*>(base + ((uintptr_t)n->value + 16) * sizeof(Vertex3D)));
+            const uintptr_t ahead = base + ((uintptr_t)n->value + 48) * sizeof(Vertex3D);
+            __builtin_prefetch(reinterpret_cast<const void*>(ahead));
+            __builtin_prefetch(reinterpret_cast<const void*>(ahead + 64));
             idx[k] = n->value;
             pos[k] = vertices[n->value].position;
         }
@@ -704,19 +710,33 @@ struct BoxSet {
         secondBits = two & second.live[w];
     }
     // Bit b of mark = whether the largest plane value m · p + offset over box b lies above
-    // the level. Flat: as for the block tests, the z term is a zero and is left out.
-    template <bool Flat>
+    // the level. Flat: as for the block tests, the z term is a zero and is left out. Finite:
+    // every box is finite, so the larger product of a coordinate is the one with the bound on
+    // the side its part of m points to (a zero or NaN part gives the same value either way).
+    template <bool Flat, bool Finite>
     void MarkAbove(Vector3 m, float offset, float level, uint64_t* mark) const
     {
 #if defined(__SSE2__)
         const __m128 mx = _mm_set1_ps(m.x), my = _mm_set1_ps(m.y), mz = _mm_set1_ps(m.z);
         (void)mz;
         const __m128 off = _mm_set1_ps(offset), lev = _mm_set1_ps(level);
+        const float* farX = m.x >= 0.0f ? hx.data() : lx.data();
+        const float* farY = m.y >= 0.0f ? hy.data() : ly.data();
+        const float* farZ = m.z >= 0.0f ? hz.data() : lz.data();
 #endif
         for (int w = 0; w < Words(); ++w) {
             uint64_t bits = 0;
             const int end = std::min(count, w * 64 + 64);
 #if defined(__SSE2__)
+            if constexpr (Finite) {
+                for (int b = w * 64; b < end; b += 4) {
+                    __m128 high = _mm_add_ps(_mm_mul_ps(mx, _mm_loadu_ps(farX + b)), _mm_mul_ps(my, _mm_loadu_ps(farY + b)));
+                    if constexpr (!Flat) high = _mm_add_ps(high, _mm_mul_ps(mz, _mm_loadu_ps(farZ + b)));
+                    bits |= (uint64_t)_mm_movemask_ps(_mm_cmpnle_ps(_mm_add_ps(high, off), lev)) << (b % 64);
+                }
+                mark[w] = bits & live[w];
+                continue;
+            }
             for (int b = w * 64; b < end; b += 4) {
                 // max(q, p) gives p < q ? q : p, NaN and signed zeros alike.
                 const __m128 x =
@@ -1027,11 +1047,18 @@ struct LinkedRing {
             return a == b || b == c || a == c || ab->isShort || bc->isShort || LengthAtMostEps(pa - pc);
         }
     };
+    // The ear at entry k between pv and nx, with the diagonal's plane given, as EarAccepted
+    // makes it (the two edges' planes are the ones it made).
+    Ear EarAt(int pv, int k, int nx, Vector3 diagonal) const
+    {
+        const Ring& r = *ring;
+        return Ear{pv, k, nx, r.idx[pv], r.idx[k], r.idx[nx], r.pos[pv], r.pos[k], r.pos[nx], &planes[pv], &planes[k], diagonal};
+    }
     // The exact triangle test of an ear over the slots from first to e: the first live entry it
     // finds inside goes to witness. Out of line: the first pass seldom lets a slot through.
-    [[gnu::noinline]] bool VertexInEar(const Ear& ear, int first, int e, int& witness) const
+    [[gnu::noinline]] bool VertexInEar(int pv, int k, int nx, Vector3 diagonal, int first, int e, int& witness) const
     {
-        const TriangleTest test = TriangleOf(ear);
+        const TriangleTest test = TriangleOf(EarAt(pv, k, nx, diagonal));
         for (int k = first; k < e; ++k)
             if (alive[k] && test.Blocks(ring->idx[k], ring->pos[k])) {
                 witness = k;
@@ -1153,7 +1180,7 @@ struct LinkedRing {
         const int* id = ix.data();
         const float limit = SIDE_EPS - slack;
         uint64_t* mark = marks.data();
-        pointBoxes.MarkAbove<Flat>(m, offset, limit, mark);
+        pointBoxes.MarkAbove<Flat, BLOCK == 4>(m, offset, limit, mark);
         for (int w = 0; w < pointBoxes.Words(); ++w)
             for (uint64_t bits = mark[w]; bits; bits &= bits - 1) {
                 const int b = (w * 64 + std::countr_zero(bits)) * BLOCK;
@@ -1363,7 +1390,7 @@ struct LinkedRing {
                                            ? (1 << (e - first)) - 1
                                            : 0;
 #endif
-                if (maybeIn && VertexInEar(ear, first, e, witness)) return EAR_VERTEX;
+                if (maybeIn && VertexInEar(ear.pv, ear.k, ear.nx, ear.diagonal, first, e, witness)) return EAR_VERTEX;
                 // The exact test starts with the same straddling test on the same numbers, so
                 // only the slots that passed it need it.
                 for (int left = acrossBits; left; left &= left - 1) {
@@ -1547,6 +1574,18 @@ bool ClipRing(Ring& r, Vector3 n, const int* remap, Output& out)
     return ok && !out.full;
 }
 
+// What a triangulated vertex keeps of its input: the position, the transformed position and the
+// normal, and both texture coordinates; the rest of the output vertex is left as it was. Three
+// runs of the layout, copied whole.
+static_assert(offsetof(Vertex3D, normal) == offsetof(Vertex3D, transformedPosition) + sizeof(Vector3));
+static_assert(offsetof(Vertex3D, uv1) == offsetof(Vertex3D, uv0) + sizeof(Vertex3D::uv0));
+inline void CopyTriangulatedFields(Vertex3D& dst, const Vertex3D& src)
+{
+    std::memcpy(&dst.position, &src.position, sizeof(Vector3));
+    std::memcpy(&dst.transformedPosition, &src.transformedPosition, 2 * sizeof(Vector3));
+    std::memcpy(dst.uv0, src.uv0, sizeof(Vertex3D::uv0) + sizeof(Vertex3D::uv1));
+}
+
 bool TriangulateRing(Ring& r, Vector3 n, const Vertex3D* vertices, Output& out)
 {
     if (r.Count() < 3) return true;
@@ -1565,15 +1604,7 @@ bool TriangulateRing(Ring& r, Vector3 n, const Vertex3D* vertices, Output& out)
         }
         const int o = (*out.vertexCount)++;
         remap[v] = o;
-        Vertex3D& dst = out.vertices[o];
-        const Vertex3D& src = vertices[v];
-        dst.position = src.position;
-        dst.transformedPosition = src.transformedPosition;
-        dst.normal = src.normal;
-        dst.uv0[0] = src.uv0[0];
-        dst.uv0[1] = src.uv0[1];
-        dst.uv1[0] = src.uv1[0];
-        dst.uv1[1] = src.uv1[1];
+        CopyTriangulatedFields(out.vertices[o], vertices[v]);
     }
     // Clipping removes entries from the loop: the indices it named now are the ones to clear
     // afterwards, so the table is back at -1 for the next call.
@@ -2034,14 +2065,21 @@ bool TriangulatePolygonsWithHoles(float nx, float ny, float nz, Vertex3D* outVer
     }
     int outline = -1;
     float longest = 0.0f;
+    // The square root rounds monotonically, so an edge whose squared length is no more than the
+    // longest one's cannot be longer: only the others have their length taken.
+    float longestSquared = 0.0f;
     for (int p = 0; p < polygonCount; ++p) {
         if (anyTurnsRight && !turnsRight[p]) continue;
         const Ring& r = rings[p];
         const int c = r.Count();
         for (int i = 0; i < c; ++i) {
-            const float len = (r.pos[(i + 1) % c] - r.pos[i]).Length();
+            const Vector3 edge = r.pos[i + 1 == c ? 0 : i + 1] - r.pos[i];
+            const float squared = edge.LengthSquared();
+            if (!(squared > longestSquared) && !std::isnan(squared)) continue;
+            const float len = edge.Length();
             if (len > longest) {
                 longest = len;
+                longestSquared = squared;
                 outline = p;
             }
         }
