@@ -1355,7 +1355,9 @@ struct LinkedRing {
                 const int bit = std::countr_zero(bits);
                 const int first = (w * 64 + bit) * BLOCK;
                 const int e = std::min(entries, first + BLOCK);
-                const bool doTri = (triBits >> bit) & 1, doDiag = (diagBits >> bit) & 1;
+                // With one set of blocks, every block visited takes both tests.
+                const bool doTri = BLOCK == 4 ? triangle : (triBits >> bit) & 1;
+                const bool doDiag = BLOCK == 4 || ((diagBits >> bit) & 1);
 #if defined(__SSE2__)
                 // Both tests run on every block visited, and a block visited for only one of them
                 // drops the other's answer afterwards: cheaper than a branch that is hard to foresee.
@@ -1690,14 +1692,18 @@ inline int32_t SquaredBits(Vector3 p, float hx, float hy, float hz)
 }
 
 // The least squared distance from p to the hole's positions laid out flat (padded with NaN to
-// a multiple of 4), as SquaredBits gives them. Flat: every z is 0, so the z term adds a zero.
+// a multiple of 4), as SquaredBits gives them; when every one is NaN, INFINITE or RULED_OUT.
+// Flat: every z is 0, so the z term adds a zero.
 template <bool Flat>
 int32_t LeastSquaredBits(Vector3 p, const float* hx, const float* hy, const float* hz, int padded)
 {
 #if defined(__SSE2__)
+    // A sum of squares is +0 or more, or NaN; minps(sq, least) keeps least when sq is NaN, so a
+    // start at infinity passes over NaN as the bit order does. A row whose every pair is NaN
+    // then gives infinity where the bit order gives NaN: both are at or past INFINITE, which
+    // is all the search asks of them.
     const __m128 px = _mm_set1_ps(p.x), py = _mm_set1_ps(p.y), pz = _mm_set1_ps(p.z);
-    const __m128i sign = _mm_set1_epi32(0x7fffffff);
-    __m128i least = _mm_set1_epi32(RULED_OUT);
+    __m128 least = _mm_castsi128_ps(_mm_set1_epi32(INFINITE));
     for (int j = 0; j < padded; j += 4) {
         const __m128 dx = _mm_sub_ps(_mm_loadu_ps(hx + j), px);
         const __m128 dy = _mm_sub_ps(_mm_loadu_ps(hy + j), py);
@@ -1706,12 +1712,10 @@ int32_t LeastSquaredBits(Vector3 p, const float* hx, const float* hy, const floa
             const __m128 dz = _mm_sub_ps(_mm_loadu_ps(hz + j), pz);
             sq = _mm_add_ps(sq, _mm_mul_ps(dz, dz));
         }
-        const __m128i bits = _mm_and_si128(_mm_castps_si128(sq), sign);
-        const __m128i smaller = _mm_cmplt_epi32(bits, least);
-        least = _mm_or_si128(_mm_and_si128(smaller, bits), _mm_andnot_si128(smaller, least));
+        least = _mm_min_ps(sq, least);
     }
     alignas(16) int32_t lanes[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), least);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_castps_si128(least));
     return std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
 #else
     int32_t least = RULED_OUT;
