@@ -1467,10 +1467,8 @@ struct Workspace {
     std::vector<int> copied; // the indices given a copy by the call under way
     LinkedRing<4> linked4;
     LinkedRing<8> linked8;
-    // The bridge search: the pairs left after a blocked one, by length; which positions may
-    // end a bridge; both loops sorted by x; the hole's coordinates laid out flat; the squared
-    // distances of all pairs.
-    std::vector<std::pair<float, int>> pairs;
+    // The bridge search: which positions may end a bridge; both loops sorted by x; the hole's
+    // coordinates laid out flat; the squared distances of all pairs and each row's least.
     std::vector<signed char> outerOk, holeOk;
     std::vector<std::pair<float, int>> sortedOuter, sortedHole;
     std::vector<float> holeX, holeY, holeZ;
@@ -1617,10 +1615,12 @@ bool TriangulateRing(Ring& r, Vector3 n, const Vertex3D* vertices, Output& out)
     return ok;
 }
 
-// Counts the entries of a ring near a point, as CountCoincident gives. Short rings are scanned;
-// long ones are sorted by x on first use, and only entries within the x window are measured.
+// Counts the entries of a ring near a point, as CountCoincident gives. A bridge search asks
+// about a handful of points, which a scan answers sooner than a sort would pay back, except on
+// very long rings: those are sorted by x on first use, and only entries within the x window
+// are measured.
 struct NearCounter {
-    static constexpr int SORT_MIN_ENTRIES = 128;
+    static constexpr int SORT_MIN_ENTRIES = 1024;
 
     const Ring& r;
     std::vector<std::pair<float, int>>& byX;
@@ -1634,8 +1634,10 @@ struct NearCounter {
     {
         if (r.Count() < SORT_MIN_ENTRIES) return CountCoincident(r, p);
         if (!sorted) {
-            byX.resize(r.Count());
-            for (int i = 0; i < r.Count(); ++i) byX[i] = {r.pos[i].x, i};
+            // An entry whose x is NaN is near nothing, and would leave the order undefined.
+            byX.clear();
+            for (int i = 0; i < r.Count(); ++i)
+                if (!std::isnan(r.pos[i].x)) byX.push_back({r.pos[i].x, i});
             std::sort(byX.begin(), byX.end());
             sorted = true;
         }
@@ -1832,7 +1834,7 @@ bool NearestFreeBridge(const Ring& w, const Ring& h, BridgeEnds& outerEnds, Brid
 // of testing every pair in order, found by trying the pairs nearest first. The nearest pair is
 // found by a scan of squared distances; only pairs whose squared distance is within rounding
 // of the least have their lengths compared, so ties fall as the lengths give them. Once a
-// pair is blocked, the others go on a heap by length and scanning order.
+// pair is blocked, the others are taken by length and scanning order from the same table.
 bool FindBridge(const Ring& w, const Ring& h, const std::vector<Ring*>& others, Vector3 n, CrossingTest test,
                 int& bestOuter, int& bestHole)
 {
@@ -1934,33 +1936,49 @@ bool FindBridge(const Ring& w, const Ring& h, const std::vector<Ring*>& others, 
         break;
     }
 
-    // The remaining pairs, nearest first.
-    std::vector<std::pair<float, int>>& pairs = work.pairs;
-    pairs.clear();
-    for (int i = 0; i < wn; ++i) {
-        if (!outerEnds.Possible(i)) continue;
-        for (int j = 0; j < hn; ++j) {
-            if (!holeEnds.Possible(j) || i * hn + j == tried) continue;
-            const float d = (h.pos[j] - w.pos[i]).Length();
-            if (d < BRIDGE_LIMIT) pairs.push_back({d, i * hn + j});
+    // The remaining pairs in order of length, the earlier in scanning order first on equal
+    // lengths, from the same table: all pairs of the least length lie within the window above
+    // the least squared distance (a length is a rounded square root, which keeps the order), so
+    // each round takes the pairs of that length from the window, in scanning order, until one
+    // is accepted and free. A pair at or past the length limit ends the search: all the rest
+    // are as long.
+    auto rowMinimum = [&](int i) {
+        const int32_t* row = squared.data() + (size_t)i * hn;
+        int32_t m = ruledOut;
+        for (int j = 0; j < hn; ++j) m = std::min(m, row[j]);
+        rowLeast[i] = m;
+    };
+    squared[(size_t)tried] = ruledOut;
+    rowMinimum(tried / hn);
+    for (;;) {
+        int32_t least = ruledOut;
+        for (int i = 0; i < wn; ++i) least = std::min(least, rowLeast[i]);
+        if (least >= infinite) return false;
+        const int32_t within = std::bit_cast<int32_t>(std::bit_cast<float>(least) * (1.0f + 4e-6f) + 1e-30f);
+        float length = BRIDGE_LIMIT;
+        for (int i = 0; i < wn; ++i) {
+            if (rowLeast[i] > within) continue;
+            const int32_t* row = squared.data() + (size_t)i * hn;
+            for (int j = 0; j < hn; ++j)
+                if (row[j] <= within) length = std::min(length, (h.pos[j] - w.pos[i]).Length());
+        }
+        if (!(length < BRIDGE_LIMIT)) return false;
+        for (int i = 0; i < wn; ++i) {
+            if (rowLeast[i] > within) continue;
+            int32_t* row = squared.data() + (size_t)i * hn;
+            for (int j = 0; j < hn; ++j) {
+                if (row[j] > within || (h.pos[j] - w.pos[i]).Length() != length) continue;
+                row[j] = ruledOut;
+                if (!outerEnds.Accepted(i, nearW, nearH) || !holeEnds.Accepted(j, nearW, nearH)) continue;
+                if (!blocked(i, j)) {
+                    bestOuter = i;
+                    bestHole = j;
+                    return true;
+                }
+            }
+            rowMinimum(i);
         }
     }
-    const auto later = std::greater<std::pair<float, int>>();
-    std::make_heap(pairs.begin(), pairs.end(), later);
-    while (!pairs.empty()) {
-        std::pop_heap(pairs.begin(), pairs.end(), later);
-        const int pair = pairs.back().second;
-        pairs.pop_back();
-        const int outer = pair / hn;
-        const int hole = pair % hn;
-        if (!outerEnds.Accepted(outer, nearW, nearH) || !holeEnds.Accepted(hole, nearW, nearH)) continue;
-        if (!blocked(outer, hole)) {
-            bestOuter = outer;
-            bestHole = hole;
-            return true;
-        }
-    }
-    return false;
 }
 
 // The bridged loop: ..., a, hole[h], ..., hole[last], hole[0], ..., hole[h], a, ...
