@@ -149,6 +149,22 @@ enum CrossingTest {
     CROSS_THROUGH, // a crossing or a touch inside the segment blocks, also through an edge's end
 };
 
+// Whether the strict test below surely passes over the edge from p0 to p1, whose ends lie at s0
+// and s1 from the segment's line (direction dh), before any square root or division: the edge
+// turns from the segment by clearly more than the parallel test allows (a squared cosine below
+// 0.99 where that test asks for a cosine of 0.999), and both ends lie on one side with the
+// nearer at least 1e-4 of the further's distance away, which puts the crossing parameter
+// s0 / (s0 - s1) outside [-1e-5, 1 + 1e-5]. NaN, infinite and vanishing values never pass.
+[[gnu::always_inline]] inline bool SurelyMissesStrictly(Vector3 dh, Vector3 p0, Vector3 p1, float s0, float s1)
+{
+    if (!(s0 * s1 > 0.0f)) return false;
+    const float a0 = std::fabs(s0), a1 = std::fabs(s1);
+    if (!(std::min(a0, a1) >= 1e-4f * std::max(a0, a1))) return false;
+    const Vector3 e = p1 - p0;
+    const float along = dh.Dot(e);
+    return along * along < 0.99f * e.LengthSquared();
+}
+
 // Whether the segment from pa to pb is blocked by an edge of the ring that does not end at a
 // or b.
 bool SegmentBlocked(const Ring& r, Vector3 n, int a, int b, Vector3 pa, Vector3 pb, CrossingTest test)
@@ -169,6 +185,7 @@ bool SegmentBlocked(const Ring& r, Vector3 n, int a, int b, Vector3 pa, Vector3 
         sNext = s1;
         if (test == CROSS_PROPER && !(s0 * s1 < 0.0f)) continue;
         if (test == CROSS_THROUGH && (s0 * s1 > 0.0f || (s0 == 0.0f && s1 == 0.0f))) continue;
+        if (strict && SurelyMissesStrictly(dh, p0, p1, s0, s1)) continue;
         const int e0 = r.idx[i];
         const int e1 = r.idx[j];
         if (e0 == a || e0 == b || e1 == a || e1 == b) continue;
