@@ -58,6 +58,12 @@ struct Ring {
         // ahead to cover a trip to memory. (A prefetch never faults, and its address is made as
         // an integer, so it may lie past the array.)
         const uintptr_t base = reinterpret_cast<uintptr_t>(vertices);
+        // The ones before that are asked for at once, all together.
+        if (loop.first) {
+            const uintptr_t from = base + (uintptr_t)loop.first->value * sizeof(Vertex3D);
+            const uintptr_t to = from + std::min<size_t>(idx.size(), 48) * sizeof(Vertex3D);
+            for (uintptr_t a = from; a < to; a += 64) __builtin_prefetch(reinterpret_cast<const void*>(a));
+        }
         for (CIntList::Node* n = loop.first; n && k < idx.size(); n = n->next, ++k) {
             const uintptr_t ahead = base + ((uintptr_t)n->value + 48) * sizeof(Vertex3D);
             __builtin_prefetch(reinterpret_cast<const void*>(ahead));
@@ -175,23 +181,21 @@ bool SegmentBlocked(const Ring& r, Vector3 n, int a, int b, Vector3 pa, Vector3 
     const float sb = m.Dot(pb);
     const Vector3 dh = Normalised(d);
     const int count = r.Count();
-    float sNext = count ? m.Dot(r.pos[0]) - sb : 0.0f;
-    for (int i = 0; i < count; ++i) {
+    // Whether the edge from entry i, whose ends lie at s0 and s1 from the segment's line,
+    // blocks it.
+    auto edgeBlocks = [&](int i, float s0, float s1) {
         const int j = i + 1 == count ? 0 : i + 1;
         const Vector3 p0 = r.pos[i];
         const Vector3 p1 = r.pos[j];
-        const float s0 = sNext;
-        const float s1 = m.Dot(p1) - sb;
-        sNext = s1;
-        if (test == CROSS_PROPER && !(s0 * s1 < 0.0f)) continue;
-        if (test == CROSS_THROUGH && (s0 * s1 > 0.0f || (s0 == 0.0f && s1 == 0.0f))) continue;
-        if (strict && SurelyMissesStrictly(dh, p0, p1, s0, s1)) continue;
+        if (test == CROSS_PROPER && !(s0 * s1 < 0.0f)) return false;
+        if (test == CROSS_THROUGH && (s0 * s1 > 0.0f || (s0 == 0.0f && s1 == 0.0f))) return false;
+        if (strict && SurelyMissesStrictly(dh, p0, p1, s0, s1)) return false;
         const int e0 = r.idx[i];
         const int e1 = r.idx[j];
-        if (e0 == a || e0 == b || e1 == a || e1 == b) continue;
+        if (e0 == a || e0 == b || e1 == a || e1 == b) return false;
         const Vector3 e = p1 - p0;
         const float le = e.Length();
-        if (le <= LENGTH_EPS) continue;
+        if (le <= LENGTH_EPS) return false;
         if (strict) {
             const Vector3 eh = e / le;
             if (std::fabs(dh.Dot(eh)) >= 0.999f) {
@@ -199,27 +203,89 @@ bool SegmentBlocked(const Ring& r, Vector3 n, int a, int b, Vector3 pa, Vector3 
                 const float q0 = dh.Dot(p0 - pb);
                 const float q1 = dh.Dot(p1 - pb);
                 const float t = q0 / (q0 - q1);
-                if ((p0 + e * t - pb).Length() < LENGTH_EPS) return true;
-                continue;
+                return (p0 + e * t - pb).Length() < LENGTH_EPS;
             }
             const float t = s0 / (s0 - s1);
-            if (!(t >= -SIDE_EPS && t <= 1.0f + SIDE_EPS)) continue;
+            if (!(t >= -SIDE_EPS && t <= 1.0f + SIDE_EPS)) return false;
             const Vector3 w = Normalised(n.Cross(e));
             const float ra = w.Dot(pa) - w.Dot(p1);
             const float rb = w.Dot(pb) - w.Dot(p1);
             const float u = ra / (ra - rb);
-            if (u >= -SIDE_EPS && u <= 1.0f + SIDE_EPS) return true;
-        } else if (test == CROSS_THROUGH) {
+            return u >= -SIDE_EPS && u <= 1.0f + SIDE_EPS;
+        }
+        if (test == CROSS_THROUGH) {
             // The edge meets the line of the segment (possibly at its own end): it blocks when
             // the meeting point lies inside the segment, away from both bridge ends.
             const Vector3 w = Normalised(n.Cross(e));
             const float ra = w.Dot(pa) - w.Dot(p1);
             const float rb = w.Dot(pb) - w.Dot(p1);
             const float u = ra / (ra - rb);
-            if (u >= LENGTH_EPS && u <= 1.0f - LENGTH_EPS) return true;
-        } else if (ProperCrossing(n, pa, pb, p1, e, s0, s1)) {
-            return true;
+            return u >= LENGTH_EPS && u <= 1.0f - LENGTH_EPS;
         }
+        return ProperCrossing(n, pa, pb, p1, e, s0, s1);
+    };
+#if defined(__SSE2__)
+    if (strict && count > 0) {
+        // Four edges at a time over the ring laid out flat (the first entry again after the
+        // last): the lanes SurelyMissesStrictly passes over, from the same numbers, are left
+        // out, and the rest take the full test.
+        static thread_local std::vector<float> flatX, flatY, flatZ;
+        const int padded = (count + 4) / 4 * 4 + 4;
+        for (std::vector<float>* v : {&flatX, &flatY, &flatZ}) v->resize(padded);
+        float* x = flatX.data();
+        float* y = flatY.data();
+        float* z = flatZ.data();
+        for (int k = 0; k < count; ++k) {
+            x[k] = r.pos[k].x;
+            y[k] = r.pos[k].y;
+            z[k] = r.pos[k].z;
+        }
+        for (int k = count; k < padded; ++k) {
+            x[k] = r.pos[0].x;
+            y[k] = r.pos[0].y;
+            z[k] = r.pos[0].z;
+        }
+        const __m128 mx = _mm_set1_ps(m.x), my = _mm_set1_ps(m.y), mz = _mm_set1_ps(m.z), wsb = _mm_set1_ps(sb);
+        const __m128 dx = _mm_set1_ps(dh.x), dy = _mm_set1_ps(dh.y), dz = _mm_set1_ps(dh.z);
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 sign = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        auto side = [&](int k) {
+            return _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(mx, _mm_loadu_ps(x + k)), _mm_mul_ps(my, _mm_loadu_ps(y + k))),
+                                         _mm_mul_ps(mz, _mm_loadu_ps(z + k))),
+                              wsb);
+        };
+        alignas(16) float s0s[4], s1s[4];
+        for (int i = 0; i < count; i += 4) {
+            const __m128 s0 = side(i), s1 = side(i + 1);
+            const __m128 a0 = _mm_and_ps(s0, sign), a1 = _mm_and_ps(s1, sign);
+            const __m128 oneSide = _mm_cmpgt_ps(_mm_mul_ps(s0, s1), zero);
+            const __m128 ratio =
+                _mm_cmpge_ps(_mm_min_ps(a0, a1), _mm_mul_ps(_mm_set1_ps(1e-4f), _mm_max_ps(a0, a1)));
+            const __m128 ex = _mm_sub_ps(_mm_loadu_ps(x + i + 1), _mm_loadu_ps(x + i));
+            const __m128 ey = _mm_sub_ps(_mm_loadu_ps(y + i + 1), _mm_loadu_ps(y + i));
+            const __m128 ez = _mm_sub_ps(_mm_loadu_ps(z + i + 1), _mm_loadu_ps(z + i));
+            const __m128 along = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, ex), _mm_mul_ps(dy, ey)), _mm_mul_ps(dz, ez));
+            const __m128 squared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)), _mm_mul_ps(ez, ez));
+            const __m128 turns = _mm_cmplt_ps(_mm_mul_ps(along, along), _mm_mul_ps(_mm_set1_ps(0.99f), squared));
+            int left = ~_mm_movemask_ps(_mm_and_ps(_mm_and_ps(oneSide, ratio), turns)) & 15;
+            if (count - i < 4) left &= (1 << (count - i)) - 1;
+            if (!left) continue;
+            _mm_store_ps(s0s, s0);
+            _mm_store_ps(s1s, s1);
+            for (; left; left &= left - 1) {
+                const int lane = std::countr_zero((unsigned)left);
+                if (edgeBlocks(i + lane, s0s[lane], s1s[lane])) return true;
+            }
+        }
+        return false;
+    }
+#endif
+    float sNext = count ? m.Dot(r.pos[0]) - sb : 0.0f;
+    for (int i = 0; i < count; ++i) {
+        const float s0 = sNext;
+        const float s1 = m.Dot(r.pos[i + 1 == count ? 0 : i + 1]) - sb;
+        sNext = s1;
+        if (edgeBlocks(i, s0, s1)) return true;
     }
     return false;
 }
@@ -678,19 +744,22 @@ struct BoxSet {
 #else
     static constexpr int MeetStep = 1;
 #endif
-    // Bit i: whether box b + i meets the probe, for the MeetStep boxes from b on.
-    template <bool Flat>
+    // Bit i: whether box b + i meets the probe, for the MeetStep boxes from b on. Finite: no
+    // box or probe bound is NaN, so "not greater" may be asked as "at most", which compares in
+    // the loaded register.
+    template <bool Flat, bool Finite = false>
     [[gnu::always_inline]] int Meet(const Probe& p, int b) const
     {
 #if defined(__SSE2__)
         // not-less and not-greater: true for NaN, as the negated comparisons are.
+        auto notAbove = [](__m128 v, __m128 bound) { return Finite ? _mm_cmple_ps(v, bound) : _mm_cmpngt_ps(v, bound); };
         const __m128 x =
-            _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(&hx[b]), p.lox), _mm_cmpngt_ps(_mm_loadu_ps(&lx[b]), p.hix));
+            _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(&hx[b]), p.lox), notAbove(_mm_loadu_ps(&lx[b]), p.hix));
         const __m128 y =
-            _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(&hy[b]), p.loy), _mm_cmpngt_ps(_mm_loadu_ps(&ly[b]), p.hiy));
+            _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(&hy[b]), p.loy), notAbove(_mm_loadu_ps(&ly[b]), p.hiy));
         if constexpr (Flat) return _mm_movemask_ps(_mm_and_ps(x, y));
         const __m128 z =
-            _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(&hz[b]), p.loz), _mm_cmpngt_ps(_mm_loadu_ps(&lz[b]), p.hiz));
+            _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(&hz[b]), p.loz), notAbove(_mm_loadu_ps(&lz[b]), p.hiz));
         return _mm_movemask_ps(_mm_and_ps(_mm_and_ps(x, y), z));
 #else
         return (int)!(hx[b] < p.lo.x) & (int)!(lx[b] > p.hi.x) & (int)!(hy[b] < p.lo.y) & (int)!(ly[b] > p.hi.y) &
@@ -703,12 +772,12 @@ struct BoxSet {
     {
         return MeetingWord<Flat>(w, Probe(lo, hi));
     }
-    template <bool Flat>
+    template <bool Flat, bool Finite = false>
     [[gnu::always_inline]] uint64_t MeetingWord(int w, const Probe& probe) const
     {
         uint64_t bits = 0;
         const int end = std::min(count, w * 64 + 64);
-        for (int b = w * 64; b < end; b += MeetStep) bits |= (uint64_t)Meet<Flat>(probe, b) << (b % 64);
+        for (int b = w * 64; b < end; b += MeetStep) bits |= (uint64_t)Meet<Flat, Finite>(probe, b) << (b % 64);
         return bits & live[w];
     }
     // MeetingWord for two sets of boxes of the same blocks, in one pass.
@@ -1170,12 +1239,13 @@ struct LinkedRing {
         qz[pv] = q.z;
         qi[pv] = ring->idx[nx];
         // A block left without entries drops out of every scan.
-        const int b = k / BLOCK;
+        // (Entries are never negative: the divisions by powers of two are shifts.)
+        const unsigned b = (unsigned)k / BLOCK;
         // Without a branch: whether the block empties is hard to foresee.
         const uint64_t emptied = (uint64_t)(--blockAlive[b] == 0) << (b % 64);
         pointBoxes.live[b / 64] &= ~emptied;
         edgeBoxes.live[b / 64] &= ~emptied;
-        edgeBoxes.Add(pv / BLOCK, q);
+        edgeBoxes.Add((int)((unsigned)pv / BLOCK), q);
         head = k == head ? nx : head;
         --count;
         if (gridded) AddEdge(pv, nx);
@@ -1360,7 +1430,7 @@ struct LinkedRing {
         for (int w = 0; w < words; ++w) {
             uint64_t triBits, diagBits;
             if constexpr (BLOCK == 4) {
-                diagBits = edgeBoxes.MeetingWord<Flat>(w, earProbe);
+                diagBits = edgeBoxes.MeetingWord<Flat, true>(w, earProbe);
                 triBits = diagBits;
             } else {
                 const TriangleTest test = TriangleOf(ear);
