@@ -1145,9 +1145,9 @@ struct LinkedRing {
     [[gnu::noinline]] bool VertexInEar(int pv, int k, int nx, Vector3 diagonal, int first, int e, int& witness) const
     {
         const TriangleTest test = TriangleOf(EarAt(pv, k, nx, diagonal));
-        for (int k = first; k < e; ++k)
-            if (alive[k] && test.Blocks(ring->idx[k], ring->pos[k])) {
-                witness = k;
+        for (int slot = first; slot < e; ++slot)
+            if (alive[slot] && test.Blocks(ring->idx[slot], ring->pos[slot])) {
+                witness = slot;
                 return true;
             }
         return false;
@@ -1422,10 +1422,16 @@ struct LinkedRing {
                                    std::max(std::max(pa.z, ear.pb.z), pb.z)} +
                            Vector3{margin, margin, margin};
         const BoxSet::Probe earProbe(lo, hi);
-        const Vector3 dlo = Vector3{std::min(pa.x, pb.x), std::min(pa.y, pb.y), std::min(pa.z, pb.z)} -
-                            Vector3{margin, margin, margin};
-        const Vector3 dhi = Vector3{std::max(pa.x, pb.x), std::max(pa.y, pb.y), std::max(pa.z, pb.z)} +
-                            Vector3{margin, margin, margin};
+        // The 8-slot clipper's two boxes: the triangle's, and the diagonal's.
+        BoxSet::Probe triProbe = earProbe, diagProbe = earProbe;
+        if constexpr (BLOCK != 4) {
+            const TriangleTest test = TriangleOf(ear);
+            triProbe = BoxSet::Probe(test.lo, test.hi);
+            diagProbe = BoxSet::Probe(Vector3{std::min(pa.x, pb.x), std::min(pa.y, pb.y), std::min(pa.z, pb.z)} -
+                                          Vector3{margin, margin, margin},
+                                      Vector3{std::max(pa.x, pb.x), std::max(pa.y, pb.y), std::max(pa.z, pb.z)} +
+                                          Vector3{margin, margin, margin});
+        }
         const int words = pointBoxes.Words();
         for (int w = 0; w < words; ++w) {
             uint64_t triBits, diagBits;
@@ -1433,9 +1439,7 @@ struct LinkedRing {
                 diagBits = edgeBoxes.MeetingWord<Flat, true>(w, earProbe);
                 triBits = diagBits;
             } else {
-                const TriangleTest test = TriangleOf(ear);
-                BoxSet::MeetingWords<Flat>(w, pointBoxes, BoxSet::Probe(test.lo, test.hi), edgeBoxes,
-                                           BoxSet::Probe(dlo, dhi), triBits, diagBits);
+                BoxSet::MeetingWords<Flat>(w, pointBoxes, triProbe, edgeBoxes, diagProbe, triBits, diagBits);
             }
             triBits &= -(uint64_t)triangle;
             for (uint64_t bits = triBits | diagBits; bits; bits &= bits - 1) {
