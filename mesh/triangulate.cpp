@@ -896,7 +896,8 @@ struct LinkedRing {
         int k, j;
     };
     WorkArray<EarMemo> ears;
-    Vector3 earDiagonal; // the plane of the diagonal of the ear last accepted
+    Vector3 earDiagonal;   // the plane of the diagonal of the ear last accepted
+    bool earDiagonalShort; // and whether that diagonal is 0.001 or shorter
     int query;
     float margin; // past the rounding of the plane tests at this ring's size
     // The entries' positions and indices as flat arrays for the whole-ring scans, which run
@@ -952,7 +953,6 @@ struct LinkedRing {
             prevOf[0] = total - 1;
         }
         std::fill(beyondNext.data(), beyondNext.data() + total, -1);
-        std::fill(planeNext.data(), planeNext.data() + total, -1);
         std::fill(alive.data(), alive.data() + total, 1);
         // A memo whose neighbours are none matches no ear.
         EarMemo* memo = ears.data();
@@ -1021,6 +1021,7 @@ struct LinkedRing {
             qx[i] = qy[i] = qz[i] = NAN;
             ix[i] = qi[i] = -1;
         }
+        MakeEdgePlanes(total);
         margin = LENGTH_EPS + 1e-5f * size;
         flat = inPlane;
         lastWitness = -1;
@@ -1088,6 +1089,52 @@ struct LinkedRing {
         }
     }
 
+    // Every edge's plane, made ahead for the whole ring (the walk asks for nearly all of them):
+    // four edges at a time from the flat arrays, with the operations Edge makes one by one, in
+    // the same order (a single-precision root is the root FloatSqrt gives).
+    void MakeEdgePlanes(int total)
+    {
+        int i = 0;
+#if defined(__SSE2__)
+        const __m128 nx = _mm_set1_ps(n.x), ny = _mm_set1_ps(n.y), nz = _mm_set1_ps(n.z);
+        const __m128 signBit = _mm_castsi128_ps(_mm_set1_epi32(INT32_MIN));
+        for (; i + 4 <= total; i += 4) {
+            const __m128 ax = _mm_loadu_ps(&px[i]), ay = _mm_loadu_ps(&py[i]), az = _mm_loadu_ps(&pz[i]);
+            const __m128 dx = _mm_sub_ps(_mm_loadu_ps(&qx[i]), ax);
+            const __m128 dy = _mm_sub_ps(_mm_loadu_ps(&qy[i]), ay);
+            const __m128 dz = _mm_sub_ps(_mm_loadu_ps(&qz[i]), az);
+            // n x d, normalised by multiplying with the reciprocal of its length.
+            const __m128 cx = _mm_sub_ps(_mm_mul_ps(ny, dz), _mm_mul_ps(nz, dy));
+            const __m128 cy = _mm_sub_ps(_mm_mul_ps(nz, dx), _mm_mul_ps(nx, dz));
+            const __m128 cz = _mm_sub_ps(_mm_mul_ps(nx, dy), _mm_mul_ps(ny, dx));
+            const __m128 length =
+                _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(cx, cx), _mm_mul_ps(cy, cy)), _mm_mul_ps(cz, cz)));
+            const __m128 reciprocal = _mm_div_ps(_mm_set1_ps(1.0f), length);
+            __m128 mx = _mm_mul_ps(cx, reciprocal), my = _mm_mul_ps(cy, reciprocal), mz = _mm_mul_ps(cz, reciprocal);
+            __m128 offset = _mm_xor_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(mx, ax), _mm_mul_ps(my, ay)), _mm_mul_ps(mz, az)), signBit);
+            // LengthAtMostEps of d.
+            const __m128 squared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+            const __m128 isShort = _mm_or_ps(
+                _mm_cmplt_ps(squared, _mm_set1_ps(0.99e-6f)),
+                _mm_andnot_ps(_mm_cmpgt_ps(squared, _mm_set1_ps(1.01e-6f)),
+                              _mm_cmple_ps(_mm_sqrt_ps(squared), _mm_set1_ps(LENGTH_EPS))));
+            const int shortBits = _mm_movemask_ps(isShort);
+            _MM_TRANSPOSE4_PS(mx, my, mz, offset);
+            alignas(16) float rows[4][4];
+            _mm_store_ps(rows[0], mx);
+            _mm_store_ps(rows[1], my);
+            _mm_store_ps(rows[2], mz);
+            _mm_store_ps(rows[3], offset);
+            for (int l = 0; l < 4; ++l) {
+                planes[i + l] = EdgeData{Vector3{rows[l][0], rows[l][1], rows[l][2]}, rows[l][3], ((shortBits >> l) & 1) != 0};
+                planeNext[i + l] = next[i + l];
+            }
+        }
+#endif
+        for (; i < total; ++i) SetEdge(i, next[i], Normalised(n.Cross(ring->pos[next[i]] - ring->pos[i])));
+    }
+
     void AddEdge(int k, int j)
     {
         const Vector3 a = ring->pos[k], b = ring->pos[j];
@@ -1111,11 +1158,12 @@ struct LinkedRing {
         return edge;
     }
     // Records the plane m for the edge from entry k to entry j.
-    void SetEdge(int k, int j, Vector3 m)
+    void SetEdge(int k, int j, Vector3 m) { SetEdge(k, j, m, LengthAtMostEps(ring->pos[j] - ring->pos[k])); }
+    // The same with the edge's shortness known.
+    void SetEdge(int k, int j, Vector3 m, bool isShort)
     {
-        const Vector3 p = ring->pos[k];
         planeNext[k] = j;
-        planes[k] = EdgeData{m, -m.Dot(p), LengthAtMostEps(ring->pos[j] - p)};
+        planes[k] = EdgeData{m, -m.Dot(ring->pos[k]), isShort};
     }
 
     // An ear under test: its corners as entries, indices and positions, the planes of its two
@@ -1127,11 +1175,6 @@ struct LinkedRing {
         const EdgeData* ab;
         const EdgeData* bc;
         Vector3 diagonal;
-        // TriangleTest::degenerate, from what the ring keeps per edge.
-        bool Degenerate() const
-        {
-            return a == b || b == c || a == c || ab->isShort || bc->isShort || LengthAtMostEps(pa - pc);
-        }
     };
     // The ear at entry k between pv and nx, with the diagonal's plane given, as EarAccepted
     // makes it (the two edges' planes are the ones it made).
@@ -1193,10 +1236,14 @@ struct LinkedRing {
         const Vector3 diagonal = Normalised(n.Cross(pnxt - pprv));
         const EdgeData& ab = Edge(pv);
         const Ear ear{pv, k, nx, r.idx[pv], r.idx[k], r.idx[nx], pprv, pcur, pnxt, &ab, &bc, diagonal};
+        // Kept for the diagonal's edge data should the ear be cut (the same length either way).
+        earDiagonalShort = LengthAtMostEps(pprv - pnxt);
         if (!gridded) {
             // One pass over the blocks answers both tests. Either test may refuse first: a
             // refusal is a refusal, and its reason is true while it is remembered.
-            const bool degenerate = ear.Degenerate();
+            // TriangleTest::degenerate, from what the ring keeps per edge:
+            const bool degenerate = ear.a == ear.b || ear.b == ear.c || ear.a == ear.c || ab.isShort || bc.isShort ||
+                                    earDiagonalShort;
             const bool flatEar = flat && diagonal.z == 0.0f && (degenerate || (ab.m.z == 0.0f && m.z == 0.0f));
             const EarBlock block = flatEar ? EarBlockedInBlocks<true>(ear, degenerate, witness)
                                            : EarBlockedInBlocks<false>(ear, degenerate, witness);
@@ -1599,7 +1646,7 @@ void ClipEars(Linked& ring, const Ring& r, Vector3 n, const int* remap, Output& 
                 out.Triangle(remap[prv], remap[vcur], remap[nxt]);
                 ring.Remove(cur);
                 // The new edge from the previous entry is the ear's diagonal: its plane is at hand.
-                ring.SetEdge(pv, nx, ring.earDiagonal);
+                ring.SetEdge(pv, nx, ring.earDiagonal, ring.earDiagonalShort);
                 c = ring.count;
                 failed = false;
                 steps = 0;
