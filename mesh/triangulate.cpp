@@ -1676,9 +1676,11 @@ void ClipEars(Linked& ring, const Ring& r, Vector3 n, const int* remap, Output& 
 bool SmallBlocksKeepResult(const Ring& r, Vector3 n)
 {
     bool bounded = std::fabs(n.x) <= 1e3f && std::fabs(n.y) <= 1e3f && std::fabs(n.z) <= 1e3f;
+    // Without early exits or short circuits, so that the loop becomes vector code.
+    int within = 1;
     for (const Vector3& p : r.pos)
-        bounded &= std::fabs(p.x) <= 1e15f && std::fabs(p.y) <= 1e15f && std::fabs(p.z) <= 1e15f;
-    return bounded;
+        within &= (int)(std::fabs(p.x) <= 1e15f) & (int)(std::fabs(p.y) <= 1e15f) & (int)(std::fabs(p.z) <= 1e15f);
+    return bounded && within;
 }
 
 // Ear clipping, then a fan over what is left. Returns false when a fan triangle turned the
