@@ -1827,6 +1827,21 @@ constexpr int32_t INFINITE = 0x7f800000;
 // Pairs at or past this length are never bridges.
 constexpr float BRIDGE_LIMIT = 10000000.0f;
 
+// The least of the rows' least squared distances, as bits (RULED_OUT when there is no row).
+inline int32_t LeastOfRows(const std::vector<int32_t>& rowLeast, int rows)
+{
+    int32_t least = RULED_OUT;
+    for (int i = 0; i < rows; ++i) least = std::min(least, rowLeast[i]);
+    return least;
+}
+
+// The squared distances, as bits, within rounding of a least one: every pair whose length
+// rounds to the least pair's length lies at or below this.
+inline int32_t WithinRoundingOf(int32_t least)
+{
+    return std::bit_cast<int32_t>(std::bit_cast<float>(least) * (1.0f + 4e-6f) + 1e-30f);
+}
+
 inline int32_t SquaredBits(Vector3 p, float hx, float hy, float hz)
 {
     const float dx = hx - p.x, dy = hy - p.y, dz = hz - p.z;
@@ -1924,10 +1939,9 @@ bool NearestFreeBridge(const Ring& w, const Ring& h, BridgeEnds& outerEnds, Brid
         rowLeast[i] = RULED_OUT;
     };
     for (;;) {
-        int32_t least = RULED_OUT;
-        for (int i = 0; i < wn; ++i) least = std::min(least, rowLeast[i]);
+        const int32_t least = LeastOfRows(rowLeast, wn);
         if (least >= INFINITE) return false;
-        const int32_t within = std::bit_cast<int32_t>(std::bit_cast<float>(least) * (1.0f + 4e-6f) + 1e-30f);
+        const int32_t within = WithinRoundingOf(least);
         float bestLength = BRIDGE_LIMIT;
         int outer = -1;
         int hole = -1;
@@ -2031,10 +2045,9 @@ bool FindBridge(const Ring& w, const Ring& h, const std::vector<Ring*>& others, 
     int tried = -1;
     for (;;) {
         const int32_t* q = squared.data();
-        int32_t least = ruledOut;
-        for (int i = 0; i < wn; ++i) least = std::min(least, rowLeast[i]);
+        const int32_t least = LeastOfRows(rowLeast, wn);
         if (least >= infinite) return false;
-        const int32_t within = std::bit_cast<int32_t>(std::bit_cast<float>(least) * (1.0f + 4e-6f) + 1e-30f);
+        const int32_t within = WithinRoundingOf(least);
         float bestLength = BRIDGE_LIMIT;
         int best = -1;
         for (int i = 0; i < wn; ++i) {
@@ -2091,10 +2104,9 @@ bool FindBridge(const Ring& w, const Ring& h, const std::vector<Ring*>& others, 
     squared[(size_t)tried] = ruledOut;
     rowMinimum(tried / hn);
     for (;;) {
-        int32_t least = ruledOut;
-        for (int i = 0; i < wn; ++i) least = std::min(least, rowLeast[i]);
+        const int32_t least = LeastOfRows(rowLeast, wn);
         if (least >= infinite) return false;
-        const int32_t within = std::bit_cast<int32_t>(std::bit_cast<float>(least) * (1.0f + 4e-6f) + 1e-30f);
+        const int32_t within = WithinRoundingOf(least);
         float length = BRIDGE_LIMIT;
         for (int i = 0; i < wn; ++i) {
             if (rowLeast[i] > within) continue;
