@@ -182,14 +182,13 @@ bool SegmentBlocked(const Ring& r, Vector3 n, int a, int b, Vector3 pa, Vector3 
     const Vector3 dh = Normalised(d);
     const int count = r.Count();
     // Whether the edge from entry i, whose ends lie at s0 and s1 from the segment's line,
-    // blocks it.
+    // blocks it. Edges that SurelyMissesStrictly passes over in the strict test never come here.
     auto edgeBlocks = [&](int i, float s0, float s1) {
         const int j = i + 1 == count ? 0 : i + 1;
         const Vector3 p0 = r.pos[i];
         const Vector3 p1 = r.pos[j];
         if (test == CROSS_PROPER && !(s0 * s1 < 0.0f)) return false;
         if (test == CROSS_THROUGH && (s0 * s1 > 0.0f || (s0 == 0.0f && s1 == 0.0f))) return false;
-        if (strict && SurelyMissesStrictly(dh, p0, p1, s0, s1)) return false;
         const int e0 = r.idx[i];
         const int e1 = r.idx[j];
         if (e0 == a || e0 == b || e1 == a || e1 == b) return false;
@@ -285,6 +284,7 @@ bool SegmentBlocked(const Ring& r, Vector3 n, int a, int b, Vector3 pa, Vector3 
         const float s0 = sNext;
         const float s1 = m.Dot(r.pos[i + 1 == count ? 0 : i + 1]) - sb;
         sNext = s1;
+        if (strict && SurelyMissesStrictly(dh, r.pos[i], r.pos[i + 1 == count ? 0 : i + 1], s0, s1)) continue;
         if (edgeBlocks(i, s0, s1)) return true;
     }
     return false;
