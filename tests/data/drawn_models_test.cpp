@@ -1,14 +1,21 @@
-// The models of the data set as the game draws them in play, each drawn alone by the game's own
-// drawing calls on a plain background through the flat layer, whose plane maps play units
-// straight to pixels: what they cover is measured against the place and size the play rules
-// give them.
+// The models of the data set as the game draws them. In play, the paddle's parts and the
+// capsules, each drawn alone by the game's own drawing calls on a plain background through the
+// flat layer, whose plane maps play units straight to pixels: what they cover is measured against
+// the place and size the play rules give them. On the help page, the capsule models beside
+// their texts.
 #include <algorithm>
+#include <utility>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "foundation/matrix4x4.h"
 #include "game/game_config.h"
 #include "game/paddle.h"
+#include "game/play_records.h"
 #include "game/scene_draw.h"
+#include "game/shell/help_screen.h"
+#include "game/shell/shell_state.h"
+#include "game/shell/text_tables.h"
 #include "real_game.h"
 #include "renderer/render_context.h"
 #include "screens2d/layer2d.h"
@@ -32,6 +39,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(StartRealGame(320, 240));
+        // A level in play: its start loads the capsule models.
         StartStageFromCode(1);
         savedFlat = g_Config.flatDisplay;
         g_Config.flatDisplay = 0;
@@ -154,6 +162,96 @@ TEST_F(DrawnModels, PaddlePartsFillThePaddleWithTheirTextures)
     ASSERT_FALSE(ice.Empty());
     EXPECT_NEAR(ice.Width(), 0.1f * scale, 0.01f * scale);
     EXPECT_GE(ice.Height(), 1.5f * CELL_HEIGHT * scale);
+}
+
+// A falling bonus, malus or gem is about two bricks wide and a row high, at its place, whatever
+// its spin.
+TEST_F(DrawnModels, CapsulesAreAsLargeAsAFewBricks)
+{
+    const float scale = 1000.0f;
+    for (int code : {0, 7, ~1, ~13, 555, 559}) {
+        for (float spin : {0.0f, 45.0f, 90.0f}) {
+            SCOPED_TRACE(testing::Message() << "code " << code << " spin " << spin);
+            g_FallingCapsuleCount = 1;
+            g_FallingCapsules[0] = FallingCapsule{0.5f, 2.0f, 0.01f, (int16_t)code, spin};
+            DrawAlone(0.5f, 2.0f, scale, [] { DrawCapsules(); });
+            const Box box = Covered();
+            ASSERT_FALSE(box.Empty());
+            EXPECT_LE(box.Width(), 3 * CELL_WIDTH * scale);
+            EXPECT_LE(box.Height(), 2 * CELL_HEIGHT * scale);
+            EXPECT_GE(box.Width(), CELL_WIDTH * scale);
+            EXPECT_GE(box.Height(), 0.5f * CELL_HEIGHT * scale);
+            int cx, cy;
+            ToPixel(0.5f, 2.0f, &cx, &cy);
+            EXPECT_NEAR((box.x0 + box.x1) / 2, cx, 0.005f * scale);
+            EXPECT_NEAR((box.y0 + box.y1) / 2, cy, 0.005f * scale);
+        }
+    }
+    g_FallingCapsuleCount = 0;
+}
+
+// On the help page each capsule model turns on its own line beside its text, a few bricks'
+// size on the screen: it covers neither the left of the page nor the lines around it.
+TEST(DrawnHelpModels, CapsuleModelsStayOnTheirLines)
+{
+    ASSERT_TRUE(StartRealGame(320, 240));
+    LoadHelpScreen();
+    g_GameState = GAME_STATE_HELP;
+    RealPass();
+    // Two frames of the same moment (a pass of no time turns nothing), the second with the model
+    // lines emptied: what differs is what the models drew.
+    RealPass(0);
+    const Frame withModels = ReadFrame();
+    std::vector<std::pair<int, char*>> modelLines;
+    for (int i = 0; i < HELP_TEXT_CAPACITY && g_HelpTexts[i] != nullptr; i++) {
+        int slot;
+        const HelpLineKind kind = ClassifyHelpLine(g_HelpTexts[i], &slot);
+        if (kind == HELP_LINE_BONUS || kind == HELP_LINE_MALUS || kind == HELP_LINE_GEMS) {
+            modelLines.push_back({i, g_HelpTexts[i]});
+            g_HelpTexts[i] = (char*)"";
+        }
+    }
+    ASSERT_FALSE(modelLines.empty());
+    RealPass(0);
+    const Frame without = ReadFrame();
+    for (const auto& [i, text] : modelLines)
+        g_HelpTexts[i] = text;
+    ASSERT_EQ(withModels.pixels.size(), without.pixels.size());
+
+    const float pitch = HelpLinePitch(), W = (float)withModels.width;
+    int shownModels = 0;
+    for (const auto& [i, text] : modelLines) {
+        const float top = i * pitch - HelpScrollState().offset;
+        if (top < 0 || top + pitch > withModels.height)
+            continue;
+        shownModels++;
+    }
+    ASSERT_GT(shownModels, 2);
+    // Every changed pixel belongs to a model line shown: within a line's pitch of its top, and in
+    // the column the models turn in (bonus and malus at 0.2 of the width, gems from 0.26 to 0.5).
+    Box box;
+    int changed = 0;
+    for (int y = 0; y < withModels.height; y++)
+        for (int x = 0; x < withModels.width; x++) {
+            if (withModels.At(x, y) == without.At(x, y))
+                continue;
+            changed++;
+            box.x0 = std::min(box.x0, x), box.x1 = std::max(box.x1, x);
+            bool nearLine = false;
+            for (const auto& [i, text] : modelLines) {
+                const float top = i * pitch - HelpScrollState().offset;
+                nearLine |= y >= top - 0.5f * pitch && y <= top + pitch;
+            }
+            EXPECT_TRUE(nearLine) << "pixel " << x << ", " << y << " far from every model line";
+            if (!nearLine)
+                return;
+        }
+    EXPECT_GE(box.x0, 0.1f * W);
+    EXPECT_LE(box.x1, 0.55f * W);
+    // Each model covers less than a square of two line pitches.
+    EXPECT_LE(changed, shownModels * 4 * pitch * pitch);
+    UnloadHelpScreen();
+    g_GameState = GAME_STATE_MAIN_MENU;
 }
 
 } // namespace

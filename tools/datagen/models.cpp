@@ -178,16 +178,27 @@ void Ships(DataOutput& out)
     Texture(out, "3d/tourelle/tourelle.png", 128, {180, 180, 190}, {60, 60, 70}, 81);
 }
 
+// A prism of n sides along x, as long as two bricks and as high as a row: the game draws falling
+// capsules in play units, spinning about x (bonus, malus) or y (gem).
+void CapsulePrism(CObject3D& mesh, int sides)
+{
+    mesh.MakeCylinder(0.05f, 1.0f / 60.0f, sides);
+    for (int i = 0; i < mesh.vertexCount; i++) {
+        const Vector3 p = mesh.vertices[i].position;
+        mesh.vertices[i].position = Vector3{p.z, p.y, -p.x};
+    }
+}
+
 void Capsules(DataOutput& out)
 {
     CObject3D gem;
-    gem.MakeSphere(0.5f, 4);
+    gem.MakeSphere(0.016f, 4);
     SaveMesh(out, "3d/gems.3d", gem);
     CObject3D bonus;
-    bonus.MakeCylinder(0.4f, 0.25f, 12);
+    CapsulePrism(bonus, 12);
     SaveMesh(out, "3d/bonus.3d", bonus);
     CObject3D malus;
-    malus.MakeCylinder(0.4f, 0.25f, 6);
+    CapsulePrism(malus, 6);
     SaveMesh(out, "3d/malus.3d", malus);
     gem.Free();
     bonus.Free();
