@@ -45,10 +45,14 @@ constexpr float MOUSE_SCALE = 1500.0f;
 // Nominal length of a frame of factor 1, for the paddle's once-a-second advance check.
 constexpr float FRAME_MS = 17.0f;
 
-// The factor of this frame, bounded, with the second's tick it brings.
-float ReadClock(bool* secondTick)
+// The factor of this frame, bounded, with the second's tick it brings. `wall` gets the factor of
+// the frame's own length, bounded only below: the level reveal is a run of timers that keeps to
+// the clock however long the frames take, where the simulation slows down instead.
+float ReadClock(bool* secondTick, float* wall)
 {
-    const float factor = BoundFrameFactor(g_PlayClock());
+    const float raw = g_PlayClock();
+    const float factor = BoundFrameFactor(raw);
+    *wall = raw > factor ? raw : factor;
     g_PlayMs += factor * FRAME_MS;
     *secondTick = g_PlayMs >= 1000.0f;
     if (*secondTick) g_PlayMs -= 1000.0f;
@@ -243,13 +247,14 @@ int UpdateGameFrame()
 {
     BeginFrame();
     bool secondTick = false;
-    const float factor = ReadClock(&secondTick);
+    float wallFactor = 1.0f;
+    const float factor = ReadClock(&secondTick, &wallFactor);
     g_FrameFactor = factor;
-    if (g_LevelKind != 2) UpdateIntroSparks(factor);
+    if (g_LevelKind != 2) UpdateIntroSparks(wallFactor);
     CountDownTitle(factor);
     UpdateScoreMarkers(factor);
     if (g_LevelKind == 2) UpdateTurrets(factor);
-    UpdateIntroPhase(factor);
+    UpdateIntroPhase(wallFactor);
     AdvanceFrameClocks(factor);
     TickEnemyRespawn(factor);
     g_ScriptDeltaT = factor;
