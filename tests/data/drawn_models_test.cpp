@@ -8,7 +8,6 @@
 #include <vector>
 #include <gtest/gtest.h>
 
-#include "foundation/matrix4x4.h"
 #include "game/game_config.h"
 #include "game/paddle.h"
 #include "game/play_records.h"
@@ -17,22 +16,11 @@
 #include "game/shell/shell_state.h"
 #include "game/shell/text_tables.h"
 #include "real_game.h"
-#include "renderer/render_context.h"
-#include "screens2d/layer2d.h"
 
 namespace {
 
 constexpr float CELL_WIDTH = 0.025f;
 constexpr float CELL_HEIGHT = 1.0f / 30.0f;
-// The plain background: no piece of the data set is pure green.
-constexpr uint32_t BACKGROUND = 0x00FF00;
-
-struct Box {
-    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
-    bool Empty() const { return x1 < x0; }
-    int Width() const { return x1 - x0 + 1; }
-    int Height() const { return y1 - y0 + 1; }
-};
 
 class DrawnModels : public ::testing::Test {
 protected:
@@ -46,65 +34,7 @@ protected:
     }
     void TearDown() override { g_Config.flatDisplay = savedFlat; }
 
-    // Draws one frame of only `draw` with the flat layer centred on (cx, cy) at `scale` pixels a
-    // unit, and keeps its pixels.
-    template <typename Draw> void DrawAlone(float cx, float cy, float scale, Draw draw)
-    {
-        CRenderContext& context = g_RenderContext;
-        context.ClearFrameColor(0.0f, 1.0f, 0.0f);
-        ASSERT_TRUE(context.BeginFrame());
-        CLayer2D& layer = g_Layer2D;
-        layer.context = &context;
-        layer.tilt = 0;
-        layer.scaleX = layer.scaleY = scale;
-        layer.width = (float)context.width / scale;
-        layer.height = (float)context.height / scale;
-        layer.SetupView(cx - layer.width / 2, cy - layer.height / 2);
-        SetIdentityView();
-        draw();
-        context.EndFrame();
-        frame = ReadFrame();
-        ASSERT_EQ(frame.width, context.width);
-    }
-    // The pixel of a play point.
-    void ToPixel(float x, float y, int* px, int* py) const
-    {
-        g_Layer2D.LayerToScreen(&x, &y);
-        *px = (int)x, *py = (int)y;
-    }
-    // The box of every pixel not of the background.
-    Box Covered() const
-    {
-        Box box;
-        for (int y = 0; y < frame.height; y++)
-            for (int x = 0; x < frame.width; x++)
-                if (frame.At(x, y) != BACKGROUND) {
-                    box.x0 = std::min(box.x0, x), box.x1 = std::max(box.x1, x);
-                    box.y0 = std::min(box.y0, y), box.y1 = std::max(box.y1, y);
-                }
-        return box;
-    }
-    // The share of the play rectangle's pixels that are drawn, and their mean colour.
-    float Coverage(float x0, float y0, float x1, float y1, int* r = nullptr, int* g = nullptr, int* b = nullptr) const
-    {
-        int px0, py0, px1, py1;
-        ToPixel(x0, y0, &px0, &py0);
-        ToPixel(x1, y1, &px1, &py1);
-        long drawn = 0, all = 0, sum[3] = {0, 0, 0};
-        for (int y = py0; y < py1; y++)
-            for (int x = px0; x < px1; x++, all++) {
-                const uint32_t p = frame.At(x, y);
-                if (p == BACKGROUND)
-                    continue;
-                drawn++;
-                sum[0] += p >> 16 & 255, sum[1] += p >> 8 & 255, sum[2] += p & 255;
-            }
-        if (r != nullptr && drawn > 0)
-            *r = (int)(sum[0] / drawn), *g = (int)(sum[1] / drawn), *b = (int)(sum[2] / drawn);
-        return all > 0 ? (float)drawn / (float)all : 0.0f;
-    }
-
-    Frame frame;
+    AloneDrawing drawing;
     int savedFlat = 0;
 };
 
@@ -123,27 +53,27 @@ TEST_F(DrawnModels, PaddlePartsFillThePaddleWithTheirTextures)
     int centreColour[2][3];
     for (const Look& look : {Look{3, true}, Look{0, false}}) {
         SCOPED_TRACE(look.look);
-        DrawAlone(x, y, scale, [&] {
+        drawing = DrawAlone(x, y, scale, [&] {
             DrawPaddleMiddle(look.look, 1.0f, 1.0f);
             DrawPaddleEnds(8, 1.0f, 1.0f);
         });
-        const Box box = Covered();
+        const AloneDrawing::Box box = drawing.Covered();
         ASSERT_FALSE(box.Empty());
         int left, top, right, bottom;
-        ToPixel(x - 0.05f, y, &left, &top);
-        ToPixel(x + 0.05f, y + CELL_HEIGHT, &right, &bottom);
+        drawing.ToPixel(x - 0.05f, y, &left, &top);
+        drawing.ToPixel(x + 0.05f, y + CELL_HEIGHT, &right, &bottom);
         EXPECT_NEAR(box.x0, left, 0.005f * scale);
         EXPECT_NEAR(box.x1, right, 0.005f * scale);
         EXPECT_GE(box.Height(), 0.6f * CELL_HEIGHT * scale);
         EXPECT_LE(box.Height(), 1.5f * CELL_HEIGHT * scale);
         int middle;
-        ToPixel(x, y + 0.01f, &left, &middle);
+        drawing.ToPixel(x, y + 0.01f, &left, &middle);
         EXPECT_NEAR((box.y0 + box.y1) / 2, middle, 0.005f * scale);
         // Solid over its length and the rows around its middle line.
-        EXPECT_GT(Coverage(x - 0.045f, y + 0.0f, x + 0.045f, y + 0.02f), 0.95f);
+        EXPECT_GT(drawing.Coverage(x - 0.045f, y + 0.0f, x + 0.045f, y + 0.02f), 0.95f);
         int r, g, b;
         for (float side : {-1.0f, 1.0f}) {
-            ASSERT_GT(Coverage(side > 0 ? x + 0.031f : x - 0.041f, y + 0.005f, side > 0 ? x + 0.041f : x - 0.031f,
+            ASSERT_GT(drawing.Coverage(side > 0 ? x + 0.031f : x - 0.041f, y + 0.005f, side > 0 ? x + 0.041f : x - 0.031f,
                                y + 0.015f, &r, &g, &b),
                       0.95f);
             if (look.red)
@@ -152,13 +82,13 @@ TEST_F(DrawnModels, PaddlePartsFillThePaddleWithTheirTextures)
                 EXPECT_GT(b, r + 30) << "side " << side << ": " << r << " " << g << " " << b;
         }
         int* c = centreColour[look.red ? 0 : 1];
-        ASSERT_GT(Coverage(x - 0.02f, y + 0.005f, x + 0.02f, y + 0.015f, &c[0], &c[1], &c[2]), 0.95f);
+        ASSERT_GT(drawing.Coverage(x - 0.02f, y + 0.005f, x + 0.02f, y + 0.015f, &c[0], &c[1], &c[2]), 0.95f);
     }
     for (int k = 0; k < 3; k++)
         EXPECT_NEAR(centreColour[0][k], centreColour[1][k], 4) << "channel " << k;
     // Frozen, the ice cover spans the paddle and stands higher than it.
-    DrawAlone(x, y, scale, [] { DrawPaddleEnds(7, 1.0f, 1.0f); });
-    const Box ice = Covered();
+    drawing = DrawAlone(x, y, scale, [] { DrawPaddleEnds(7, 1.0f, 1.0f); });
+    const AloneDrawing::Box ice = drawing.Covered();
     ASSERT_FALSE(ice.Empty());
     EXPECT_NEAR(ice.Width(), 0.1f * scale, 0.01f * scale);
     EXPECT_GE(ice.Height(), 1.5f * CELL_HEIGHT * scale);
@@ -174,15 +104,15 @@ TEST_F(DrawnModels, CapsulesAreAsLargeAsAFewBricks)
             SCOPED_TRACE(testing::Message() << "code " << code << " spin " << spin);
             g_FallingCapsuleCount = 1;
             g_FallingCapsules[0] = FallingCapsule{0.5f, 2.0f, 0.01f, (int16_t)code, spin};
-            DrawAlone(0.5f, 2.0f, scale, [] { DrawCapsules(); });
-            const Box box = Covered();
+            drawing = DrawAlone(0.5f, 2.0f, scale, [] { DrawCapsules(); });
+            const AloneDrawing::Box box = drawing.Covered();
             ASSERT_FALSE(box.Empty());
             EXPECT_LE(box.Width(), 3 * CELL_WIDTH * scale);
             EXPECT_LE(box.Height(), 2 * CELL_HEIGHT * scale);
             EXPECT_GE(box.Width(), CELL_WIDTH * scale);
             EXPECT_GE(box.Height(), 0.5f * CELL_HEIGHT * scale);
             int cx, cy;
-            ToPixel(0.5f, 2.0f, &cx, &cy);
+            drawing.ToPixel(0.5f, 2.0f, &cx, &cy);
             EXPECT_NEAR((box.x0 + box.x1) / 2, cx, 0.005f * scale);
             EXPECT_NEAR((box.y0 + box.y1) / 2, cy, 0.005f * scale);
         }
@@ -229,7 +159,7 @@ TEST(DrawnHelpModels, CapsuleModelsStayOnTheirLines)
     ASSERT_GT(shownModels, 2);
     // Every changed pixel belongs to a model line shown: within a line's pitch of its top, and in
     // the column the models turn in (bonus and malus at 0.2 of the width, gems from 0.26 to 0.5).
-    Box box;
+    AloneDrawing::Box box;
     int changed = 0;
     for (int y = 0; y < withModels.height; y++)
         for (int x = 0; x < withModels.width; x++) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -22,7 +23,9 @@
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/window.h"
+#include "game/scene_draw.h"
 #include "renderer/render_context.h"
+#include "screens2d/layer2d.h"
 
 namespace {
 
@@ -135,4 +138,71 @@ Frame ReadFrame()
     }
     free(image.pixels);
     return frame;
+}
+
+namespace {
+constexpr uint32_t BACKGROUND = 0x00FF00;
+}
+
+void AloneDrawing::ToPixel(float x, float y, int* px, int* py) const
+{
+    *px = (int)((x - originX) * scale);
+    *py = (int)((y - originY) * scale);
+}
+
+AloneDrawing::Box AloneDrawing::Covered() const
+{
+    Box box;
+    for (int y = 0; y < frame.height; y++)
+        for (int x = 0; x < frame.width; x++)
+            if (frame.At(x, y) != BACKGROUND) {
+                box.x0 = std::min(box.x0, x), box.x1 = std::max(box.x1, x);
+                box.y0 = std::min(box.y0, y), box.y1 = std::max(box.y1, y);
+            }
+    return box;
+}
+
+float AloneDrawing::Coverage(float x0, float y0, float x1, float y1, int* r, int* g, int* b) const
+{
+    int px0, py0, px1, py1;
+    ToPixel(x0, y0, &px0, &py0);
+    ToPixel(x1, y1, &px1, &py1);
+    px0 = std::max(px0, 0), py0 = std::max(py0, 0);
+    px1 = std::min(px1, frame.width), py1 = std::min(py1, frame.height);
+    long drawn = 0, all = 0, sum[3] = {0, 0, 0};
+    for (int y = py0; y < py1; y++)
+        for (int x = px0; x < px1; x++, all++) {
+            const uint32_t p = frame.At(x, y);
+            if (p == BACKGROUND)
+                continue;
+            drawn++;
+            sum[0] += p >> 16 & 255, sum[1] += p >> 8 & 255, sum[2] += p & 255;
+        }
+    if (r != nullptr && drawn > 0)
+        *r = (int)(sum[0] / drawn), *g = (int)(sum[1] / drawn), *b = (int)(sum[2] / drawn);
+    return all > 0 ? (float)drawn / (float)all : 0.0f;
+}
+
+AloneDrawing DrawAlone(float cx, float cy, float scale, const std::function<void()>& draw)
+{
+    AloneDrawing drawing;
+    CRenderContext& context = g_RenderContext;
+    context.ClearFrameColor(0.0f, 1.0f, 0.0f);
+    if (!context.BeginFrame())
+        return drawing;
+    CLayer2D& layer = g_Layer2D;
+    layer.context = &context;
+    layer.tilt = 0;
+    layer.scaleX = layer.scaleY = scale;
+    layer.width = (float)context.width / scale;
+    layer.height = (float)context.height / scale;
+    layer.SetupView(cx - layer.width / 2, cy - layer.height / 2);
+    SetIdentityView();
+    draw();
+    context.EndFrame();
+    drawing.frame = ReadFrame();
+    drawing.originX = layer.originX;
+    drawing.originY = layer.originY;
+    drawing.scale = scale;
+    return drawing;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // Starts the game once per process at that screen size; false when it cannot start.
@@ -29,3 +30,24 @@ struct Frame {
     uint32_t At(int x, int y) const { return pixels[(size_t)y * width + x]; }
 };
 Frame ReadFrame();
+
+// One piece drawn alone by the game's own drawing calls: a frame cleared to pure green (no piece
+// of the data set is), the flat layer centred on (cx, cy) at `scale` pixels a unit, whose plane
+// maps play units straight to pixels, then `draw`; the pixels read back.
+struct AloneDrawing {
+    struct Box {
+        int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+        bool Empty() const { return x1 < x0; }
+        int Width() const { return x1 - x0 + 1; }
+        int Height() const { return y1 - y0 + 1; }
+    };
+    Frame frame;
+    float originX = 0, originY = 0, scale = 1;
+    // The pixel of a play point.
+    void ToPixel(float x, float y, int* px, int* py) const;
+    // The box of every pixel drawn.
+    Box Covered() const;
+    // The share of a play rectangle's pixels that are drawn, and their mean colour.
+    float Coverage(float x0, float y0, float x1, float y1, int* r = nullptr, int* g = nullptr, int* b = nullptr) const;
+};
+AloneDrawing DrawAlone(float cx, float cy, float scale, const std::function<void()>& draw);

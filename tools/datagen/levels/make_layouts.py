@@ -98,8 +98,10 @@ def fill_band(layout, rng, top, rows, shape_index, value_base, hard):
             column = x * 2
             roll = rng.random()
             value = 1 + (value_base + y) % 5
+            # Indestructible bricks stand above 5000: the 3D display draws a brick of value v up
+            # to 5000 as v stacked boxes.
             if hard and roll < 0.04:
-                layout.place_mirrored(row, column, 4, 5000)
+                layout.place_mirrored(row, column, 4, 6000)
             elif hard and roll < 0.05:
                 layout.place_mirrored(row, column, 1, 20000)
             elif roll < 0.15:
