@@ -122,12 +122,13 @@ TEST(DataLevels, LayoutsMeetTheLevelSetsNeeds)
         SCOPED_TRACE(f.name);
         int number = 0;
         const bool isNormal = sscanf(f.name.c_str(), "niveau%d", &number) == 1;
-        // Every screen of 30 rows holds bricks, so the paddle advances band by band.
+        // Every screen of 30 rows holds bricks, so the paddle advances band by band; a guardian's
+        // stage has bricks in its top screen only, so the paddle climbs to the guardian at once.
         for (int band = 0; band < 4; band++) {
             bool any = false;
             for (int r = band * 30; r < band * 30 + 30; r++)
                 any = any || f.layout.rows[r].find_first_not_of('.') != std::string::npos;
-            EXPECT_TRUE(any) << "screen " << band;
+            EXPECT_EQ(any, band == 0 || f.layout.bossNumber == 0) << "screen " << band;
         }
         for (const auto& l : f.layout.legend) {
             values.insert(l.value);

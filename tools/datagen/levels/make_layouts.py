@@ -128,7 +128,24 @@ def fill_band(layout, rng, top, rows, shape_index, value_base, hard):
         layout.place_mirrored(top + rows + 2, 2, 11, 2)
 
 
+def guardian_level(number, boss):
+    """The guardian's arena is the top screen, under a band of bricks. The three screens below
+    are open: the paddle climbs to the guardian at once, as the paddle advances over cleared
+    rows, and the stage ends when the guardian and the band are gone."""
+    rng = random.Random("niveau%d" % number)
+    layout = Layout()
+    fill_band(layout, rng, 1, 3, rng.randrange(len(SHAPES)), 0, False)
+    for i in range(2):
+        layout.generators.append((round(0.15 + 0.7 * i, 3), 0.3, 0, 1, (i + number) % 4))
+    layout.boss = boss
+    return layout
+
+
 def normal_level(number):
+    if number in (3, 12, 21):
+        return guardian_level(number, 1)
+    if number in (6, 18, 27):
+        return guardian_level(number, 2)
     rng = random.Random("niveau%d" % number)
     layout = Layout()
     for band in range(4):
@@ -140,10 +157,6 @@ def normal_level(number):
         x = round(0.05 + 0.9 * ((i * 7 + number) % 32) / 31, 3)
         y = round(0.2 + (i % 4) + 0.5 * rng.random(), 3)
         layout.generators.append((x, y, 0, 1, (i + number) % 4))
-    if number in (3, 12, 21):
-        layout.boss = 1
-    if number in (6, 18, 27):
-        layout.boss = 2
     return layout
 
 
