@@ -15,6 +15,8 @@
 #include "game/shell/help_screen.h"
 #include "game/shell/shell_state.h"
 #include "game/shell/text_tables.h"
+#include "renderer/render_context.h"
+#include "screens2d/layer2d.h"
 #include "real_game.h"
 
 namespace {
@@ -92,6 +94,23 @@ TEST_F(DrawnModels, PaddlePartsFillThePaddleWithTheirTextures)
     ASSERT_FALSE(ice.Empty());
     EXPECT_NEAR(ice.Width(), 0.1f * scale, 0.01f * scale);
     EXPECT_GE(ice.Height(), 1.5f * CELL_HEIGHT * scale);
+}
+
+// While the laser charges, its glow shows as a disc around the paddle: the corners of its
+// sprite (paddle sprite 4) are the sheet's key colour, not a dark square.
+TEST_F(DrawnModels, LaserGlowIsADiscAroundThePaddle)
+{
+    const float x = 0.5f, y = 2.0f;
+    drawing = DrawAlone(x, y, 2000.0f, [&] {
+        g_RenderContext.SetState(6, 1);
+        g_Layer2D.DrawSpriteAlpha(x - 0.07f, y - 0.035f, &g_PaddleSprites[4], 0.14f, 0.07f, 1.0f);
+    });
+    EXPECT_GT(drawing.Coverage(x - 0.03f, y - 0.01f, x + 0.03f, y + 0.01f), 0.95f);
+    for (float sx : {-1.0f, 1.0f})
+        for (float sy : {-1.0f, 1.0f}) {
+            const float cx = x + sx * 0.06f, cy = y + sy * 0.028f;
+            EXPECT_EQ(drawing.Coverage(cx - 0.003f, cy - 0.002f, cx + 0.003f, cy + 0.002f), 0.0f) << sx << " " << sy;
+        }
 }
 
 // A falling bonus, malus or gem is about two bricks wide and a row high, at its place, whatever
