@@ -1,11 +1,12 @@
 // Stages of the data set played in the real program, to their end by a scripted player that sees
-// what the play state shows and answers with the mouse, one 17 ms frame a pass.
+// what the play state shows and answers with the mouse.
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
 #include "game/game_state.h"
 #include "game/play_enemies.h"
+#include "game/paddle_movement.h"
 #include "game/play_frame_state.h"
 #include "game/play_records.h"
 #include "game/scene_draw.h"
@@ -16,7 +17,9 @@
 
 namespace {
 
-constexpr int PASSES_A_SECOND = 60;
+// The scripted player plays at 30 frames a second.
+constexpr int FRAME_MS = 33;
+constexpr int PASSES_A_SECOND = 1000 / FRAME_MS;
 
 // The first breakable brick of the top screen, for the player to aim at.
 bool TopScreenBrick(float* x, float* y)
@@ -79,6 +82,61 @@ struct BallPlayer {
     }
 };
 
+// Ray and turret stages: keeps charging the laser under the lowest brick left, holds the
+// magnet when a missile comes near and lets it go once caught, so it flies back.
+struct MagnetPlayer {
+    bool left = false, right = false;
+    // The column of the lowest breakable brick above the paddle.
+    static float LowestBrickX()
+    {
+        for (int r = (int)(g_Paddle.y * 30.0f) - 1; r >= 0; r--)
+            for (int k = 0; k < GRID_COLUMNS; k++) {
+                const int c = k * 7 % GRID_COLUMNS; // spread over the row
+                const BrickCell& cell = g_Level.cells[c * GRID_ROWS + r];
+                if (cell.idAndType != EMPTY_CELL && cell.value > 0 && cell.value < UNBREAKABLE_VALUE)
+                    return (float)c * 0.025f + 0.0125f;
+            }
+        return 0.5f;
+    }
+    void Act()
+    {
+        const float px = g_Paddle.x, py = g_Paddle.y + g_Paddle.yOffset;
+        const FallingItem* near = nullptr;
+        float nearest = 1e9f;
+        bool held = false;
+        for (int i = 0; i < g_FallingItemCount; i++) {
+            const FallingItem& m = g_FallingItems[i];
+            if (m.kind != 4)
+                continue;
+            held |= m.flag == 1;
+            if (m.flag != 0 || m.y > py + 0.05f)
+                continue;
+            const float d = std::hypot(m.x - px, m.y - py);
+            if (d < nearest)
+                nearest = d, near = &m;
+        }
+        const bool wantLeft = !held && nearest < 0.12f;
+        if (wantLeft != left) {
+            PressButton(true, wantLeft);
+            left = wantLeft;
+            return;
+        }
+        // The charge starts from empty and is held until the laser flies; a weak paddle lets a
+        // charge go to dodge.
+        const bool wantRight = (g_LaserCharge <= 0.0f || g_LaserChargeState == 1) &&
+                               (g_PaddleEnergy > 30.0f || nearest > 0.3f);
+        if (wantRight != right) {
+            PressButton(false, wantRight);
+            right = wantRight;
+            return;
+        }
+        const float target = near != nullptr && nearest < 0.4f ? near->x : LowestBrickX();
+        const int dx = (int)std::clamp((target - px) * 450.0f, -300.0f, 300.0f);
+        const int dy = (int)std::clamp(-g_Paddle.yOffset * 450.0f, -100.0f, 100.0f);
+        MoveMouseBy(dx == 0 ? 1 : dx, dy);
+    }
+};
+
 bool StageRuns(int stage)
 {
     return g_ShownStage == stage && g_GameOverTimer == 0 && g_GameCompleteTimer == 0;
@@ -102,7 +160,7 @@ TEST_P(GuardianStage, ComesIntoViewIsHitAndBeaten)
     int seen = -1, hit = -1, beaten = -1, pass = 0;
     for (; pass < 5 * 60 * PASSES_A_SECOND && StageRuns(stage); pass++) {
         player.Act();
-        RealPass();
+        RealPass(FRAME_MS);
         const float r = g_Boss.bodyRadius * g_Boss.zoom, top = g_Scroll - 0.1f;
         if (seen < 0 && g_Boss.NRJ > 0 && g_Boss.y - r > top && g_Boss.y + r < top + g_ViewDepth) {
             seen = pass;
@@ -128,6 +186,40 @@ TEST_P(GuardianStage, ComesIntoViewIsHitAndBeaten)
 }
 
 INSTANTIATE_TEST_SUITE_P(DataPlay, GuardianStage, ::testing::Values(3, 7));
+
+// A ray stage (8) and a turret stage (16) have no ball in play: the magnet sends the missiles
+// back through bricks and turrets and the laser clears the way; a player who uses them scores at
+// once and finishes the stage in a few minutes.
+class MagnetStage : public ::testing::TestWithParam<int> {};
+
+TEST_P(MagnetStage, ScoresAndFinishesWithTheMagnetAndTheLaser)
+{
+    ASSERT_TRUE(StartRealGame(320, 240));
+    const int stage = GetParam();
+    StartStageFromCode(stage);
+    ASSERT_EQ(g_LevelKind, stage % 16 == 0 ? 2 : 1);
+    MagnetPlayer player;
+    int scored = -1, lasers = 0, sentBack = 0, pass = 0;
+    bool laserFlying = false;
+    for (; pass < 4 * 60 * PASSES_A_SECOND && StageRuns(stage); pass++) {
+        player.Act();
+        RealPass(FRAME_MS);
+        if (scored < 0 && g_Score > 0)
+            scored = pass;
+        lasers += g_LaserActive && !laserFlying;
+        laserFlying = g_LaserActive != 0;
+        for (int i = 0; i < g_FallingItemCount; i++)
+            sentBack += g_FallingItems[i].kind == 4 && g_FallingItems[i].flag == 2;
+    }
+    EXPECT_GE(scored, 0);
+    EXPECT_LE(scored, 30 * PASSES_A_SECOND);
+    EXPECT_GT(lasers, 0);
+    EXPECT_GT(sentBack, 0);
+    EXPECT_EQ(g_ShownStage, stage + 1) << "the stage ends within four minutes; passes " << pass;
+    RecordProperty("finished_s", pass / PASSES_A_SECOND);
+}
+
+INSTANTIATE_TEST_SUITE_P(DataPlay, MagnetStage, ::testing::Values(8, 16));
 
 // Every stage of the set draws a bounded number of faces a frame (the 3D display stacks a brick
 // as one box per hit point up to 5000), and a stage that opens with the reveal ends it after its

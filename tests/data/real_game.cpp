@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include "foundation/image.h"
+#include "game/brick_types.h"
 #include "game/level_code.h"
 #include "game/level_sequence.h"
 #include "game/main_script.h"
+#include "game/paddle.h"
 #include "game/screen_metrics.h"
 #include "game/shell/end_screens.h"
 #include "game/shell/game_main.h"
@@ -49,6 +51,12 @@ void UseGameClock(int64_t step)
 
 void StopGame()
 {
+    // Shutdown frees neither a level still in play, the brick boxes nor the paddle's model: the
+    // program at its exit leaves them to the system.
+    if (g_GameState == GAME_STATE_PLAYING && g_LevelPending == 0)
+        g_StagePlayCalls.unloadLevel();
+    UnloadBrickTypes();
+    UnloadPaddleModel();
     UseGameClock(10000000);
     g_ExitCode = 1;
     // Nobody is left to click the closing page away.

@@ -182,14 +182,17 @@ def bonus_level(index):
 
 
 def ray_level(index):
+    """Single-cell bricks, one of which at a time fires rays. The stage has no ball: the laser
+    and the missiles sent back by the magnet clear it, so its bands are short and their bricks
+    take at most three hits."""
     rng = random.Random("raylevel%d" % index)
     layout = Layout()
     for band in range(4):
         top = band * 30 + 3
-        for y in range(12):
+        for y in range(5):
             for x in range(COLUMNS // 2):
-                if rng.random() < 0.35:
-                    layout.place_mirrored(top + y, x, 0 if (x + y) % 2 else 7, 1 + (x + y) % 5)
+                if rng.random() < 0.25:
+                    layout.place_mirrored(top + y, x, 0 if (x + y) % 2 else 7, 1 + (x + y) % 3)
     return layout
 
 
