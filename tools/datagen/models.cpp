@@ -178,14 +178,17 @@ void Ships(DataOutput& out)
     Texture(out, "3d/tourelle/tourelle.png", 128, {180, 180, 190}, {60, 60, 70}, 81);
 }
 
-// A prism of n sides along x, as long as two bricks and as high as a row: the game draws falling
-// capsules in play units, spinning about x (bonus, malus) or y (gem).
-void CapsulePrism(CObject3D& mesh, int sides)
+// A pill along x, as long as two bricks and nearly as high as a row: the game draws falling
+// capsules in play units, spinning about x (bonus, malus) or y (gem). A ball of an odd number of
+// rings turned onto x, its two halves pulled apart.
+void CapsulePill(CObject3D& mesh, int segments)
 {
-    mesh.MakeCylinder(0.05f, 1.0f / 60.0f, sides);
+    const float radius = 0.8f / 60.0f, half = 0.025f - radius;
+    mesh.MakeSphere(radius, segments);
     for (int i = 0; i < mesh.vertexCount; i++) {
         const Vector3 p = mesh.vertices[i].position;
-        mesh.vertices[i].position = Vector3{p.z, p.y, -p.x};
+        const float x = p.z < 0 ? p.z - half : p.z + half;
+        mesh.vertices[i].position = Vector3{x, p.y, -p.x};
     }
 }
 
@@ -195,10 +198,10 @@ void Capsules(DataOutput& out)
     gem.MakeSphere(0.016f, 4);
     SaveMesh(out, "3d/gems.3d", gem);
     CObject3D bonus;
-    CapsulePrism(bonus, 12);
+    CapsulePill(bonus, 11);
     SaveMesh(out, "3d/bonus.3d", bonus);
     CObject3D malus;
-    CapsulePrism(malus, 6);
+    CapsulePill(malus, 7);
     SaveMesh(out, "3d/malus.3d", malus);
     gem.Free();
     bonus.Free();
