@@ -45,10 +45,16 @@ constexpr float MOUSE_SCALE = 1500.0f;
 // Nominal length of a frame of factor 1, for the paddle's once-a-second advance check.
 constexpr float FRAME_MS = 17.0f;
 
+// The clock's factor of the latest frame, bounded below only: the debug line shows the frame rate
+// the player gets, also when frames are slower than play is allowed to step.
+float s_MeasuredFactor = 1.0f;
+
 // The factor of this frame, bounded, with the second's tick it brings.
 float ReadClock(bool* secondTick)
 {
-    const float factor = BoundFrameFactor(g_PlayClock());
+    const float measured = g_PlayClock();
+    s_MeasuredFactor = std::isnan(measured) || measured < MIN_FRAME_FACTOR ? MIN_FRAME_FACTOR : measured;
+    const float factor = BoundFrameFactor(measured);
     g_PlayMs += factor * FRAME_MS;
     *secondTick = g_PlayMs >= 1000.0f;
     if (*secondTick) g_PlayMs -= 1000.0f;
@@ -138,7 +144,7 @@ void ShowScene(bool playFrame, float factor)
 void ShowDebugLine()
 {
     if (g_ShowFps != 1) return;
-    g_FpsShown = (int)((float)(int)(60.0f / g_FrameFactor) * 0.5f + (float)g_FpsShown * 0.5f);
+    g_FpsShown = (int)((float)(int)(60.0f / s_MeasuredFactor) * 0.5f + (float)g_FpsShown * 0.5f);
     if (!HaveDevice()) return;
     int bricks = 0;
     for (int i = 0; i < g_BrickInstanceEnd; ++i) bricks += g_BrickInstances[i] != nullptr;

@@ -248,10 +248,20 @@ TEST(PlayFrame, DebugKeysNeedTheSequenceAndTheFpsLineNeverDividesByZero)
     EXPECT_EQ(g_Input.keyDown[VK_F1], 0) << "consumed";
     static float factor = 0.0f;
     SetPlayClock([] { return factor; });
-    g_FpsShown = 60;
-    UpdateGameFrame();
-    const int fps = (int)(60.0f / MIN_FRAME_FACTOR);
-    EXPECT_EQ(g_FpsShown, (int)((float)fps * 0.5f + 30.0f)) << "a zero factor is played as the smallest one";
+    // The line shows the clock's own rate: a zero factor counts as the smallest one, and a frame
+    // slower than play may step (factor 3) shows its rate, not the 20 of the bound.
+    const struct {
+        float factor;
+        int fps;
+    } cases[] = { { 0.0f, (int)(60.0f / MIN_FRAME_FACTOR) }, { 6.0f, 10 }, { 2.0f, 30 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.factor);
+        factor = c.factor;
+        g_FpsShown = 60;
+        UpdateGameFrame();
+        EXPECT_EQ(g_FpsShown, (int)((float)c.fps * 0.5f + 30.0f));
+        EXPECT_LE(g_FrameFactor, MAX_FRAME_FACTOR) << "play itself still steps by the bounded factor";
+    }
     SetPlayClock(nullptr);
 }
 
