@@ -192,6 +192,19 @@ struct DrawCounters {
 };
 DrawCounters ReadDrawCounters();
 void ResetDrawCounters();
+// Time every device spent since the last reset, counted while frame timing is on (off by
+// default): in its draw calls and clears (the work handed to OpenGL), and in Present: waiting for
+// the frame's drawing to finish (with timing on Present finishes it before copying, so the copy
+// is timed alone), the copy onto the window with the swap, and the wait for the display.
+struct FrameTimes {
+    long long drawNs;
+    long long finishNs;
+    long long presentNs;
+    long long waitNs;
+};
+void SetFrameTiming(int enabled);
+FrameTimes ReadFrameTimes();
+void ResetFrameTimes();
 // Test switch: the stencil value at pixel (x, y) of the current target's depth-stencil surface
 // (rows from the top, as LockRect reads them), or -1 without a stencil buffer or outside it.
 int ReadStencilValue(IDirect3DDevice9* device, int x, int y);

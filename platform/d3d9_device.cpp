@@ -516,6 +516,14 @@ HRESULT D3D9Device::Present(const RECT*, const RECT*, HWND, const void*)
     if (lost || lostCallsLeft > 0) {
         return D3DERR_DEVICELOST;
     }
+    long long started = 0;
+    if (g_FrameTimingOn) {
+        started = FrameTimingNowNs();
+        glFinish();
+        const long long finished = FrameTimingNowNs();
+        g_FrameTimes.finishNs += finished - started;
+        started = finished;
+    }
     int windowWidth = 0;
     int windowHeight = 0;
     SDL_GL_GetDrawableSize(window, &windowWidth, &windowHeight);
@@ -528,7 +536,14 @@ HRESULT D3D9Device::Present(const RECT*, const RECT*, HWND, const void*)
     g_Gl.BlitFramebuffer(0, 0, width, height, 0, windowHeight, windowWidth, 0, GL_COLOR_BUFFER_BIT,
         sameSize ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(window);
-    presentPacer.Wait();
+    if (g_FrameTimingOn) {
+        const long long swapped = FrameTimingNowNs();
+        g_FrameTimes.presentNs += swapped - started;
+        presentPacer.Wait();
+        g_FrameTimes.waitNs += FrameTimingNowNs() - swapped;
+    } else {
+        presentPacer.Wait();
+    }
     BindTargets();
     return D3D_OK;
 }
@@ -622,6 +637,7 @@ HRESULT D3D9Device::EndScene()
 
 HRESULT D3D9Device::Clear(DWORD count, const RECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD stencil)
 {
+    const DrawCallTimer timer;
     FlushPendingDraw();
     if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && depth == nullptr) {
         return D3DERR_INVALIDCALL;
