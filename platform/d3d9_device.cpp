@@ -141,12 +141,17 @@ HRESULT D3D9Device::CreateBackBuffer()
     }
     const GLsizei width = (GLsizei)parameters.BackBufferWidth;
     const GLsizei height = (GLsizei)parameters.BackBufferHeight;
+    // The colour is kept in the window's byte order (blue, green, red, alpha): asked for by an
+    // unsized format with BGRA data, the driver stores it so, and the flip onto the window at each
+    // Present is a plain copy of rows instead of a drawing pass over every pixel.
     g_Gl.GenFramebuffers(1, &backFramebuffer);
-    g_Gl.GenRenderbuffers(1, &backColour);
-    g_Gl.BindRenderbuffer(GL_RENDERBUFFER, backColour);
-    g_Gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glGenTextures(1, &backColour);
+    glBindTexture(GL_TEXTURE_2D, backColour);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    stagesDirty = true;
     g_Gl.BindFramebuffer(GL_FRAMEBUFFER, backFramebuffer);
-    g_Gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, backColour);
+    g_Gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backColour, 0);
     backAttachedDepth = 0;
 
     if (backBuffer == nullptr) {
@@ -198,7 +203,7 @@ void D3D9Device::DestroyBackBuffer()
         backFramebuffer = 0;
     }
     if (backColour != 0) {
-        g_Gl.DeleteRenderbuffers(1, &backColour);
+        glDeleteTextures(1, &backColour);
         backColour = 0;
     }
     if (autoDepth != nullptr && autoDepth->renderbuffer != 0) {
