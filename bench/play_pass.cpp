@@ -13,6 +13,7 @@
 #include "game_folder.h"
 #include "stage_one_player.h"
 #include "game/shell/program_entry.h"
+#include "game/shell/window_input.h"
 #include "platform/window.h"
 
 namespace {
@@ -35,9 +36,11 @@ bool StartGameOnce()
     if (GameStartup() != 1)
         return false;
     ReleaseEscapeKey();
-    // The sound threads and the device end with the game, before the program's statics go.
+    // The sound threads and the device end with the game, before the program's statics go. The
+    // program ends as when its window is closed: nobody is left to click the closing page away.
     atexit([] {
         g_ExitCode = 1;
+        g_QuitRequested = 1;
         GameShutdown();
     });
     UseManualClock(1000000, 1);
