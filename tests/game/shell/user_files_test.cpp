@@ -1,4 +1,5 @@
 // User folders, config.txt / config2.txt and the high-score file.
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -111,13 +112,13 @@ TEST(UserFolders, SettingsComeBackAfterARestart)
 {
     FreshStart("restart", "[Path]\nGamePath=u\n");
     LoadAll();
-    g_Config = GameConfig { 3, 0, 0, 1, 4, 1, 1, 1, 7 };
+    g_Config = GameConfig { 3, 0, 0, 1, 4, 1, 1, 1, 1 };
     snprintf(g_PlayerName, sizeof g_PlayerName, "Ada Lovelace");
     g_ScoreSubmitMode = 2;
     SaveCONFIG();
     SaveShortConfig();
     EXPECT_EQ(ReadTextFile(g_ConfigPath), "RESOLUTION 3\nCARTESON 0\nSOUND 0\nMUSIC 1\nVOLUME 4\nLANGUE 1\n"
-                                          "AFFICHAGE3D 0\nCOLLISION 1\nTEKNO 7\n");
+                                          "AFFICHAGE3D 0\nCOLLISION 1\nTEKNO 1\n");
 
     g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
     g_ScoreSubmitMode = 0;
@@ -128,30 +129,51 @@ TEST(UserFolders, SettingsComeBackAfterARestart)
     EXPECT_EQ(g_Config.language, 1);
     EXPECT_EQ(g_Config.flatDisplay, 1);
     EXPECT_EQ(g_Config.collision, 1);
-    EXPECT_EQ(g_Config.tekno, 7);
+    EXPECT_EQ(g_Config.tekno, 1);
     EXPECT_STREQ(g_PlayerName, "Ada"); // the name is read up to the blank
     EXPECT_EQ(g_ScoreSubmitMode, 2);
 }
 
+// Each line is read by its key: a bad line is clamped or defaulted with one stderr line and the
+// good ones are kept, so the file saved at quit still holds them.
 TEST(UserFolders, DamagedAndForeignConfigFiles)
 {
     FreshStart("damaged", "[Path]\nGamePath=u\n");
     SetUpUserFolders();
     struct Case {
         const char* text;
-        int volume; // after LoadCONFIG from the defaults
+        const char* saved; // config.txt as written back after reading, from the defaults
+        int lines;         // stderr lines
     };
     const Case cases[] = {
-        { "A 1 B 1 C 1 D 1 E 3 F 0 G 1 H 0 I 0", 3 }, // other key words, nine values: read in full
-        { "RESOLUTION 1\nCARTESON 1\nSOUND 1\nMUSIC 1\nVOLUME 5\n", 10 }, // short: nothing taken
-        { "RESOLUTION x CARTESON 1", 10 },
-        { "", 10 },
+        { "RESOLUTION 2\nCARTESON 0\nSOUND 0\nMUSIC 0\nVOLUME x\nLANGUE 1\nAFFICHAGE3D 0\nCOLLISION 1\nTEKNO 1\n",
+            "RESOLUTION 2\nCARTESON 0\nSOUND 0\nMUSIC 0\nVOLUME 10\nLANGUE 1\nAFFICHAGE3D 0\nCOLLISION 1\nTEKNO 1\n", 1 },
+        { "RESOLUTION 999\nCARTESON -1\nSOUND 2\nMUSIC 0\nVOLUME 2147483647\nLANGUE -4\nAFFICHAGE3D 5\nCOLLISION 0\n"
+          "TEKNO 7\n",
+            "RESOLUTION 1\nCARTESON 1\nSOUND 1\nMUSIC 0\nVOLUME 10\nLANGUE 0\nAFFICHAGE3D 1\nCOLLISION 0\nTEKNO 0\n", 7 },
+        { "VOLUME -3\n", "RESOLUTION 1\nCARTESON 1\nSOUND 1\nMUSIC 1\nVOLUME 0\nLANGUE 0\nAFFICHAGE3D 1\nCOLLISION 0\nTEKNO 0\n",
+            2 },
+        { "VOLUME 99999999999999999999\n", DEFAULT_CONFIG, 2 },
+        // Lines in another order, blanks, CR LF and lower case.
+        { "LANGUE 1\r\n\n  volume   5 \r\nTEKNO 0\nCOLLISION 1\nAFFICHAGE3D 1\nMUSIC 1\nSOUND 1\nCARTESON 1\n"
+          "RESOLUTION 1\n",
+            "RESOLUTION 1\nCARTESON 1\nSOUND 1\nMUSIC 1\nVOLUME 5\nLANGUE 1\nAFFICHAGE3D 1\nCOLLISION 1\nTEKNO 0\n", 0 },
+        { "VOLUME 3\nVOLUME 4\nVOLUME 4 5\nMUSIC 0 trailing\n",
+            "RESOLUTION 1\nCARTESON 1\nSOUND 1\nMUSIC 1\nVOLUME 3\nLANGUE 0\nAFFICHAGE3D 1\nCOLLISION 0\nTEKNO 0\n", 4 },
+        // Other key words: nothing taken, and at most ten lines besides the count of the rest.
+        { "A 1 B 1 C 1 D 1 E 3 F 0 G 1 H 0 I 0", DEFAULT_CONFIG, 2 },
+        { "A 1\nB 1\nC 1\nD 1\nE 3\nF 0\nG 1\nH 0\nI 0\nJ 1\nK 2\n", DEFAULT_CONFIG, 11 },
+        { "", DEFAULT_CONFIG, 1 },
     };
     for (const Case& c : cases) {
         g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
         WriteTextFile(g_ConfigPath, c.text);
+        testing::internal::CaptureStderr();
         LoadCONFIG();
-        EXPECT_EQ(g_Config.volume, c.volume) << c.text;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.lines) << c.text << "\n" << err;
+        SaveCONFIG();
+        EXPECT_EQ(ReadTextFile(g_ConfigPath), c.saved) << c.text;
     }
     // config2.txt with a name longer than the buffer, and one with no mode.
     WriteTextFile(std::string(g_SavesFolder) + "config2.txt", std::string(3000, 'n') + "\n1\n");
@@ -216,6 +238,61 @@ TEST(HighScores, ShortAndUnterminatedFiles)
     EXPECT_EQ(g_HighScores[0][1].score, 999);
     EXPECT_STREQ(g_HighScores[0][1].name, "Z.O.V.");
     EXPECT_EQ(g_HighScores[0][2].score, 200000);
+}
+
+// Entries with a negative score or a name that is not printable text become the default entry
+// of their rank, with one line for the file; the others stay as they were.
+TEST(HighScores, DamagedEntriesBecomeDefaults)
+{
+    FreshStart("damaged_scores", "[Path]\nGamePath=u\n");
+    SetUpUserFolders();
+    ResetHighScores();
+    const struct {
+        int table, rank, score;
+        const char* name;
+        bool kept;
+    } entries[] = {
+        { 0, 0, 123, "ANN", true },
+        { 0, 1, -5, "BOB", false },
+        { 0, 2, 77, "A\x01" "B", false },
+        { 0, 3, 66, "A\x85" "B", false },
+        { 1, 3, 88, "Ren\xe9 Z", true },
+        { 2, 0, 5, "", true },
+    };
+    for (const auto& e : entries) {
+        memset(&g_HighScores[e.table][e.rank], 0, sizeof(HighScoreEntry));
+        g_HighScores[e.table][e.rank].score = e.score;
+        strcpy(g_HighScores[e.table][e.rank].name, e.name);
+    }
+    WriteTextFile(g_HighScoresPath, std::string((const char*)g_HighScores, sizeof g_HighScores));
+    memset(g_HighScores, 0, sizeof g_HighScores);
+    testing::internal::CaptureStderr();
+    LoadHighScores();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    for (const auto& e : entries) {
+        const HighScoreEntry& entry = g_HighScores[e.table][e.rank];
+        EXPECT_EQ(entry.score, e.kept ? e.score : 250000 - 25000 * e.rank) << e.name;
+        EXPECT_STREQ(entry.name, e.kept ? e.name : "Z.O.V.");
+    }
+
+    // A file of random bytes shows no garbage.
+    std::mt19937 random(54);
+    std::string noise(sizeof g_HighScores, 0);
+    for (char& c : noise)
+        c = (char)(random() & 0xFF);
+    WriteTextFile(g_HighScoresPath, noise);
+    testing::internal::CaptureStderr();
+    LoadHighScores();
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    for (const HighScoreTable& table : g_HighScores) {
+        for (const HighScoreEntry& entry : table) {
+            EXPECT_GE(entry.score, 0);
+            for (const char* p = entry.name; *p; p++)
+                EXPECT_TRUE((unsigned char)*p >= 0x20 && (unsigned char)*p != 0x7F) << entry.name;
+        }
+    }
 }
 
 // A process that saves over and over, killed at random moments, leaves each file whole: the old
