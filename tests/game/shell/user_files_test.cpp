@@ -1,5 +1,6 @@
 // User folders, config.txt / config2.txt and the high-score file.
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "game/shell/high_scores.h"
 #include "game/shell/text_tables.h"
 #include "game/shell/user_folders.h"
+#include "save_kinds.h"
 #include "shell_fixtures.h"
 
 namespace {
@@ -295,39 +297,90 @@ TEST(HighScores, DamagedEntriesBecomeDefaults)
     }
 }
 
-// A process that saves over and over, killed at random moments, leaves each file whole: the old
-// contents or the new, never a mixture or a truncation.
+// The two versions of every file the trials save.
+void ExpectedVersions(std::string expected[SAVE_KIND_COUNT][2])
+{
+    for (int k = 0; k < SAVE_KIND_COUNT; k++) {
+        for (int v = 1; v >= 0; v--) {
+            g_SaveKinds[k].save(v);
+            expected[k][v] = ReadWholeFile(g_SaveKinds[k].path());
+        }
+    }
+}
+
+// Each file is one version or the other, and the game's loaders read it back without a word.
+void ExpectWholeFiles(const std::string expected[SAVE_KIND_COUNT][2], const std::string& when)
+{
+    for (int k = 0; k < SAVE_KIND_COUNT; k++) {
+        const std::string now = ReadWholeFile(g_SaveKinds[k].path());
+        EXPECT_TRUE(now == expected[k][0] || now == expected[k][1])
+            << g_SaveKinds[k].name << " " << when << ": " << now.size() << " bytes";
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(g_SaveKinds[k].loads()) << g_SaveKinds[k].name << " " << when;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << g_SaveKinds[k].name << " " << when;
+    }
+}
+
+// A process that saves every file over and over, killed at random moments, leaves each file
+// whole: the old contents or the new, never a mixture or a truncation. (The long trials with the
+// program started after each kill: tests/save_trials/kill_trials.cpp.)
 TEST(SavedFiles, KillDuringSavesLeavesOldOrNew)
 {
     FreshStart("kill", "[Path]\nGamePath=u\n");
-    SetUpUserFolders();
-    const std::string defaultScores = ReadTextFile(g_HighScoresPath);
+    PrepareSaveKinds();
+    std::string expected[SAVE_KIND_COUNT][2];
+    ExpectedVersions(expected);
     std::mt19937 random(1234);
-    for (int round = 0; round < 200; round++) {
+    for (int round = 0; round < 100; round++) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             for (int i = 0;; i++) {
-                g_Config.volume = i % 2 == 0 ? 3 : 10;
-                SaveCONFIG();
-                ResetHighScores();
-                if (i % 2 == 0)
-                    g_HighScores[0][0].score = 7;
-                SaveHighScores();
+                for (const SaveKind& kind : g_SaveKinds)
+                    kind.save(i % 2);
             }
         }
-        usleep(random() % 3000);
+        usleep(random() % 5000);
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
-        const std::string config = ReadTextFile(g_ConfigPath);
-        EXPECT_TRUE(config == DEFAULT_CONFIG || (config.find("VOLUME 3\n") != std::string::npos && config.size() == strlen(DEFAULT_CONFIG) - 1))
-            << config;
-        const std::string scores = ReadTextFile(g_HighScoresPath);
-        ASSERT_EQ(scores.size(), 7920u);
-        int32_t first;
-        memcpy(&first, scores.data(), 4);
-        EXPECT_TRUE(first == 7 || first == 250000) << first;
+        ExpectWholeFiles(expected, "after kill " + std::to_string(round));
     }
+}
+
+// Two running copies of the program saving the same files at once never share a temporary file:
+// every file is the one copy's save or the other's.
+TEST(SavedFiles, TwoCopiesSavingAtOnceNeverMix)
+{
+    FreshStart("copies", "[Path]\nGamePath=u\n");
+    PrepareSaveKinds();
+    std::string expected[SAVE_KIND_COUNT][2];
+    ExpectedVersions(expected);
+    pid_t copies[2];
+    for (int version = 0; version < 2; version++) {
+        copies[version] = fork();
+        ASSERT_GE(copies[version], 0);
+        if (copies[version] == 0) {
+            for (;;) {
+                for (const SaveKind& kind : g_SaveKinds)
+                    kind.save(version);
+            }
+        }
+    }
+    int mixed = 0, reads = 0;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+         std::chrono::steady_clock::now() < until;) {
+        for (int k = 0; k < SAVE_KIND_COUNT; k++, reads++) {
+            const std::string now = ReadWholeFile(g_SaveKinds[k].path());
+            if (now != expected[k][0] && now != expected[k][1] && mixed++ < 5)
+                ADD_FAILURE() << g_SaveKinds[k].name << " is neither copy's save: " << now.size() << " bytes";
+        }
+    }
+    for (pid_t copy : copies) {
+        kill(copy, SIGKILL);
+        waitpid(copy, nullptr, 0);
+    }
+    EXPECT_EQ(mixed, 0) << "of " << reads << " reads";
+    ExpectWholeFiles(expected, "after both copies ended");
 }
 
 } // namespace
