@@ -252,6 +252,32 @@ bool ReadDynamicTables(BitReader& br) {
            BuildTable(lengths + litCount, distCount, Alphabet::DIST, DIST_BITS, g_DistTable, DIST_TABLE_SIZE);
 }
 
+// Takes the next literal/length code from the stream and returns its table entry; for a length,
+// lengthExtra gets the value of its extra bits, taken too.
+inline uint32_t TakeLitLen(BitReader& br, const uint32_t* litLen, uint32_t& lengthExtra) {
+    uint32_t e = litLen[br.Peek(LITLEN_BITS)];
+    if (e & ENTRY_SUBTABLE) {
+        br.Drop(LITLEN_BITS);
+        e = litLen[(e >> 16) + br.Peek((e >> 8) & 0xF)];
+    }
+    lengthExtra = br.Peek(e & 0xFF) >> ((e >> 8) & 0xF);
+    br.Drop(e & 0xFF);
+    return e;
+}
+
+// Takes a match's distance code and extra bits; 0 for a code the table does not hold.
+inline uint32_t TakeDistance(BitReader& br, const uint32_t* dist) {
+    uint32_t e = dist[br.Peek(DIST_BITS)];
+    if (e & ENTRY_SUBTABLE) {
+        br.Drop(DIST_BITS);
+        e = dist[(e >> 16) + br.Peek((e >> 8) & 0xF)];
+    }
+    if (e & ENTRY_INVALID) return 0;
+    const uint32_t distance = (e >> 16) + (br.Peek(e & 0xFF) >> ((e >> 8) & 0xF));
+    br.Drop(e & 0xFF);
+    return distance;
+}
+
 enum class BlockEnd { END_OF_BLOCK, LIMIT, FAILED };
 
 // Decodes the symbols of one compressed block until its end-of-block code or the output limit.
@@ -260,14 +286,8 @@ BlockEnd DecodeSymbols(BitReader& br, const uint32_t* litLen, const uint32_t* di
                        uint8_t* outEnd, uint32_t& beyond) {
     for (;;) {
         if (!br.Refill()) return BlockEnd::FAILED;
-        uint32_t e = litLen[br.Peek(LITLEN_BITS)];
-        if (e & ENTRY_SUBTABLE) {
-            br.Drop(LITLEN_BITS);
-            e = litLen[(e >> 16) + br.Peek((e >> 8) & 0xF)];
-        }
-        // For a length, its extra bits (nothing for the other kinds).
-        const uint32_t lengthExtra = br.Peek(e & 0xFF) >> ((e >> 8) & 0xF);
-        br.Drop(e & 0xFF);
+        uint32_t lengthExtra;
+        uint32_t e = TakeLitLen(br, litLen, lengthExtra);
         if (e & ENTRY_LITERAL) {
             if (out == outEnd) {
                 beyond = 1;
@@ -290,15 +310,8 @@ BlockEnd DecodeSymbols(BitReader& br, const uint32_t* litLen, const uint32_t* di
         // A match: its length, then its distance code and extra bits (at most 48 bits in all,
         // covered by one refill).
         const uint32_t length = (e >> 16) + lengthExtra;
-        e = dist[br.Peek(DIST_BITS)];
-        if (e & ENTRY_SUBTABLE) {
-            br.Drop(DIST_BITS);
-            e = dist[(e >> 16) + br.Peek((e >> 8) & 0xF)];
-        }
-        if (e & ENTRY_INVALID) return BlockEnd::FAILED;
-        const uint32_t distance = (e >> 16) + (br.Peek(e & 0xFF) >> ((e >> 8) & 0xF));
-        br.Drop(e & 0xFF);
-        if (distance > static_cast<size_t>(out - start)) return BlockEnd::FAILED;
+        const uint32_t distance = TakeDistance(br, dist);
+        if (distance == 0 || distance > static_cast<size_t>(out - start)) return BlockEnd::FAILED;
 
         const size_t room = static_cast<size_t>(outEnd - out);
         const uint8_t* from = out - distance;
@@ -495,30 +508,17 @@ FastEnd DecodeSymbolsFast(BitReader& br, const uint32_t* litLen, const uint32_t*
 bool SkipSymbols(BitReader& br, const uint32_t* litLen, const uint32_t* dist, uint64_t& produced) {
     for (;;) {
         if (!br.Refill()) return false;
-        uint32_t e = litLen[br.Peek(LITLEN_BITS)];
-        if (e & ENTRY_SUBTABLE) {
-            br.Drop(LITLEN_BITS);
-            e = litLen[(e >> 16) + br.Peek((e >> 8) & 0xF)];
-        }
-        const uint32_t lengthExtra = br.Peek(e & 0xFF) >> ((e >> 8) & 0xF);
-        br.Drop(e & 0xFF);
+        uint32_t lengthExtra;
+        const uint32_t e = TakeLitLen(br, litLen, lengthExtra);
         if (e & ENTRY_LITERAL) {
             produced++;
             continue;
         }
         if (e & ENTRY_END) return br.Intact();
         if (e & ENTRY_INVALID) return false;
-        const uint32_t length = (e >> 16) + lengthExtra;
-        e = dist[br.Peek(DIST_BITS)];
-        if (e & ENTRY_SUBTABLE) {
-            br.Drop(DIST_BITS);
-            e = dist[(e >> 16) + br.Peek((e >> 8) & 0xF)];
-        }
-        if (e & ENTRY_INVALID) return false;
-        const uint32_t distance = (e >> 16) + (br.Peek(e & 0xFF) >> ((e >> 8) & 0xF));
-        br.Drop(e & 0xFF);
-        if (distance > produced) return false;
-        produced += length;
+        const uint32_t distance = TakeDistance(br, dist);
+        if (distance == 0 || distance > produced) return false;
+        produced += (e >> 16) + lengthExtra;
     }
 }
 

@@ -38,6 +38,25 @@ void LoadFromFile(const Bytes& file, Loaded* out, char mode = 0)
     LoadPngFile(path, &out->image, mode);
 }
 
+// Both loaders refuse the file: an empty image, and one stderr line (from the file loader) that
+// names the file and holds `words`.
+void ExpectRefusedWithOneLine(const Bytes& file, const char* what, const char* words)
+{
+    Loaded fromMemory, fromFile;
+    ::testing::internal::CaptureStderr();
+    LoadFromFile(file, &fromFile);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    LoadPngMemory(file.data(), file.size(), &fromMemory.image, 0);
+    for (Loaded* loaded : {&fromMemory, &fromFile}) {
+        EXPECT_EQ(loaded->image.pixels, nullptr) << what;
+        EXPECT_EQ(loaded->image.width, 0) << what;
+    }
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << what << ": " << said;
+    const std::string name = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png";
+    EXPECT_NE(said.find(name), std::string::npos) << what << ": " << said;
+    EXPECT_NE(said.find(words), std::string::npos) << what << ": " << said;
+}
+
 // Both loaders against libpng on the same file.
 void ExpectMatchesLibpng(const Bytes& file, const char* what)
 {
@@ -178,19 +197,8 @@ TEST(PngReader, UnknownFilterOrMethodIsRefusedWithOneLine)
     Loaded reference;
     LoadPngMemory(good.data(), good.size(), &reference.image, 0);
     ASSERT_NE(reference.image.pixels, nullptr);
-    for (const auto& c : cases) {
-        Loaded fromMemory, fromFile;
-        ::testing::internal::CaptureStderr();
-        LoadFromFile(c.file, &fromFile);
-        const std::string said = ::testing::internal::GetCapturedStderr();
-        LoadPngMemory(c.file.data(), c.file.size(), &fromMemory.image, 0);
-        for (Loaded* loaded : {&fromMemory, &fromFile}) {
-            EXPECT_EQ(loaded->image.pixels, nullptr) << c.what;
-            EXPECT_EQ(loaded->image.width, 0) << c.what;
-        }
-        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.what << ": " << said;
-        EXPECT_NE(said.find("UnknownFilterOrMethodIsRefusedWithOneLine.png"), std::string::npos) << c.what;
-    }
+    for (const auto& c : cases)
+        ExpectRefusedWithOneLine(c.file, c.what, "");
 }
 
 // A compressed stream must end within the image data. The fixture is a picture of the data set
@@ -238,17 +246,8 @@ TEST(PngReader, StreamCutAfterTheLastRowIsRefusedWithOneLine)
         {"rows full, no final block", withStream(filtered, Z_SYNC_FLUSH)},
         {"more than the rows, no final block", withStream(longer, Z_SYNC_FLUSH)},
     };
-    for (const auto& c : cases) {
-        Loaded fromMemory, fromFile;
-        ::testing::internal::CaptureStderr();
-        LoadFromFile(c.file, &fromFile);
-        const std::string said = ::testing::internal::GetCapturedStderr();
-        LoadPngMemory(c.file.data(), c.file.size(), &fromMemory.image, 0);
-        for (Loaded* loaded : {&fromMemory, &fromFile})
-            EXPECT_EQ(loaded->image.pixels, nullptr) << c.what;
-        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.what << ": " << said;
-        EXPECT_NE(said.find("cut off before the end of its stream"), std::string::npos) << c.what << ": " << said;
-    }
+    for (const auto& c : cases)
+        ExpectRefusedWithOneLine(c.file, c.what, "cut off before the end of its stream");
 
     Loaded exact, extra;
     const Bytes exactFile = withStream(filtered, Z_FINISH);
