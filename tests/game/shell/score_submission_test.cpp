@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -17,6 +19,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "game/game_state.h"
 #include "game/shell/config_files.h"
@@ -25,6 +28,16 @@
 #include "shell_fixtures.h"
 
 namespace {
+
+std::atomic<bool> s_Release { false };
+
+// A resolver that answers nothing until released (at most 5 s).
+int StalledLookup(const char*, ULONG*, int)
+{
+    for (int i = 0; i < 500 && !s_Release; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return 0;
+}
 
 // A listener on `host` (dotted) at an ephemeral port, with the given backlog.
 int Listen(const char* host, int backlog, int* port)
@@ -71,6 +84,8 @@ class ScoreSubmissionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Settings read afresh (none there), so the run has not yet been told anything.
+        LoadScoreSettings("data/no_score_settings.ini");
         snprintf(g_ScoreKey, sizeof g_ScoreKey, "k3Y~ a!");
         snprintf(g_ScoreServerHost, SCORE_SETTING_SIZE, "127.0.0.1");
         g_ScoreServerAddress[0] = 0;
@@ -85,6 +100,8 @@ protected:
     }
     void TearDown() override
     {
+        s_Release = true;
+        winsock::SetHostLookupOverride(nullptr);
         SetComputerNameOverride(nullptr);
         SetVolumeSerialOverride(0, 0);
     }
@@ -193,7 +210,8 @@ TEST_F(ScoreSubmissionTest, ClosedPortFailsAtOnceWithOneLine)
     EXPECT_EQ(err.find("qx481925"), std::string::npos);
 }
 
-// Nothing is sent without a host, with a bad key, or to the broadcast or null address.
+// Nothing is sent without a host, with a bad key, or to the broadcast or null address; the run
+// is told once why.
 TEST_F(ScoreSubmissionTest, NothingConnectsWithoutHostOrKey)
 {
     int port = 0;
@@ -202,18 +220,19 @@ TEST_F(ScoreSubmissionTest, NothingConnectsWithoutHostOrKey)
     g_ScoreServerPort = port;
     g_ScoreServerHost[0] = 0;
     snprintf(g_ScoreServerAddress, SCORE_SETTING_SIZE, "127.0.0.1");
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(ScoreSubmitter());
     EXPECT_FALSE(StartScoreSubmission());
-
     snprintf(g_ScoreServerHost, SCORE_SETTING_SIZE, "127.0.0.1");
     for (const char* key : { "", "short", "tab\tmor", "\x7f" "234567" }) {
         snprintf(g_ScoreKey, sizeof g_ScoreKey, "%s", key);
-        testing::internal::CaptureStderr();
         EXPECT_FALSE(ScoreSubmitter()) << key;
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-        EXPECT_EQ(err.find("qx481925"), std::string::npos) << "nothing secret is logged";
+        EXPECT_FALSE(CheckScoreSubmissionConfigured()) << key;
     }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("not configured"), std::string::npos) << err;
+    EXPECT_EQ(err.find("qx481925"), std::string::npos) << "nothing secret is logged";
     EXPECT_FALSE(ConnectionWaiting(listener, 100));
     ::close(listener);
 
@@ -258,6 +277,95 @@ TEST_F(ScoreSubmissionTest, FullBacklogTimesOutOffTheMainThread)
     EXPECT_EQ(CompletedScoreSubmissions(), completed);
     for (int h : held)
         ::close(h);
+    ::close(listener);
+}
+
+// Threads of this process.
+int ThreadCount()
+{
+    int count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(tasks))
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        closedir(tasks);
+    }
+    return count;
+}
+
+// Neither the host nor the address answers: the worker's lookups and connects share one
+// time-out, so it has ended when shutdown is done waiting.
+TEST_F(ScoreSubmissionTest, ShutdownLeavesNoWorkerRunning)
+{
+    int port = 0;
+    const int first = Listen("127.0.0.1", 0, &port);
+    ASSERT_GE(first, 0);
+    const int second = ::socket(PF_INET, SOCK_STREAM, 0);
+    ::sockaddr_in address = {};
+    address.sin_family = PF_INET;
+    address.sin_port = htons((uint16_t)port);
+    address.sin_addr.s_addr = ::inet_addr("127.0.0.2");
+    ASSERT_EQ(::bind(second, (::sockaddr*)&address, sizeof address), 0);
+    ASSERT_EQ(::listen(second, 0), 0);
+    std::vector<int> held;
+    for (const char* host : { "127.0.0.1", "127.0.0.2" }) {
+        address.sin_addr.s_addr = ::inet_addr(host);
+        for (int i = 0; i < 4; i++) {
+            held.push_back(::socket(PF_INET, SOCK_STREAM, 0));
+            fcntl(held.back(), F_SETFL, O_NONBLOCK);
+            ::connect(held.back(), (::sockaddr*)&address, sizeof address);
+        }
+    }
+    usleep(100000);
+    g_ScoreServerPort = port;
+    snprintf(g_ScoreServerAddress, SCORE_SETTING_SIZE, "127.0.0.2");
+    g_ScoreConnectTimeoutMs = 400;
+    const int threads = ThreadCount();
+    testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(StartScoreSubmission());
+    FinishScoreSubmissions();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ThreadCount(), threads) << "the worker still runs";
+    EXPECT_LT(waited, std::chrono::milliseconds(1400));
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    for (int h : held)
+        ::close(h);
+    ::close(first);
+    ::close(second);
+}
+
+// A name server that does not answer holds the worker no longer than its time-out: with an
+// address to fall back on, the host gets half of it and the record goes to the address.
+TEST_F(ScoreSubmissionTest, HangingNameLookupIsBounded)
+{
+    int port = 0;
+    const int listener = Listen("127.0.0.2", 4, &port);
+    ASSERT_GE(listener, 0);
+    g_ScoreServerPort = port;
+    snprintf(g_ScoreServerHost, SCORE_SETTING_SIZE, "scores.example");
+    g_ScoreConnectTimeoutMs = 600;
+    s_Release = false;
+    winsock::SetHostLookupOverride(StalledLookup);
+    const int threads = ThreadCount();
+    const int completed = CompletedScoreSubmissions();
+    for (const char* address : { "", "127.0.0.2" }) {
+        snprintf(g_ScoreServerAddress, SCORE_SETTING_SIZE, "%s", address);
+        testing::internal::CaptureStderr();
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(StartScoreSubmission());
+        FinishScoreSubmissions();
+        const auto waited = std::chrono::steady_clock::now() - start;
+        testing::internal::GetCapturedStderr();
+        EXPECT_LT(waited, std::chrono::milliseconds(1600)) << address;
+    }
+    EXPECT_EQ(CompletedScoreSubmissions(), completed + 1);
+    EXPECT_EQ(ReadConnection(listener), Scrambled(ExpectedText()));
+    // Once the resolver answers, the lookups left to it end too.
+    s_Release = true;
+    for (int i = 0; i < 100 && ThreadCount() != threads; i++)
+        usleep(10000);
+    EXPECT_EQ(ThreadCount(), threads);
     ::close(listener);
 }
 
