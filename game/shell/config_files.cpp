@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstddef>
@@ -118,22 +117,14 @@ struct ConfigReport {
     }
 };
 
-// The value of one line: the decimal number after the key and its blanks, alone on the line.
+// The value of one line: the decimal number after the key and its blanks, alone on the line
+// (a number too large for the type reads as its largest or smallest value).
 bool ReadConfigNumber(const char* text, const char* end, long long* value)
 {
-    std::string digits(text, end);
-    const char* start = digits.c_str();
+    const std::string digits(text, end);
     char* after = nullptr;
-    errno = 0;
-    const long long read = strtoll(start, &after, 10);
-    if (after == start)
-        return false;
-    while (*after == ' ' || *after == '\t')
-        after++;
-    if (*after != 0)
-        return false;
-    *value = errno == ERANGE ? (read < 0 ? LLONG_MIN : LLONG_MAX) : read;
-    return true;
+    *value = strtoll(digits.c_str(), &after, 10);
+    return after != digits.c_str() && *after == 0;
 }
 
 } // namespace
