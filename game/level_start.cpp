@@ -23,6 +23,7 @@
 #include "game/shadow_map.h"
 #include "mesh/object3d.h"
 #include "models/simple_mesh.h"
+#include "platform/file_paths.h"
 #include "renderer/render_context.h"
 #include "renderer/render_object.h"
 #include "renderer/texture_manager.h"
@@ -251,7 +252,7 @@ void StartLevel(const char* name)
     char path[2200];
     snprintf(path, sizeof path, "%s%s", g_LevelFolder, name);
     for (LevelData* level : { &g_Level, &g_LevelReference }) {
-        FILE* file = fopen(path, "rb");
+        FILE* file = OpenDataFile(path, "rb");
         if (file == nullptr) continue;
         LoadLevelFile(level, file, path); // closes the file
     }

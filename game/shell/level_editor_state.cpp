@@ -24,6 +24,7 @@
 #include "game/shell/shell_state.h"
 #include "game/shell/text_tables.h"
 #include "game/shell/user_folders.h"
+#include "platform/file_paths.h"
 #include "renderer/render_context.h"
 #include "scripts/definition_file.h"
 #include "screens2d/layer2d.h"
@@ -256,7 +257,7 @@ int EditorOpenLevel(const char* listedName)
     const int n = snprintf(path, sizeof path, "%s%s", g_PersonalFolders[folder], listedName);
     if (n < 0 || n >= (int)sizeof path)
         return 0;
-    FILE* file = fopen(path, "rb");
+    FILE* file = OpenDataFile(path, "rb");
     if (file == nullptr)
         return 0;
     // LoadLevelFile prints why a damaged file is refused; the editor then shows an empty level.

@@ -97,6 +97,34 @@ TEST(LevelStart, SlotsStageValuesAndUnload)
     UnloadBrickTypes();
 }
 
+// The finders locate a level whatever the letter case of its folder and name; the level start
+// then loads that same file.
+TEST(LevelStart, LoadsTheLevelTheFindersLocateInAnyLetterCase)
+{
+    OpenGameDevice();
+    WriteDataTree();
+    LoadEnemyDefinitions();
+    LevelData level;
+    ClearLevel(&level);
+    PutBrick(&level, 3, 40, 2, 1, 1, 9, 1);
+    WriteFile("data/niveaux/Niveau7.niv", "");
+    ASSERT_EQ(SaveLevelFile("data/niveaux/Niveau7.niv", &level), 1);
+    StartFixture(FIXTURE_PLAIN_LEVEL);
+    ASSERT_EQ(g_Level.cells[3 * GRID_ROWS + 40].idAndType, EMPTY_CELL);
+    UnloadLevel();
+
+    snprintf(g_LevelFolder, sizeof g_LevelFolder, "DATA/NIVEAUX/");
+    char name[LEVEL_FILE_NAME_SIZE];
+    ASSERT_EQ(FindNormalLevelFile(7, name), 1);
+    StartLevel(name);
+    EXPECT_EQ(g_Level.cells[3 * GRID_ROWS + 40].value, 9);
+    EXPECT_EQ(g_LevelReference.cells[3 * GRID_ROWS + 40].value, 9);
+    EXPECT_EQ(g_Level.cells[10 * GRID_ROWS + 10].idAndType, EMPTY_CELL) << "the previous level is gone";
+    UnloadLevel();
+    UnloadEnemyDefinitions();
+    UnloadBrickTypes();
+}
+
 // Small data: one backdrop script, no border block, 0, 2 and 17 tiles; the level starts.
 TEST(LevelStart, SmallAndLargeBackdrops)
 {

@@ -335,6 +335,17 @@ TEST_F(LevelEditorTest, SavingOverAFileAsksFirst)
     EXPECT_EQ(FileBytes("personal 1/OLD.niv"), LevelBytes());
 }
 
+TEST_F(LevelEditorTest, SavingOverAFileSpelledInOtherLettersAsksFirst)
+{
+    WriteTextFile("personal 1/Old.niv", "old");
+    ClickPanel(50);
+    for (int i = 0; i < 4; i++)
+        Key(VK_BACK);
+    TypeName("OLD");
+    EXPECT_EQ(g_EditorOverwritePrompt, 1);
+    EXPECT_TRUE(ReadTextFile("personal 1/Old.niv") == "old") << "not written over before the answer";
+}
+
 TEST_F(LevelEditorTest, EscapeClosesAnOpenBoxOnly)
 {
     ClickPanel(30);
