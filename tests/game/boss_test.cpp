@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -41,6 +42,36 @@ TEST(BossNatives, AnglesAndTurns)
     EXPECT_EQ(BossNativeGotoRandom(0, 0), 0);
     EXPECT_GE(g_Boss.xdest, 0.0f);
     EXPECT_LT(g_Boss.ydest, 1.0f);
+}
+
+// Script numbers that are not numbers, or huge, give defined results: 0 for NaN, the ends of the
+// int range for a gap beyond it.
+TEST(BossNatives, NumbersThatAreNotNumbers)
+{
+    const float nan = NAN, inf = INFINITY;
+    constexpr int MOST = 2147483647;
+    struct Case {
+        float x, rz, xdest;
+        int orientation, orientationDest, lookAt, lookAtRandom, lookAt90;
+    };
+    const Case cases[] = {
+        { nan, 0.0f, 0.5f, 0, 0, 0, 45, 45 },
+        { 0.5f, nan, 0.5f, 0, 0, 0, 0, 0 },
+        { 0.5f, inf, 0.5f, 0, 360, -MOST, -MOST, -MOST },
+        { 0.5f, -1e30f, 0.5f, 0, 360, MOST, MOST, MOST },
+        { 0.5f, 0.0f, nan, 0, 0, 0, -45, 45 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << " " << c.rz << " " << c.xdest);
+        memset(&g_Boss, 0, sizeof g_Boss);
+        g_Boss.x = c.x, g_Boss.y = 0.5f, g_Boss.rz = c.rz;
+        g_Boss.xdest = c.xdest, g_Boss.ydest = 0.9f;
+        EXPECT_EQ(BossNativeOrientation(), c.orientation);
+        EXPECT_EQ(BossNativeOrientationDest(), c.orientationDest);
+        EXPECT_EQ(BossNativeLookAt(c.xdest, 0.9f), c.lookAt);
+        EXPECT_EQ(BossNativeLookAtRandom(), c.lookAtRandom);
+        EXPECT_EQ(BossNativeLookAt90(c.xdest, 0.9f), c.lookAt90);
+    }
 }
 
 TEST(BossNatives, Animation)
