@@ -268,11 +268,9 @@ int EditorOpenLevel(const char* listedName)
         EditorChangeBoss(0);
         return 0;
     }
-    const int backdrop = EditorBackdropFromName(listedName, g_EditorFilePrefix, g_EditorBackdrop);
-    if (backdrop != g_EditorBackdrop) {
-        g_EditorBackdrop = backdrop;
-        LoadLevelBackdrop();
-    }
+    // The backdrop is loaded again even when the number stays: its tiles are drawn anew.
+    g_EditorBackdrop = EditorBackdropFromName(listedName, g_EditorFilePrefix, g_EditorBackdrop);
+    LoadLevelBackdrop();
     if (g_ShadowMap != nullptr)
         ClearShadowMap();
     RecountNextBrickId(g_Level.cells);

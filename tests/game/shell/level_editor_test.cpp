@@ -373,6 +373,23 @@ TEST_F(LevelEditorTest, OpeningANumberedNameSetsTheBackdrop)
     EXPECT_EQ(g_EditorBackdrop, 12);
 }
 
+// Opening a level always loads its backdrop, also when the number stays the same.
+TEST_F(LevelEditorTest, OpeningALevelReloadsItsBackdrop)
+{
+    LevelData level;
+    memcpy(&level, &g_Level, sizeof level);
+    ASSERT_EQ(SaveLevelFile("personal 1/PLAIN.niv", &level), 1);
+    ASSERT_EQ(g_EditorBackdrop, 1);
+    for (auto& row : g_BackdropTiles)
+        for (int& tile : row)
+            tile = 0;
+    g_RenderContext.FreeTexture(104);
+    ASSERT_EQ(EditorOpenLevel("PLAIN.niv"), 1);
+    EXPECT_EQ(g_EditorBackdrop, 1);
+    EXPECT_GE(g_BackdropTiles[0][0], 10) << "the tile map is drawn again";
+    EXPECT_TRUE(g_RenderContext.IsTextureValid(104)) << "the border is loaded again";
+}
+
 TEST(LevelEditorNames, BackdropNumberFromAFileName)
 {
     const struct {
