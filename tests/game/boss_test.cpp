@@ -162,18 +162,44 @@ TEST(BossDefinition, MechaGroups)
     EXPECT_EQ(g_BossGroupMeshes[0][15], nullptr);
 }
 
-TEST(BossDefinition, EveryNativeLinksAndRuns)
+// Each native, called through the script with its arguments in order, gives what it gives when
+// called directly: the boss at (0.5, 0.5) heading 190, its destination straight below.
+TEST(BossDefinition, EveryNativeAnswersThroughTheScript)
 {
     OpenGameDevice();
     EnterTestFolder();
-    const std::vector<uint8_t> text = ReadFileBytes(RUVEX_SOURCE_DIR "/fuzz/corpus/boss_definition/natives.txt");
-    WriteFile("data/scripts/boss4.txt", std::string(text.begin(), text.end()));
+    WriteFile("data/scripts/boss4.txt",
+        "BOSSDEF\n{\n  NRJBOSS=9\n  BOSS_MECHA_WALK=\"data/3d/boss/walk.3d\"\n}\nPROG\n{\nvoid LOOP()\n{\n"
+        "  THIS.entier1 = ORIENTATION();\n"
+        "  THIS.entier2 = ORIENTATIONDEST();\n"
+        "  THIS.entier3 = LOOKAT(0.5, 0.4);\n"
+        "  THIS.entier4 = LOOKATRANDOM();\n"
+        "  THIS.entier5 = LOOKAT90(0.5, 0.9);\n"
+        "  THIS.flottant1 = DOANIM(WALK) + 10 * DOANIM(FIRE);\n"
+        "  THIS.flottant2 = ANIM();\n"
+        "  THIS.flottant3 = ENDANIM();\n"
+        "  THIS.flottant4 = GOTORANDOM(5.0, 6.0);\n"
+        "}\n}\n");
     static const char* const FRAMES[] = { "a", "b", "c" };
     WriteBoxModel("data/3d/boss/walk.3d", FRAMES, 3);
     LoadBossDefinition("data/scripts/boss4.txt");
     ASSERT_EQ(g_BossScriptReady, 1);
-    g_Boss.animFrame = 5;
+    g_Boss.x = g_Boss.y = 0.5f;
+    g_Boss.rz = 190.0f;
+    g_Boss.xdest = 0.5f, g_Boss.ydest = 0.9f;
     g_BossScript.RunLoop(&g_Boss);
-    EXPECT_EQ(g_Boss.animGroup, -1); // FIRE has no frames; DOANIM(7) is out of range
+    EXPECT_EQ(g_Boss.entier[0], 0) << "ORIENTATION: straight below";
+    EXPECT_EQ(g_Boss.entier[1], 360) << "ORIENTATIONDEST: the turn of 190 goes the other way";
+    EXPECT_EQ(g_Boss.entier[2], -175) << "LOOKAT(0.5, 0.4)";
+    EXPECT_EQ(g_Boss.entier[3], -140) << "LOOKATRANDOM: towards (1, 0.5), -90";
+    EXPECT_EQ(g_Boss.entier[4], -50) << "LOOKAT90(0.5, 0.9): target 90";
+    EXPECT_EQ(g_Boss.flottant[0], 0.0f) << "DOANIM answers 0";
+    EXPECT_EQ(g_Boss.flottant[1], 0.0f) << "ANIM: WALK, since FIRE has no frames";
+    EXPECT_EQ(g_Boss.flottant[2], 0.0f) << "ENDANIM: the animation just began";
+    EXPECT_EQ(g_Boss.flottant[3], 0.0f);
+    EXPECT_EQ(g_Boss.animFrameCount, 3);
+    EXPECT_GE(g_Boss.xdest, 0.0f) << "GOTORANDOM ignores its arguments";
+    EXPECT_LT(g_Boss.xdest, 1.0f);
+    EXPECT_LT(g_Boss.ydest, 1.0f);
     UnloadBoss();
 }
