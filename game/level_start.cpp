@@ -16,6 +16,7 @@
 #include "game/game_state.h"
 #include "game/game_textures.h"
 #include "game/level_file.h"
+#include "game/level_generators.h"
 #include "game/level_sequence.h"
 #include "game/main_script.h"
 #include "game/paddle.h"
@@ -254,7 +255,9 @@ void StartLevel(const char* name)
     for (LevelData* level : { &g_Level, &g_LevelReference }) {
         FILE* file = OpenDataFile(path, "rb");
         if (file == nullptr) continue;
-        LoadLevelFile(level, file, path); // closes the file
+        // LoadLevelFile closes the file; the generators play uses are those of g_Level.
+        if (LoadLevelFile(level, file, path) != 0 && level == &g_Level)
+            CheckLevelGenerators(level, path, DefinedEnemyTypes());
     }
     // 11.
     ClearShadowMap();

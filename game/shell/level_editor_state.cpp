@@ -10,9 +10,11 @@
 #include "game/boss_definition.h"
 #include "game/brick_grid.h"
 #include "game/brick_types.h"
+#include "game/enemy_definitions.h"
 #include "game/game_random.h"
 #include "game/game_textures.h"
 #include "game/level_file.h"
+#include "game/level_generators.h"
 #include "game/level_start.h"
 #include "game/main_script.h"
 #include "game/menu_frame.h"
@@ -268,6 +270,7 @@ int EditorOpenLevel(const char* listedName)
         EditorChangeBoss(0);
         return 0;
     }
+    CheckLevelGenerators(&g_Level, path, DefinedEnemyTypes());
     // The backdrop is loaded again even when the number stays: its tiles are drawn anew.
     g_EditorBackdrop = EditorBackdropFromName(listedName, g_EditorFilePrefix, g_EditorBackdrop);
     LoadLevelBackdrop();

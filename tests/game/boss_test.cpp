@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "game/boss_definition.h"
 #include "game/play_records.h"
 #include "game_fixtures.h"
+#include "mesh/object3d.h"
 #include "scripts/script_program.h"
 
 TEST(BossNatives, AnglesAndTurns)
@@ -132,6 +134,37 @@ TEST(BossDefinition, FixtureBossAndMissingFile)
     LoadBossDefinition("data/scripts/boss9.txt");
     EXPECT_EQ(g_Boss.NRJ, 0);
     EXPECT_EQ(g_BossScriptReady, 0);
+    UnloadBoss();
+}
+
+// A boss asking for more than two satellites, or for a scale of 0, gets one line naming its file
+// and is bounded: two satellites, scale 1000.
+TEST(BossDefinition, DamagedCountsAreBounded)
+{
+    OpenGameDevice();
+    EnterTestFolder();
+    static const char* const FRAMES[] = { "a" };
+    WriteBoxModel("data/3d/boss/walk.3d", FRAMES, 1);
+    for (const char* m : { "s0", "s1" }) WriteBoxMesh(std::string("data/3d/boss/") + m + ".3d", 0.2f);
+    WriteFile("data/scripts/boss5.txt",
+        "BOSSDEF\n{\n  NRJBOSS=9\n  NBRESATS=100000\n  NRJSAT1=3\n  NRJSAT2=4\n  SCALE=0\n"
+        "  BOSS_MECHA_WALK=\"data/3d/boss/walk.3d\"\n"
+        "  BOSS_SAT1_0=\"data/3d/boss/s0.3d\"\n  BOSS_SAT1_1=\"data/3d/boss/s1.3d\"\n"
+        "  BOSS_SAT2_0=\"data/3d/boss/s0.3d\"\n  BOSS_SAT2_1=\"data/3d/boss/s1.3d\"\n}\n"
+        "PROG\n{\nvoid LOOP()\n{\n}\n}\n");
+    testing::internal::CaptureStderr();
+    LoadBossDefinition("data/scripts/boss5.txt");
+    const std::string err = testing::internal::GetCapturedStderr();
+    int lines = 0;
+    for (size_t at = err.find("boss5.txt"); at != std::string::npos; at = err.find("boss5.txt", at + 1)) ++lines;
+    EXPECT_EQ(lines, 2) << err;
+    EXPECT_EQ(g_Boss.NBSATS, 2);
+    EXPECT_EQ(g_Boss.NRJSAT2, 4);
+    ASSERT_NE(g_BossGroupMeshes[0][0], nullptr);
+    float top = 0.0f;
+    for (int v = 0; v < g_BossGroupMeshes[0][0]->vertexCount; ++v)
+        top = std::max(top, g_BossGroupMeshes[0][0]->vertices[v].position.y);
+    EXPECT_GT(top, 0.0f) << "the frames keep their size";
     UnloadBoss();
 }
 

@@ -125,6 +125,40 @@ TEST(LevelStart, LoadsTheLevelTheFindersLocateInAnyLetterCase)
     UnloadBrickTypes();
 }
 
+// Generators play cannot use get one line each naming the level: an undefined enemy type is left
+// out, a place outside the level is moved inside it.
+TEST(LevelStart, DamagedGeneratorsAreLeftOutOrMovedInside)
+{
+    OpenGameDevice();
+    WriteDataTree();
+    LoadEnemyDefinitions(); // one enemy type, 0
+    LevelData level;
+    ClearLevel(&level);
+    level.generatorCount = 5;
+    level.generators[0] = EnemyGenerator{ 0.5f, 0.5f, 1.0f, 0.0f, -1 };
+    level.generators[1] = EnemyGenerator{ 0.5f, 0.5f, 1.0f, 0.0f, 1000000 };
+    level.generators[2] = EnemyGenerator{ 1e30f, -5.0f, 1.0f, 0.0f, 0 };
+    level.generators[3] = EnemyGenerator{ 0.25f, 0.75f, 1.0f, 0.0f, 1 };
+    level.generators[4] = EnemyGenerator{ 0.3f, 0.6f, 1.0f, 0.0f, 0 };
+    WriteFile("data/niveaux/generators.niv", "");
+    ASSERT_EQ(SaveLevelFile("data/niveaux/generators.niv", &level), 1);
+    testing::internal::CaptureStderr();
+    StartFixture("generators.niv");
+    const std::string err = testing::internal::GetCapturedStderr();
+    int lines = 0;
+    for (size_t at = err.find("generators.niv"); at != std::string::npos; at = err.find("generators.niv", at + 1)) ++lines;
+    EXPECT_EQ(lines, 4) << err;
+    EXPECT_NE(err.find("enemy type 1000000"), std::string::npos) << err;
+    ASSERT_EQ(g_Level.generatorCount, 2);
+    EXPECT_EQ(g_Level.generators[0].x, 1.0f);
+    EXPECT_EQ(g_Level.generators[0].y, 0.0f);
+    EXPECT_EQ(g_Level.generators[1].x, 0.3f);
+    EXPECT_EQ(g_EnemyCount, 2);
+    UnloadLevel();
+    UnloadEnemyDefinitions();
+    UnloadBrickTypes();
+}
+
 // Small data: one backdrop script, no border block, 0, 2 and 17 tiles; the level starts.
 TEST(LevelStart, SmallAndLargeBackdrops)
 {
