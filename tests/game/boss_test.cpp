@@ -155,9 +155,7 @@ TEST(BossDefinition, DamagedCountsAreBounded)
     testing::internal::CaptureStderr();
     LoadBossDefinition("data/scripts/boss5.txt");
     const std::string err = testing::internal::GetCapturedStderr();
-    int lines = 0;
-    for (size_t at = err.find("boss5.txt"); at != std::string::npos; at = err.find("boss5.txt", at + 1)) ++lines;
-    EXPECT_EQ(lines, 2) << err;
+    EXPECT_EQ(CountOccurrences(err, "boss5.txt"), 2) << err;
     EXPECT_EQ(g_Boss.NBSATS, 2);
     EXPECT_EQ(g_Boss.NRJSAT2, 4);
     ASSERT_NE(g_BossGroupMeshes[0][0], nullptr);

@@ -154,9 +154,7 @@ TEST(BrickTypes, DamagedFilesGetOneLine)
         testing::internal::CaptureStderr();
         LoadBrickTypes(1);
         const std::string err = testing::internal::GetCapturedStderr();
-        int lines = 0;
-        for (size_t at = err.find("BRIQUES.TXT"); at != std::string::npos; at = err.find("BRIQUES.TXT", at + 1)) ++lines;
-        EXPECT_EQ(lines, c.lines) << err;
+        EXPECT_EQ(CountOccurrences(err, "BRIQUES.TXT"), c.lines) << err;
         EXPECT_NE(err.find(c.named), std::string::npos) << err;
         std::vector<int> list;
         for (int i = 0; i < BRICK_TYPE_LIST_SIZE && g_BrickTypeList[i] >= 0; ++i) list.push_back(g_BrickTypeList[i]);

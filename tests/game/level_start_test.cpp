@@ -145,9 +145,7 @@ TEST(LevelStart, DamagedGeneratorsAreLeftOutOrMovedInside)
     testing::internal::CaptureStderr();
     StartFixture("generators.niv");
     const std::string err = testing::internal::GetCapturedStderr();
-    int lines = 0;
-    for (size_t at = err.find("generators.niv"); at != std::string::npos; at = err.find("generators.niv", at + 1)) ++lines;
-    EXPECT_EQ(lines, 4) << err;
+    EXPECT_EQ(CountOccurrences(err, "generators.niv"), 4) << err;
     EXPECT_NE(err.find("enemy type 1000000"), std::string::npos) << err;
     ASSERT_EQ(g_Level.generatorCount, 2);
     EXPECT_EQ(g_Level.generators[0].x, 1.0f);
