@@ -113,6 +113,7 @@ TEST(LevelStart, LoadsTheLevelTheFindersLocateInAnyLetterCase)
     ASSERT_EQ(g_Level.cells[3 * GRID_ROWS + 40].idAndType, EMPTY_CELL);
     UnloadLevel();
 
+    const std::string folder = g_LevelFolder;
     snprintf(g_LevelFolder, sizeof g_LevelFolder, "DATA/NIVEAUX/");
     char name[LEVEL_FILE_NAME_SIZE];
     ASSERT_EQ(FindNormalLevelFile(7, name), 1);
@@ -120,6 +121,7 @@ TEST(LevelStart, LoadsTheLevelTheFindersLocateInAnyLetterCase)
     EXPECT_EQ(g_Level.cells[3 * GRID_ROWS + 40].value, 9);
     EXPECT_EQ(g_LevelReference.cells[3 * GRID_ROWS + 40].value, 9);
     EXPECT_EQ(g_Level.cells[10 * GRID_ROWS + 10].idAndType, EMPTY_CELL) << "the previous level is gone";
+    snprintf(g_LevelFolder, sizeof g_LevelFolder, "%s", folder.c_str());
     UnloadLevel();
     UnloadEnemyDefinitions();
     UnloadBrickTypes();
