@@ -1,6 +1,5 @@
 #include "platform/winsock.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -117,16 +116,6 @@ TEST(Winsock, AddressesAndNames)
 
 namespace {
 
-std::atomic<bool> s_Release { false };
-
-// A resolver that answers nothing until released (at most 5 s).
-int StalledLookup(const char*, ULONG*, int)
-{
-    for (int i = 0; i < 500 && !s_Release; i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return 0;
-}
-
 int OneAddressLookup(const char* name, ULONG* addresses, int capacity)
 {
     if (capacity < 1 || strcmp(name, "scores.example") != 0)
@@ -152,7 +141,7 @@ TEST(Winsock, NameLookupsGiveUpAfterTheirTimeOut)
     EXPECT_EQ(gethostbyname("other.example"), nullptr);
     EXPECT_EQ(WSAGetLastError(), WSAHOST_NOT_FOUND);
 
-    s_Release = false;
+    ReleaseStalledLookups(false);
     SetHostLookupOverride(StalledLookup);
     SetLookupTimeout(200);
     const auto start = std::chrono::steady_clock::now();
@@ -161,7 +150,7 @@ TEST(Winsock, NameLookupsGiveUpAfterTheirTimeOut)
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(190));
     EXPECT_LT(waited, std::chrono::seconds(1));
-    s_Release = true;
+    ReleaseStalledLookups(true);
     SetHostLookupOverride(nullptr);
     SetLookupTimeout(5000);
     WSACleanup();

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -24,20 +23,11 @@
 #include "game/game_state.h"
 #include "game/shell/config_files.h"
 #include "game/shell/score_record.h"
+#include "loopback_server.h"
 #include "platform/system_info.h"
 #include "shell_fixtures.h"
 
 namespace {
-
-std::atomic<bool> s_Release { false };
-
-// A resolver that answers nothing until released (at most 5 s).
-int StalledLookup(const char*, ULONG*, int)
-{
-    for (int i = 0; i < 500 && !s_Release; i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return 0;
-}
 
 // A listener on `host` (dotted) at an ephemeral port, with the given backlog.
 int Listen(const char* host, int backlog, int* port)
@@ -100,7 +90,7 @@ protected:
     }
     void TearDown() override
     {
-        s_Release = true;
+        ReleaseStalledLookups(true);
         winsock::SetHostLookupOverride(nullptr);
         SetComputerNameOverride(nullptr);
         SetVolumeSerialOverride(0, 0);
@@ -292,6 +282,15 @@ int ThreadCount()
     return count;
 }
 
+// Whether the threads of this process are back to `count` within `milliseconds` (a thread that
+// has signalled its end still takes a moment to leave).
+bool ThreadsBackTo(int count, int milliseconds)
+{
+    for (int waited = 0; ThreadCount() != count && waited < milliseconds; waited += 10)
+        usleep(10000);
+    return ThreadCount() == count;
+}
+
 // Neither the host nor the address answers: the worker's lookups and connects share one
 // time-out, so it has ended when shutdown is done waiting.
 TEST_F(ScoreSubmissionTest, ShutdownLeavesNoWorkerRunning)
@@ -326,7 +325,7 @@ TEST_F(ScoreSubmissionTest, ShutdownLeavesNoWorkerRunning)
     FinishScoreSubmissions();
     const auto waited = std::chrono::steady_clock::now() - start;
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(ThreadCount(), threads) << "the worker still runs";
+    EXPECT_TRUE(ThreadsBackTo(threads, 200)) << "the worker still runs";
     EXPECT_LT(waited, std::chrono::milliseconds(1400));
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     for (int h : held)
@@ -345,7 +344,7 @@ TEST_F(ScoreSubmissionTest, HangingNameLookupIsBounded)
     g_ScoreServerPort = port;
     snprintf(g_ScoreServerHost, SCORE_SETTING_SIZE, "scores.example");
     g_ScoreConnectTimeoutMs = 600;
-    s_Release = false;
+    ReleaseStalledLookups(false);
     winsock::SetHostLookupOverride(StalledLookup);
     const int threads = ThreadCount();
     const int completed = CompletedScoreSubmissions();
@@ -362,10 +361,8 @@ TEST_F(ScoreSubmissionTest, HangingNameLookupIsBounded)
     EXPECT_EQ(CompletedScoreSubmissions(), completed + 1);
     EXPECT_EQ(ReadConnection(listener), Scrambled(ExpectedText()));
     // Once the resolver answers, the lookups left to it end too.
-    s_Release = true;
-    for (int i = 0; i < 100 && ThreadCount() != threads; i++)
-        usleep(10000);
-    EXPECT_EQ(ThreadCount(), threads);
+    ReleaseStalledLookups(true);
+    EXPECT_TRUE(ThreadsBackTo(threads, 1000));
     ::close(listener);
 }
 
