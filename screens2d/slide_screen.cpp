@@ -33,7 +33,7 @@ void SetSlideAlpha(float alpha)
     g_SlideContext.alpha = alpha;
 }
 
-void InitSlideScreen(SlideScreen* slide, uint8_t mode, const char* path, float step, uint8_t kind)
+void PrepareSlideScreen(SlideScreen* slide, uint8_t mode, float step, uint8_t kind)
 {
     slide->time = mode == 2 ? 1.9f : 0.0f;
     slide->step = step;
@@ -41,6 +41,11 @@ void InitSlideScreen(SlideScreen* slide, uint8_t mode, const char* path, float s
     slide->mode = mode;
     slide->skip = 0;
     slide->tilesMade = 0;
+}
+
+void InitSlideScreen(SlideScreen* slide, uint8_t mode, const char* path, float step, uint8_t kind)
+{
+    PrepareSlideScreen(slide, mode, step, kind);
     BuildSlideScreen(slide, path);
 }
 
