@@ -3,6 +3,8 @@
 // pass and one help pass with the gem row, a bonus and a malus line in view.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,6 +13,7 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#include <vector>
 
 #include "game_folder.h"
 #include "game/shell/game_main.h"
@@ -66,7 +69,9 @@ void BM_StartupToMainMenu_Ours(benchmark::State& state)
     const int width = (int)state.range(0), height = (int)state.range(1);
     rusage before = {};
     getrusage(RUSAGE_CHILDREN, &before);
+    std::vector<double> runMs;
     for (auto _ : state) {
+        const auto started = std::chrono::steady_clock::now();
         const pid_t child = fork();
         if (child == 0) {
             SetDesktopSizeOverride(width, height);
@@ -81,11 +86,16 @@ void BM_StartupToMainMenu_Ours(benchmark::State& state)
         }
         int status = 0;
         waitpid(child, &status, 0);
+        runMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             state.SkipWithError("the game did not reach the main menu");
             return;
         }
     }
+    // The machine is shared: the median of the runs says more than their mean.
+    std::sort(runMs.begin(), runMs.end());
+    if (!runMs.empty())
+        state.counters["median_ms"] = runMs[runMs.size() / 2];
     // CPU time of the started processes' own threads (llvmpipe's workers included), which a busy
     // machine does not stretch as it stretches the wall time.
     rusage after = {};
