@@ -3,9 +3,11 @@
 // new game through its reveal, then a fixed number of main-loop passes with the play-pass
 // benchmark's scripted player on a clock that moves 17 ms a pass, so both draw the same frames.
 // Each side runs in a fresh process with the same number of rasteriser threads (LP_NUM_THREADS,
-// 4 unless the caller set it). Reported per frame: the wall time, and within it the device's draw
-// calls, the wait for the frame's drawing to finish, the copy onto the window with the swap, the
-// wait for the display, and the rest (the game's update and its calls into the renderer).
+// 4 unless the caller set it). Reported: frames per second with nothing holding either side back
+// (fps, and the window's over the offscreen one), the window's rate as a player gets it, held to
+// the display's refresh (paced_fps), and per frame where the time goes: the device's draw calls,
+// the wait for the frame's drawing to finish, the copy onto the window with the swap, the wait
+// for the display, and the rest (the game's update and its calls into the renderer).
 // Without Xvfb the window side is skipped.
 #include <benchmark/benchmark.h>
 
@@ -35,15 +37,16 @@ namespace {
 
 constexpr int WIDTH = 1280;
 constexpr int HEIGHT = 1024;
-constexpr int MEASURED_FRAMES = 300;
+constexpr int MEASURED_FRAMES = 240;
 // Passes after the reveal before the measured ones: the ball is launched and the caches are warm.
 constexpr int SETTLE_FRAMES = 60;
 
 struct PlayResult {
     int ok;
     int frames;
-    double wallMs; // all measured frames, frame timing off
+    double wallMs; // all measured frames, frame timing and pacing off
     double medianFrameMs;
+    double pacedWallMs; // as many frames again, paced
     int faces; // drawn in the last frame
     double timedWallMs; // as many frames again with frame timing on, and where their time went
     double drawMs, finishMs, presentMs, waitMs;
@@ -71,8 +74,9 @@ std::vector<double> PlayFrames(stage_one::Player* player, bool timing)
     return frameMs;
 }
 
-// The child's part: start-up, a new game of stage 1 and the measured passes.
-PlayResult PlayStageOne()
+// The child's part: start-up, a new game of stage 1 and the measured passes (with the paced
+// rate too when `paced`).
+PlayResult PlayStageOne(bool paced)
 {
     using namespace stage_one;
     PlayResult result = {};
@@ -93,15 +97,23 @@ PlayResult PlayStageOne()
     if (!PlayingStageOne())
         StartStageOne(&player);
 
-    // The frame rate is taken with frame timing off: timing finishes each frame's drawing before
-    // presenting it, which the offscreen side would otherwise overlap with the next frame.
+    // The frame rates are taken with frame timing off: timing finishes each frame's drawing before
+    // presenting it, which the offscreen side would otherwise overlap with the next frame. The
+    // first is taken without the pacer, as the offscreen side always draws; the second as a
+    // player gets it, where a window without swap control is held to the display's refresh.
+    SetPresentPacing(g_RenderContext.device, 0);
     std::vector<double> frameMs = PlayFrames(&player, false);
+    SetPresentPacing(g_RenderContext.device, 1);
     for (double ms : frameMs)
         result.wallMs += ms;
     std::sort(frameMs.begin(), frameMs.end());
     result.frames = (int)frameMs.size();
     result.medianFrameMs = frameMs[frameMs.size() / 2];
     result.faces = g_RenderContext.frameCounters[1];
+    if (paced) {
+        for (double ms : PlayFrames(&player, false))
+            result.pacedWallMs += ms;
+    }
 
     ResetFrameTimes();
     frameMs = PlayFrames(&player, true);
@@ -130,7 +142,7 @@ PlayResult PlayInChild(const char* videoDriver, const std::string& display)
         setenv("LP_NUM_THREADS", "4", 0);
         if (!display.empty())
             setenv("DISPLAY", display.c_str(), 1);
-        const PlayResult played = PlayStageOne();
+        const PlayResult played = PlayStageOne(strcmp(videoDriver, "offscreen") != 0);
         const ssize_t written = write(channel[1], &played, sizeof played);
         _exit(written == (ssize_t)sizeof played ? 0 : 1);
     }
@@ -194,6 +206,8 @@ void Report(benchmark::State& state, const PlayResult& r)
     const double frames = r.frames;
     state.SetIterationTime(r.wallMs / 1000.0 / frames);
     state.counters["fps"] = frames * 1000.0 / r.wallMs;
+    if (r.pacedWallMs > 0)
+        state.counters["paced_fps"] = frames * 1000.0 / r.pacedWallMs;
     state.counters["median_ms"] = r.medianFrameMs;
     state.counters["faces"] = r.faces;
     state.counters["draw_ms"] = r.drawMs / frames;

@@ -183,6 +183,9 @@ void SimulateDeviceLost(IDirect3DDevice9* device, int lostCalls);
 // differ only in their transforms (one instanced draw). 0 draws each on its own, for comparing
 // the two.
 void SetDrawMerging(IDirect3DDevice9* device, int enabled);
+// Test switch: while off (on by default), Present never sleeps out a display refresh, so a window
+// without swap control draws as fast as it can, as the headless drivers always do.
+void SetPresentPacing(IDirect3DDevice9* device, int enabled);
 // Drawing done by every device since the last reset: the draw calls made (each DrawPrimitive,
 // DrawIndexedPrimitive and their UP forms that reached drawing) and the draws sent to OpenGL
 // (merged calls count once).

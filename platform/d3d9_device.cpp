@@ -406,6 +406,14 @@ D3D9Device::~D3D9Device()
     }
 }
 
+void SetPresentPacing(IDirect3DDevice9* device, int enabled)
+{
+    D3D9Device* const real = static_cast<D3D9Device*>(device);
+    if (real != nullptr) {
+        real->pacePresents = enabled != 0;
+    }
+}
+
 void SimulateDeviceLost(IDirect3DDevice9* device, int lostCalls)
 {
     D3D9Device* const real = static_cast<D3D9Device*>(device);
@@ -541,13 +549,13 @@ HRESULT D3D9Device::Present(const RECT*, const RECT*, HWND, const void*)
     g_Gl.BlitFramebuffer(0, 0, width, height, 0, windowHeight, windowWidth, 0, GL_COLOR_BUFFER_BIT,
         sameSize ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(window);
+    const long long swapped = g_FrameTimingOn ? FrameTimingNowNs() : 0;
+    if (pacePresents) {
+        presentPacer.Wait();
+    }
     if (g_FrameTimingOn) {
-        const long long swapped = FrameTimingNowNs();
         g_FrameTimes.presentNs += swapped - started;
-        presentPacer.Wait();
         g_FrameTimes.waitNs += FrameTimingNowNs() - swapped;
-    } else {
-        presentPacer.Wait();
     }
     BindTargets();
     return D3D_OK;

@@ -248,6 +248,7 @@ struct D3D9Device final : IDirect3DDevice9 {
     void ResourceGone();
     int lostCallsLeft = 0;
     PresentPacer presentPacer;
+    bool pacePresents = true;
     bool lost = false;
     bool inScene = false;
     bool stagesDirty = true;
