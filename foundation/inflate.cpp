@@ -454,6 +454,22 @@ inline void CopyMatchFast(uint8_t* out, uint32_t distance, uint32_t length) {
 // gets a refill first when fewer than that are left. The next symbol's entry is looked up
 // before a match is copied, so that the lookup and the copy overlap.
 enum class FastEnd { CONTINUE, END_OF_BLOCK, FAILED };
+// The low (n mod 256) bits of v, for n up to 63. With Bmi2 it is one BZHI instruction, written
+// out because the compiler turns the mask into a shift, a complement and an AND where it meets
+// the loop below, and the extra bits of every length and distance pass through here.
+template <bool Bmi2>
+__attribute__((always_inline)) inline uint64_t LowBits(uint64_t v, uint32_t n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if constexpr (Bmi2) {
+        uint64_t low;
+        asm("bzhi %q2, %1, %0" : "=r"(low) : "r"(v), "r"(uint64_t{n}));
+        return low;
+    }
+#endif
+    return v & ((uint64_t{1} << (n & 0xFF)) - 1);
+}
+
+template <bool Bmi2>
 __attribute__((always_inline)) inline FastEnd DecodeSymbolsFastBody(BitReader& br, const uint32_t* litLen,
                                                                     const uint32_t* dist, uint8_t* start,
                                                                     uint8_t*& outRef, uint8_t* outEnd) {
@@ -477,78 +493,89 @@ __attribute__((always_inline)) inline FastEnd DecodeSymbolsFastBody(BitReader& b
         count -= e;
     };
     // The extra bits of the length or distance entry e just consumed.
-    auto extra = [&](uint32_t e) {
-        return static_cast<uint32_t>((saved & ((uint64_t{1} << (e & 0xFF)) - 1)) >> ((e >> 8) & 63));
-    };
+    auto extra = [&](uint32_t e) { return static_cast<uint32_t>(LowBits<Bmi2>(saved, e) >> ((e >> 8) & 63)); };
     if (inEnd - in < FAST_INPUT_MARGIN || outEnd - out < FAST_OUTPUT_MARGIN) return result;
     const uint8_t* const inLast = inEnd - FAST_INPUT_MARGIN;
     const uint8_t* const outLast = outEnd - FAST_OUTPUT_MARGIN;
-    auto inside = [&] { return in <= inLast && out <= outLast; };
+    // The passes that cannot leave the margins, counted ahead so that a pass need not test them:
+    // a pass refills at most twice (reading at most 14 bytes) and writes at most one literal and
+    // the longest match.
+    auto safePasses = [&]() -> size_t {
+        if (in > inLast || out > outLast) return 0;
+        const size_t byInput = static_cast<size_t>(inLast - in) / 14;
+        const size_t byOutput = static_cast<size_t>(outLast - out) / (1 + 258);
+        return 1 + (byInput < byOutput ? byInput : byOutput);
+    };
     refill();
     uint32_t e = litLen[bits & FIRST_MASK];
-    do {
-        // Here at least 56 bits are loaded and e is the first-level entry of the next symbol.
-        consume(e);
-        if (e & ENTRY_LITERAL) {
-            uint32_t literal = e >> 16;
+    for (size_t passes = safePasses(); passes != 0; passes = safePasses()) {
+        do {
+            // Here at least 56 bits are loaded and e is the first-level entry of the next symbol,
+            // looked up but not yet taken.
+            if (e & ENTRY_LITERAL) {
+                consume(e);
+                uint32_t literal = e >> 16;
+                e = litLen[bits & FIRST_MASK];
+                *out++ = static_cast<uint8_t>(literal);
+                if (e & ENTRY_LITERAL) {
+                    consume(e);
+                    literal = e >> 16;
+                    e = litLen[bits & FIRST_MASK];
+                    refill();
+                    *out++ = static_cast<uint8_t>(literal);
+                    continue;
+                }
+            }
+            consume(e);
+            if (e & LITLEN_EXCEPTIONAL) {
+                if (!(e & ENTRY_SUBTABLE)) {
+                    result = (e & ENTRY_END) ? FastEnd::END_OF_BLOCK : FastEnd::FAILED;
+                    goto done;
+                }
+                // The entry took the first-level bits; the second level is as wide as it says.
+                e = litLen[SubtableStart(e) + LowBits<Bmi2>(bits, (e >> 8) & 0xF)];
+                consume(e);
+                if (e & ENTRY_LITERAL) {
+                    const uint32_t literal = e >> 16;
+                    e = litLen[bits & FIRST_MASK];
+                    refill();
+                    *out++ = static_cast<uint8_t>(literal);
+                    continue;
+                }
+                if (e & (ENTRY_END | ENTRY_INVALID)) {
+                    result = (e & ENTRY_END) ? FastEnd::END_OF_BLOCK : FastEnd::FAILED;
+                    goto done;
+                }
+            }
+            const uint32_t length = (e >> 16) + extra(e);
+            e = dist[bits & ((1u << DIST_BITS) - 1)];
+            if (static_cast<uint8_t>(count) < 28 + LITLEN_BITS) refill();
+            if (e & DIST_EXCEPTIONAL) {
+                if (!(e & ENTRY_SUBTABLE)) {
+                    result = FastEnd::FAILED;
+                    goto done;
+                }
+                bits >>= DIST_BITS;
+                count -= DIST_BITS;
+                e = dist[SubtableStart(e) + LowBits<Bmi2>(bits, (e >> 8) & 0xF)];
+                if (e & ENTRY_INVALID) {
+                    result = FastEnd::FAILED;
+                    goto done;
+                }
+            }
+            consume(e);
+            const uint32_t distance = (e >> 16) + extra(e);
+            if (distance > static_cast<size_t>(out - start)) {
+                result = FastEnd::FAILED;
+                goto done;
+            }
             e = litLen[bits & FIRST_MASK];
-            consume(e);
-            *out++ = static_cast<uint8_t>(literal);
-            if (e & ENTRY_LITERAL) {
-                literal = e >> 16;
-                e = litLen[bits & FIRST_MASK];
-                refill();
-                *out++ = static_cast<uint8_t>(literal);
-                continue;
-            }
-        }
-        if (e & LITLEN_EXCEPTIONAL) {
-            if (!(e & ENTRY_SUBTABLE)) {
-                result = (e & ENTRY_END) ? FastEnd::END_OF_BLOCK : FastEnd::FAILED;
-                break;
-            }
-            // The entry took the first-level bits; the second level is as wide as it says.
-            e = litLen[SubtableStart(e) + (bits & ((uint64_t{1} << ((e >> 8) & 0xF)) - 1))];
-            consume(e);
-            if (e & ENTRY_LITERAL) {
-                const uint32_t literal = e >> 16;
-                e = litLen[bits & FIRST_MASK];
-                refill();
-                *out++ = static_cast<uint8_t>(literal);
-                continue;
-            }
-            if (e & (ENTRY_END | ENTRY_INVALID)) {
-                result = (e & ENTRY_END) ? FastEnd::END_OF_BLOCK : FastEnd::FAILED;
-                break;
-            }
-        }
-        const uint32_t length = (e >> 16) + extra(e);
-        e = dist[bits & ((1u << DIST_BITS) - 1)];
-        if (static_cast<uint8_t>(count) < 28 + LITLEN_BITS) refill();
-        if (e & DIST_EXCEPTIONAL) {
-            if (!(e & ENTRY_SUBTABLE)) {
-                result = FastEnd::FAILED;
-                break;
-            }
-            bits >>= DIST_BITS;
-            count -= DIST_BITS;
-            e = dist[SubtableStart(e) + (bits & ((uint64_t{1} << ((e >> 8) & 0xF)) - 1))];
-            if (e & ENTRY_INVALID) {
-                result = FastEnd::FAILED;
-                break;
-            }
-        }
-        consume(e);
-        const uint32_t distance = (e >> 16) + extra(e);
-        if (distance > static_cast<size_t>(out - start)) {
-            result = FastEnd::FAILED;
-            break;
-        }
-        e = litLen[bits & FIRST_MASK];
-        refill();
-        CopyMatchFast(out, distance, length);
-        out += length;
-    } while (inside());
+            refill();
+            CopyMatchFast(out, distance, length);
+            out += length;
+        } while (--passes != 0);
+    }
+done:
     br.in = in;
     br.bits = bits;
     br.count = count & 0xFF;
@@ -557,12 +584,13 @@ __attribute__((always_inline)) inline FastEnd DecodeSymbolsFastBody(BitReader& b
 }
 
 // The fast loop is almost all variable shifts and masks: on processors with BMI2 those are
-// single instructions, so a copy built for them is chosen at run time.
+// single instructions, so a copy built for them is chosen at run time. It starts on a cache line
+// of its own, so its branches keep their places within the lines wherever the linker puts it.
 #if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("bmi2"))) FastEnd DecodeSymbolsFastBmi2(BitReader& br, const uint32_t* litLen,
+__attribute__((target("bmi2"), aligned(64))) FastEnd DecodeSymbolsFastBmi2(BitReader& br, const uint32_t* litLen,
                                                              const uint32_t* dist, uint8_t* start, uint8_t*& out,
                                                              uint8_t* outEnd) {
-    return DecodeSymbolsFastBody(br, litLen, dist, start, out, outEnd);
+    return DecodeSymbolsFastBody<true>(br, litLen, dist, start, out, outEnd);
 }
 #endif
 
@@ -572,7 +600,7 @@ FastEnd DecodeSymbolsFast(BitReader& br, const uint32_t* litLen, const uint32_t*
     static const bool hasBmi2 = __builtin_cpu_supports("bmi2");
     if (hasBmi2) return DecodeSymbolsFastBmi2(br, litLen, dist, start, out, outEnd);
 #endif
-    return DecodeSymbolsFastBody(br, litLen, dist, start, out, outEnd);
+    return DecodeSymbolsFastBody<false>(br, litLen, dist, start, out, outEnd);
 }
 
 // Walks the symbols of a compressed block to its end-of-block code without writing them, for a
