@@ -102,6 +102,13 @@ TEST(ImageFontPacking, WidthsCountSpacingAfterEveryGlyphAndTheSpaceWidth)
     font.SetSpacing(3);
     font.SetSpaceWidth(10);
     EXPECT_EQ(font.GetTextWidth("A B"), 5 + 3 + 10 + 7 + 3);
+
+    // A strip with a glyph for the space gives the space that glyph's width.
+    CImageFont spaced;
+    const Strip withSpace = MakePackedStrip({ 5, 9 }, 4);
+    spaced.LoadFromPixels(withSpace.pixels, withSpace.width, 4, "A ", 0);
+    EXPECT_EQ(spaced.spaceWidth, 9);
+    EXPECT_EQ(spaced.GetTextWidth("A A"), 5 + 1 + 9 + 5 + 1);
 }
 
 // Limits: long strings are cut, too tall a strip or a missing picture gives an empty font, too
