@@ -143,7 +143,7 @@ void DrawState()
         break;
     case GAME_STATE_HIGH_SCORES:
         DrawMenuBackground();
-        DrawMenuFrame(0.2f, 0.2f, 0.6f, 0.75f);
+        DrawMenuFrame(SCORE_PANEL_X, SCORE_PANEL_Y, SCORE_PANEL_WIDTH, SCORE_PANEL_HEIGHT);
         DrawHighScoresScreen();
         break;
     case GAME_STATE_CREDITS:

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/tools.h"
 #include "platform/file_paths.h"
 
 // A path spelled as the game spells it ("data/gfx/divers/PHONG.PNG") resolved under the build
@@ -20,6 +21,25 @@ inline std::string Resolve(const std::string& spelled)
     char out[4096];
     const std::string full = std::string(RUVEX_BUILD_DIR) + "/" + spelled;
     return ResolveDataPath(full.c_str(), out, sizeof out) == 1 ? std::string(out) : std::string();
+}
+
+// The entries of a menu-text table as the game reads them, the closing "END" included.
+inline std::vector<std::string> MenuTexts(const std::string& spelled)
+{
+    std::vector<std::string> entries;
+    Tools stream;
+    if (!stream.FileOpen(Resolve(spelled).c_str()))
+        return entries;
+    while (entries.empty() || entries.back() != "END") {
+        char* text = stream.ReadQuotedString();
+        const bool end = stream.IsAtEnd() && text[0] == 0;
+        entries.push_back(text);
+        free(text);
+        if (end)
+            break;
+    }
+    stream.Close();
+    return entries;
 }
 
 inline std::vector<uint8_t> ReadBytes(const std::string& path)

@@ -127,6 +127,24 @@ TEST(DataPictures, BaseNameAndJpeg2000PicturesLoad)
     EXPECT_NE(Resolve("data/gfx/background-game.jp2"), "");
 }
 
+// The title band is drawn over the top quarter of the screen, and the high-score screen's panel
+// covers the screen from a fifth of its height down: the band's lettering keeps to its upper
+// four fifths.
+TEST(DataPictures, TitleBandLetteringClearsTheHighScorePanel)
+{
+    Image image{};
+    LoadPngFile(Resolve("data/gfx/logo.png").c_str(), &image, 0);
+    ASSERT_NE(image.pixels, nullptr);
+    int lowest = -1;
+    for (int y = 0; y < image.height; y++)
+        for (int x = 0; x < image.width; x++)
+            if (image.pixels[((size_t)y * image.width + x) * 4 + 3] != 0)
+                lowest = y;
+    free(image.pixels);
+    EXPECT_GT(lowest, image.height / 2) << "the band holds a title and a subtitle";
+    EXPECT_LT(lowest + 1, image.height * 4 / 5);
+}
+
 TEST(DataFonts, StripsCutIntoOneGlyphPerCharacterWithinTheirPages)
 {
     ExpectQuiet([] {
@@ -178,7 +196,7 @@ TEST(DataFonts, SpaceIsAsWideAsTheFacesSpace)
     for (size_t i = 0; i < Fonts().size(); i++) {
         SCOPED_TRACE(Fonts()[i].spelled);
         const FontSet& set = GetFontSet((int)i);
-        FT_Set_Pixel_Sizes(face, 0, (FT_UInt)set.pixelSize);
+        FT_Set_Pixel_Sizes(face, (FT_UInt)FontPixelWidth(set), (FT_UInt)set.pixelSize);
         ASSERT_EQ(FT_Load_Char(face, ' ', FT_LOAD_DEFAULT), 0);
         const int advance = (int)((face->glyph->advance.x + 32) >> 6);
         Image image{};
