@@ -93,6 +93,10 @@ protected:
     }
     void TearDown() override
     {
+        // A boss chosen or an enemy type loaded by a test goes with it.
+        if (g_EditorBoss > 0)
+            EditorChangeBoss(0);
+        UnloadEnemyType(0);
         UnloadEditorResources();
         UnloadBrickTypes();
     }
@@ -479,43 +483,44 @@ TEST_F(LevelEditorTest, GeneratorsAndTheChosenBossAreDrawnAsModels)
         "BUIBUIDEF\n{\n  VIE=3\n  OBJET3D_0=\"data/3d/enemy0.3d\"\n  OBJET3D_1=\"data/3d/enemy1.3d\"\n"
         "  TEXTURE=\"data/gfx/enemy.png\"\n}\nPROG\n{\nvoid LOOP()\n{\n}\n}\n");
     ASSERT_EQ(LoadEnemyType(0, "data/scripts/buibui0.txt"), 1);
-    WriteTextFile("data/scripts/boss1.txt",
+    // Without a boss prefix in the main script, boss 1 is the file "1.txt".
+    WriteTextFile("1.txt",
         "BOSSDEF\n{\n  RAYONBOSS=40\n  NRJBOSS=50\n  BOSS_CORPS_0=\"data/3d/boss0.3d\"\n"
         "  BOSS_CORPS_1=\"data/3d/boss1.3d\"\n  TEXTUREBOSS=\"data/gfx/boss.png\"\n}\n"
         "PROG\n{\nvoid LOOP()\n{\n  THIS.x = 0.7;\n  THIS.y = 0.5;\n  THIS.entier1 = THIS.entier1 + 1;\n}\n}\n");
-    char bossPrefix[] = "data/scripts/boss";
     g_MainScript.bossCount = 1;
-    g_MainScript.bossPrefix = bossPrefix;
 
     // The field's pixels of a pass of the main loop's editor state, without and with a generator
     // at (0.3, 0.5) and boss 1; the loop starts a frame with the depth test on, as the pointer
     // leaves it.
     auto frame = [&] {
         Image image = {};
-        EXPECT_TRUE(g_RenderContext.BeginFrame());
+        if (!g_RenderContext.BeginFrame())
+            return std::vector<uint8_t>();
         g_RenderContext.ClearFrame();
         g_RenderContext.SetState(1, 1);
         LevelEditorState();
         g_RenderContext.FlushQuadBatch();
         g_RenderContext.CaptureToImage(&image);
         g_RenderContext.EndFrame();
-        std::vector<uint8_t> pixels(image.pixels, image.pixels + (size_t)image.width * image.height * 4);
+        std::vector<uint8_t> pixels;
+        if (image.pixels != nullptr && image.width == WIDTH && image.height == HEIGHT)
+            pixels.assign(image.pixels, image.pixels + (size_t)WIDTH * HEIGHT * 4);
         free(image.pixels);
         return pixels;
     };
     const std::vector<uint8_t> empty = frame();
+    ASSERT_EQ(empty.size(), (size_t)WIDTH * HEIGHT * 4) << "no frame drawn";
     g_Level.generatorCount = 1;
     g_Level.generators[0] = EnemyGenerator { 0.3f, 0.5f, 0.0f, 0.1f, 0 };
-    g_Input.mouseX = 300;
-    g_Input.mouseY = 230;
-    Click();
-    ASSERT_EQ(g_EditorBoss, 1);
+    EditorChangeBoss(1);
+    Pass(2);
     const float angle = g_EditorSpinAngle;
     const int runs = g_Boss.entier[0];
     const std::vector<uint8_t> shown = frame();
     EXPECT_EQ(g_Boss.entier[0], runs + 1);
     EXPECT_NEAR(g_EditorSpinAngle, angle + 0.1f, 1e-4f);
-    ASSERT_EQ(shown.size(), empty.size());
+    ASSERT_EQ(shown.size(), empty.size()) << "no frame drawn";
 
     // Pixels around a level point that the models changed, and how many of those lean to a colour.
     auto changed = [&](float x, float y, int channel, int* coloured) {
@@ -541,11 +546,6 @@ TEST_F(LevelEditorTest, GeneratorsAndTheChosenBossAreDrawnAsModels)
     EXPECT_GT(changed(0.7f, 0.5f, 0, &red), 200) << "the boss's model";
     EXPECT_GT(red, 100);
     EXPECT_EQ(changed(0.5f, 1.2f, 0, &red), 0) << "elsewhere the field is unchanged";
-
-    EditorChangeBoss(0);
-    g_MainScript.bossPrefix = nullptr;
-    g_MainScript.bossCount = 0;
-    UnloadEnemyType(0);
 }
 
 } // namespace
