@@ -36,7 +36,7 @@ const FontSet kFonts[FONT_COUNT] = {
     {"fonte_jeu.png", "ABCDEFGHIJKLMNOPQRSTUVWXYZ:0123456789 ", 30, 36, 2, 0xFFFFFF, 0xFFE8B0},
     // Extended, spaced letters in a strip made to measure: the stage title stands over the level
     // code by a share of its own width, so its text must be much wider than it is high.
-    {"bigfonte.png", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!?:.'()/*-+,<> ", 60, 0, 17, 0xFFF4C0, 0xFF9020, 160, 3},
+    {"bigfonte.png", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!?:.'()/*-+,<> ", 60, 0, 17, 0xFFF4C0, 0xFF9020, 160, 5},
     {"fontemenu0.png", MenuChars() + " ", 34, 40, 4, 0xFFFFFF, 0xA8C8FF},
     {"fontemenu1.png", MenuChars() + " ", 34, 40, 4, 0xFFFFA0, 0xFF8000},
 };
