@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <string>
 
-#include <SDL_scancode.h>
 #include <unistd.h>
 
 #include "game/menu_texts.h"
@@ -36,39 +35,17 @@
 #include "screens2d/input_state.h"
 #include "renderer/render_context.h"
 #include "screens2d/image_font.h"
-
-namespace {
-int64_t s_SteppingCount = 0;
-// Start-up plays the logo intro and the start-up slides against the clock: a clock that moves
-// 10 s at every read ends each of them within a few frames.
-int64_t ReadSteppingClock(void*)
-{
-    return s_SteppingCount += 10000000;
-}
-} // namespace
+#include "tools/headless/headless_game.h"
 
 static int CaptureMainMenu(int width, int height, const char* outputPath)
 {
-    SetDesktopSizeOverride(width, height);
-    const ClockSource stepping { ReadSteppingClock, 1000000, nullptr };
-    SetClockSource(&stepping);
-    if (OpenMainWindow(nullptr, SW_SHOWNORMAL) != 1) {
-        fprintf(stderr, "e2e_points: no window\n");
-        return 1;
-    }
     // Escape held as a player holds it: the logo intro and the start-up slides end at once (the
     // main menu they lead to is the same), and what start-up leaves of the key is dropped.
-    QueueHeldKeyPresses(SDL_SCANCODE_ESCAPE, 40);
-    const bool started = GameStartup() == 1;
-    ClearMessageQueue();
-    if (!started) {
-        fprintf(stderr, "e2e_points: the shell did not start\n");
+    if (!StartGameHeadless(width, height))
         return 1;
-    }
     g_Input.mouseX = 10;
     g_Input.mouseY = 10;
     // Then frames of 17 ms, as the real program draws them.
-    UseManualClock(1000000, s_SteppingCount);
     for (int pass = 0; pass < 30; pass++) {
         AdvanceManualClock(17000);
         GameRunPass();
