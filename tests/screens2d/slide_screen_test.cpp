@@ -153,7 +153,8 @@ TEST_F(SlideTest, PicturesOfAnySizeFillTheScreen)
 }
 
 // The course of the time: a plain slide lasts 300 frames at step 0.01; Escape fades out from
-// the brightness shown; a short slide ends at 1.1; a waiting slide waits for a click or Enter.
+// the brightness shown; a short slide ends at 1.1; a waiting slide waits for a click or Enter,
+// which it also takes while it fades in.
 TEST_F(SlideTest, TimeRunsByModeAndInput)
 {
     OpenScreen(64, 64);
@@ -199,6 +200,22 @@ TEST_F(SlideTest, TimeRunsByModeAndInput)
         EXPECT_EQ(g_Input.keyDown[VK_RETURN], 0);
         EXPECT_NEAR(RunToEnd(1000), 150, 1);
         EXPECT_FALSE(context->IsTextureValid(220));
+    }
+
+    // A click or Enter given (and let go) while a waiting slide fades in is not lost: the slide
+    // is shown whole, then fades out.
+    for (bool click : { true, false }) {
+        Build("slide.png", 0, SLIDE_MODE_WAIT, 0.5f, 0.01f);
+        if (click) {
+            g_Input.leftButton = 1;
+        } else {
+            g_Input.keyDown[VK_RETURN] = 1;
+        }
+        EXPECT_EQ(DrawSlideScreen(&slide), 0);
+        EXPECT_EQ(slide.skip, 1);
+        g_Input.leftButton = 0;
+        g_Input.keyDown[VK_RETURN] = 0;
+        EXPECT_NEAR(RunToEnd(1000), 249, 1) << (click ? "click" : "enter");
     }
 }
 
