@@ -9,7 +9,7 @@ packages=(
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libglu1-mesa-dev
   libfreetype-dev libvorbis-dev libogg-dev libopenjp2-7-dev libopenjp2-tools
   zlib1g-dev libpng-dev liblua5.4-dev libxmp-dev fonts-dejavu-core
-  xvfb xdotool x11-apps
+  xvfb xdotool x11-apps python3
 )
 if [ "${1:-}" = bench ]; then
   packages+=(libcgal-dev libftgl-dev libdeflate-dev libspng-dev libluajit-5.1-dev)
