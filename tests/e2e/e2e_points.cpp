@@ -1,7 +1,8 @@
 // Prints the screen points the scripted player clicks, for one screen size, from the shell's own
 // layout functions and the glyphs of the data set's menu font (cut without a render context), so
 // that no point is written into the driver by hand. Output: one "NAME X Y" line per point; a
-// point that moves with the texts of a language is printed once per language as NAME.LANGUAGE.
+// point that moves with the texts of a language is printed once per language as NAME.LANGUAGE;
+// each text of the presentation page as "presentation_text X0 Y0 X1 Y1", where its layout puts it.
 // Usage: e2e_points WIDTH HEIGHT GAME_FOLDER (the folder holding data/, where the game runs).
 // With --capture-menu FILE it instead starts the shell on the current video driver (offscreen
 // in the driver script) with Escape held through the logo intro and the start-up slides,
@@ -35,6 +36,8 @@
 #include "screens2d/input_state.h"
 #include "renderer/render_context.h"
 #include "screens2d/image_font.h"
+#include "page_layout.h"
+#include "platform/ini_files.h"
 #include "tools/headless/headless_game.h"
 
 static int CaptureMainMenu(int width, int height, const char* outputPath)
@@ -165,5 +168,10 @@ int main(int argc, char** argv)
     PrintCentredItem("new_game_back", NewGameItemY(4));
 
     PrintQuitAnswers();
+
+    // The presentation page's texts where its composition puts them (its title holds the window's).
+    GetPrivateProfileStringA("Name", "WindowName", "3D Ruvex", g_WindowTitle, sizeof g_WindowTitle, "data/gamename.ini");
+    for (const TourBox& text : PresentationPageTexts(width, height))
+        printf("presentation_text %d %d %d %d\n", (int)text.x0, (int)text.y0, (int)text.x1, (int)text.y1);
     return 0;
 }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "shot_files.h"
+#include "picture.h"
 
 // A box of whole pixels, x0 <= x < x1, y0 <= y < y1, clipped to a picture.
 struct PixelBox {

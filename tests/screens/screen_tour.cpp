@@ -25,7 +25,6 @@
 #include "game/shell/menu_widgets.h"
 #include "game/shell/new_game_screen.h"
 #include "game/shell/options_screen.h"
-#include "game/shell/presentation_list.h"
 #include "game/shell/quit_boxes.h"
 #include "game/shell/shell_state.h"
 #include "game/shell/stage_running.h"
@@ -37,7 +36,7 @@
 #include "renderer/render_context.h"
 #include "screens2d/image_font.h"
 #include "screens2d/input_state.h"
-#include "screens2d/ui_composition.h"
+#include "page_layout.h"
 #include "tools/headless/headless_game.h"
 #include "tour_facts.h"
 #include "tour_scene.h"
@@ -136,41 +135,6 @@ Image CaptureFrame()
     Image image = {};
     g_RenderContext.CaptureToImage(&image);
     return image;
-}
-
-// The texts of the presentation page's composition where its layout puts them on this screen.
-std::vector<std::string> PresentationTextFacts()
-{
-    PresentationList list;
-    FILE* file = OpenDataFile(PRESENTATION_LIST_PATH, "rb");
-    std::string text;
-    if (file != nullptr) {
-        char buffer[4096];
-        size_t got;
-        while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
-            text.append(buffer, got);
-        fclose(file);
-    }
-    std::string error;
-    if (!ParsePresentationList(text.data(), text.size(), &list, &error))
-        return {};
-    SetCompositionOutputSize(g_RenderContext.width, g_RenderContext.height);
-    CUiComposition* page = CUiComposition::Load(list.pages[1].c_str());
-    std::vector<std::string> facts;
-    if (page == nullptr)
-        return facts;
-    free(CUiComposition::Render(page));
-    for (int i = 0; i < page->elementCount && i < COMPOSITION_TABLE_SIZE; i++) {
-        const CompositionElement& e = page->elements[i];
-        if (e.kind != COMPOSITION_TEXTE && e.kind != COMPOSITION_CTEXTE)
-            continue;
-        std::string words;
-        for (const char16_t* c = e.text; c != nullptr && *c != 0; c++)
-            words += *c < 128 ? (char)*c : '?';
-        facts.push_back(BoxFact(TourBox { "layout_text", (float)e.left, (float)e.top, (float)e.right, (float)e.bottom, words }));
-    }
-    CUiComposition::Free(page);
-    return facts;
 }
 
 struct Tour {
@@ -279,7 +243,10 @@ struct Tour {
         Passes(60);
         PressAndReleaseReturn();
         Passes(88);
-        Shoot("presentation", "Presentation page", PresentationTextFacts());
+        std::vector<std::string> layout;
+        for (const TourBox& box : PresentationPageTexts(g_RenderContext.width, g_RenderContext.height))
+            layout.push_back(BoxFact(box));
+        Shoot("presentation", "Presentation page", layout);
         int passes = 0;
         while (g_GameState == GAME_STATE_PRESENTATION_PAGE && passes++ < 400)
             Passes(1);

@@ -2,20 +2,11 @@
 // from the folder ruvex_screens wrote.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "picture.h"
 #include "tour_facts.h"
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb; // top row first
-
-    bool Empty() const { return rgb.empty(); }
-    bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
-    const uint8_t* At(int x, int y) const { return &rgb[((size_t)y * width + x) * 3]; }
-};
 
 // An RGB or RGBA PNG through the engine's own reader; empty when it does not read.
 Picture ReadPicture(const std::string& path);
