@@ -4,23 +4,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "game/shell/presentation_list.h"
-#include "platform/file_paths.h"
+#include "game/shell/presentation_pages.h"
 #include "screens2d/ui_composition.h"
 
 std::vector<TourBox> PresentationPageTexts(int width, int height)
 {
-    std::string text;
-    if (FILE* file = OpenDataFile(PRESENTATION_LIST_PATH, "rb")) {
-        char buffer[4096];
-        size_t got;
-        while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
-            text.append(buffer, got);
-        fclose(file);
-    }
     PresentationList list;
-    std::string error;
-    if (!ParsePresentationList(text.data(), text.size(), &list, &error))
+    if (!ReadPresentationList(&list))
         return {};
     snprintf(g_CompositionFolder, sizeof g_CompositionFolder, "%s", list.compositionFolder.c_str());
     ResetCompositionCanvas();

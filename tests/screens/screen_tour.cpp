@@ -85,15 +85,17 @@ void Click()
     g_Input.leftButton = 0;
 }
 
-// The middle of a menu item's hover box whose baseline is y.
-float ItemMiddle(float y)
+// The mouse in the middle of a menu item's hover box, for its text centred on x with baseline y.
+void PointAtItem(const char* text, float x, float y)
 {
-    return y - 20.0f + g_FontMenu0.imageHeight * g_UiScaleX / 2.0f;
+    const MenuItemBox box = MenuItemLayout(x, g_FontMenu0.GetTextWidth(text), y, g_UiScaleX, g_FontMenu0.imageHeight);
+    PointAt(box.centreX, (box.top + box.bottom) / 2.0f);
 }
 
+// A click on an item centred on the screen (whatever its text: the middle is the same).
 void ClickCentredItem(float y)
 {
-    PointAt(g_RenderContext.width / 2.0f, ItemMiddle(y));
+    PointAtItem("", g_RenderContext.width / 2.0f, y);
     Click();
 }
 
@@ -215,21 +217,14 @@ struct Tour {
         BackToMainMenu();
     }
 
-    void HighScores()
+    // A screen of the main menu opened by a click on its row, pictured after some passes.
+    void MenuScreen(int row, int state, int passes, const char* name, const char* title)
     {
-        ClickCentredItem(MainMenuRowY(1));
-        Expect(g_GameState == GAME_STATE_HIGH_SCORES, "the high-score screen");
-        Passes(10);
-        Shoot("high_scores", "High scores");
-        BackToMainMenu();
-    }
-
-    void Credits()
-    {
-        ClickCentredItem(MainMenuRowY(5));
-        Expect(g_GameState == GAME_STATE_CREDITS, "the credits");
-        Passes(90);
-        Shoot("credits", "Credits");
+        ClickCentredItem(MainMenuRowY(row));
+        if (Expect(g_GameState == state, title)) {
+            Passes(passes);
+            Shoot(name, title);
+        }
         BackToMainMenu();
     }
 
@@ -379,12 +374,12 @@ struct Tour {
         Passes(1);
     }
 
+    // The mouse on the quit box's "yes" or "no", each drawn from its left edge.
     void PointAtAnswer(bool yes)
     {
         const QuitBoxLayout box = GetQuitBoxLayout();
-        const int line = yes ? 22 : 23;
-        const float x = (yes ? box.yesX : box.noX) + g_FontMenu0.GetTextWidth(MenuText(line)) * g_UiScaleX / 2.0f;
-        PointAt(x, ItemMiddle(box.y));
+        const char* text = MenuText(yes ? 22 : 23);
+        PointAtItem(text, (yes ? box.yesX : box.noX) + g_FontMenu0.GetTextWidth(text) * g_UiScaleX / 2.0f, box.y);
     }
 
     // Escape, then the quit box's "yes", as a player leaves a game.
@@ -456,8 +451,8 @@ bool RunScreenTour(const char* dataDir, int width, int height, const std::functi
     tour.OptionsThenEnglish();
     tour.MainMenu("main_menu_en", "Main menu, English");
     tour.Help();
-    tour.HighScores();
-    tour.Credits();
+    tour.MenuScreen(1, GAME_STATE_HIGH_SCORES, 10, "high_scores", "High scores");
+    tour.MenuScreen(5, GAME_STATE_CREDITS, 90, "credits", "Credits");
     tour.Presentation();
     tour.NewGameKeyboard();
     tour.Editor();

@@ -1,6 +1,5 @@
 #include "tour_facts.h"
 
-#include <cmath>
 #include <cstdio>
 #include <sstream>
 
@@ -17,13 +16,6 @@ std::string BoxFact(const TourBox& box)
     char line[512];
     snprintf(line, sizeof line, "box %s %.1f %.1f %.1f %.1f%s%s", box.kind.c_str(), box.x0, box.y0, box.x1, box.y1,
         box.name.empty() ? "" : " ", box.name.c_str());
-    return line;
-}
-
-std::string ValueFact(const std::string& name, float value)
-{
-    char line[256];
-    snprintf(line, sizeof line, "value %s %.3f", name.c_str(), value);
     return line;
 }
 
@@ -58,13 +50,6 @@ bool TourFacts::Read(const std::vector<std::string>& lines, std::string* error)
                 std::getline(in >> std::ws, b.name);
                 boxes.push_back(b);
             }
-        } else if (kind == "value") {
-            std::string name;
-            float value = 0;
-            in >> name >> value;
-            ok = !in.fail();
-            if (ok)
-                values.push_back({ name, value });
         } else if (kind == "point") {
             std::string name;
             float x = 0, y = 0;
@@ -93,11 +78,3 @@ std::vector<TourBox> TourFacts::BoxesOf(const std::string& kind) const
     return found;
 }
 
-float TourFacts::Value(const std::string& name) const
-{
-    for (const auto& value : values) {
-        if (value.first == name)
-            return value.second;
-    }
-    return NAN;
-}

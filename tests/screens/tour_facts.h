@@ -7,11 +7,11 @@
 //   box KIND X0 Y0 X1 Y1 [NAME]    a place projected from the scene or a layout (paddle parts
 //       with their texture's file, or files apart by '|' when it wears one of them; capsules,
 //       the boss, the presentation page's texts)
-//   value NAME NUMBER              a measure (the width of a brick where a capsule falls)
 //   point NAME X Y                 (where the pointer is)
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct TourText {
@@ -31,17 +31,13 @@ struct TourBox {
 struct TourFacts {
     std::vector<TourText> texts;
     std::vector<TourBox> boxes;
-    std::vector<std::pair<std::string, float>> values;
     std::vector<std::pair<std::string, std::pair<float, float>>> points;
 
     // False, with the line in `error`, for a line that does not read.
     bool Read(const std::vector<std::string>& lines, std::string* error);
     std::vector<TourBox> BoxesOf(const std::string& kind) const;
-    // NaN when absent.
-    float Value(const std::string& name) const;
 };
 
 std::string TextFact(const TourText& text);
 std::string BoxFact(const TourBox& box);
-std::string ValueFact(const std::string& name, float value);
 std::string PointFact(const std::string& name, float x, float y);
