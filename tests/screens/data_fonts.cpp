@@ -177,12 +177,20 @@ double TextPixelShare(const Picture& picture, const TourText& text, const DataFo
     if (box.Empty())
         return 0;
     const Colour back = MedianColour(picture, box);
-    int ink = 0;
-    for (int y = box.y0; y < box.y1; y++) {
-        for (int x = box.x0; x < box.x1; x++)
-            ink += InkPixel(picture, x, y, text, fonts, back);
+    // The share in the poorest of the pieces the box is cut into, each about a glyph wide.
+    const int pieceWidth = std::max(4, (int)(text.height * 0.75f));
+    const int pieces = std::max(1, box.Width() / pieceWidth);
+    double least = 1;
+    for (int piece = 0; piece < pieces; piece++) {
+        const int x0 = box.x0 + piece * box.Width() / pieces, x1 = box.x0 + (piece + 1) * box.Width() / pieces;
+        int ink = 0;
+        for (int y = box.y0; y < box.y1; y++) {
+            for (int x = x0; x < x1; x++)
+                ink += InkPixel(picture, x, y, text, fonts, back);
+        }
+        least = std::min(least, (double)ink / ((double)(x1 - x0) * box.Height()));
     }
-    return (double)ink / ((double)box.Width() * box.Height());
+    return least;
 }
 
 int WidestGap(const Picture& picture, const TourText& text, const DataFonts& fonts)

@@ -36,8 +36,9 @@ private:
 
 // The text's box on the picture: its advance width by the rows its ink covers.
 PixelBox InkBox(const Picture& picture, const TourText& text, const DataFonts& fonts);
-// Share of the ink box's pixels that show the text's ink: at least 40 % of the way from the box's
-// background to the ink's colour.
+// Share of the ink box's pixels that show the text's ink (at least 40 % of the way from the box's
+// background to the ink's colour), in the poorest of the pieces about a glyph wide the box
+// is cut into: a text hidden in part has a piece without ink.
 double TextPixelShare(const Picture& picture, const TourText& text, const DataFonts& fonts);
 // The widest run of columns without ink between two inked columns of the text, in pixels.
 int WidestGap(const Picture& picture, const TourText& text, const DataFonts& fonts);

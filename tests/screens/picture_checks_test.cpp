@@ -149,7 +149,7 @@ TEST(Help, EveryLineShowsWhereTheScreenWritesIt)
                 text.text.find_first_not_of(' ') == std::string::npos)
                 continue;
             lines++;
-            EXPECT_GE(TextPixelShare(shot.picture, text, Fonts()), 0.04)
+            EXPECT_GE(TextPixelShare(shot.picture, text, Fonts()), 0.02)
                 << name << ": " << Quoted(text.text) << " at " << Describe(box);
         }
         EXPECT_GE(lines, 5) << name;

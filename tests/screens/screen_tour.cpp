@@ -444,7 +444,6 @@ bool RunScreenTour(const char* dataDir, int width, int height, const std::functi
 {
     if (!EnterGameFolder(dataDir) || !StartGameHeadless(width, height))
         return false;
-    g_Config.soundCard = 0;
     g_ImageFontTextObserver = HearText;
     Tour tour { shot, missed };
     tour.MainMenu("main_menu_fr", "Main menu, French");
