@@ -486,6 +486,7 @@ void GameShutdown()
     FreeBrickInstances();
     g_FontFile.Release();
     UnloadEnemyDefinitions();
+    UnloadPaddleModel();
     g_FontMain.Release();
     g_RenderContext.Shutdown();
     SaveShortConfig();

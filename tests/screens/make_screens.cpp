@@ -3,6 +3,7 @@
 // with what the tour knew of it in <name>.txt, the frames drawn again for the checks in
 // references/<name>.<what>.png, and missed.txt naming every step the game did not take.
 // Usage: ruvex_screens DATA_DIR OUTPUT_DIR [WIDTH HEIGHT]
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -40,6 +41,8 @@ int main(int argc, char** argv)
     }
     ContactSheet sheet;
     std::vector<std::string> missed;
+    // Each picture's line says how long the tour took to reach it.
+    auto last = std::chrono::steady_clock::now();
     const bool started = RunScreenTour(
         data.c_str(), width, height,
         [&](const TourShot& shot) {
@@ -51,7 +54,11 @@ int main(int argc, char** argv)
                 SavePngRgb((output + "/references/" + shot.name + "." + reference.first + ".png").c_str(),
                     &reference.second);
             sheet.Add(shot.picture, shot.title);
-            printf("%s/%s.png\n", output.c_str(), shot.name.c_str());
+            const auto now = std::chrono::steady_clock::now();
+            printf("%s/%s.png (%.1f s)\n", output.c_str(), shot.name.c_str(),
+                std::chrono::duration<double>(now - last).count());
+            fflush(stdout);
+            last = now;
         },
         &missed);
     if (!started)

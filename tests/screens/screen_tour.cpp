@@ -327,7 +327,8 @@ struct Tour {
     }
 
     // Play after the reveal with the ball launched by a click; on the normal stage two capsules
-    // fall in view, on the boss stage the boss has come into view.
+    // fall in view (and the quit box and game over follow), on the boss stage the boss has come
+    // into view.
     void Play(int stage, const char* name, const char* title)
     {
         std::vector<std::string> facts;
@@ -343,14 +344,21 @@ struct Tour {
             Passes(10);
         }
         if (g_Level.bossNumber != 0) {
-            for (int i = 0; i < BOSS_WAIT_PASSES && !BossInView(); i++)
+            // A boss that stands still out of view for half a second will not come into it.
+            float lastX = g_Boss.x, lastY = g_Boss.y;
+            for (int i = 0, still = 0; i < BOSS_WAIT_PASSES && still < 30 && !BossInView(); i++) {
                 Passes(1);
+                still = g_Boss.x == lastX && g_Boss.y == lastY ? still + 1 : 0;
+                lastX = g_Boss.x, lastY = g_Boss.y;
+            }
             Expect(BossInView(), "the boss in view");
         }
         std::vector<std::pair<std::string, Image>> references = References();
         for (const std::vector<std::string>& more : { PaddlePartFacts(), CapsuleFacts(), BossFacts() })
             facts.insert(facts.end(), more.begin(), more.end());
         Shoot(name, title, facts, std::move(references));
+        if (stage == 1)
+            QuitBoxAndGameOver();
         LeavePlay();
     }
 
@@ -395,13 +403,10 @@ struct Tour {
         BackToMainMenu();
     }
 
+    // In play, Escape opens the quit box (the mouse on "no"), whose "no" goes back to play; then
+    // the last life is lost.
     void QuitBoxAndGameOver()
     {
-        std::vector<std::string> startTexts;
-        if (!Expect(StartStage(1, &startTexts), "stage 1 for the quit box")) {
-            LeavePlay();
-            return;
-        }
         OpenQuitBox();
         Expect(g_InGameQuitBox == 1, "the in-game quit box");
         PointAtAnswer(false);
@@ -410,7 +415,7 @@ struct Tour {
             { PointFact("pointer", (float)g_Input.mouseX, (float)g_Input.mouseY) });
         Click();
         Expect(g_InGameQuitBox == 0, "play after the quit box's no");
-        // The last life lost: the shell's own answer to that frame result.
+        // The shell's own answer to a frame that lost the last life.
         g_StagePlayCalls.unloadLevel();
         BeginGameOver();
         PointAt(g_RenderContext.width * 0.5f, g_RenderContext.height * 0.75f);
@@ -460,7 +465,6 @@ bool RunScreenTour(const char* dataDir, int width, int height, const std::functi
     tour.Play(3, "play_boss", "Stage 3 (boss)");
     tour.Play(8, "play_ray", "Stage 8 (ray)");
     tour.Play(16, "play_turret", "Stage 16 (turret)");
-    tour.QuitBoxAndGameOver();
     tour.Intro();
     g_ImageFontTextObserver = nullptr;
     // A quit request ends the closing page, which otherwise waits for the player.
