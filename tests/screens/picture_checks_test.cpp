@@ -123,6 +123,36 @@ TEST(Boss, TheBossCoversItsPlaceOnTheBossStage)
     EXPECT_GE(ChangedShare(shown, hidden, ShrinkBox(place, 0.25f)), 0.5) << "its body covers its middle";
 }
 
+// The level editor shows, where each enemy generator lies, the model of its enemy (not a cross of
+// thin lines), and the boss the level names at its place.
+TEST(Editor, EnemiesAndTheBossShowWhereTheLevelPutsThem)
+{
+    const Shot shot = Read("editor");
+    if (shot.picture.Empty())
+        return;
+    const Picture shown = shot.Reference("frozen");
+    const Picture withoutGenerators = shot.Reference("without_generators"), withoutBoss = shot.Reference("without_boss");
+    ASSERT_FALSE(shown.Empty() || withoutGenerators.Empty() || withoutBoss.Empty());
+    int inView = 0;
+    for (const TourBox& generator : shot.facts.BoxesOf("generator")) {
+        const float w = generator.x1 - generator.x0;
+        if (generator.x0 < 0 || generator.y0 < 0 || generator.x1 > shown.width || generator.y1 > shown.height)
+            continue;
+        inView++;
+        const PixelBox window = ClipBox(shown, generator.x0 - w / 2, generator.y0 - w / 2, generator.x1 + w / 2,
+            generator.y1 + w / 2);
+        const PixelBox drawn = SolidChange(shown, withoutGenerators, window);
+        EXPECT_GE(drawn.Width(), w / 4) << "enemy " << generator.name << " placed at "
+                                        << Describe(ClipBox(shown, generator.x0, generator.y0, generator.x1, generator.y1))
+                                        << ", drawn at " << Describe(drawn);
+    }
+    EXPECT_GT(inView, 0) << "the level's generators lie in the editor's view";
+    const std::vector<TourBox> boss = shot.facts.BoxesOf("boss");
+    ASSERT_EQ(boss.size(), 1u) << "the level's boss is loaded in the editor";
+    const PixelBox place = ClipBox(shown, boss[0].x0, boss[0].y0, boss[0].x1, boss[0].y1);
+    EXPECT_GE(ChangedShare(shown, withoutBoss, ShrinkBox(place, 0.25f)), 0.3) << "the boss placed at " << Describe(place);
+}
+
 // The presentation page shows each text of its composition where the composition's layout puts it.
 TEST(Presentation, PageHoldsItsTextsWhereItsLayoutPutsThem)
 {

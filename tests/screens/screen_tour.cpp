@@ -263,7 +263,8 @@ struct Tour {
         BackToMainMenu();
     }
 
-    // A boss level of the data set, put into the player's first folder and opened there.
+    // A boss level of the data set, put into the player's first folder and opened there: its
+    // bricks, its enemy generators and its boss.
     void Editor()
     {
         ClickCentredItem(MainMenuRowY(4));
@@ -278,7 +279,11 @@ struct Tour {
         Expect(EditorOpenLevel("tour.niv") == 1, "a boss level opened in the editor");
         PointAt(g_RenderContext.width * 0.6f, g_RenderContext.height * 0.5f);
         Passes(30);
-        Shoot("editor", "Level editor");
+        std::vector<std::pair<std::string, Image>> references = References();
+        std::vector<std::string> facts = GeneratorFacts();
+        for (const std::string& fact : BossFacts())
+            facts.push_back(fact);
+        Shoot("editor", "Level editor", facts, std::move(references));
         LeaveLevelEditor();
         BackToMainMenu();
     }
@@ -308,7 +313,8 @@ struct Tour {
         return g_GameState == GAME_STATE_PLAYING && g_ShownStage == stage && g_LevelIntroPhase >= 4;
     }
 
-    // The frame drawn again frozen, as shown and with each part of the scene hidden in turn.
+    // The frame drawn again (play frozen), as shown and with each part of the scene hidden in
+    // turn.
     std::vector<std::pair<std::string, Image>> References()
     {
         std::vector<std::pair<std::string, Image>> references;

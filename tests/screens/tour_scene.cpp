@@ -72,6 +72,17 @@ std::vector<std::string> BossFacts()
     return { BoxFact(Project("boss", g_Boss.x - r, g_Boss.x + r, g_Boss.y - r, g_Boss.y + r, PLANE - r, PLANE + r, "body")) };
 }
 
+std::vector<std::string> GeneratorFacts()
+{
+    std::vector<std::string> facts;
+    for (int i = 0; i < g_Level.generatorCount && i < LEVEL_GENERATORS; i++) {
+        const EnemyGenerator& g = g_Level.generators[i];
+        facts.push_back(BoxFact(Project("generator", g.x - 0.05f, g.x + 0.05f, g.y - 0.05f, g.y + 0.05f, PLANE, PLANE,
+            std::to_string(g.enemyType))));
+    }
+    return facts;
+}
+
 const std::vector<SceneHider>& SceneHiders()
 {
     static const std::vector<SceneHider> hiders = {
@@ -85,6 +96,11 @@ const std::vector<SceneHider>& SceneHiders()
              const int count = g_FallingCapsuleCount;
              g_FallingCapsuleCount = 0;
              return std::function<void()>([count] { g_FallingCapsuleCount = count; });
+         } },
+        { "without_generators", [] {
+             const int count = g_Level.generatorCount;
+             g_Level.generatorCount = 0;
+             return std::function<void()>([count] { g_Level.generatorCount = count; });
          } },
         // A boss without energy is not drawn.
         { "without_boss", [] {

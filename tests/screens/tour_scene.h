@@ -15,6 +15,9 @@ std::vector<std::string> PaddlePartFacts();
 std::vector<std::string> CapsuleFacts();
 // The boss body's place (its radius times its zoom about its centre), when it is in play.
 std::vector<std::string> BossFacts();
+// Each enemy generator's place in the level editor: a tenth of a unit square about it, where the
+// model of its enemy turns.
+std::vector<std::string> GeneratorFacts();
 
 // One hidden part of the scene: what the reference frame is named, and the change that hides it
 // (undone by the function it returns).
