@@ -84,6 +84,18 @@ private:
         float g, float b);
 };
 
+// A text an image font was asked to draw (by DrawText, DrawTextUnscaled, DrawTextPartial and
+// their centred forms), for a caller that wants to know what the screens wrote where.
+struct ImageFontTextDraw {
+    const CImageFont* font;
+    const char* text;
+    float x, y;          // top-left corner in pixels
+    float width, height; // the text's advance width and the font's height, both scaled
+    float r, g, b, alpha;
+};
+// Told of every text drawn while it is set; null (the default) when nobody listens.
+extern void (*g_ImageFontTextObserver)(const ImageFontTextDraw& draw);
+
 // One 256 x 256 RGBA page of a font.
 using ImageFontPage = std::vector<uint8_t>;
 

@@ -97,7 +97,7 @@ TEST(DataTexts, HelpFilesHoldEveryLineKind)
 TEST(DataTexts, LanguageListAndGameNames)
 {
     const std::vector<uint8_t> languages = ReadBytes(Resolve("data/scripts/languages.txt"));
-    EXPECT_EQ(std::string(languages.begin(), languages.end()), "2 Francais English\n");
+    EXPECT_EQ(std::string(languages.begin(), languages.end()), "2 Fran\xE7" "ais English\n");
     const std::vector<uint8_t> names = ReadBytes(Resolve("data/gamename.ini"));
     const std::string ini(names.begin(), names.end());
     EXPECT_EQ(ini.rfind("[Name]", 0), 0u);
