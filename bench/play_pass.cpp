@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "game_folder.h"
 #include "stage_one_player.h"
 #include "game/shell/program_entry.h"
 #include "game/shell/window_input.h"
 #include "platform/window.h"
+#include "tools/headless/headless_game.h"
 
 namespace {
 
@@ -27,15 +27,8 @@ bool StartGameOnce()
     if (started >= 0)
         return started == 1;
     started = 0;
-    if (!EnterGameBenchFolder(RUVEX_DATA_DIR))
+    if (!EnterGameFolder(RUVEX_DATA_DIR) || !StartGameHeadless(WIDTH, HEIGHT))
         return false;
-    SetDesktopSizeOverride(WIDTH, HEIGHT);
-    if (OpenMainWindow(nullptr, SW_SHOWNORMAL) != 1)
-        return false;
-    HoldEscapeKey();
-    if (GameStartup() != 1)
-        return false;
-    ReleaseEscapeKey();
     // The sound threads and the device end with the game, before the program's statics go. The
     // program ends as when its window is closed: nobody is left to click the closing page away.
     atexit([] {
@@ -43,7 +36,6 @@ bool StartGameOnce()
         g_QuitRequested = 1;
         GameShutdown();
     });
-    UseManualClock(1000000, 1);
     started = 1;
     return true;
 }

@@ -24,12 +24,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "game_folder.h"
 #include "stage_one_player.h"
-#include "game/shell/program_entry.h"
 #include "platform/d3d9.h"
-#include "platform/window.h"
 #include "renderer/render_context.h"
+#include "tools/headless/headless_game.h"
 
 extern char** environ;
 
@@ -80,16 +78,9 @@ PlayResult PlayStageOne(bool paced)
 {
     using namespace stage_one;
     PlayResult result = {};
-    SetDesktopSizeOverride(WIDTH, HEIGHT);
-    if (!EnterGameBenchFolder(RUVEX_DATA_DIR) || OpenMainWindow(nullptr, SW_SHOWNORMAL) != 1)
-        return result;
-    HoldEscapeKey();
-    const bool started = GameStartup() == 1;
-    ReleaseEscapeKey();
-    if (!started)
+    if (!EnterGameFolder(RUVEX_DATA_DIR) || !StartGameHeadless(WIDTH, HEIGHT))
         return result;
     snprintf(result.videoDriver, sizeof result.videoDriver, "%s", SDL_GetCurrentVideoDriver());
-    UseManualClock(1000000, 1);
     Player player;
     StartStageOne(&player);
     for (int i = 0; i < SETTLE_FRAMES; i++)
