@@ -65,6 +65,16 @@ static uint8_t Expand(unsigned value, int bits)
     }
 }
 
+// Widens a 16-bit texel whose channels, from the lowest bit, are blue, green and red of the given
+// widths, then alpha in the bits left (taken when `alpha`, else the texel is opaque).
+static void Expand16(uint8_t* out, unsigned word, int blue, int green, int red, bool alpha)
+{
+    out[0] = Expand(word & ((1u << blue) - 1), blue);
+    out[1] = Expand(word >> blue & ((1u << green) - 1), green);
+    out[2] = Expand(word >> (blue + green) & ((1u << red) - 1), red);
+    out[3] = alpha ? Expand(word >> (blue + green + red), 16 - blue - green - red) : 255;
+}
+
 // Calls convert(out, i) for every pixel i, with out its four bytes of the result.
 template <typename Convert>
 static void ForEachPixel(uint8_t* bgra, int count, Convert convert)
@@ -109,36 +119,18 @@ void ConvertPixelsToBgra8(D3DFORMAT format, const uint8_t* source, int count, ui
         });
         break;
     case D3DFMT_R5G6B5:
-        ForEachPixel(bgra, count, [word](uint8_t* out, int i) {
-            const unsigned w = word(i);
-            out[0] = Expand(w & 31, 5);
-            out[1] = Expand(w >> 5 & 63, 6);
-            out[2] = Expand(w >> 11 & 31, 5);
-            out[3] = 255;
-        });
+        ForEachPixel(bgra, count, [word](uint8_t* out, int i) { Expand16(out, word(i), 5, 6, 5, false); });
         break;
     case D3DFMT_X1R5G5B5:
     case D3DFMT_A1R5G5B5: {
         const bool alpha = format == D3DFMT_A1R5G5B5;
-        ForEachPixel(bgra, count, [word, alpha](uint8_t* out, int i) {
-            const unsigned w = word(i);
-            out[0] = Expand(w & 31, 5);
-            out[1] = Expand(w >> 5 & 31, 5);
-            out[2] = Expand(w >> 10 & 31, 5);
-            out[3] = alpha ? Expand(w >> 15, 1) : 255;
-        });
+        ForEachPixel(bgra, count, [word, alpha](uint8_t* out, int i) { Expand16(out, word(i), 5, 5, 5, alpha); });
         break;
     }
     case D3DFMT_A4R4G4B4:
     case D3DFMT_X4R4G4B4: {
         const bool alpha = format == D3DFMT_A4R4G4B4;
-        ForEachPixel(bgra, count, [word, alpha](uint8_t* out, int i) {
-            const unsigned w = word(i);
-            out[0] = Expand(w & 15, 4);
-            out[1] = Expand(w >> 4 & 15, 4);
-            out[2] = Expand(w >> 8 & 15, 4);
-            out[3] = alpha ? Expand(w >> 12, 4) : 255;
-        });
+        ForEachPixel(bgra, count, [word, alpha](uint8_t* out, int i) { Expand16(out, word(i), 4, 4, 4, alpha); });
         break;
     }
     case D3DFMT_A8L8:
