@@ -3,6 +3,8 @@
 // pass and one help pass with the gem row, a bonus and a malus line in view.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,14 +13,15 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#include <vector>
 
-#include "game_folder.h"
 #include "game/shell/game_main.h"
 #include "game/shell/help_screen.h"
 #include "game/shell/program_entry.h"
 #include "game/shell/shell_state.h"
 #include "game/shell/text_tables.h"
 #include "platform/window.h"
+#include "tools/headless/headless_game.h"
 
 namespace {
 
@@ -42,7 +45,7 @@ bool StartGameOnce()
     static int started = -1;
     if (started < 0) {
         SetDesktopSizeOverride(1920, 1080);
-        started = EnterGameBenchFolder(RUVEX_DATA_DIR) && OpenMainWindow(nullptr, SW_SHOWNORMAL) == 1 && GameStartup() == 1 ? 1 : 0;
+        started = EnterGameFolder(RUVEX_DATA_DIR) && OpenMainWindow(nullptr, SW_SHOWNORMAL) == 1 && GameStartup() == 1 ? 1 : 0;
         // The sound threads and the device end with the game, before the program's statics go.
         if (started)
             atexit([] {
@@ -59,14 +62,16 @@ bool StartGameOnce()
 // iteration is a fresh process (fork), timed until it has exited.
 void BM_StartupToMainMenu_Ours(benchmark::State& state)
 {
-    if (!EnterGameBenchFolder(RUVEX_DATA_DIR)) {
+    if (!EnterGameFolder(RUVEX_DATA_DIR)) {
         state.SkipWithError("no working folder");
         return;
     }
     const int width = (int)state.range(0), height = (int)state.range(1);
     rusage before = {};
     getrusage(RUSAGE_CHILDREN, &before);
+    std::vector<double> runMs;
     for (auto _ : state) {
+        const auto started = std::chrono::steady_clock::now();
         const pid_t child = fork();
         if (child == 0) {
             SetDesktopSizeOverride(width, height);
@@ -81,11 +86,16 @@ void BM_StartupToMainMenu_Ours(benchmark::State& state)
         }
         int status = 0;
         waitpid(child, &status, 0);
+        runMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             state.SkipWithError("the game did not reach the main menu");
             return;
         }
     }
+    // The machine is shared: the median of the runs says more than their mean.
+    std::sort(runMs.begin(), runMs.end());
+    if (!runMs.empty())
+        state.counters["median_ms"] = runMs[runMs.size() / 2];
     // CPU time of the started processes' own threads (llvmpipe's workers included), which a busy
     // machine does not stretch as it stretches the wall time.
     rusage after = {};

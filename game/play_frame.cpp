@@ -45,14 +45,18 @@ constexpr float MOUSE_SCALE = 1500.0f;
 // Nominal length of a frame of factor 1, for the paddle's once-a-second advance check.
 constexpr float FRAME_MS = 17.0f;
 
-// The factor of this frame, bounded, with the second's tick it brings. `wall` gets the factor of
-// the frame's own length, bounded only below: the level reveal is a run of timers that keeps to
-// the clock however long the frames take, where the simulation slows down instead.
-float ReadClock(bool* secondTick, float* wall)
+// The clock's factor of the latest frame, bounded below only: the debug line shows the frame rate
+// the player gets, also when frames are slower than play is allowed to step, and the level reveal,
+// a run of timers, keeps to the clock however long the frames take, where the simulation slows
+// down instead.
+float s_MeasuredFactor = 1.0f;
+
+// The factor of this frame, bounded, with the second's tick it brings.
+float ReadClock(bool* secondTick)
 {
-    const float raw = g_PlayClock();
-    const float factor = BoundFrameFactor(raw);
-    *wall = raw > factor ? raw : factor;
+    const float measured = g_PlayClock();
+    s_MeasuredFactor = std::isnan(measured) || measured < MIN_FRAME_FACTOR ? MIN_FRAME_FACTOR : measured;
+    const float factor = BoundFrameFactor(measured);
     g_PlayMs += factor * FRAME_MS;
     *secondTick = g_PlayMs >= 1000.0f;
     if (*secondTick) g_PlayMs -= 1000.0f;
@@ -142,7 +146,7 @@ void ShowScene(bool playFrame, float factor)
 void ShowDebugLine()
 {
     if (g_ShowFps != 1) return;
-    g_FpsShown = (int)((float)(int)(60.0f / g_FrameFactor) * 0.5f + (float)g_FpsShown * 0.5f);
+    g_FpsShown = (int)((float)(int)(60.0f / s_MeasuredFactor) * 0.5f + (float)g_FpsShown * 0.5f);
     if (!HaveDevice()) return;
     int bricks = 0;
     for (int i = 0; i < g_BrickInstanceEnd; ++i) bricks += g_BrickInstances[i] != nullptr;
@@ -247,14 +251,13 @@ int UpdateGameFrame()
 {
     BeginFrame();
     bool secondTick = false;
-    float wallFactor = 1.0f;
-    const float factor = ReadClock(&secondTick, &wallFactor);
+    const float factor = ReadClock(&secondTick);
     g_FrameFactor = factor;
-    if (g_LevelKind != 2) UpdateIntroSparks(wallFactor);
+    if (g_LevelKind != 2) UpdateIntroSparks(s_MeasuredFactor);
     CountDownTitle(factor);
     UpdateScoreMarkers(factor);
     if (g_LevelKind == 2) UpdateTurrets(factor);
-    UpdateIntroPhase(wallFactor);
+    UpdateIntroPhase(s_MeasuredFactor);
     AdvanceFrameClocks(factor);
     TickEnemyRespawn(factor);
     g_ScriptDeltaT = factor;

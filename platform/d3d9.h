@@ -183,6 +183,9 @@ void SimulateDeviceLost(IDirect3DDevice9* device, int lostCalls);
 // differ only in their transforms (one instanced draw). 0 draws each on its own, for comparing
 // the two.
 void SetDrawMerging(IDirect3DDevice9* device, int enabled);
+// Test switch: while off (on by default), Present never sleeps out a display refresh, so a window
+// without swap control draws as fast as it can, as the headless drivers always do.
+void SetPresentPacing(IDirect3DDevice9* device, int enabled);
 // Drawing done by every device since the last reset: the draw calls made (each DrawPrimitive,
 // DrawIndexedPrimitive and their UP forms that reached drawing) and the draws sent to OpenGL
 // (merged calls count once).
@@ -192,6 +195,19 @@ struct DrawCounters {
 };
 DrawCounters ReadDrawCounters();
 void ResetDrawCounters();
+// Time every device spent since the last reset, counted while frame timing is on (off by
+// default): in its draw calls and clears (the work handed to OpenGL), and in Present: waiting for
+// the frame's drawing to finish (with timing on Present finishes it before copying, so the copy
+// is timed alone), the copy onto the window with the swap, and the wait for the display.
+struct FrameTimes {
+    long long drawNs;
+    long long finishNs;
+    long long presentNs;
+    long long waitNs;
+};
+void SetFrameTiming(int enabled);
+FrameTimes ReadFrameTimes();
+void ResetFrameTimes();
 // Test switch: the stencil value at pixel (x, y) of the current target's depth-stencil surface
 // (rows from the top, as LockRect reads them), or -1 without a stencil buffer or outside it.
 int ReadStencilValue(IDirect3DDevice9* device, int x, int y);

@@ -141,12 +141,17 @@ HRESULT D3D9Device::CreateBackBuffer()
     }
     const GLsizei width = (GLsizei)parameters.BackBufferWidth;
     const GLsizei height = (GLsizei)parameters.BackBufferHeight;
+    // The colour is kept in the window's byte order (blue, green, red, alpha): asked for by an
+    // unsized format with BGRA data, the driver stores it so, and the flip onto the window at each
+    // Present is a plain copy of rows instead of a drawing pass over every pixel.
     g_Gl.GenFramebuffers(1, &backFramebuffer);
-    g_Gl.GenRenderbuffers(1, &backColour);
-    g_Gl.BindRenderbuffer(GL_RENDERBUFFER, backColour);
-    g_Gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glGenTextures(1, &backColour);
+    glBindTexture(GL_TEXTURE_2D, backColour);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    stagesDirty = true;
     g_Gl.BindFramebuffer(GL_FRAMEBUFFER, backFramebuffer);
-    g_Gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, backColour);
+    g_Gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backColour, 0);
     backAttachedDepth = 0;
 
     if (backBuffer == nullptr) {
@@ -198,7 +203,7 @@ void D3D9Device::DestroyBackBuffer()
         backFramebuffer = 0;
     }
     if (backColour != 0) {
-        g_Gl.DeleteRenderbuffers(1, &backColour);
+        glDeleteTextures(1, &backColour);
         backColour = 0;
     }
     if (autoDepth != nullptr && autoDepth->renderbuffer != 0) {
@@ -401,6 +406,14 @@ D3D9Device::~D3D9Device()
     }
 }
 
+void SetPresentPacing(IDirect3DDevice9* device, int enabled)
+{
+    D3D9Device* const real = static_cast<D3D9Device*>(device);
+    if (real != nullptr) {
+        real->pacePresents = enabled != 0;
+    }
+}
+
 void SimulateDeviceLost(IDirect3DDevice9* device, int lostCalls)
 {
     D3D9Device* const real = static_cast<D3D9Device*>(device);
@@ -516,6 +529,14 @@ HRESULT D3D9Device::Present(const RECT*, const RECT*, HWND, const void*)
     if (lost || lostCallsLeft > 0) {
         return D3DERR_DEVICELOST;
     }
+    long long started = 0;
+    if (g_FrameTimingOn) {
+        started = FrameTimingNowNs();
+        glFinish();
+        const long long finished = FrameTimingNowNs();
+        g_FrameTimes.finishNs += finished - started;
+        started = finished;
+    }
     int windowWidth = 0;
     int windowHeight = 0;
     SDL_GL_GetDrawableSize(window, &windowWidth, &windowHeight);
@@ -528,7 +549,14 @@ HRESULT D3D9Device::Present(const RECT*, const RECT*, HWND, const void*)
     g_Gl.BlitFramebuffer(0, 0, width, height, 0, windowHeight, windowWidth, 0, GL_COLOR_BUFFER_BIT,
         sameSize ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(window);
-    presentPacer.Wait();
+    const long long swapped = g_FrameTimingOn ? FrameTimingNowNs() : 0;
+    if (pacePresents) {
+        presentPacer.Wait();
+    }
+    if (g_FrameTimingOn) {
+        g_FrameTimes.presentNs += swapped - started;
+        g_FrameTimes.waitNs += FrameTimingNowNs() - swapped;
+    }
     BindTargets();
     return D3D_OK;
 }
@@ -622,6 +650,7 @@ HRESULT D3D9Device::EndScene()
 
 HRESULT D3D9Device::Clear(DWORD count, const RECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD stencil)
 {
+    const DrawCallTimer timer;
     FlushPendingDraw();
     if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && depth == nullptr) {
         return D3DERR_INVALIDCALL;

@@ -697,6 +697,7 @@ void D3D9Device::FinishDraw(const VertexLayout&)
 HRESULT D3D9Device::DrawArrays(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices, UINT stride,
     UINT firstVertex, UINT vertexCount, const void* indexData, D3DFORMAT indexFormat, UINT indexCount)
 {
+    const DrawCallTimer timer;
     VertexLayout layout;
     if (declaration != nullptr) {
         // Every element read must lie inside one vertex.

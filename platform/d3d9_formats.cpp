@@ -65,69 +65,96 @@ static uint8_t Expand(unsigned value, int bits)
     }
 }
 
-void ConvertPixelsToBgra8(D3DFORMAT format, const uint8_t* source, int count, uint8_t* bgra)
+// Widens a 16-bit texel whose channels, from the lowest bit, are blue, green and red of the given
+// widths, then alpha in the bits left (taken when `alpha`, else the texel is opaque).
+static void Expand16(uint8_t* out, unsigned word, int blue, int green, int red, bool alpha)
+{
+    out[0] = Expand(word & ((1u << blue) - 1), blue);
+    out[1] = Expand(word >> blue & ((1u << green) - 1), green);
+    out[2] = Expand(word >> (blue + green) & ((1u << red) - 1), red);
+    out[3] = alpha ? Expand(word >> (blue + green + red), 16 - blue - green - red) : 255;
+}
+
+// Calls convert(out, i) for every pixel i, with out its four bytes of the result.
+template <typename Convert>
+static void ForEachPixel(uint8_t* bgra, int count, Convert convert)
 {
     for (int i = 0; i < count; i++) {
-        uint8_t* const out = bgra + 4 * i;
-        unsigned word = 0;
-        if (FormatBytesPerPixel(format) == 2) {
-            word = (unsigned)source[2 * i] | (unsigned)source[2 * i + 1] << 8;
-        }
-        switch (format) {
-        case D3DFMT_A8R8G8B8:
-            memcpy(out, source + 4 * i, 4);
-            break;
-        case D3DFMT_X8R8G8B8:
+        convert(bgra + 4 * i, i);
+    }
+}
+
+void ConvertPixelsToBgra8(D3DFORMAT format, const uint8_t* source, int count, uint8_t* bgra)
+{
+    if (count <= 0) {
+        return;
+    }
+    // The format is looked at once, so each loop below is a plain run over the pixels.
+    const auto word = [source](int i) { return (unsigned)source[2 * i] | (unsigned)source[2 * i + 1] << 8; };
+    switch (format) {
+    case D3DFMT_A8R8G8B8:
+        memcpy(bgra, source, (size_t)count * 4);
+        break;
+    case D3DFMT_X8R8G8B8:
+        ForEachPixel(bgra, count, [source](uint8_t* out, int i) {
             memcpy(out, source + 4 * i, 3);
             out[3] = 255;
-            break;
-        case D3DFMT_A8B8G8R8:
-        case D3DFMT_X8B8G8R8:
+        });
+        break;
+    case D3DFMT_A8B8G8R8:
+    case D3DFMT_X8B8G8R8: {
+        const bool alpha = format == D3DFMT_A8B8G8R8;
+        ForEachPixel(bgra, count, [source, alpha](uint8_t* out, int i) {
             out[0] = source[4 * i + 2];
             out[1] = source[4 * i + 1];
             out[2] = source[4 * i + 0];
-            out[3] = format == D3DFMT_A8B8G8R8 ? source[4 * i + 3] : 255;
-            break;
-        case D3DFMT_R8G8B8:
+            out[3] = alpha ? source[4 * i + 3] : 255;
+        });
+        break;
+    }
+    case D3DFMT_R8G8B8:
+        ForEachPixel(bgra, count, [source](uint8_t* out, int i) {
             memcpy(out, source + 3 * i, 3);
             out[3] = 255;
-            break;
-        case D3DFMT_R5G6B5:
-            out[0] = Expand(word & 31, 5);
-            out[1] = Expand(word >> 5 & 63, 6);
-            out[2] = Expand(word >> 11 & 31, 5);
-            out[3] = 255;
-            break;
-        case D3DFMT_X1R5G5B5:
-        case D3DFMT_A1R5G5B5:
-            out[0] = Expand(word & 31, 5);
-            out[1] = Expand(word >> 5 & 31, 5);
-            out[2] = Expand(word >> 10 & 31, 5);
-            out[3] = format == D3DFMT_A1R5G5B5 ? Expand(word >> 15, 1) : 255;
-            break;
-        case D3DFMT_A4R4G4B4:
-        case D3DFMT_X4R4G4B4:
-            out[0] = Expand(word & 15, 4);
-            out[1] = Expand(word >> 4 & 15, 4);
-            out[2] = Expand(word >> 8 & 15, 4);
-            out[3] = format == D3DFMT_A4R4G4B4 ? Expand(word >> 12, 4) : 255;
-            break;
-        case D3DFMT_A8L8:
-            out[0] = out[1] = out[2] = (uint8_t)(word & 255);
-            out[3] = (uint8_t)(word >> 8);
-            break;
-        case D3DFMT_A8:
+        });
+        break;
+    case D3DFMT_R5G6B5:
+        ForEachPixel(bgra, count, [word](uint8_t* out, int i) { Expand16(out, word(i), 5, 6, 5, false); });
+        break;
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5: {
+        const bool alpha = format == D3DFMT_A1R5G5B5;
+        ForEachPixel(bgra, count, [word, alpha](uint8_t* out, int i) { Expand16(out, word(i), 5, 5, 5, alpha); });
+        break;
+    }
+    case D3DFMT_A4R4G4B4:
+    case D3DFMT_X4R4G4B4: {
+        const bool alpha = format == D3DFMT_A4R4G4B4;
+        ForEachPixel(bgra, count, [word, alpha](uint8_t* out, int i) { Expand16(out, word(i), 4, 4, 4, alpha); });
+        break;
+    }
+    case D3DFMT_A8L8:
+        ForEachPixel(bgra, count, [word](uint8_t* out, int i) {
+            const unsigned w = word(i);
+            out[0] = out[1] = out[2] = (uint8_t)(w & 255);
+            out[3] = (uint8_t)(w >> 8);
+        });
+        break;
+    case D3DFMT_A8:
+        ForEachPixel(bgra, count, [source](uint8_t* out, int i) {
             out[0] = out[1] = out[2] = 0;
             out[3] = source[i];
-            break;
-        case D3DFMT_L8:
+        });
+        break;
+    case D3DFMT_L8:
+        ForEachPixel(bgra, count, [source](uint8_t* out, int i) {
             out[0] = out[1] = out[2] = source[i];
             out[3] = 255;
-            break;
-        default:
-            memset(out, 0, 4);
-            break;
-        }
+        });
+        break;
+    default:
+        memset(bgra, 0, (size_t)count * 4);
+        break;
     }
 }
 

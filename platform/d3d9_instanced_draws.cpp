@@ -90,6 +90,7 @@ bool D3D9Device::HoldInstance(D3DPRIMITIVETYPE type, const VertexLayout& layout,
 
 void D3D9Device::FlushHeldInstances()
 {
+    const DrawCallTimer timer;
     HeldInstances& held = instances;
     const UINT count = held.instanceCount;
     if (count == 0) {

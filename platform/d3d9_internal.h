@@ -162,6 +162,36 @@ int DecodeFvf(DWORD fvf, VertexLayout* layout);
 // The counts ReadDrawCounters reports.
 extern DrawCounters g_DrawCounters;
 
+// Frame timing (SetFrameTiming): whether it is on, and the times ReadFrameTimes reports.
+extern bool g_FrameTimingOn;
+extern FrameTimes g_FrameTimes;
+long long FrameTimingNowNs();
+// Adds the time of a device call to the draw time; calls made inside it count once.
+class DrawCallTimer {
+public:
+    DrawCallTimer()
+    {
+        if (g_FrameTimingOn && depth_++ == 0) {
+            start_ = FrameTimingNowNs();
+        }
+    }
+    ~DrawCallTimer()
+    {
+        if (start_ != 0) {
+            g_FrameTimes.drawNs += FrameTimingNowNs() - start_;
+            depth_ = 0;
+        } else if (depth_ > 0) {
+            depth_--;
+        }
+    }
+    DrawCallTimer(const DrawCallTimer&) = delete;
+    DrawCallTimer& operator=(const DrawCallTimer&) = delete;
+
+private:
+    static inline int depth_ = 0;
+    long long start_ = 0;
+};
+
 struct D3D9Device final : IDirect3DDevice9 {
     struct LightSlot {
         D3DLIGHT9 light;
@@ -218,6 +248,7 @@ struct D3D9Device final : IDirect3DDevice9 {
     void ResourceGone();
     int lostCallsLeft = 0;
     PresentPacer presentPacer;
+    bool pacePresents = true;
     bool lost = false;
     bool inScene = false;
     bool stagesDirty = true;

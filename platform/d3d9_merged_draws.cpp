@@ -275,6 +275,7 @@ void D3D9Device::DrawPendingWithTextureSelect(UINT count)
 
 void D3D9Device::FlushPendingDraw()
 {
+    const DrawCallTimer timer;
     FlushHeldInstances();
     if (pending.vertexCount == 0) {
         return;

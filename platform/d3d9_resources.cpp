@@ -51,13 +51,21 @@ void D3D9Texture::Upload()
         const RECT& area = entry.dirtyRect;
         const int width = area.right - area.left;
         const int height = area.bottom - area.top;
-        converted.resize((size_t)width * height * 4);
-        for (int row = 0; row < height; row++) {
-            const uint8_t* const source = entry.bits.data() + (size_t)(area.top + row) * entry.pitch + (size_t)area.left * bytes;
-            ConvertPixelsToBgra8(format, source, width, converted.data() + (size_t)row * width * 4);
-        }
+        const uint8_t* const first = entry.bits.data() + (size_t)area.top * entry.pitch + (size_t)area.left * bytes;
         glBindTexture(GL_TEXTURE_2D, glTexture);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        if (format == D3DFMT_A8R8G8B8) {
+            // Already the bytes OpenGL is given: sent from where they lie.
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, entry.pitch / 4);
+            glTexSubImage2D(GL_TEXTURE_2D, (GLint)i, area.left, area.top, width, height, GL_BGRA, GL_UNSIGNED_BYTE,
+                first);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+            continue;
+        }
+        converted.resize((size_t)width * height * 4);
+        for (int row = 0; row < height; row++) {
+            ConvertPixelsToBgra8(format, first + (size_t)row * entry.pitch, width, converted.data() + (size_t)row * width * 4);
+        }
         glTexSubImage2D(GL_TEXTURE_2D, (GLint)i, area.left, area.top, width, height, GL_BGRA, GL_UNSIGNED_BYTE,
             converted.data());
     }
@@ -279,10 +287,12 @@ HRESULT D3D9Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD us
         defaultPoolResources++;
     }
 
+    // Stored in the byte order of the pixels sent (blue, green, red, alpha): asked for by an
+    // unsized format with BGRA data, the driver keeps them so, and an upload is a plain copy.
     glGenTextures(1, &made->glTexture);
     glBindTexture(GL_TEXTURE_2D, made->glTexture);
     for (UINT i = 0; i < levels; i++) {
-        glTexImage2D(GL_TEXTURE_2D, (GLint)i, GL_RGBA8, (GLsizei)made->levels[i].width, (GLsizei)made->levels[i].height,
+        glTexImage2D(GL_TEXTURE_2D, (GLint)i, GL_RGBA, (GLsizei)made->levels[i].width, (GLsizei)made->levels[i].height,
             0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, (GLint)levels - 1);

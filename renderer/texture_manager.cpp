@@ -35,7 +35,17 @@ static uint32_t PackTexel(int format, const uint8_t* p)
     }
 }
 
+// One row of RGBA texels packed into 16 bits by the format.
+template <int Format>
+static void WriteRow16(const uint8_t* source, uint16_t* out, int w)
+{
+    for (int x = 0; x < w; ++x) {
+        out[x] = (uint16_t)PackTexel(Format, source + x * 4);
+    }
+}
+
 // Writes rows of RGBA texels (sourceStride bytes apart) converted to the format at a locked rectangle.
+// The format is looked at once per row, so each row is a plain loop.
 static void WriteTexels(int format, const D3DLOCKED_RECT& locked, const uint8_t* pixels, int w, int h,
     int sourceStride)
 {
@@ -44,13 +54,29 @@ static void WriteTexels(int format, const D3DLOCKED_RECT& locked, const uint8_t*
     for (int y = 0; y < h; ++y) {
         const uint8_t* source = pixels + (size_t)y * sourceStride;
         uint8_t* row = (uint8_t*)locked.pBits + (size_t)y * pitch;
-        for (int x = 0; x < w; ++x) {
-            const uint32_t value = PackTexel(format, source + x * 4);
-            if (wide) {
-                ((uint32_t*)row)[x] = value;
-            } else {
-                ((uint16_t*)row)[x] = (uint16_t)value;
+        if (wide) {
+            // Every 32-bit code packs A, R, G, B from the top byte down.
+            uint32_t* out = (uint32_t*)row;
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* p = source + x * 4;
+                out[x] = (uint32_t)p[3] << 24 | (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
             }
+            continue;
+        }
+        uint16_t* out = (uint16_t*)row;
+        switch (format) {
+        case TEXTURE_FORMAT_R5G6B5:
+            WriteRow16<TEXTURE_FORMAT_R5G6B5>(source, out, w);
+            break;
+        case TEXTURE_FORMAT_X1R5G5B5:
+            WriteRow16<TEXTURE_FORMAT_X1R5G5B5>(source, out, w);
+            break;
+        case TEXTURE_FORMAT_A4R4G4B4:
+            WriteRow16<TEXTURE_FORMAT_A4R4G4B4>(source, out, w);
+            break;
+        default:
+            WriteRow16<TEXTURE_FORMAT_NONE16>(source, out, w);
+            break;
         }
     }
 }

@@ -28,13 +28,24 @@ static void SamplePicture(const Image& image, uint8_t* pixels, int width, int he
     }
 }
 
-void BuildSlideScreen(SlideScreen* slide, const char* path)
+// The screen's size, 0 by 0 without a render context.
+static void ScreenSize(int* width, int* height)
 {
     CRenderContext* context = g_SlideContext.context;
-    const int width = context != nullptr ? context->width : 0;
-    const int height = context != nullptr ? context->height : 0;
-    const size_t bytes = (size_t)(width > 0 ? width : 0) * (size_t)(height > 0 ? height : 0) * 4;
+    *width = context != nullptr && context->width > 0 ? context->width : 0;
+    *height = context != nullptr && context->height > 0 ? context->height : 0;
+}
+
+void MakeSlidePicture(SlideScreen* slide, int* width, int* height)
+{
+    ScreenSize(width, height);
+    const size_t bytes = (size_t)*width * (size_t)*height * 4;
     slide->pixels = (uint8_t*)calloc(bytes > 0 ? bytes : 4, 1);
+}
+
+void FillSlidePicture(SlideScreen* slide, const char* path, int width, int height)
+{
+    const size_t bytes = (size_t)width * (size_t)height * 4;
     if (slide->pixels == nullptr || bytes == 0) {
         fprintf(stderr, "slide: no screen to fill for %s\n", path != nullptr ? path : "(none)");
         return;
@@ -59,4 +70,11 @@ void BuildSlideScreen(SlideScreen* slide, const char* path)
         return;
     }
     fprintf(stderr, "slide: unknown kind %d for %s, the slide is black\n", slide->kind, path != nullptr ? path : "");
+}
+
+void BuildSlideScreen(SlideScreen* slide, const char* path)
+{
+    int width, height;
+    MakeSlidePicture(slide, &width, &height);
+    FillSlidePicture(slide, path, width, height);
 }

@@ -33,7 +33,7 @@ void SetSlideAlpha(float alpha)
     g_SlideContext.alpha = alpha;
 }
 
-void InitSlideScreen(SlideScreen* slide, uint8_t mode, const char* path, float step, uint8_t kind)
+void PrepareSlideScreen(SlideScreen* slide, uint8_t mode, float step, uint8_t kind)
 {
     slide->time = mode == 2 ? 1.9f : 0.0f;
     slide->step = step;
@@ -41,6 +41,11 @@ void InitSlideScreen(SlideScreen* slide, uint8_t mode, const char* path, float s
     slide->mode = mode;
     slide->skip = 0;
     slide->tilesMade = 0;
+}
+
+void InitSlideScreen(SlideScreen* slide, uint8_t mode, const char* path, float step, uint8_t kind)
+{
+    PrepareSlideScreen(slide, mode, step, kind);
     BuildSlideScreen(slide, path);
 }
 
@@ -127,7 +132,9 @@ static void DrawTiles(float brightness, float alpha)
 static bool AdvanceSlide(SlideScreen* slide)
 {
     if (slide->mode == SLIDE_MODE_WAIT) {
-        if (slide->time > 1.5f && slide->skip == 0) {
+        // A click or Enter is taken from the first frame on: one given while the slide still
+        // fades in is kept, and the slide fades out once it has been shown whole.
+        if (slide->skip == 0) {
             if (g_Input.leftButton == 1) {
                 slide->skip = 1;
                 g_Input.leftButton = -1;
@@ -136,7 +143,8 @@ static bool AdvanceSlide(SlideScreen* slide)
                 g_Input.keyDown[VK_RETURN] = 0;
                 slide->skip = 1;
             }
-            return false;
+            if (slide->time > 1.5f)
+                return false;
         }
         slide->time += slide->step;
         if (slide->time >= 3.0f) {

@@ -46,10 +46,17 @@ void SetSlideContext(CRenderContext* context);
 void SetSlideFirstSlot(int unused);
 void SetSlideAlpha(float alpha);
 void InitSlideScreen(SlideScreen* slide, uint8_t mode, const char* path, float step, uint8_t kind);
+// InitSlideScreen's fields alone, for a slide whose picture is made apart.
+void PrepareSlideScreen(SlideScreen* slide, uint8_t mode, float step, uint8_t kind);
 
 // Fills the picture from an image file (kind 0) or a UI composition (kind 2); anything that
 // cannot be shown leaves it black.
 void BuildSlideScreen(SlideScreen* slide, const char* path);
+// The two halves of BuildSlideScreen, for a picture drawn only when it is first shown: a black
+// picture of the screen's size (given back), then the picture drawn into it at the width and
+// height it was made at.
+void MakeSlidePicture(SlideScreen* slide, int* width, int* height);
+void FillSlidePicture(SlideScreen* slide, const char* path, int width, int height);
 // Draws one frame and advances the time; returns 1 when the slide has ended (its tiles are
 // freed then), else 0.
 int DrawSlideScreen(SlideScreen* slide);

@@ -121,13 +121,7 @@ DWORD OggOutputThread(LPVOID)
     DecodeOggChunk(STREAM_CHUNK_FRAMES);
     g_MusicStreamBuffer->Play(0, 0, DSBPLAY_LOOPING);
     g_StreamWritePos = 0;
-    for (;;) {
-        DWORD play = 0;
-        g_MusicStreamBuffer->GetCurrentPosition(&play, nullptr);
-        if (play >= STREAM_RING_BYTES / 2 || g_OggStop.load())
-            break;
-        Sleep(0);
-    }
+    WaitForHalfRingPlayed(&g_OggStop);
     g_OggReady = 1;
     while (!g_OggStop.load()) {
         while (!g_OggReady.load() && !g_OggStop.load())

@@ -121,6 +121,20 @@ void WriteStreamChunkUntil(const int16_t* source, unsigned bytes, const std::ato
     g_StreamWritePos = (write + bytes) % STREAM_RING_BYTES;
 }
 
+void WaitForHalfRingPlayed(const std::atomic<int>* stop)
+{
+    // The play cursor is read once a millisecond: the other half of the ring still holds 320 ms
+    // of silence, so the chunk is in long before it is heard, and the wait leaves the processor
+    // to the rest of the program (a yielding poll kept a core busy through start-up).
+    for (;;) {
+        DWORD play = 0;
+        g_MusicStreamBuffer->GetCurrentPosition(&play, nullptr);
+        if (play >= STREAM_RING_BYTES / 2 || stop->load())
+            return;
+        Sleep(1);
+    }
+}
+
 void WriteStreamChunk(const int16_t* source, unsigned bytes)
 {
     WriteStreamChunkUntil(source, bytes, &g_MusicStopFlag);
@@ -133,14 +147,7 @@ DWORD MusicOutputThread(LPVOID)
         RenderMusicChunk(STREAM_CHUNK_FRAMES);
     g_MusicStreamBuffer->Play(0, 0, DSBPLAY_LOOPING);
     g_StreamWritePos = 0;
-    // The first chunk goes in once half of the silent ring has played; the poll only yields.
-    for (;;) {
-        DWORD play = 0;
-        g_MusicStreamBuffer->GetCurrentPosition(&play, nullptr);
-        if (play >= STREAM_RING_BYTES / 2 || g_MusicStopFlag.load())
-            break;
-        Sleep(0);
-    }
+    WaitForHalfRingPlayed(&g_MusicStopFlag);
     g_ChunkReady = 1;
     while (!g_MusicStopFlag.load()) {
         if (g_MusicPlayerRunning.load()) {

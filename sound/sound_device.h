@@ -43,6 +43,9 @@ void CreateMusicStreamBuffer(int frames);
 void WriteStreamChunkUntil(const int16_t* source, unsigned bytes, const std::atomic<int>* stop);
 // The same, watching the music player's stop flag.
 void WriteStreamChunk(const int16_t* source, unsigned bytes);
+// Waits until half of the silent ring has played, or until *stop becomes 1: the first chunk
+// goes in then.
+void WaitForHalfRingPlayed(const std::atomic<int>* stop);
 
 // Thread procedure of the music output (started by StartMusicPlayer).
 DWORD MusicOutputThread(LPVOID parameter);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "game/screen_metrics.h"
@@ -31,8 +32,59 @@ constexpr float SLIDE_STEP = 0.01f;
 constexpr int MENU_PAGE = 1;
 constexpr int CLOSING_PAGE = 2;
 
-// The list file, or false with one stderr line.
-bool ReadList(PresentationList* list)
+void SetCanvas(const PresentationList& list)
+{
+    snprintf(g_CompositionFolder, sizeof g_CompositionFolder, "%s", list.compositionFolder.c_str());
+    ResetCompositionCanvas();
+    SetCompositionOutputSize(g_RenderContext.width, g_RenderContext.height);
+}
+
+// A page's composition is drawn into its picture when the page is first shown: start-up does
+// not wait for pictures it may never show (page 1 is never shown at all). What each page will
+// draw and the size its picture was made at wait here.
+struct PendingPage {
+    std::string path;
+    int width = 0, height = 0;
+    bool drawn = false;
+};
+PendingPage s_PendingPages[PRESENTATION_PAGE_COUNT];
+
+void BuildPages(const PresentationList& list)
+{
+    for (int page = 0; page < PRESENTATION_PAGE_COUNT; page++) {
+        SlideScreen& slide = g_PresentationPages[page];
+        PrepareSlideScreen(&slide, SLIDE_MODE_WAIT, SLIDE_STEP, SLIDE_KIND_COMPOSITION);
+        PendingPage& pending = s_PendingPages[page];
+        MakeSlidePicture(&slide, &pending.width, &pending.height);
+        pending.path = list.pages[page];
+        pending.drawn = false;
+    }
+    g_PresentationPagesLoaded = 1;
+}
+
+// The page with its picture drawn.
+SlideScreen& ShownPage(int page)
+{
+    PendingPage& pending = s_PendingPages[page];
+    if (!pending.drawn) {
+        FillSlidePicture(&g_PresentationPages[page], pending.path.c_str(), pending.width, pending.height);
+        pending.drawn = true;
+    }
+    return g_PresentationPages[page];
+}
+
+void ReleasePages()
+{
+    if (!g_PresentationPagesLoaded)
+        return;
+    for (SlideScreen& page : g_PresentationPages)
+        ReleaseSlideScreen(&page);
+    g_PresentationPagesLoaded = 0;
+}
+
+} // namespace
+
+bool ReadPresentationList(PresentationList* list)
 {
     FILE* file = OpenDataFile(PRESENTATION_LIST_PATH, "rb");
     if (file == nullptr) {
@@ -53,34 +105,6 @@ bool ReadList(PresentationList* list)
     return true;
 }
 
-void SetCanvas(const PresentationList& list)
-{
-    snprintf(g_CompositionFolder, sizeof g_CompositionFolder, "%s", list.compositionFolder.c_str());
-    ResetCompositionCanvas();
-    SetCompositionOutputSize(g_RenderContext.width, g_RenderContext.height);
-}
-
-void BuildPages(const PresentationList& list)
-{
-    for (int page = 0; page < PRESENTATION_PAGE_COUNT; page++) {
-        g_PresentationPages[page].pixels = nullptr;
-        InitSlideScreen(&g_PresentationPages[page], SLIDE_MODE_WAIT, list.pages[page].c_str(), SLIDE_STEP,
-            SLIDE_KIND_COMPOSITION);
-    }
-    g_PresentationPagesLoaded = 1;
-}
-
-void ReleasePages()
-{
-    if (!g_PresentationPagesLoaded)
-        return;
-    for (SlideScreen& page : g_PresentationPages)
-        ReleaseSlideScreen(&page);
-    g_PresentationPagesLoaded = 0;
-}
-
-} // namespace
-
 void LoadPresentationList()
 {
     // A second load replaces what the first one built.
@@ -89,7 +113,7 @@ void LoadPresentationList()
     g_StartupSlideCount = 0;
     ReleasePages();
     PresentationList list;
-    if (!ReadList(&list))
+    if (!ReadPresentationList(&list))
         return;
     for (const std::string& name : list.slides) {
         SlideScreen& slide = g_StartupSlides[g_StartupSlideCount++];
@@ -103,7 +127,7 @@ void LoadPresentationList()
 void ReloadPresentationPages()
 {
     PresentationList list;
-    if (!ReadList(&list))
+    if (!ReadPresentationList(&list))
         return;
     ReleasePages();
     SetCanvas(list);
@@ -143,7 +167,7 @@ int PresentationPageScreen()
         g_GameState = GAME_STATE_MAIN_MENU;
         return 1;
     }
-    SlideScreen& page = g_PresentationPages[MENU_PAGE];
+    SlideScreen& page = ShownPage(MENU_PAGE);
     SetSlideAlpha(0.85f);
     const int ended = DrawSlideScreen(&page);
     SetSlideAlpha(1.0f);
@@ -180,7 +204,6 @@ void ShowClosingPage()
     if (!g_PresentationPagesLoaded)
         return;
     CRenderContext& context = g_RenderContext;
-    SlideScreen& page = g_PresentationPages[CLOSING_PAGE];
     // After a quit request (taken here or before) nobody is left to click the page away.
     for (;;) {
         PumpOneMessage();
@@ -189,7 +212,7 @@ void ShowClosingPage()
         int ended = 0;
         if (context.BeginFrame()) {
             context.ClearFrame();
-            ended = DrawSlideScreen(&page);
+            ended = DrawSlideScreen(&ShownPage(CLOSING_PAGE));
             context.EndFrame();
             PresentFrameCounted();
         }

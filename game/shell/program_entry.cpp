@@ -40,13 +40,19 @@ int OpenMainWindow(HINSTANCE instance, int showCommand)
 
     memset(g_Input.keyDown, 0, sizeof(g_Input.keyDown));
 
-    // Let the window settle. A quit asked for this early is kept: start-up then skips its intro
+    // Let the window settle: what it was sent is taken, a millisecond apart, for as long as
+    // messages keep coming (at most STARTUP_PUMP_ROUNDS rounds); start-up does not wait out the
+    // rounds once none came. A quit asked for this early is kept: start-up then skips its intro
     // and the game ends at the first pass of its loop.
     g_QuitRequested = 0;
     for (int round = 0; round < STARTUP_PUMP_ROUNDS; round++) {
+        bool came = false;
         while (PeekMessageA(nullptr, nullptr, 0, 0, PM_NOREMOVE)) {
             PumpOneMessage();
+            came = true;
         }
+        if (!came)
+            break;
         Sleep(1);
     }
     return g_MainWindow != nullptr ? 1 : 0;

@@ -14,7 +14,6 @@
 #include "game/level_code.h"
 #include "game/level_sequence.h"
 #include "game/main_script.h"
-#include "game/paddle.h"
 #include "game/screen_metrics.h"
 #include "game/shell/end_screens.h"
 #include "game/shell/game_main.h"
@@ -51,12 +50,11 @@ void UseGameClock(int64_t step)
 
 void StopGame()
 {
-    // Shutdown frees neither a level still in play, the brick boxes nor the paddle's model: the
-    // program at its exit leaves them to the system.
+    // Shutdown frees neither a level still in play nor the brick boxes: the program at its exit
+    // leaves them to the system.
     if (g_GameState == GAME_STATE_PLAYING && g_LevelPending == 0)
         g_StagePlayCalls.unloadLevel();
     UnloadBrickTypes();
-    UnloadPaddleModel();
     UseGameClock(10000000);
     g_ExitCode = 1;
     // Nobody is left to click the closing page away.

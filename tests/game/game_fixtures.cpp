@@ -93,3 +93,10 @@ void OpenGameDevice()
     g_RenderContext.SetFullViewport();
     open = true;
 }
+
+int CountOccurrences(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}

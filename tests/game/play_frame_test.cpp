@@ -106,10 +106,25 @@ TEST(PlayFrame, EnergyRunningOutWithBallsInPlayExplodesThePaddle)
     ResetFrameState();
     RunFirstFrame();
     AddTestBall(0.5f, 2.0f, 0.0f, -0.01f);
+    ASSERT_EQ(g_BallCount, 2);
+    g_Paddle.x = 0.3f;
     g_PaddleEnergy = 0.0f; // malus 10
-    UpdateGameFrame();
-    EXPECT_EQ(g_BallCount, 0) << "the balls vanish";
-    EXPECT_GT(g_DeathTimer, 0);
+    g_Lives = 3;
+    EXPECT_EQ(UpdateGameFrame(), 0);
+    EXPECT_EQ(g_BallCount, 0) << "both balls vanish";
+    EXPECT_EQ(g_DeathTimer, 35 - 1) << "half a second of frames, counted once already";
+    EXPECT_EQ(g_DeathRingLength, 35);
+    EXPECT_EQ(g_FallingItemCount, 50 + 2 * 20) << "sparks, and debris each with a spark";
+    EXPECT_FLOAT_EQ(g_ExplosionX, 0.3f);
+    EXPECT_FLOAT_EQ(g_ExplosionY, g_Paddle.y + g_Paddle.yOffset);
+    EXPECT_EQ(g_Lives, 3) << "the life goes when the timer runs out";
+    for (int f = 0; f < 33; ++f) ASSERT_EQ(UpdateGameFrame(), 0);
+    EXPECT_EQ(g_Lives, 3);
+    EXPECT_EQ(g_BallCount, 0);
+    EXPECT_EQ(UpdateGameFrame(), 0);
+    EXPECT_EQ(g_Lives, 2);
+    EXPECT_EQ(g_BallCount, 1) << "a new ball in the same frame";
+    EXPECT_FLOAT_EQ(g_PaddleEnergy, 100.0f);
 }
 
 TEST(PlayFrame, LevelEnds)
@@ -248,10 +263,20 @@ TEST(PlayFrame, DebugKeysNeedTheSequenceAndTheFpsLineNeverDividesByZero)
     EXPECT_EQ(g_Input.keyDown[VK_F1], 0) << "consumed";
     static float factor = 0.0f;
     SetPlayClock([] { return factor; });
-    g_FpsShown = 60;
-    UpdateGameFrame();
-    const int fps = (int)(60.0f / MIN_FRAME_FACTOR);
-    EXPECT_EQ(g_FpsShown, (int)((float)fps * 0.5f + 30.0f)) << "a zero factor is played as the smallest one";
+    // The line shows the clock's own rate: a zero factor counts as the smallest one, and a frame
+    // slower than play may step (factor 3) shows its rate, not the 20 of the bound.
+    const struct {
+        float factor;
+        int fps;
+    } cases[] = { { 0.0f, (int)(60.0f / MIN_FRAME_FACTOR) }, { 6.0f, 10 }, { 2.0f, 30 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.factor);
+        factor = c.factor;
+        g_FpsShown = 60;
+        UpdateGameFrame();
+        EXPECT_EQ(g_FpsShown, (int)((float)c.fps * 0.5f + 30.0f));
+        EXPECT_LE(g_FrameFactor, MAX_FRAME_FACTOR) << "play itself still steps by the bounded factor";
+    }
     SetPlayClock(nullptr);
 }
 
