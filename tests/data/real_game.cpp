@@ -95,13 +95,11 @@ bool StartRealGame(int width, int height)
 void StartStageFromCode(int stage)
 {
     snprintf(g_LevelFolder, sizeof g_LevelFolder, "data/%s/", g_MainScript.levelFolders[0]);
-    g_GameOverTimer = 0;
-    g_GameCompleteTimer = 0;
-    g_InGameQuitBox = 0;
-    g_StartFromCode = 1;
+    g_GameOverTimer = g_GameCompleteTimer = g_InGameQuitBox = 0;
+    // What the new-game screen leaves for a valid level code and its start item.
+    g_StartFromCode = g_NewGameRequested = 1;
     g_CodeStage = stage;
     g_CodeLives = 9;
-    g_NewGameRequested = 1;
     g_GameState = GAME_STATE_PLAYING;
     RealPass();
 }

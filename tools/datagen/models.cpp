@@ -67,17 +67,13 @@ constexpr float PLAY_PER_DEPTH_UNIT = 0.05f / 30.0f;
 // part (v 0, the texture's first row) to its bottom.
 void ToPaddleUnits(CObject3D& mesh)
 {
-    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
-    for (int i = 0; i < mesh.vertexCount; i++) {
-        const Vector3 p = mesh.vertices[i].position;
-        const float a[3] = {p.x, p.y, p.z};
-        for (int k = 0; k < 3; k++)
-            lo[k] = std::min(lo[k], a[k]), hi[k] = std::max(hi[k], a[k]);
-    }
+    Vector3 centre;
+    mesh.GetBoundingBoxCentre(centre);
+    const float length = std::max(mesh.GetExtent(2), 1e-6f), height = std::max(mesh.GetExtent(0), 1e-6f);
     for (int i = 0; i < mesh.vertexCount; i++) {
         Vector3 p = mesh.vertices[i].position;
         // The part's top is its largest x once the game has turned it onto the screen.
-        float uv[2] = {(p.z - lo[2]) / std::max(hi[2] - lo[2], 1e-6f), (hi[0] - p.x) / std::max(hi[0] - lo[0], 1e-6f)};
+        float uv[2] = {0.5f + (p.z - centre.z) / length, 0.5f - (p.x - centre.x) / height};
         memcpy(mesh.vertices[i].uv0, uv, sizeof uv);
         p.x /= PLAY_PER_HEIGHT_UNIT;
         p.y /= PLAY_PER_DEPTH_UNIT;
