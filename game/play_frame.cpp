@@ -46,7 +46,9 @@ constexpr float MOUSE_SCALE = 1500.0f;
 constexpr float FRAME_MS = 17.0f;
 
 // The clock's factor of the latest frame, bounded below only: the debug line shows the frame rate
-// the player gets, also when frames are slower than play is allowed to step.
+// the player gets, also when frames are slower than play is allowed to step, and the level reveal,
+// a run of timers, keeps to the clock however long the frames take, where the simulation slows
+// down instead.
 float s_MeasuredFactor = 1.0f;
 
 // The factor of this frame, bounded, with the second's tick it brings.
@@ -251,11 +253,11 @@ int UpdateGameFrame()
     bool secondTick = false;
     const float factor = ReadClock(&secondTick);
     g_FrameFactor = factor;
-    if (g_LevelKind != 2) UpdateIntroSparks(factor);
+    if (g_LevelKind != 2) UpdateIntroSparks(s_MeasuredFactor);
     CountDownTitle(factor);
     UpdateScoreMarkers(factor);
     if (g_LevelKind == 2) UpdateTurrets(factor);
-    UpdateIntroPhase(factor);
+    UpdateIntroPhase(s_MeasuredFactor);
     AdvanceFrameClocks(factor);
     TickEnemyRespawn(factor);
     g_ScriptDeltaT = factor;

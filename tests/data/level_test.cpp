@@ -122,15 +122,20 @@ TEST(DataLevels, LayoutsMeetTheLevelSetsNeeds)
         SCOPED_TRACE(f.name);
         int number = 0;
         const bool isNormal = sscanf(f.name.c_str(), "niveau%d", &number) == 1;
-        // Every screen of 30 rows holds bricks, so the paddle advances band by band.
+        // Every screen of 30 rows holds bricks, so the paddle advances band by band; a guardian's
+        // stage has bricks in its top screen only, so the paddle climbs to the guardian at once.
         for (int band = 0; band < 4; band++) {
             bool any = false;
             for (int r = band * 30; r < band * 30 + 30; r++)
                 any = any || f.layout.rows[r].find_first_not_of('.') != std::string::npos;
-            EXPECT_TRUE(any) << "screen " << band;
+            EXPECT_EQ(any, band == 0 || f.layout.bossNumber == 0) << "screen " << band;
         }
-        for (const auto& l : f.layout.legend)
+        for (const auto& l : f.layout.legend) {
             values.insert(l.value);
+            // The 3D display stacks a brick of value v up to 5000 as v boxes: breakable bricks
+            // stay at a few hits, indestructible ones stand above 5000 (one box).
+            EXPECT_TRUE(l.value <= 5 || l.value > UNBREAKABLE_VALUE) << l.symbol << " " << l.value;
+        }
         if (f.name == "raylevel1") {
             for (const auto& l : f.layout.legend)
                 EXPECT_EQ(BrickTypeSize(l.type, BRICK_SIZE_PLACE).widthCells, 1);
@@ -159,7 +164,7 @@ TEST(DataLevels, LayoutsMeetTheLevelSetsNeeds)
             EXPECT_TRUE(fullRow);
         }
     }
-    for (int v : {1, 2, 3, 4, 5, 5000, 20000})
+    for (int v : {1, 2, 3, 4, 5, 6000, 20000})
         EXPECT_TRUE(values.count(v)) << v;
     EXPECT_EQ(enemyTypes, (std::set<int>{0, 1, 2, 3}));
     EXPECT_EQ(mostGenerators, 32);

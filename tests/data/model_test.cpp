@@ -31,17 +31,27 @@ TEST(DataModels, PaddleHasSixClosedPartsWithDepthOnEveryAxis)
 
 TEST(DataModels, EveryBareMeshLoadsWithARadius)
 {
-    const char* meshes[] = {"data/vais/vais01.3d", "data/vais/vais02.3d", "data/vais/vais03.3d",
-                            "data/vais/vais04.3d", "data/vais/vais05.3d", "data/3d/tourelle/tourelle.3d",
-                            "data/3d/GEMS.3D",     "data/3d/bonus.3d",    "data/3d/malus.3d"};
+    // Ships and the turret are scaled to the unit sphere when loaded; the capsules are drawn as
+    // they stand, in play units, so they are about two bricks long.
+    const struct {
+        const char* spelled;
+        float least, most;
+    } meshes[] = {
+        {"data/vais/vais01.3d", 0.1f, 1e6f}, {"data/vais/vais02.3d", 0.1f, 1e6f},
+        {"data/vais/vais03.3d", 0.1f, 1e6f}, {"data/vais/vais04.3d", 0.1f, 1e6f},
+        {"data/vais/vais05.3d", 0.1f, 1e6f}, {"data/3d/tourelle/tourelle.3d", 0.1f, 1e6f},
+        {"data/3d/GEMS.3D", 0.01f, 0.03f},   {"data/3d/bonus.3d", 0.02f, 0.04f},
+        {"data/3d/malus.3d", 0.02f, 0.04f},
+    };
     ExpectQuiet([&] {
-        for (const char* spelled : meshes) {
-            SCOPED_TRACE(spelled);
-            const std::string path = Resolve(spelled);
+        for (const auto& m : meshes) {
+            SCOPED_TRACE(m.spelled);
+            const std::string path = Resolve(m.spelled);
             ASSERT_NE(path, "");
             CObject3D* mesh = LoadSimpleMesh(path.c_str());
             ASSERT_NE(mesh, nullptr);
-            EXPECT_GT(mesh->GetRadius(), 0.1f);
+            EXPECT_GT(mesh->GetRadius(), m.least);
+            EXPECT_LT(mesh->GetRadius(), m.most);
             mesh->Free();
             delete mesh;
         }

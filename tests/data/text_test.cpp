@@ -94,6 +94,39 @@ TEST(DataTexts, HelpFilesHoldEveryLineKind)
     }
 }
 
+// Ray and turret stages give no ball: each help file has a section that says how they are
+// played, with the magnet on the left button and the laser on the right one (the words looked
+// for are plain ASCII, so the files' Latin-1 does not matter).
+TEST(DataTexts, HelpFilesSayHowStagesWithoutABallArePlayed)
+{
+    const struct {
+        const char* spelled;
+        const char* words[5];
+    } files[] = {
+        {"data/aide0.txt", {"tourelles", "bouton gauche", "aimant", "bouton droit", "laser"}},
+        {"data/aide1.txt", {"turret", "left button", "magnet", "right button", "laser"}},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.spelled);
+        Tools stream;
+        ASSERT_TRUE(stream.FileOpen(Resolve(f.spelled).c_str()));
+        std::string section;
+        bool inSection = false;
+        while (!stream.IsAtEnd()) {
+            char line[512] = "";
+            stream.ReadLine(line, sizeof line);
+            const std::string text = line;
+            if (text.rfind("*", 0) == 0)
+                inSection = text.find(f.words[0]) != std::string::npos;
+            else if (inSection)
+                section += text + " ";
+        }
+        stream.Close();
+        for (const char* word : f.words)
+            EXPECT_NE(section.find(word), std::string::npos) << word << " in: " << section;
+    }
+}
+
 TEST(DataTexts, LanguageListAndGameNames)
 {
     const std::vector<uint8_t> languages = ReadBytes(Resolve("data/scripts/languages.txt"));

@@ -280,6 +280,29 @@ TEST(PlayFrame, DebugKeysNeedTheSequenceAndTheFpsLineNeverDividesByZero)
     SetPlayClock(nullptr);
 }
 
+// Frames of 170 ms (factor 10): the play moves by the bounded factor, while the level reveal's
+// four phases of 7.0 keep to the clock and end after about 4 x 3.4 s, not the three times longer
+// that the bounded factor would make them.
+TEST(PlayFrame, TheRevealKeepsToTheClockOnSlowFrames)
+{
+    ResetFrameState();
+    SetPlayClock([] { return 10.0f; });
+    UpdateGameFrame();
+    ASSERT_EQ(g_LevelIntroPhase, 0) << "a normal level opens with the reveal";
+    EXPECT_EQ(g_FrameFactor, MAX_FRAME_FACTOR);
+    int frames = 1;
+    while (g_LevelIntroPhase < 4 && frames < 1000) {
+        UpdateGameFrame();
+        ++frames;
+    }
+    EXPECT_EQ(g_LevelIntroPhase, 4);
+    // Each phase: its timer's run down, one frame of rounding, and the frame that steps it.
+    const int steps = (int)std::ceil(7.0f / (0.035f * 10.0f));
+    EXPECT_LE(frames, 4 * (steps + 2));
+    EXPECT_GE(frames, 4 * steps);
+    SetPlayClock(nullptr);
+}
+
 TEST(PlayFrame, MouseDrivesThePaddleUntilTheLaserCharges)
 {
     ResetFrameState();

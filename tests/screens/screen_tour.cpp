@@ -48,9 +48,10 @@ namespace {
 constexpr int64_t PASS_COUNTS = 17000;
 constexpr int64_t LONG_PASS_COUNTS = 51000;
 constexpr unsigned TOUR_SEED = 5;
-// Passes a stage gets after the reveal before its picture; passes the boss gets to come into view.
+// Passes a stage gets after the reveal before its picture; long passes the boss gets to come
+// into view (20 seconds: the paddle climbs to the guardian's arena first).
 constexpr int PLAY_PASSES = 40;
-constexpr int BOSS_WAIT_PASSES = 120;
+constexpr int BOSS_WAIT_PASSES = 400;
 
 void Passes(int count, int64_t counts = PASS_COUNTS)
 {
@@ -350,13 +351,9 @@ struct Tour {
             Passes(10);
         }
         if (g_Level.bossNumber != 0) {
-            // A boss that stands still out of view for half a second will not come into it.
-            float lastX = g_Boss.x, lastY = g_Boss.y;
-            for (int i = 0, still = 0; i < BOSS_WAIT_PASSES && still < 30 && !BossInView(); i++) {
-                Passes(1);
-                still = g_Boss.x == lastX && g_Boss.y == lastY ? still + 1 : 0;
-                lastX = g_Boss.x, lastY = g_Boss.y;
-            }
+            int waited = 0;
+            for (; waited < BOSS_WAIT_PASSES && !BossInView(); waited++)
+                Passes(1, LONG_PASS_COUNTS);
             Expect(BossInView(), "the boss in view");
         }
         std::vector<std::pair<std::string, Image>> references = References();

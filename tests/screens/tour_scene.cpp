@@ -27,10 +27,11 @@ TourBox Project(const char* kind, float x0, float x1, float y0, float y1, float 
 }
 
 constexpr float PLANE = LAYER2D_PLANE_DEPTH;
-// The paddle's measures: half its centre piece, its end caps, its parts' half height.
+// The paddle's measures: half its centre piece, its end caps, its parts' half height (parts are
+// round bars and balls about 1/30 of a unit across).
 constexpr float HALF_CENTRE = 0.029166667f;
 constexpr float CAP = 0.008333334f;
-constexpr float HALF_HEIGHT = 0.033333335f;
+constexpr float HALF_HEIGHT = 1.0f / 60.0f;
 
 } // namespace
 

@@ -98,7 +98,9 @@ void MakeEnemies(DataOutput& out)
     Pair(out, "3d/buibui/b0", 0, 0.5f);
     Pair(out, "3d/buibui/b1", 2, 0.5f);
     Pair(out, "3d/buibui/b2", 3, 0.4f);
-    Animation(out, "3d/buibui/mecha3.3d", 1, 0.5f, 8, 0.3f);
+    // The game draws an animated enemy at 0.4 of the scale of the others: the mecha is made 2.5
+    // times as large, so it shows as large as they do.
+    Animation(out, "3d/buibui/mecha3.3d", 1, 0.5f / 0.4f, 8, 0.3f);
     Skin(out, "gfx/buibui/buibui0.png", 64, {250, 80, 60}, {120, 20, 20}, 90);
     Skin(out, "gfx/buibui/buibui1.png", 64, {80, 220, 90}, {20, 90, 30}, 91);
     Skin(out, "gfx/buibui/buibui1b.png", 64, {250, 250, 120}, {150, 120, 20}, 92);

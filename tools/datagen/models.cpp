@@ -14,17 +14,6 @@
 
 namespace {
 
-void Move(CObject3D& mesh, float dx, float dy, float dz)
-{
-    for (int i = 0; i < mesh.vertexCount; i++) {
-        Vector3 p = mesh.vertices[i].position;
-        p.x += dx;
-        p.y += dy;
-        p.z += dz;
-        mesh.vertices[i].position = p;
-    }
-}
-
 // Texture coordinates from the position (x and y over the mesh's box), so every primitive
 // writes the same bytes on every run whatever its own mapping leaves unset.
 void MapPlanar(CObject3D& mesh)
@@ -66,20 +55,51 @@ void Texture(DataOutput& out, const std::string& name, int size, Rgb top, Rgb bo
     out.WritePng(name, c.AsImage());
 }
 
-// The paddle: two round end caps, two sides, the centre and the ice cover, each a closed solid
-// with depth on every axis, laid along x.
+// The game bakes each paddle part turned a quarter turn about x and scaled by (1/40, 1/20, 1/20),
+// stretches its length to the piece of the paddle it fills and draws it 1/30 of a unit high and
+// deep: a part's length lies along z (any size), its height along x and its depth along y, both
+// in units that make play sizes after that scaling.
+constexpr float PLAY_PER_HEIGHT_UNIT = 0.025f / 30.0f;
+constexpr float PLAY_PER_DEPTH_UNIT = 0.05f / 30.0f;
+
+// A part made in play units (height along x, depth along y, length along z) put into the model's
+// units, with the paddle textures laid along it: u along the length, v from the top of the
+// part (v 0, the texture's first row) to its bottom.
+void ToPaddleUnits(CObject3D& mesh)
+{
+    Vector3 centre;
+    mesh.GetBoundingBoxCentre(centre);
+    const float length = std::max(mesh.GetExtent(2), 1e-6f), height = std::max(mesh.GetExtent(0), 1e-6f);
+    for (int i = 0; i < mesh.vertexCount; i++) {
+        Vector3 p = mesh.vertices[i].position;
+        // The part's top is its largest x once the game has turned it onto the screen.
+        float uv[2] = {0.5f + (p.z - centre.z) / length, 0.5f - (p.x - centre.x) / height};
+        memcpy(mesh.vertices[i].uv0, uv, sizeof uv);
+        p.x /= PLAY_PER_HEIGHT_UNIT;
+        p.y /= PLAY_PER_DEPTH_UNIT;
+        mesh.vertices[i].position = p;
+    }
+    for (int i = 0; i < mesh.faceCount; i++)
+        mesh.faces[i].material = 0;
+}
+
+// The paddle: a round bar of a centre and two stretching sides between two ball-shaped end
+// caps, and the ice cover, a disc facing the viewer whose outline the game stretches over the
+// whole paddle.
 void Paddle(DataOutput& out)
 {
     CModel3D model;
     struct Part {
         const char* name;
-        int shape;  // 0 box, 1 sphere
-        float sx, sy, sz, x;
+        int shape;  // 0 bar, 1 ball, 2 disc facing the viewer
+        float height, depth;  // play units
     };
     const Part parts[] = {
-        {"c_d", 1, 0.12f, 0, 0, 0.9f},        {"cote_g", 0, 0.3f, 0.2f, 0.2f, -0.62f},
-        {"centre", 0, 0.9f, 0.22f, 0.22f, 0}, {"cote_d", 0, 0.3f, 0.2f, 0.2f, 0.62f},
-        {"c_g", 1, 0.12f, 0, 0, -0.9f},       {"glace", 0, 1.9f, 0.28f, 0.28f, 0},
+        {"c_d", 1, 0.034f, 0.034f},    {"cote_g", 0, 0.026f, 0.026f}, {"centre", 0, 0.03f, 0.03f},
+        {"cote_d", 0, 0.026f, 0.026f}, {"c_g", 1, 0.034f, 0.034f},
+        // Drawn turned by an eighth of a turn: a disc 80 height units across is round once
+        // scaled, so the turn does not show.
+        {"glace", 2, 80.0f * PLAY_PER_HEIGHT_UNIT, 0.03f},
     };
     int key = 1;
     for (const Part& part : parts) {
@@ -88,13 +108,26 @@ void Paddle(DataOutput& out)
         o->id = -1;
         o->transform1.Reset();
         o->transform2.Reset();
-        o->mesh = new CObject3D();
-        if (part.shape == 1)
-            o->mesh->MakeSphere(part.sx, 8);
-        else
-            o->mesh->MakeBox(part.sx, part.sy, part.sz);
-        Move(*o->mesh, part.x, 0, 0);
-        MapPlanar(*o->mesh);
+        CObject3D* mesh = o->mesh = new CObject3D();
+        if (part.shape == 1) {
+            mesh->MakeSphere(0.5f, 10);
+        } else if (part.shape == 0) {
+            mesh->MakeCylinder(1.0f, 0.5f, 12);
+        } else {
+            // A cylinder turned onto y, round in x and z.
+            mesh->MakeCylinder(1.0f, 0.5f, 16);
+            for (int i = 0; i < mesh->vertexCount; i++) {
+                Vector3 p = mesh->vertices[i].position;
+                mesh->vertices[i].position = Vector3{p.x, -p.z, p.y};
+            }
+        }
+        for (int i = 0; i < mesh->vertexCount; i++) {
+            Vector3 p = mesh->vertices[i].position;
+            p.x *= part.height;
+            p.y *= part.depth;
+            mesh->vertices[i].position = p;
+        }
+        ToPaddleUnits(*mesh);
     }
     if (!model.Save(out.Stage("3d/raquette/raquette.3d").c_str()))
         FailSource(__FILE__, __LINE__, "cannot write the paddle model");
@@ -141,16 +174,30 @@ void Ships(DataOutput& out)
     Texture(out, "3d/tourelle/tourelle.png", 128, {180, 180, 190}, {60, 60, 70}, 81);
 }
 
+// A pill along x, as long as two bricks and nearly as high as a row: the game draws falling
+// capsules in play units, spinning about x (bonus, malus) or y (gem). A ball of an odd number of
+// rings turned onto x, its two halves pulled apart.
+void CapsulePill(CObject3D& mesh, int segments)
+{
+    const float radius = 0.8f / 60.0f, half = 0.025f - radius;
+    mesh.MakeSphere(radius, segments);
+    for (int i = 0; i < mesh.vertexCount; i++) {
+        const Vector3 p = mesh.vertices[i].position;
+        const float x = p.z < 0 ? p.z - half : p.z + half;
+        mesh.vertices[i].position = Vector3{x, p.y, -p.x};
+    }
+}
+
 void Capsules(DataOutput& out)
 {
     CObject3D gem;
-    gem.MakeSphere(0.5f, 4);
+    gem.MakeSphere(0.016f, 4);
     SaveMesh(out, "3d/gems.3d", gem);
     CObject3D bonus;
-    bonus.MakeCylinder(0.4f, 0.25f, 12);
+    CapsulePill(bonus, 11);
     SaveMesh(out, "3d/bonus.3d", bonus);
     CObject3D malus;
-    malus.MakeCylinder(0.4f, 0.25f, 6);
+    CapsulePill(malus, 7);
     SaveMesh(out, "3d/malus.3d", malus);
     gem.Free();
     bonus.Free();

@@ -86,11 +86,13 @@ void PaddleSheet(DataOutput& out)
         PaddleStrip(sheet, 0, i * 24, 192, i * 24 + 20, looks[i], {250, 200, 60});
         boxes.push_back({i, 0, i * 24, 192, i * 24 + 20});
     }
-    // The laser-charge glow: drawn opaque over a black square, so no pixel mixes with the key colour.
+    // The laser-charge glow: a disc on the key colour, so only the disc shows around the paddle;
+    // its rim stays bright, as a dark rim would ring the paddle.
     for (int y = 0; y < 64; y++)
         for (int x = 192; x < 256; x++) {
-            const float k = std::max(0.0f, 1 - std::hypot(x + 0.5f - 224, y + 0.5f - 32) / 31);
-            sheet.Set(x, y, Scale(Lerp({255, 120, 20}, {255, 250, 210}, k), k * 1.3f));
+            const float k = 1 - std::hypot(x + 0.5f - 224, y + 0.5f - 32) / 31;
+            if (k > 0)
+                sheet.Set(x, y, Scale(Lerp({255, 120, 20}, {255, 250, 210}, k), std::min(1.0f, 0.6f + 0.6f * k)));
         }
     boxes.push_back({4, 192, 0, 256, 64});
     const Rgb singles[4] = {{250, 200, 60}, {170, 230, 255}, {220, 250, 255}, {200, 205, 220}};

@@ -98,8 +98,10 @@ def fill_band(layout, rng, top, rows, shape_index, value_base, hard):
             column = x * 2
             roll = rng.random()
             value = 1 + (value_base + y) % 5
+            # Indestructible bricks stand above 5000: the 3D display draws a brick of value v up
+            # to 5000 as v stacked boxes.
             if hard and roll < 0.04:
-                layout.place_mirrored(row, column, 4, 5000)
+                layout.place_mirrored(row, column, 4, 6000)
             elif hard and roll < 0.05:
                 layout.place_mirrored(row, column, 1, 20000)
             elif roll < 0.15:
@@ -126,7 +128,24 @@ def fill_band(layout, rng, top, rows, shape_index, value_base, hard):
         layout.place_mirrored(top + rows + 2, 2, 11, 2)
 
 
+def guardian_level(number, boss):
+    """The guardian's arena is the top screen, under a band of bricks. The three screens below
+    are open: the paddle climbs to the guardian at once, as the paddle advances over cleared
+    rows, and the stage ends when the guardian and the band are gone."""
+    rng = random.Random("niveau%d" % number)
+    layout = Layout()
+    fill_band(layout, rng, 1, 3, rng.randrange(len(SHAPES)), 0, False)
+    for i in range(2):
+        layout.generators.append((round(0.15 + 0.7 * i, 3), 0.3, 0, 1, (i + number) % 4))
+    layout.boss = boss
+    return layout
+
+
 def normal_level(number):
+    if number in (3, 12, 21):
+        return guardian_level(number, 1)
+    if number in (6, 18, 27):
+        return guardian_level(number, 2)
     rng = random.Random("niveau%d" % number)
     layout = Layout()
     for band in range(4):
@@ -138,10 +157,6 @@ def normal_level(number):
         x = round(0.05 + 0.9 * ((i * 7 + number) % 32) / 31, 3)
         y = round(0.2 + (i % 4) + 0.5 * rng.random(), 3)
         layout.generators.append((x, y, 0, 1, (i + number) % 4))
-    if number in (3, 12, 21):
-        layout.boss = 1
-    if number in (6, 18, 27):
-        layout.boss = 2
     return layout
 
 
@@ -167,14 +182,17 @@ def bonus_level(index):
 
 
 def ray_level(index):
+    """Single-cell bricks, one of which at a time fires rays. The stage has no ball: the laser
+    and the missiles sent back by the magnet clear it, so its bands are short and their bricks
+    take at most three hits."""
     rng = random.Random("raylevel%d" % index)
     layout = Layout()
     for band in range(4):
         top = band * 30 + 3
-        for y in range(12):
+        for y in range(5):
             for x in range(COLUMNS // 2):
-                if rng.random() < 0.35:
-                    layout.place_mirrored(top + y, x, 0 if (x + y) % 2 else 7, 1 + (x + y) % 5)
+                if rng.random() < 0.25:
+                    layout.place_mirrored(top + y, x, 0 if (x + y) % 2 else 7, 1 + (x + y) % 3)
     return layout
 
 
