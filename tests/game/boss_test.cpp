@@ -108,7 +108,6 @@ TEST(BossDefinition, FixtureBossAndMissingFile)
 TEST(BossDefinition, MechaGroups)
 {
     OpenGameDevice();
-    EnterTestFolder();
     std::vector<std::string> names;
     for (int i = 0; i < 20; ++i) names.push_back("f" + std::to_string(i));
     std::vector<const char*> pointers;
@@ -134,7 +133,6 @@ TEST(BossDefinition, MechaGroups)
 TEST(BossDefinition, EveryNativeLinksAndRuns)
 {
     OpenGameDevice();
-    EnterTestFolder();
     const std::vector<uint8_t> text = ReadFileBytes(RUVEX_SOURCE_DIR "/fuzz/corpus/boss_definition/natives.txt");
     WriteFile("data/scripts/boss4.txt", std::string(text.begin(), text.end()));
     static const char* const FRAMES[] = { "a", "b", "c" };
