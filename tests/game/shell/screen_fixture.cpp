@@ -15,6 +15,7 @@
 #include "game/shell/shell_state.h"
 #include "game/shell/user_folders.h"
 #include "platform/clock.h"
+#include "platform/cursor.h"
 #include "platform/window.h"
 #include "renderer/render_context.h"
 #include "screens2d/image_font.h"
@@ -144,10 +145,18 @@ void ShellScreenTest::WriteDataTree()
 void ShellScreenTest::StartGame()
 {
     g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
+    // The input as a new run finds it: no key or button held, the mouse not captured by play,
+    // the pointer where the platform has it.
+    g_Input = InputState {};
+    GetCursorPos(&g_Input.cursorPos);
+    g_Input.mouseX = g_Input.cursorPos.x;
+    g_Input.mouseY = g_Input.cursorPos.y;
     SetDesktopSizeOverride(960, 540);
-    // A restart keeps the window: the program opens it once.
-    if (g_MainWindow == nullptr) {
+    // A restart keeps the window: the program opens it once. A test is a run of its own, at the
+    // size set above, whatever window an earlier test left.
+    if (!windowOpened || !IsWindow(g_MainWindow)) {
         ASSERT_EQ(OpenMainWindow(nullptr, SW_SHOWNORMAL), 1);
+        windowOpened = true;
     }
     // Start-up runs the timed intro: a clock that moves 10 s a read ends it in a few frames.
     UseSteppingClock(10000000);

@@ -74,10 +74,12 @@ void UseSteppingClock(long long countsPerRead)
 
 void OpenShellDevice(int width, int height)
 {
-    // One device per test program; tests of one run share it.
-    if (g_RenderContext.device != nullptr && g_RenderContext.width == width && g_RenderContext.height == height)
-        return;
     SetDesktopSizeOverride(width, height);
+    // Tests of one run share the device while it stays as they want it: on the main window, at
+    // this size. A test that ends the game or closes the window leaves none.
+    if (g_RenderContext.device != nullptr && g_RenderContext.width == width && g_RenderContext.height == height
+        && g_MainWindow != nullptr && IsWindow(g_MainWindow) && g_RenderContext.window == g_MainWindow)
+        return;
     ASSERT_EQ(OpenMainWindow(nullptr, SW_SHOWNORMAL), 1);
     g_RenderContext.window = g_MainWindow;
     g_RenderContext.stencilEnabled = 0;
