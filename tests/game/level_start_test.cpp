@@ -65,6 +65,7 @@ constexpr int CYCLES = 300;
 
 TEST(LevelStart, SlotsStageValuesAndUnload)
 {
+    const TextureSlotsKept keptSlots;
     OpenGameDevice();
     WriteDataTree();
     LoadEnemyDefinitions();
@@ -100,6 +101,7 @@ TEST(LevelStart, SlotsStageValuesAndUnload)
 // Small data: one backdrop script, no border block, 0, 2 and 17 tiles; the level starts.
 TEST(LevelStart, SmallAndLargeBackdrops)
 {
+    const TextureSlotsKept keptSlots;
     OpenGameDevice();
     for (int tiles : { 0, 2, 17 }) {
         DataTreeOptions options;
@@ -127,6 +129,7 @@ TEST(LevelStart, SmallAndLargeBackdrops)
 // Load and unload cycles leave the slot table and the heap as the first cycle left them.
 TEST(LevelStart, CyclesAreFlat)
 {
+    const TextureSlotsKept keptSlots;
     OpenGameDevice();
     WriteDataTree();
     LoadEnemyDefinitions();
@@ -151,6 +154,7 @@ TEST(LevelStart, CyclesAreFlat)
 // does not exist. The level starts; the boss is not alive.
 TEST(LevelStart, HostileDataStarts)
 {
+    const TextureSlotsKept keptSlots;
     OpenGameDevice();
     WriteDataTree();
     LoadEnemyDefinitions();

@@ -130,6 +130,9 @@ void FillSceneTextures()
 
 namespace {
 bool g_ScenePrepared = false;
+// The slots filled before the scene's textures were: the release frees every other one, those
+// the tests filled included.
+std::vector<bool> g_SlotsBeforeScene;
 
 void FreeBoxes()
 {
@@ -249,6 +252,7 @@ void ReleaseSceneDevice()
         delete g_BoltStripMesh;
         g_BoltStripMesh = nullptr;
     }
+    if (g_ScenePrepared) FreeTexturesFilledSince(g_SlotsBeforeScene);
     g_ScenePrepared = false;
 }
 
@@ -258,6 +262,7 @@ void PrepareSceneDevice()
     bool& prepared = g_ScenePrepared;
     if (!prepared) {
         prepared = true;
+        g_SlotsBeforeScene = FilledTextureSlots();
         FillSceneTextures();
         BuildEffectMeshes();
         InitEffectTables();
