@@ -16,8 +16,8 @@ LRESULT DeviceWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 
 void OpenEditorDevice()
 {
-    // One device serves the tests of a run; a test that ends the game shuts it down, and one
-    // that opens another size changes it.
+    // A test that asks again keeps the device it has, unless something shut it down or changed
+    // its size.
     if (g_RenderContext.device != nullptr && g_RenderContext.width == EDITOR_TEST_WIDTH
         && g_RenderContext.height == EDITOR_TEST_HEIGHT)
         return;

@@ -15,7 +15,6 @@
 #include "game/shell/shell_state.h"
 #include "game/shell/user_folders.h"
 #include "platform/clock.h"
-#include "platform/cursor.h"
 #include "platform/window.h"
 #include "renderer/render_context.h"
 #include "screens2d/image_font.h"
@@ -145,12 +144,7 @@ void ShellScreenTest::WriteDataTree()
 void ShellScreenTest::StartGame()
 {
     g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
-    // The input as a new run finds it: no key or button held, the mouse not captured by play,
-    // the pointer where the platform has it.
-    g_Input = InputState {};
-    GetCursorPos(&g_Input.cursorPos);
-    g_Input.mouseX = g_Input.cursorPos.x;
-    g_Input.mouseY = g_Input.cursorPos.y;
+    ResetShellInput(); // a restart within a test is a new run too
     SetDesktopSizeOverride(960, 540);
     // A restart keeps the window: the program opens it once. A test is a run of its own, at the
     // size set above, whatever window an earlier test left.

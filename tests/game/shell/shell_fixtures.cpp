@@ -8,9 +8,11 @@
 #include "foundation/png_writer.h"
 #include "game/shell/program_entry.h"
 #include "platform/clock.h"
+#include "platform/cursor.h"
 #include "platform/window.h"
 #include "renderer/render_context.h"
 #include "screens2d/image_font.h"
+#include "screens2d/input_state.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -72,11 +74,18 @@ void UseSteppingClock(long long countsPerRead)
     SetClockSource(&source);
 }
 
+void ResetShellInput()
+{
+    g_Input = InputState {};
+    GetCursorPos(&g_Input.cursorPos);
+    g_Input.mouseX = g_Input.cursorPos.x;
+    g_Input.mouseY = g_Input.cursorPos.y;
+}
+
 void OpenShellDevice(int width, int height)
 {
     SetDesktopSizeOverride(width, height);
-    // Tests of one run share the device while it stays as they want it: on the main window, at
-    // this size. A test that ends the game or closes the window leaves none.
+    // A test that asks again keeps the device it has: on the main window, at this size.
     if (g_RenderContext.device != nullptr && g_RenderContext.width == width && g_RenderContext.height == height
         && g_MainWindow != nullptr && IsWindow(g_MainWindow) && g_RenderContext.window == g_MainWindow)
         return;

@@ -16,7 +16,6 @@
 #include "game/game_random.h"
 #include "game/main_script.h"
 #include "game/shell/end_title.h"
-#include "game/shell/frame_timer.h"
 #include "game/shell/intro_bolts.h"
 #include "game/shell/logo_intro.h"
 #include "game/shell/picture_textures.h"
@@ -134,7 +133,6 @@ TEST(ShellGolden, EndTitleForms)
     // presentation pages set their own.
     g_RenderContext.focal = 768.0f;
     UseManualClock(1000000, 1);
-    g_FrameTimerState = FrameTimerState {}; // not started yet: the first frame counts as one
     BuildEffectMeshes();
     InitTitleFonts();
     CObject3D* poses[2];
