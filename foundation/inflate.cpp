@@ -252,23 +252,47 @@ bool ReadDynamicTables(BitReader& br) {
            BuildTable(lengths + litCount, distCount, Alphabet::DIST, DIST_BITS, g_DistTable, DIST_TABLE_SIZE);
 }
 
+// Takes the next literal/length code from the stream and returns its table entry; for a length,
+// lengthExtra gets the value of its extra bits, taken too.
+inline uint32_t TakeLitLen(BitReader& br, const uint32_t* litLen, uint32_t& lengthExtra) {
+    uint32_t e = litLen[br.Peek(LITLEN_BITS)];
+    if (e & ENTRY_SUBTABLE) {
+        br.Drop(LITLEN_BITS);
+        e = litLen[(e >> 16) + br.Peek((e >> 8) & 0xF)];
+    }
+    lengthExtra = br.Peek(e & 0xFF) >> ((e >> 8) & 0xF);
+    br.Drop(e & 0xFF);
+    return e;
+}
+
+// Takes a match's distance code and extra bits; 0 for a code the table does not hold.
+inline uint32_t TakeDistance(BitReader& br, const uint32_t* dist) {
+    uint32_t e = dist[br.Peek(DIST_BITS)];
+    if (e & ENTRY_SUBTABLE) {
+        br.Drop(DIST_BITS);
+        e = dist[(e >> 16) + br.Peek((e >> 8) & 0xF)];
+    }
+    if (e & ENTRY_INVALID) return 0;
+    const uint32_t distance = (e >> 16) + (br.Peek(e & 0xFF) >> ((e >> 8) & 0xF));
+    br.Drop(e & 0xFF);
+    return distance;
+}
+
 enum class BlockEnd { END_OF_BLOCK, LIMIT, FAILED };
 
 // Decodes the symbols of one compressed block until its end-of-block code or the output limit.
+// The symbol that meets the limit is taken whole; beyond gets the bytes of it that did not fit.
 BlockEnd DecodeSymbols(BitReader& br, const uint32_t* litLen, const uint32_t* dist, uint8_t* start, uint8_t*& out,
-                       uint8_t* outEnd) {
+                       uint8_t* outEnd, uint32_t& beyond) {
     for (;;) {
         if (!br.Refill()) return BlockEnd::FAILED;
-        uint32_t e = litLen[br.Peek(LITLEN_BITS)];
-        if (e & ENTRY_SUBTABLE) {
-            br.Drop(LITLEN_BITS);
-            e = litLen[(e >> 16) + br.Peek((e >> 8) & 0xF)];
-        }
-        // For a length, its extra bits (nothing for the other kinds).
-        const uint32_t lengthExtra = br.Peek(e & 0xFF) >> ((e >> 8) & 0xF);
-        br.Drop(e & 0xFF);
+        uint32_t lengthExtra;
+        uint32_t e = TakeLitLen(br, litLen, lengthExtra);
         if (e & ENTRY_LITERAL) {
-            if (out == outEnd) return BlockEnd::LIMIT;
+            if (out == outEnd) {
+                beyond = 1;
+                return BlockEnd::LIMIT;
+            }
             *out++ = static_cast<uint8_t>(e >> 16);
             // A second literal often follows within the bits already loaded.
             if (br.count >= MAX_CODE_BITS) {
@@ -286,21 +310,15 @@ BlockEnd DecodeSymbols(BitReader& br, const uint32_t* litLen, const uint32_t* di
         // A match: its length, then its distance code and extra bits (at most 48 bits in all,
         // covered by one refill).
         const uint32_t length = (e >> 16) + lengthExtra;
-        e = dist[br.Peek(DIST_BITS)];
-        if (e & ENTRY_SUBTABLE) {
-            br.Drop(DIST_BITS);
-            e = dist[(e >> 16) + br.Peek((e >> 8) & 0xF)];
-        }
-        if (e & ENTRY_INVALID) return BlockEnd::FAILED;
-        const uint32_t distance = (e >> 16) + (br.Peek(e & 0xFF) >> ((e >> 8) & 0xF));
-        br.Drop(e & 0xFF);
-        if (distance > static_cast<size_t>(out - start)) return BlockEnd::FAILED;
+        const uint32_t distance = TakeDistance(br, dist);
+        if (distance == 0 || distance > static_cast<size_t>(out - start)) return BlockEnd::FAILED;
 
         const size_t room = static_cast<size_t>(outEnd - out);
         const uint8_t* from = out - distance;
         if (length > room) {
             for (size_t i = 0; i < room; i++) out[i] = from[i];
             out = outEnd;
+            beyond = length - static_cast<uint32_t>(room);
             return BlockEnd::LIMIT;
         }
         uint8_t* const stop = out + length;
@@ -484,9 +502,93 @@ FastEnd DecodeSymbolsFast(BitReader& br, const uint32_t* litLen, const uint32_t*
     return DecodeSymbolsFastBody(br, litLen, dist, start, out, outEnd);
 }
 
-}  // namespace
+// Walks the symbols of a compressed block to its end-of-block code without writing them, for a
+// stream whose output already filled the limit; produced counts every byte the stream has
+// given so far, and is the reach of a match. Fails on what DecodeSymbols refuses.
+bool SkipSymbols(BitReader& br, const uint32_t* litLen, const uint32_t* dist, uint64_t& produced) {
+    for (;;) {
+        if (!br.Refill()) return false;
+        uint32_t lengthExtra;
+        const uint32_t e = TakeLitLen(br, litLen, lengthExtra);
+        if (e & ENTRY_LITERAL) {
+            produced++;
+            continue;
+        }
+        if (e & ENTRY_END) return br.Intact();
+        if (e & ENTRY_INVALID) return false;
+        const uint32_t distance = TakeDistance(br, dist);
+        if (distance == 0 || distance > produced) return false;
+        produced += (e >> 16) + lengthExtra;
+    }
+}
 
-int InflateRaw(const unsigned char* source, unsigned int sourceLength, unsigned char* destination) {
+// Where the block loop of one stream stands.
+struct StreamPosition {
+    bool final = false;        // the current (or last) block is the final one
+    bool insideBlock = false;  // the limit was reached inside a compressed block
+    const uint32_t* litLen = nullptr;
+    const uint32_t* dist = nullptr;
+};
+
+// What a failure at the reader's position means: the stream was cut when bits past the end of
+// the source were needed, else it is malformed.
+int Failure(const BitReader& br) { return br.Intact() ? -1 : INFLATE_STREAM_CUT; }
+
+// Reads a stored block's header at the next byte boundary and moves the reader past its data.
+// Returns 0, -1 (LEN and NLEN disagree) or INFLATE_STREAM_CUT (the block runs past the source).
+int TakeStoredBlock(BitReader& br, const uint8_t** data, unsigned int* length) {
+    br.Drop(br.count & 7);
+    if (!br.Intact()) return INFLATE_STREAM_CUT;
+    const uint8_t* p = br.in - (br.count / 8 - br.overrun);
+    const size_t available = static_cast<size_t>(br.end - p);
+    if (available < 4) return INFLATE_STREAM_CUT;
+    const unsigned int len = p[0] | p[1] << 8;
+    const unsigned int nlen = p[2] | p[3] << 8;
+    if ((len ^ 0xFFFFu) != nlen) return -1;
+    if (available - 4 < len) return INFLATE_STREAM_CUT;
+    *data = p + 4;
+    *length = len;
+    br = BitReader{p + 4 + len, br.end, 0, 0, 0};
+    return 0;
+}
+
+// Reads the rest of a stream whose output filled the limit, to the end of its final block,
+// writing nothing; produced is what the stream has given so far. Returns 0 when the stream
+// ends there, else what Failure says.
+int ReadToStreamEnd(BitReader& br, StreamPosition at, uint64_t produced) {
+    for (;;) {
+        if (at.insideBlock) {
+            if (!SkipSymbols(br, at.litLen, at.dist, produced)) return Failure(br);
+            at.insideBlock = false;
+        }
+        if (at.final) return 0;
+        if (!br.Refill() || !br.Intact()) return INFLATE_STREAM_CUT;
+        at.final = br.Take(1) != 0;
+        const uint32_t type = br.Take(2);
+        if (type == 0) {
+            const uint8_t* data;
+            unsigned int length;
+            const int stored = TakeStoredBlock(br, &data, &length);
+            if (stored != 0) return stored;
+            produced += length;
+            continue;
+        }
+        at.litLen = g_FixedLitLenTable;
+        at.dist = g_FixedDistTable;
+        if (type == 2) {
+            if (!ReadDynamicTables(br)) return Failure(br);
+            at.litLen = g_LitLenTable;
+            at.dist = g_DistTable;
+        } else if (type != 1) {
+            return -1;
+        }
+        at.insideBlock = true;
+    }
+}
+
+// The block loop of both entry points. With toEnd, a stream that fills the limit is read on to
+// its end, and a cut stream gives INFLATE_STREAM_CUT; without it every failure gives -1.
+int Inflate(const unsigned char* source, unsigned int sourceLength, unsigned char* destination, bool toEnd) {
     const unsigned int limit = g_InflateOutputLimit;
     if (limit == 0) return 0;
     if (!g_FixedTablesReady) BuildFixedTables();
@@ -494,46 +596,72 @@ int InflateRaw(const unsigned char* source, unsigned int sourceLength, unsigned 
     BitReader br{source, source + sourceLength, 0, 0, 0};
     uint8_t* out = destination;
     uint8_t* const outEnd = destination + limit;
-    bool final = false;
-    while (!final && out < outEnd) {
-        if (!br.Refill() || !br.Intact()) return -1;
-        final = br.Take(1) != 0;
+    StreamPosition at;
+    uint32_t beyond = 0;  // bytes of the last block or symbol that did not fit
+    int failure = 0;
+    while (!at.final && out < outEnd) {
+        if (!br.Refill() || !br.Intact()) {
+            failure = INFLATE_STREAM_CUT;
+            break;
+        }
+        at.final = br.Take(1) != 0;
         const uint32_t type = br.Take(2);
         if (type == 0) {
             // Stored: skip to the byte boundary, read LEN and its complement, copy LEN bytes.
-            br.Drop(br.count & 7);
-            if (!br.Intact()) return -1;
-            const uint8_t* p = br.in - (br.count / 8 - br.overrun);
-            const size_t available = static_cast<size_t>(br.end - p);
-            if (available < 4) return -1;
-            const unsigned int len = p[0] | p[1] << 8;
-            const unsigned int nlen = p[2] | p[3] << 8;
-            if ((len ^ 0xFFFFu) != nlen || available - 4 < len) return -1;
-            p += 4;
+            const uint8_t* data;
+            unsigned int len;
+            failure = TakeStoredBlock(br, &data, &len);
+            if (failure != 0) break;
             const size_t room = static_cast<size_t>(outEnd - out);
             const size_t n = len < room ? len : room;
-            memcpy(out, p, n);
+            memcpy(out, data, n);
             out += n;
-            br = BitReader{p + len, br.end, 0, 0, 0};
+            beyond = len - static_cast<unsigned int>(n);
             continue;
         }
-        const uint32_t* litLen = g_FixedLitLenTable;
-        const uint32_t* dist = g_FixedDistTable;
+        at.litLen = g_FixedLitLenTable;
+        at.dist = g_FixedDistTable;
         if (type == 2) {
-            if (!ReadDynamicTables(br)) return -1;
-            litLen = g_LitLenTable;
-            dist = g_DistTable;
+            if (!ReadDynamicTables(br)) {
+                failure = Failure(br);
+                break;
+            }
+            at.litLen = g_LitLenTable;
+            at.dist = g_DistTable;
         } else if (type != 1) {
-            return -1;
+            failure = -1;
+            break;
         }
-        const FastEnd fastEnd = DecodeSymbolsFast(br, litLen, dist, destination, out, outEnd);
-        if (fastEnd == FastEnd::FAILED) return -1;
+        const FastEnd fastEnd = DecodeSymbolsFast(br, at.litLen, at.dist, destination, out, outEnd);
+        if (fastEnd == FastEnd::FAILED) {
+            failure = -1;
+            break;
+        }
         if (fastEnd == FastEnd::END_OF_BLOCK) continue;
-        const BlockEnd end = DecodeSymbols(br, litLen, dist, destination, out, outEnd);
-        if (end == BlockEnd::FAILED || !br.Intact()) return -1;
-        if (end == BlockEnd::LIMIT) break;
+        const BlockEnd end = DecodeSymbols(br, at.litLen, at.dist, destination, out, outEnd, beyond);
+        if (end == BlockEnd::FAILED || !br.Intact()) {
+            failure = Failure(br);
+            break;
+        }
+        if (end == BlockEnd::LIMIT) {
+            at.insideBlock = true;
+            break;
+        }
     }
+    if (failure == 0 && toEnd && out == outEnd && (!at.final || at.insideBlock))
+        failure = ReadToStreamEnd(br, at, uint64_t{limit} + beyond);
+    if (failure != 0) return toEnd ? failure : -1;
     return static_cast<int>(out - destination);
+}
+
+}  // namespace
+
+int InflateRaw(const unsigned char* source, unsigned int sourceLength, unsigned char* destination) {
+    return Inflate(source, sourceLength, destination, false);
+}
+
+int InflateRawWhole(const unsigned char* source, unsigned int sourceLength, unsigned char* destination) {
+    return Inflate(source, sourceLength, destination, true);
 }
 
 int InflateZlib(const unsigned char* source, unsigned int sourceLength, unsigned char* destination) {

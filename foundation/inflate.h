@@ -20,3 +20,12 @@ int InflateRaw(const unsigned char* source, unsigned int sourceLength, unsigned 
 // The same for a zlib stream: the two header bytes are skipped unexamined and the Adler-32
 // checksum after the data is not read.
 int InflateZlib(const unsigned char* source, unsigned int sourceLength, unsigned char* destination);
+
+// What InflateRawWhole returns for a stream that needs more bits than the source holds.
+constexpr int INFLATE_STREAM_CUT = -2;
+
+// InflateRaw for callers that need the whole stream sound: a stream that fills the limit is
+// read on, without writing, to the end of its final block (what it would decode past the limit
+// is left out). Returns the count as InflateRaw does, INFLATE_STREAM_CUT when the source ends
+// before the final block does (before or after the limit) and -1 for any other damage.
+int InflateRawWhole(const unsigned char* source, unsigned int sourceLength, unsigned char* destination);

@@ -269,13 +269,19 @@ static const char* DecodePng(Image* image, char mode, const PngLoadRules& rules)
     if (!work.inflated)
         return "out of memory";
 
-    // The zlib header (2 bytes) is skipped unexamined; the data must fill every row.
+    // The zlib header (2 bytes) is skipped unexamined. The data must fill every row, and the
+    // compressed stream must end within the image data: a stream cut short is damage even
+    // when the rows are already full. What the stream holds after the last row is left out.
     g_InflateOutputLimit = unsigned(inflatedSize);
     g_InflateNodeCount = 0;
-    const int produced = InflateRaw(stream + 2, unsigned(streamLength - 2), work.inflated);
+    const int produced = InflateRawWhole(stream + 2, unsigned(streamLength - 2), work.inflated);
     g_InflateNodeCount = 0;
-    if (produced < 0 || uint64_t(produced) != inflatedSize)
-        return "corrupt or incomplete image data";
+    if (produced == INFLATE_STREAM_CUT)
+        return "the compressed image data is cut off before the end of its stream";
+    if (produced < 0)
+        return "corrupt image data";
+    if (uint64_t(produced) != inflatedSize)
+        return "the image data ends before the last row";
 
     // Each row in order: take its filter-type byte, move its bytes down over the filter-type
     // bytes before it (so the filtered rows lie end to end), and reconstruct it in place, where

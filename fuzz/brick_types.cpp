@@ -1,5 +1,6 @@
-// Brick-type text through the brick-type keyword table as the loader reads it, then the type
-// list, every size rule over the types read, and a box mesh for each defined type.
+// Brick-type text through the brick-type keyword table as the loader reads it, the check of its
+// boxes, then the type list, every size rule over the types read, and a box mesh for each
+// defined type.
 #include <cstdint>
 
 #include <sanitizer/lsan_interface.h>
@@ -20,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     __lsan_disable();
     ReadDefinitionStream(&stream, g_BrickTypeKeywords);
     __lsan_enable();
+    CheckBrickTypes("fuzz input");
     EndBrickTypeRead();
     stream.Close();
     FillBrickTypeList();

@@ -1,4 +1,5 @@
-// The raw inflater and the zlib wrapper over any bytes: never outside their buffers.
+// The raw inflater, its whole-stream form and the zlib wrapper over any bytes: never outside
+// their buffers; the whole-stream form gives what the plain one gives, or refuses the stream.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -13,6 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_InflateOutputLimit = limit;
     const int n = InflateRaw(data + 2, static_cast<unsigned int>(size - 2), out.data());
     if (n > static_cast<int>(limit)) __builtin_trap();
+    g_InflateOutputLimit = limit;
+    const int whole = InflateRawWhole(data + 2, static_cast<unsigned int>(size - 2), out.data());
+    if (whole >= 0 ? whole != n : whole != -1 && whole != INFLATE_STREAM_CUT) __builtin_trap();
     g_InflateOutputLimit = limit;
     InflateZlib(data + 2, static_cast<unsigned int>(size - 2), out.data());
     return 0;

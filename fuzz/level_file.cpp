@@ -1,6 +1,6 @@
-// Level files: arbitrary bytes loaded as a level file, then, loaded or not, taken as a level image
-// (the editor's or play's record after any change) through the renumbering, the brick instances
-// with their updates, and the grid operations on every cell.
+// Level files: arbitrary bytes loaded as a level file (with the check of its generators), then,
+// loaded or not, taken as a level image (the editor's or play's record after any change) through
+// the renumbering, the brick instances with their updates, and the grid operations on every cell.
 #include <cstdint>
 #include <cstring>
 
@@ -10,6 +10,7 @@
 #include "game/brick_types.h"
 #include "game/game_state.h"
 #include "game/level_file.h"
+#include "game/level_generators.h"
 #include "game/play_lists.h"
 #include "game/shadow_map.h"
 
@@ -40,6 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         memset(&g_Level, 0xFF, sizeof g_Level);
         memcpy(&g_Level, data, size < sizeof g_Level ? size : sizeof g_Level);
         RenumberBricks(&g_Level, 0);
+    } else {
+        CheckLevelGenerators(&g_Level, path.c_str(), 4);
     }
     g_LevelReference = g_Level;
 

@@ -1,5 +1,6 @@
 // The saved files of the player: the same bytes read as config.txt, config2.txt and
-// highscores.dat; every name stays terminated.
+// highscores.dat; every setting stays in its range, every name terminated and every score entry
+// printable with a score of at least 0.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "fuzz_temp_file.h"
+#include "game/game_config.h"
 #include "game/shell/config_files.h"
 #include "game/shell/high_scores.h"
 #include "game/shell/user_folders.h"
@@ -25,6 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         !WriteFuzzFile(g_HighScoresPath, data, size))
         return 0;
     LoadCONFIG();
+    const GameConfig& c = g_Config;
+    if (c.resolution < 0 || c.resolution > 9 || (c.soundCard | c.sound | c.music | c.flatDisplay | c.collision | c.tekno) > 1 ||
+        (c.soundCard | c.sound | c.music | c.tekno) < 0 || c.volume < 0 || c.volume > 10 || c.language < 0)
+        abort();
     LoadShortConfig();
     if (strlen(g_PlayerName) >= PLAYER_NAME_SIZE)
         abort();
@@ -32,8 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LoadHighScores();
     for (const HighScoreTable& table : g_HighScores) {
         for (const HighScoreEntry& entry : table) {
-            if (strlen(entry.name) >= HIGH_SCORE_NAME_SIZE)
+            if (strlen(entry.name) >= HIGH_SCORE_NAME_SIZE || entry.score < 0)
                 abort();
+            for (const char* p = entry.name; *p; p++) {
+                if ((unsigned char)*p < 0x20 || ((unsigned char)*p >= 0x7F && (unsigned char)*p < 0xA0))
+                    abort();
+            }
         }
     }
     return 0;

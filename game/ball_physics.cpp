@@ -4,6 +4,7 @@
 
 #include "game/boss_definition.h"
 #include "game/enemy_definitions.h"
+#include "game/game_config.h"
 #include "game/game_random.h"
 #include "game/game_sounds.h"
 #include "game/game_state.h"
@@ -271,7 +272,7 @@ void MovePiece(GameBall& b, float h)
     } else if (p.x > 0.99f && b.vx > 0.0f) {
         p.x = 0.99f, b.vx = -b.vx, wall = true;
     }
-    if (g_CollisionTopOfScreen != 0 && p.y < g_BallTopLine && b.vy < 0.0f) {
+    if (g_Config.collision != 0 && p.y < g_BallTopLine && b.vy < 0.0f) {
         p.y = g_BallTopLine + 0.01f, b.vy = -b.vy, wall = true;
     }
     if (p.y < 0.0f && b.vy < 0.0f) {

@@ -242,6 +242,10 @@ void LoadBossDefinition(const char* path)
         g_Boss.animFrame = -2;
     }
     g_Boss.Tir = 1;
+    if (read && g_Scale <= 0) {
+        fprintf(stderr, "boss: %s has SCALE %d, not above 0; 1000 used\n", path, g_Scale);
+        g_Scale = 1000;
+    }
     if (g_GroupModels[0]) {
         const float scale = (float)g_Scale / 1000.0f;
         for (int g = 0; g < BOSS_GROUPS; ++g) {
@@ -259,6 +263,8 @@ void LoadBossDefinition(const char* path)
     }
     // Satellites count only when their meshes loaded.
     int satellites = g_SatCount < 0 ? 0 : (g_SatCount > 2 ? 2 : g_SatCount);
+    if (satellites != g_SatCount)
+        fprintf(stderr, "boss: %s asks for %d satellites; %d used\n", path, g_SatCount, satellites);
     const bool sat1 = satellites >= 1 && g_Sat10 && LoadMeshPair(g_Sat10, g_Sat11, g_BossSat1Meshes, "satellite 1");
     const bool sat2 = satellites >= 2 && sat1 && g_Sat20 && LoadMeshPair(g_Sat20, g_Sat21, g_BossSat2Meshes, "satellite 2");
     satellites = sat2 ? 2 : (sat1 ? 1 : 0);

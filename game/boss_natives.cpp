@@ -1,9 +1,11 @@
-// The natives the boss script calls, on g_Boss; angles in degrees, results truncated.
+// The natives the boss script calls, on g_Boss; angles in degrees, results truncated as the
+// scripts truncate (a NaN gives 0, a value beyond the int range its end).
 #include <cmath>
 
 #include "game/boss_definition.h"
 #include "game/game_random.h"
 #include "game/play_records.h"
+#include "scripts/script_program.h"
 
 static const float PI = 3.14159265358979f;
 static const float DEGREES = 180.0f / PI;
@@ -17,7 +19,7 @@ static float AngleOf(float dx, float dy)
 // Half the gap between the heading and a target angle, signed towards the target.
 static int HalfTurn(float heading, float target)
 {
-    const int step = (int)(fabsf(heading - target) * 0.5f);
+    const int step = ScriptTruncate(fabsf(heading - target) * 0.5f);
     return target > heading ? step : -step;
 }
 
@@ -51,13 +53,14 @@ static float DestinationAngle()
     return AngleOf(dx, dy);
 }
 
-int BossNativeOrientation() { return (int)DestinationAngle(); }
+int BossNativeOrientation() { return ScriptTruncate(DestinationAngle()); }
 
 int BossNativeOrientationDest()
 {
     const float a = DestinationAngle();
-    if (std::abs((int)(g_Boss.rz - a)) >= 180) return (int)(360.0f - a);
-    return (int)a;
+    // The truncation of the gap reaches 180 in size exactly when the gap does.
+    if (fabsf(g_Boss.rz - a) >= 180.0f) return ScriptTruncate(360.0f - a);
+    return ScriptTruncate(a);
 }
 
 int BossNativeLookAt(float x, float y)
@@ -69,7 +72,7 @@ int BossNativeLookAt(float x, float y)
     else a = dx > 0.0f ? -90.0f : 90.0f;
     const float h = g_Boss.rz > 180.0f ? g_Boss.rz - 360.0f : g_Boss.rz;
     const float target = a > 180.0f ? a - 360.0f : a;
-    const int step = (int)(fabsf(h - target) * 0.5f);
+    const int step = ScriptTruncate(fabsf(h - target) * 0.5f);
     return target > g_Boss.rz ? step : -step;
 }
 
@@ -85,8 +88,8 @@ int BossNativeLookAt90(float x, float y)
 {
     const float dx = x - g_Boss.x, dy = y - g_Boss.y;
     int r;
-    if (dy > 0.0f) r = (int)atanf(dx / dy);
-    else if (dy < 0.0f) r = (int)(atanf(dx / dy) + PI);
+    if (dy > 0.0f) r = ScriptTruncate(atanf(dx / dy));
+    else if (dy < 0.0f) r = ScriptTruncate(atanf(dx / dy) + PI);
     else r = dx <= 0.0f ? 1 : -1;
     const int d = (int)((float)r * 180.0f / -PI);
     const int target = (90 - d) % 360;

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <algorithm>
+#include <string>
 
 #include "foundation/image.h"
 #include "foundation/image_by_name.h"
@@ -132,10 +134,35 @@ void FillBrickTypeList()
     }
 }
 
+int CheckBrickTypes(const char* path)
+{
+    std::string unusable;
+    int usable = 0, leftOut = 0;
+    for (int type = 0; type < BRICK_TYPE_COUNT; ++type) {
+        SpriteFrame& sprite = g_BrickSprites[type];
+        if (sprite.slot != 1) continue;
+        const float w = sprite.u1 - sprite.u0, h = sprite.v1 - sprite.v0;
+        if (std::isfinite(w) && std::isfinite(h) && w > 0.0f && h > 0.0f) {
+            ++usable;
+            continue;
+        }
+        sprite.slot = 0;
+        unusable += (leftOut++ == 0 ? "" : ", ") + std::to_string(type);
+    }
+    if (usable == 0) {
+        fprintf(stderr, "brick types: %s defines no brick type with a usable box; no brick is drawn\n", path);
+    } else if (!unusable.empty()) {
+        fprintf(stderr, "brick types: %s: %s %s %s no usable box; left out\n", path, leftOut == 1 ? "type" : "types",
+            unusable.c_str(), leftOut == 1 ? "has" : "have");
+    }
+    return usable;
+}
+
 void LoadBrickTypes(int loadAll)
 {
     BeginBrickTypeRead();
-    ReadDefinitionFile(g_BrickTypeKeywords, BRICK_TYPE_FILE);
+    // A file that does not open is reported by the reader.
+    if (ReadDefinitionFile(g_BrickTypeKeywords, BRICK_TYPE_FILE)) CheckBrickTypes(BRICK_TYPE_FILE);
     EndBrickTypeRead();
     LoadBrickImages(g_Config.flatDisplay != 0 || loadAll != 0 ? g_BrickImagesFlat : g_BrickImages3D);
     FillBrickTypeList();

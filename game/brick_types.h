@@ -53,6 +53,10 @@ void LoadBrickTypes(int loadAll);
 void BeginBrickTypeRead();
 void EndBrickTypeRead();
 void FillBrickTypeList();
+// Between the read and the type list: a defined type whose box is not a rectangle of some width
+// and height (zero, negative or not a number) is left out. One line on stderr names `path` when
+// any was, or when no usable type remains. Returns the number of usable types.
+int CheckBrickTypes(const char* path);
 // Releases the box objects and meshes when they were built.
 void UnloadBrickTypes();
 // A box of the given size: 24 vertices, 12 faces, every side showing the texture rectangle of

@@ -213,6 +213,12 @@ int LoadEnemyType(int t, const char* path)
     return 1;
 }
 
+int DefinedEnemyTypes()
+{
+    const int count = g_MainScript.enemyTypeCount;
+    return count < 0 ? 0 : (count > MAX_ENEMY_TYPES ? MAX_ENEMY_TYPES : count);
+}
+
 void LoadEnemyDefinitions()
 {
     ReadMainScript();

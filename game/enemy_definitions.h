@@ -20,6 +20,8 @@ extern CScriptProgram g_EnemyScripts[MAX_ENEMY_TYPES];
 // 1 for a type that loaded whole (script linked, meshes present): only these spawn.
 extern int g_EnemyTypeUsable[MAX_ENEMY_TYPES];
 extern int g_EnemyTypeLoadedCount;
+// The enemy types the main script defines (BUIBUI NBRE), within 0..MAX_ENEMY_TYPES.
+int DefinedEnemyTypes();
 extern int g_EnemyTypeLife[MAX_ENEMY_TYPES];
 extern int g_EnemyTypeShot[MAX_ENEMY_TYPES];
 // Meshes kept of a model type (at most 16), or -1 for a two-mesh type; the second array is the

@@ -4,6 +4,7 @@
 #include "game/enemy_definitions.h"
 #include "game/game_random.h"
 #include "game/play_records.h"
+#include "scripts/script_program.h"
 
 static const float PI = 3.14159265358979f;
 
@@ -11,6 +12,14 @@ static EnemyInstance* Current()
 {
     if (g_CurrentEnemy < 0 || g_CurrentEnemy >= MAX_ENEMIES) return nullptr;
     return &g_Enemies[g_CurrentEnemy];
+}
+
+// The cell index of a script position along an axis of `size` cells, truncated as the scripts
+// truncate (NaN gives 0); a position beyond the grid counts as the cell just outside its edge.
+static int CellCoordinate(float v, int size)
+{
+    const int c = ScriptTruncate(v);
+    return c < -1 ? -1 : (c > size ? size : c);
 }
 
 static bool CellHoldsBrick(int column, int row)
@@ -30,7 +39,7 @@ int EnemyNativeCollision()
         float y = e->y + 0.012f * (float)OFFSETS[p][1];
         if (y > 3.7f) y = 3.7f;
         if (y < g_Scroll - 0.1f) g_CollisionTopOfScreen = 1;
-        if (CellHoldsBrick((int)(x * 40.0f), (int)(y * 30.0f))) return p;
+        if (CellHoldsBrick(CellCoordinate(x * 40.0f, GRID_COLUMNS), CellCoordinate(y * 30.0f, GRID_ROWS))) return p;
         int result = -1;
         if (x < 0.0f) result = 4;
         if (x > 1.0f) result = 5;
@@ -47,7 +56,7 @@ int EnemyNativeDestination()
     if (e == nullptr) return 0;
     static const int STEP[4][2] = { { 1, 0 }, { -1, 0 }, { 0, 1 }, { 0, -1 } };
     static const int OPPOSITE[4] = { 1, 0, 3, 2 };
-    int column = (int)(e->x * 40.0f), row = (int)(e->y * 30.0f);
+    int column = CellCoordinate(e->x * 40.0f, GRID_COLUMNS), row = CellCoordinate(e->y * 30.0f, GRID_ROWS);
     const int c = GameRand() % 4;
     int previous = -1;
     for (int i = 0; i < ENEMY_WAYPOINTS; ++i) {
@@ -110,7 +119,7 @@ static int TurnStep(float rz, float dx, float dy)
     else if (dy < 0.0f) a = atanf(-(dx / dy)) + PI;
     else a = dx > 0.0f ? -PI / 2.0f : PI / 2.0f;
     a = a * 180.0f / PI;
-    const int step = (int)(fabsf(rz - a) * 0.5f);
+    const int step = ScriptTruncate(fabsf(rz - a) * 0.5f);
     return rz < a ? step : -step;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/file_paths.h"
+#include "platform/saved_file.h"
 #include "game/brick_size.h"
 
 // Scratch grids of the renumbering: the type and value of every cell, column-major.
@@ -109,25 +110,26 @@ int LoadLevelFile(LevelData* level, FILE* file, const char* name)
 int SaveLevelFile(const char* path, LevelData* level)
 {
     RenumberBricks(level, 0);
-    // Written to a temporary file beside the target and renamed over it once complete, so a
-    // failed save leaves the former file whole.
+    // Saved through a temporary file that is renamed over the target once complete and synced,
+    // so a failed or interrupted save leaves the former file whole.
     char resolved[4096];
     if (ResolveDataPath(path, resolved, sizeof resolved) < 0) {
         fprintf(stderr, "level: cannot write %s\n", path);
         return 0;
     }
-    const std::string target = resolved;
-    const std::string temporary = target + ".tmp";
-    FILE* file = fopen(temporary.c_str(), "wb");
+    SavedFile save;
+    FILE* file = SavedFileBegin(&save, resolved);
     if (file == nullptr) {
         fprintf(stderr, "level: cannot create %s\n", path);
         return 0;
     }
-    const bool written = fwrite(level, 1, sizeof(LevelData), file) == sizeof(LevelData) && fflush(file) == 0;
-    const bool closed = fclose(file) == 0;
-    if (!written || !closed || rename(temporary.c_str(), target.c_str()) != 0) {
+    if (fwrite(level, 1, sizeof(LevelData), file) != sizeof(LevelData)) {
+        SavedFileAbort(&save);
         fprintf(stderr, "level: cannot write %s\n", path);
-        remove(temporary.c_str());
+        return 0;
+    }
+    if (SavedFileCommit(&save) != 1) {
+        fprintf(stderr, "level: cannot write %s\n", path);
         return 0;
     }
     return 1;

@@ -16,6 +16,7 @@
 #include "game/game_state.h"
 #include "game/game_textures.h"
 #include "game/level_file.h"
+#include "game/level_generators.h"
 #include "game/level_sequence.h"
 #include "game/main_script.h"
 #include "game/paddle.h"
@@ -23,6 +24,7 @@
 #include "game/shadow_map.h"
 #include "mesh/object3d.h"
 #include "models/simple_mesh.h"
+#include "platform/file_paths.h"
 #include "renderer/render_context.h"
 #include "renderer/render_object.h"
 #include "renderer/texture_manager.h"
@@ -251,9 +253,11 @@ void StartLevel(const char* name)
     char path[2200];
     snprintf(path, sizeof path, "%s%s", g_LevelFolder, name);
     for (LevelData* level : { &g_Level, &g_LevelReference }) {
-        FILE* file = fopen(path, "rb");
+        FILE* file = OpenDataFile(path, "rb");
         if (file == nullptr) continue;
-        LoadLevelFile(level, file, path); // closes the file
+        // LoadLevelFile closes the file; the generators play uses are those of g_Level.
+        if (LoadLevelFile(level, file, path) != 0 && level == &g_Level)
+            CheckLevelGenerators(level, path, DefinedEnemyTypes());
     }
     // 11.
     ClearShadowMap();

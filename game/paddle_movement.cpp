@@ -5,6 +5,7 @@
 
 #include "game/brick_grid.h"
 #include "game/enemy_definitions.h"
+#include "game/game_config.h"
 #include "game/game_sounds.h"
 #include "game/game_state.h"
 #include "game/hit_rules.h"
@@ -213,7 +214,7 @@ void UpdatePaddleShots(float factor)
                 ShotHitsEnemy(hit, shot.x, shot.y);
                 remove = true;
             } else {
-                remove = shot.active == 0 || shot.y < 0.0f || (g_CollisionTopOfScreen != 0 && shot.y < g_Scroll - 0.2f);
+                remove = shot.active == 0 || shot.y < 0.0f || (g_Config.collision != 0 && shot.y < g_Scroll - 0.2f);
             }
         }
         if (remove) {
@@ -228,7 +229,7 @@ void MoveLaserSubStep(float h)
 {
     if (g_LaserActive == 0) return;
     g_LaserY -= LASER_SPEED * h;
-    if (g_LaserY < 0.0f || (g_CollisionTopOfScreen != 0 && g_LaserY < g_Scroll - 0.2f)) {
+    if (g_LaserY < 0.0f || (g_Config.collision != 0 && g_LaserY < g_Scroll - 0.2f)) {
         g_LaserActive = 0;
         return;
     }

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "game/enemy_definitions.h"
+#include "game/game_config.h"
 #include "game/game_state.h"
 #include "game/paddle.h"
 #include "game/play_frame_state.h"
@@ -42,7 +42,7 @@ PlayCameraView UpdatePlayCamera(bool playFrame, float factor, int screenWidth, i
         span = (g_LevelIntroSweep + 1.0f / 6.0f - g_Scroll) * 1.1f;
         depth = (g_LevelIntroSweep - g_Scroll) * 1.1f;
     } else {
-        const float margin = playFrame && g_CollisionTopOfScreen != 0 ? 0.4f : 0.1f;
+        const float margin = playFrame && g_Config.collision != 0 ? 0.4f : 0.1f;
         float leadingY = 0.0f, speed = 0.0f;
         if (FindLeadingBall(playFrame, &leadingY, &speed)) {
             if (g_Scroll > leadingY + margin) g_Scroll -= speed * factor;

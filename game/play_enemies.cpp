@@ -1,6 +1,7 @@
 #include "game/play_enemies.h"
 
 #include "game/enemy_definitions.h"
+#include "game/game_config.h"
 #include "game/game_random.h"
 #include "game/game_sounds.h"
 #include "game/game_state.h"
@@ -125,7 +126,7 @@ void UpdateEnemies(float factor)
         g_CurrentEnemy = i;
         // A type that did not load whole has no LOOP to run.
         if (TypeRuns(e.enemyType)) g_EnemyScripts[e.enemyType].RunLoop(&e);
-        const bool onScreen = !(g_CollisionTopOfScreen != 0 && e.y < g_Scroll - 0.1f);
+        const bool onScreen = !(g_Config.collision != 0 && e.y < g_Scroll - 0.1f);
         Shoot(e, onScreen);
         Animate(e, factor);
         if (PointInsideGrownPaddle(g_Paddle, e.zoom * 0.025f, e.x, e.y)) {

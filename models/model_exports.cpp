@@ -199,7 +199,7 @@ int CModel3D::Export3ds(const char* path)
         sum += 97 + 20 * (uint32_t)v + 8 * (uint32_t)n;
     }
     ModelFileSave save;
-    FILE* f = save.Begin(path, "wb", "CModel3D::Export3ds");
+    FILE* f = save.Begin(path, "CModel3D::Export3ds");
     if (f == nullptr) return -1;
     PutChunk(f, 0x4D4D, sum + 12);
     PutChunk(f, 0x3D3D, sum + 6);
@@ -212,7 +212,7 @@ int CModel3D::Export3ds(const char* path)
 int CModel3D::ExportAscii(const char* path)
 {
     ModelFileSave save;
-    FILE* f = save.Begin(path, "w", "CModel3D::ExportAscii");
+    FILE* f = save.Begin(path, "CModel3D::ExportAscii");
     if (f == nullptr) return -1;
     for (const CModelObject* o = objects.first; o != nullptr; o = o->next) {
         const CObject3D* mesh = o->mesh;
@@ -240,7 +240,7 @@ int CModel3D::ExportAscii(const char* path)
 int CModel3D::ExportX(const char* path)
 {
     ModelFileSave save;
-    FILE* f = save.Begin(path, "w", "CModel3D::ExportX");
+    FILE* f = save.Begin(path, "CModel3D::ExportX");
     if (f == nullptr) return -1;
     Line(f, 0, "xof 0303txt 0032");
     Line(f, 0, "");

@@ -227,7 +227,7 @@ int CModel3D::Save(const char* path)
     }
 
     ModelFileSave save;
-    FILE* file = save.Begin(path, "wb", "CModel3D::Save");
+    FILE* file = save.Begin(path, "CModel3D::Save");
     if (file == nullptr) return 0;
     fwrite("ZOV3Dv1.1", 1, 9, file);
     fwrite("HDR_", 1, 4, file);

@@ -81,7 +81,7 @@ CObject3D* LoadSimpleMesh(const char* path)
 int SaveSimpleMesh(const CObject3D& mesh, const char* path)
 {
     ModelFileSave save;
-    FILE* f = save.Begin(path, "wb", "SaveSimpleMesh");
+    FILE* f = save.Begin(path, "SaveSimpleMesh");
     if (f == nullptr) return -1;
     const int v = mesh.vertexCount > 0 ? mesh.vertexCount : 0, n = mesh.faceCount > 0 ? mesh.faceCount : 0;
     fwrite("3Dv1.0", 1, 6, f);

@@ -4,15 +4,23 @@
 #include "platform/winsock.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <string>
 #include <sys/socket.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 #undef htons
@@ -22,9 +30,80 @@
 
 namespace {
 
-int s_StartCount = 0;
+std::atomic<int> s_StartCount { 0 };
 thread_local int t_LastError = 0;
-int s_ConnectTimeoutMs = 5000;
+std::atomic<int> s_ConnectTimeoutMs { 5000 };
+std::atomic<int> s_LookupTimeoutMs { 5000 };
+std::atomic<winsock::HostLookup> s_LookupOverride { nullptr };
+
+constexpr int ADDRESS_LIMIT = 8;
+
+// The system resolver: the distinct IPv4 addresses of a name.
+int SystemLookup(const char* name, ULONG* addresses, int capacity)
+{
+    addrinfo hints = {};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* results = nullptr;
+    if (getaddrinfo(name, nullptr, &hints, &results) != 0 || results == nullptr) {
+        return 0;
+    }
+    int count = 0;
+    for (const addrinfo* entry = results; entry != nullptr && count < capacity; entry = entry->ai_next) {
+        if (entry->ai_family != AF_INET || entry->ai_addrlen < sizeof(::sockaddr_in)) {
+            continue;
+        }
+        const ULONG address = (ULONG)((const ::sockaddr_in*)entry->ai_addr)->sin_addr.s_addr;
+        bool seen = false;
+        for (int i = 0; i < count; i++) {
+            seen = seen || addresses[i] == address;
+        }
+        if (!seen) {
+            addresses[count++] = address;
+        }
+    }
+    freeaddrinfo(results);
+    return count;
+}
+
+// One lookup, shared by the thread that asks and the thread that waits for the resolver, so
+// that either may be the last to let go of it.
+struct PendingLookup {
+    std::mutex lock;
+    std::condition_variable answered;
+    bool done = false;
+    int count = 0;
+    ULONG addresses[ADDRESS_LIMIT] = {};
+    std::string name;
+};
+
+// The addresses of a name, waiting at most the lookup time-out; -1 when no answer came in time.
+int LookupWithin(const char* name, ULONG* addresses)
+{
+    const winsock::HostLookup lookup = s_LookupOverride.load() ? s_LookupOverride.load() : SystemLookup;
+    std::shared_ptr<PendingLookup> pending = std::make_shared<PendingLookup>();
+    pending->name = name;
+    try {
+        std::thread([pending, lookup] {
+            ULONG found[ADDRESS_LIMIT];
+            const int count = lookup(pending->name.c_str(), found, ADDRESS_LIMIT);
+            std::lock_guard<std::mutex> hold(pending->lock);
+            pending->count = count < 0 ? 0 : count > ADDRESS_LIMIT ? ADDRESS_LIMIT : count;
+            memcpy(pending->addresses, found, sizeof(ULONG) * (size_t)pending->count);
+            pending->done = true;
+            pending->answered.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return -1;
+    }
+    std::unique_lock<std::mutex> hold(pending->lock);
+    if (!pending->answered.wait_for(hold, std::chrono::milliseconds(s_LookupTimeoutMs.load()),
+            [&] { return pending->done; })) {
+        return -1;
+    }
+    memcpy(addresses, pending->addresses, sizeof(ULONG) * (size_t)pending->count);
+    return pending->count;
+}
 
 int Fail(int code)
 {
@@ -124,12 +203,11 @@ ULONG inet_addr(const char* text)
 
 hostent* gethostbyname(const char* name)
 {
-    static const int ADDRESS_LIMIT = 8;
-    static char s_Name[256];
-    static ULONG s_Addresses[ADDRESS_LIMIT];
-    static char* s_AddressList[ADDRESS_LIMIT + 1];
-    static char* s_NoAliases[1] = { nullptr };
-    static hostent s_Host;
+    thread_local char s_Name[256];
+    thread_local ULONG s_Addresses[ADDRESS_LIMIT];
+    thread_local char* s_AddressList[ADDRESS_LIMIT + 1];
+    thread_local char* s_NoAliases[1] = { nullptr };
+    thread_local hostent s_Host;
     if (!Started()) {
         return nullptr;
     }
@@ -137,31 +215,9 @@ hostent* gethostbyname(const char* name)
         t_LastError = WSAEFAULT;
         return nullptr;
     }
-    addrinfo hints = {};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* results = nullptr;
-    if (getaddrinfo(name, nullptr, &hints, &results) != 0 || results == nullptr) {
-        t_LastError = WSAHOST_NOT_FOUND;
-        return nullptr;
-    }
-    int count = 0;
-    for (const addrinfo* entry = results; entry != nullptr && count < ADDRESS_LIMIT; entry = entry->ai_next) {
-        if (entry->ai_family != AF_INET || entry->ai_addrlen < sizeof(::sockaddr_in)) {
-            continue;
-        }
-        const ULONG address = (ULONG)((const ::sockaddr_in*)entry->ai_addr)->sin_addr.s_addr;
-        bool seen = false;
-        for (int i = 0; i < count; i++) {
-            seen = seen || s_Addresses[i] == address;
-        }
-        if (!seen) {
-            s_Addresses[count++] = address;
-        }
-    }
-    freeaddrinfo(results);
-    if (count == 0) {
-        t_LastError = WSAHOST_NOT_FOUND;
+    const int count = LookupWithin(name, s_Addresses);
+    if (count <= 0) {
+        t_LastError = count < 0 ? WSATRY_AGAIN : WSAHOST_NOT_FOUND;
         return nullptr;
     }
     for (int i = 0; i < count; i++) {
@@ -338,5 +394,9 @@ int closesocket(SOCKET s)
 }
 
 void SetConnectTimeout(int milliseconds) { s_ConnectTimeoutMs = milliseconds > 0 ? milliseconds : 1; }
+
+void SetLookupTimeout(int milliseconds) { s_LookupTimeoutMs = milliseconds > 0 ? milliseconds : 1; }
+
+void SetHostLookupOverride(HostLookup lookup) { s_LookupOverride = lookup; }
 
 } // namespace winsock

@@ -1,5 +1,6 @@
 // Windows sockets, version 1.1 shape, over POSIX sockets. Sends never raise SIGPIPE, and a
-// blocking connect gives up after a time-out instead of stalling the caller indefinitely.
+// blocking connect and a name lookup give up after their time-outs instead of stalling the
+// caller indefinitely.
 // The names live in their own namespace (made visible below) so they never collide with the
 // system's own socket functions.
 #pragma once
@@ -38,6 +39,7 @@ constexpr int WSAEHOSTUNREACH = 10065;
 constexpr int WSAVERNOTSUPPORTED = 10092;
 constexpr int WSANOTINITIALISED = 10093;
 constexpr int WSAHOST_NOT_FOUND = 11001;
+constexpr int WSATRY_AGAIN = 11002;
 
 struct in_addr {
     ULONG s_addr;
@@ -81,8 +83,10 @@ int WSACancelBlockingCall();
 
 // Dotted IPv4 text to an address in network order; INADDR_NONE when it is not one.
 ULONG inet_addr(const char* text);
-// The IPv4 addresses of a host name; null when it does not resolve. The record is reused by
-// the next call.
+// The IPv4 addresses of a host name; null when it does not resolve (WSAHOST_NOT_FOUND) or no
+// answer came within the lookup time-out (WSATRY_AGAIN). A lookup that times out is left to the
+// system resolver on a thread of its own, which holds nothing of the caller's and ends when the
+// resolver answers. The record is kept per thread and reused by the thread's next call.
 hostent* gethostbyname(const char* name);
 USHORT htons(USHORT value);
 ULONG htonl(ULONG value);
@@ -99,6 +103,14 @@ int closesocket(SOCKET s);
 
 // How long a blocking connect waits before failing with WSAETIMEDOUT (milliseconds).
 void SetConnectTimeout(int milliseconds);
+// How long gethostbyname waits for the system resolver (milliseconds).
+void SetLookupTimeout(int milliseconds);
+
+// For tests: the blocking lookup gethostbyname runs in place of the system resolver (null: the
+// system's). It writes up to capacity IPv4 addresses in network order and returns their count,
+// 0 when the name does not resolve.
+typedef int (*HostLookup)(const char* name, ULONG* addresses, int capacity);
+void SetHostLookupOverride(HostLookup lookup);
 
 } // namespace winsock
 

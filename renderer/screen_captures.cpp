@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/png_writer.h"
+#include "platform/saved_file.h"
 #include "renderer/render_context.h"
 
 // The back buffer as rows of 3-byte RGB from the top, or null when it cannot be read. The
@@ -87,7 +88,8 @@ void CRenderContext::SaveScreenshotTGA(const char* prefix)
     }
     char name[512];
     FirstFreeName(name, sizeof name, prefix, "tga");
-    FILE* file = fopen(name, "wb");
+    SavedFile save;
+    FILE* file = SavedFileBegin(&save, name);
     if (file == nullptr) {
         free(rgb);
         return;
@@ -105,9 +107,13 @@ void CRenderContext::SaveScreenshotTGA(const char* prefix)
         }
         fwrite(row, 1, (size_t)width * 3, file);
     }
+    const bool complete = row != nullptr;
     free(row);
-    fclose(file);
     free(rgb);
+    if (complete)
+        SavedFileCommit(&save);
+    else
+        SavedFileAbort(&save);
 }
 
 void CRenderContext::SaveScreenshotPNG(const char* prefix)

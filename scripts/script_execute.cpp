@@ -14,7 +14,6 @@
 #include "scripts/script_tree_fast.h"
 #include "scripts/text_functions.h"
 
-int ScriptTruncate(float v);
 float ScriptFastFloat(CScriptFunction* f, ScriptExprNode* n);
 
 bool g_ScriptAbort = false;

@@ -59,6 +59,10 @@ enum { SCRIPT_BIND_INT = 1, SCRIPT_BIND_FLOAT = 2, SCRIPT_BIND_NATIVE = 5, SCRIP
 typedef int (*ScriptNativeInt)(ScriptVariable* params);
 typedef float (*ScriptNativeFloat)(ScriptVariable* params);
 
+// A script number as an int, as the interpreter takes it: truncated toward zero, NaN as 0 and
+// values beyond the int range at its ends. Natives that turn script floats into ints use it too.
+int ScriptTruncate(float v);
+
 struct ScriptBinding {
   int kind;
   const char* text;

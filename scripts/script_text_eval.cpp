@@ -12,8 +12,6 @@
 #include "scripts/script_tree.h"
 #include "scripts/code_text_scan.h"
 
-int ScriptTruncate(float v);
-
 namespace {
 
 using code_text::At;

@@ -600,7 +600,8 @@ HIGH_LEVEL_ONLY(Degrees, "degrees")
 HIGH_LEVEL_ONLY(Radians, "radians")
 HIGH_LEVEL_ONLY(Sqrt, "sqrt")
 
-// This Part's names of the chain, in recognition order, before and after the trigonometric ones.
+// The rounding and interpolation names of the chain, in recognition order, before and after the
+// trigonometric ones.
 const IntrinsicEntry g_RoundingHeadIntrinsics[] = {
     {"iter", Iter},       {"floor", Floor}, {"trunc", Trunc}, {"round", Round}, {"degrees", Degrees},
     {"radians", Radians}, {"rsq", Rsq},     {"sqrt", Sqrt},   {"atan2", Atan2}, {nullptr, nullptr},

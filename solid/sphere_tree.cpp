@@ -1,6 +1,7 @@
 #include "solid/sphere_tree.h"
 
 #include "platform/file_paths.h"
+#include "platform/saved_file.h"
 
 #include <bit>
 #include <cmath>
@@ -81,21 +82,19 @@ int CSphereTree::Save(const char* path) const
         fprintf(stderr, "sphere tree: %s: nothing valid to save (count %d)\n", path, count);
         return 0;
     }
-    const std::string temp = std::string(path) + ".tmp";
-    FILE* file = fopen(temp.c_str(), "wb");
+    SavedFile save;
+    FILE* file = SavedFileBegin(&save, path);
     if (!file) {
-        fprintf(stderr, "sphere tree: cannot create %s\n", temp.c_str());
+        fprintf(stderr, "sphere tree: cannot create %s\n", path);
         return 0;
     }
     const int32_t fileCount = count;
-    bool written = fwrite(SPHERE_FILE_MAGIC, 1, sizeof SPHERE_FILE_MAGIC, file) == sizeof SPHERE_FILE_MAGIC &&
-                   fwrite(&fileCount, 4, 1, file) == 1 && fwrite(&value, 4, 1, file) == 1 &&
-                   (count == 0 || fwrite(nodes, sizeof(SphereNode), (size_t)count, file) == (size_t)count);
-    written = fflush(file) == 0 && written && !ferror(file);
-    const bool closed = fclose(file) == 0;
-    if (!written || !closed || rename(temp.c_str(), path) != 0) {
+    const bool written = fwrite(SPHERE_FILE_MAGIC, 1, sizeof SPHERE_FILE_MAGIC, file) == sizeof SPHERE_FILE_MAGIC &&
+                         fwrite(&fileCount, 4, 1, file) == 1 && fwrite(&value, 4, 1, file) == 1 &&
+                         (count == 0 || fwrite(nodes, sizeof(SphereNode), (size_t)count, file) == (size_t)count);
+    if (!written) SavedFileAbort(&save);
+    if (!written || SavedFileCommit(&save) != 1) {
         fprintf(stderr, "sphere tree: cannot write %s\n", path);
-        remove(temp.c_str());
         return 0;
     }
     return 1;

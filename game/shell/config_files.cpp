@@ -1,8 +1,15 @@
 #include "game/shell/config_files.h"
 
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdarg>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 #include "game/game_config.h"
 #include "game/menu_texts.h"
@@ -31,20 +38,45 @@ static bool ReadSmallText(const char* path, char* out, int size)
     return true;
 }
 
-int ParseConfigText(const char* text, GameConfig* config)
+namespace {
+
+// One line of config.txt: its key, the values taken as they are, and what a bad value becomes:
+// clamped into the range, or the default.
+struct ConfigSetting {
+    const char* key;
+    int low;
+    int high;
+    bool clamp;
+    int fallback; // as written in the file
+};
+
+// In the order the file is written. RESOLUTION is only kept and written back: a small mode
+// number. LANGUE is checked against the language list once that is read.
+const ConfigSetting CONFIG_SETTINGS[CONFIG_SETTING_COUNT] = {
+    { "RESOLUTION", 0, 9, false, 1 },
+    { "CARTESON", 0, 1, false, 1 },
+    { "SOUND", 0, 1, false, 1 },
+    { "MUSIC", 0, 1, false, 1 },
+    { "VOLUME", 0, 10, true, 10 },
+    { "LANGUE", 0, INT_MAX, false, 0 },
+    { "AFFICHAGE3D", 0, 1, false, 1 },
+    { "COLLISION", 0, 1, false, 0 },
+    { "TEKNO", 0, 1, false, 0 },
+};
+
+// Lines about one file beyond this many are only counted.
+const int CONFIG_MESSAGE_LIMIT = 10;
+
+// The settings as the file writes them, and back.
+void ToFileValues(const GameConfig& config, int values[CONFIG_SETTING_COUNT])
 {
-    int values[9];
-    const char* p = text;
-    for (int i = 0; i < 9; i++) {
-        char key[64];
-        int used = 0;
-        if (sscanf(p, " %63s%n", key, &used) != 1)
-            return 0;
-        p += used;
-        if (sscanf(p, " %d%n", &values[i], &used) != 1)
-            return 0;
-        p += used;
-    }
+    const int v[CONFIG_SETTING_COUNT] = { config.resolution, config.soundCard, config.sound, config.music,
+        config.volume, config.language, config.flatDisplay ? 0 : 1, config.collision ? 1 : 0, config.tekno };
+    memcpy(values, v, sizeof v);
+}
+
+void FromFileValues(const int values[CONFIG_SETTING_COUNT], GameConfig* config)
+{
     config->resolution = values[0];
     config->soundCard = values[1];
     config->sound = values[2];
@@ -54,15 +86,126 @@ int ParseConfigText(const char* text, GameConfig* config)
     config->flatDisplay = values[6] == 0 ? 1 : 0;
     config->collision = values[7] != 0 ? 1 : 0;
     config->tekno = values[8];
-    return 1;
+}
+
+int FindConfigSetting(const char* key, size_t length)
+{
+    for (int i = 0; i < CONFIG_SETTING_COUNT; i++) {
+        if (strlen(CONFIG_SETTINGS[i].key) == length && strncasecmp(CONFIG_SETTINGS[i].key, key, length) == 0)
+            return i;
+    }
+    return -1;
+}
+
+// Says one thing wrong with the file, up to the limit.
+struct ConfigReport {
+    const char* name;
+    int problems = 0;
+    void Say(int line, const char* format, ...) __attribute__((format(printf, 3, 4)))
+    {
+        if (problems++ >= CONFIG_MESSAGE_LIMIT)
+            return;
+        if (line > 0)
+            fprintf(stderr, "%s:%d: ", name, line);
+        else
+            fprintf(stderr, "%s: ", name);
+        va_list arguments;
+        va_start(arguments, format);
+        vfprintf(stderr, format, arguments);
+        va_end(arguments);
+        fputc('\n', stderr);
+    }
+};
+
+// The value of one line: the decimal number after the key and its blanks, alone on the line
+// (a number too large for the type reads as its largest or smallest value).
+bool ReadConfigNumber(const char* text, const char* end, long long* value)
+{
+    const std::string digits(text, end);
+    char* after = nullptr;
+    *value = strtoll(digits.c_str(), &after, 10);
+    return after != digits.c_str() && *after == 0;
+}
+
+} // namespace
+
+int ParseConfigText(const char* text, GameConfig* config, const char* name)
+{
+    int values[CONFIG_SETTING_COUNT];
+    ToFileValues(*config, values);
+    bool seen[CONFIG_SETTING_COUNT] = {};
+    ConfigReport report { name };
+    int lineNumber = 0;
+    for (const char* line = text; *line;) {
+        const char* lineEnd = strchr(line, '\n');
+        if (!lineEnd)
+            lineEnd = line + strlen(line);
+        lineNumber++;
+        const char* p = line;
+        const char* end = lineEnd;
+        line = *lineEnd ? lineEnd + 1 : lineEnd;
+        while (p < end && isspace((unsigned char)*p))
+            p++;
+        while (end > p && isspace((unsigned char)end[-1]))
+            end--;
+        if (p == end)
+            continue;
+        const char* keyEnd = p;
+        while (keyEnd < end && !isspace((unsigned char)*keyEnd))
+            keyEnd++;
+        const int index = FindConfigSetting(p, (size_t)(keyEnd - p));
+        if (index < 0) {
+            std::string key(p, (size_t)std::min<std::ptrdiff_t>(keyEnd - p, 40));
+            for (char& c : key)
+                c = isprint((unsigned char)c) ? c : '?';
+            report.Say(lineNumber, "unknown setting \"%s\" left out", key.c_str());
+            continue;
+        }
+        const ConfigSetting& setting = CONFIG_SETTINGS[index];
+        if (seen[index]) {
+            report.Say(lineNumber, "%s given again; the first one is kept", setting.key);
+            continue;
+        }
+        seen[index] = true;
+        while (keyEnd < end && isspace((unsigned char)*keyEnd))
+            keyEnd++;
+        long long value = 0;
+        if (!ReadConfigNumber(keyEnd, end, &value)) {
+            report.Say(lineNumber, "%s has no number; using %d", setting.key, setting.fallback);
+            values[index] = setting.fallback;
+        } else if (value < setting.low || value > setting.high) {
+            const int fixed = setting.clamp ? (value < setting.low ? setting.low : setting.high) : setting.fallback;
+            if (setting.high == INT_MAX)
+                report.Say(lineNumber, "%s %lld is below %d; using %d", setting.key, value, setting.low, fixed);
+            else
+                report.Say(lineNumber, "%s %lld is not in %d..%d; using %d", setting.key, value, setting.low,
+                    setting.high, fixed);
+            values[index] = fixed;
+        } else {
+            values[index] = (int)value;
+        }
+    }
+    std::string missing;
+    for (int i = 0; i < CONFIG_SETTING_COUNT; i++) {
+        if (!seen[i])
+            missing += std::string(missing.empty() ? "" : ", ") + CONFIG_SETTINGS[i].key;
+    }
+    if (!missing.empty())
+        report.Say(0, "no line for %s; keeping the current value", missing.c_str());
+    if (report.problems > CONFIG_MESSAGE_LIMIT)
+        fprintf(stderr, "%s: %d more problems\n", name, report.problems - CONFIG_MESSAGE_LIMIT);
+    FromFileValues(values, config);
+    return report.problems;
 }
 
 int FormatConfigText(char* out, int size)
 {
-    return snprintf(out, size,
-        "RESOLUTION %d\nCARTESON %d\nSOUND %d\nMUSIC %d\nVOLUME %d\nLANGUE %d\nAFFICHAGE3D %d\nCOLLISION %d\nTEKNO %d\n",
-        g_Config.resolution, g_Config.soundCard, g_Config.sound, g_Config.music, g_Config.volume, g_Config.language,
-        g_Config.flatDisplay ? 0 : 1, g_Config.collision ? 1 : 0, g_Config.tekno);
+    int values[CONFIG_SETTING_COUNT];
+    ToFileValues(g_Config, values);
+    int used = 0;
+    for (int i = 0; i < CONFIG_SETTING_COUNT && used < size; i++)
+        used += snprintf(out + used, (size_t)(size - used), "%s %d\n", CONFIG_SETTINGS[i].key, values[i]);
+    return used;
 }
 
 void LoadCONFIG()
@@ -72,12 +215,7 @@ void LoadCONFIG()
         fprintf(stderr, "korvane/LoadCONFIG()fopen(%s) failed!\n", g_ConfigPath);
         return;
     }
-    GameConfig read = g_Config;
-    if (!ParseConfigText(text, &read)) {
-        fprintf(stderr, "%s: damaged settings file; keeping the current settings\n", g_ConfigPath);
-        return;
-    }
-    g_Config = read;
+    ParseConfigText(text, &g_Config, g_ConfigPath);
 }
 
 static bool SaveText(const char* path, const char* text)

@@ -11,8 +11,10 @@ extern char g_PlayerName[PLAYER_NAME_SIZE];
 // 0 submit a qualifying score at once, 1 offer a submit item, 2 never.
 extern int g_ScoreSubmitMode;
 
-// Reads g_ConfigPath: nine key/value pairs in the fixed order, keys not compared. A missing or
-// damaged file leaves the settings as they are, with one line on stderr.
+// Reads g_ConfigPath line by line, each line by its key: every good value is taken; a value out
+// of range is clamped (VOLUME) or replaced by its default, with one stderr line for each bad,
+// unknown or repeated line and one for the keys missing (their settings stay as they are). A
+// missing file leaves the settings as they are, with one line.
 void LoadCONFIG();
 // Writes g_ConfigPath atomically; nothing when it cannot be created.
 void SaveCONFIG();
@@ -24,7 +26,10 @@ void SaveShortConfig();
 // g_PlayerName = menu text line 58.
 void SetDefaultPlayerName();
 
-// The settings as config.txt holds them, and the parse of that text (1 when all nine values
-// were read). Shared with the fuzz target.
+constexpr int CONFIG_SETTING_COUNT = 9;
+
+// The settings as config.txt holds them, in the fixed key order, and the reading of such a text
+// into config as LoadCONFIG does it (name is the file named in the messages). Returns the number
+// of problems found.
 int FormatConfigText(char* out, int size);
-int ParseConfigText(const char* text, GameConfig* config);
+int ParseConfigText(const char* text, GameConfig* config, const char* name);

@@ -27,6 +27,7 @@ int g_GameOverTimer = 0;
 int g_GameCompleteTimer = 0;
 int g_ScoreQualified = 0;
 int g_ScoreSubmitted = 0;
+int g_ScoreSent = 0;
 
 namespace {
 
@@ -51,6 +52,7 @@ bool SoundCardOn() { return g_Config.soundCard == 1 && g_SoundRunning; }
 void QualifyScore()
 {
     g_ScoreSubmitted = 0;
+    g_ScoreSent = 0;
     if (InsertHighScore() >= 0) {
         g_ScoreQualified = 1;
     }
@@ -64,29 +66,39 @@ void DrawScoreLine(float y)
     g_FontBig.DrawTextCentered((float)(g_RenderContext.width / 2), y, line, g_UiScaleX, 1, 1, 1);
 }
 
-// The online submission of a qualifying score, by the player's submission mode.
+// Hands the record to the sender (level set 0 only); the "sent" line shows only when it went.
+void SendScore()
+{
+    g_ScoreSent = g_LevelSetIndex == 0 && StartScoreSubmission() ? 1 : 0;
+    g_ScoreSubmitted = 1;
+}
+
+// The online submission of a qualifying score, by the player's submission mode. Without a
+// configured score server nothing can be sent: no item is offered and no "sent" line shows.
 void Submission()
 {
     if (g_LevelSetIndex < 0 || g_LevelSetIndex > LAST_SUBMITTED_SET || g_ScoreSubmitted)
         return;
+    if (g_ScoreSubmitMode != 0 && g_ScoreSubmitMode != 1)
+        return;
+    if (!CheckScoreSubmissionConfigured()) {
+        g_ScoreSubmitted = 1;
+        return;
+    }
     if (g_ScoreSubmitMode == 1) {
         const float y = g_RenderContext.height - 40.0f * g_UiScaleX;
         if (DrawMenuItem(MenuText(LINE_SUBMIT), y) && g_Input.leftButton == 1) {
             g_Input.leftButton = 0;
-            if (g_LevelSetIndex == 0)
-                StartScoreSubmission();
-            g_ScoreSubmitted = 1;
+            SendScore();
         }
-    } else if (g_ScoreSubmitMode == 0) {
-        if (g_LevelSetIndex == 0)
-            StartScoreSubmission();
-        g_ScoreSubmitted = 1;
+    } else {
+        SendScore();
     }
 }
 
 void DrawSubmittedLine()
 {
-    if (g_ScoreSubmitted)
+    if (g_ScoreSent)
         DrawMenuLabel(MenuText(LINE_SUBMITTED), g_RenderContext.height - 40.0f * g_UiScaleX);
 }
 

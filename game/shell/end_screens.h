@@ -7,8 +7,10 @@ extern int g_GameOverTimer;
 extern int g_GameCompleteTimer;
 // 1 when the final score entered a high-score table.
 extern int g_ScoreQualified;
-// 1 once this end screen's submission was made or offered and taken.
+// 1 once this end screen's submission was made or offered and taken (or cannot be made).
 extern int g_ScoreSubmitted;
+// 1 when this end screen handed the score to the sender: the "sent" line shows only then.
+extern int g_ScoreSent;
 
 // The chrome title of the end screens (form 0 game over, 1 game complete).
 void BuildEndTitle(const char* text, int form);

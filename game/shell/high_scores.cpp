@@ -14,13 +14,17 @@ int g_ShownScoreTable = 0;
 
 void ResetHighScores()
 {
-    memset(g_HighScores, 0, sizeof(g_HighScores));
     for (int t = 0; t < HIGH_SCORE_TABLES; t++) {
-        for (int i = 0; i < HIGH_SCORE_ENTRIES; i++) {
-            g_HighScores[t][i].score = 250000 - 25000 * i;
-            strcpy(g_HighScores[t][i].name, "Z.O.V.");
-        }
+        for (int i = 0; i < HIGH_SCORE_ENTRIES; i++)
+            SetDefaultHighScore(&g_HighScores[t][i], i);
     }
+}
+
+void SetDefaultHighScore(HighScoreEntry* entry, int rank)
+{
+    memset(entry, 0, sizeof *entry);
+    entry->score = 250000 - 25000 * rank;
+    strcpy(entry->name, "Z.O.V.");
 }
 
 int InsertHighScore()
@@ -59,15 +63,38 @@ void SaveHighScores()
     SavedFileCommit(&save);
 }
 
-void ApplyHighScoreBytes(const uint8_t* bytes, size_t size)
+namespace {
+
+// Printable text of the fonts: ASCII and Latin-1, no control characters. An empty name is
+// allowed (a player may clear the name).
+bool PrintableName(const char* name)
+{
+    for (const unsigned char* p = (const unsigned char*)name; *p; p++) {
+        if (*p < 0x20 || (*p >= 0x7F && *p < 0xA0))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int ApplyHighScoreBytes(const uint8_t* bytes, size_t size)
 {
     if (size > sizeof(g_HighScores))
         size = sizeof(g_HighScores);
     memcpy(g_HighScores, bytes, size);
+    int replaced = 0;
     for (int t = 0; t < HIGH_SCORE_TABLES; t++) {
-        for (int i = 0; i < HIGH_SCORE_ENTRIES; i++)
-            g_HighScores[t][i].name[HIGH_SCORE_NAME_SIZE - 1] = 0;
+        for (int i = 0; i < HIGH_SCORE_ENTRIES; i++) {
+            HighScoreEntry& entry = g_HighScores[t][i];
+            entry.name[HIGH_SCORE_NAME_SIZE - 1] = 0;
+            if (entry.score >= 0 && PrintableName(entry.name))
+                continue;
+            SetDefaultHighScore(&entry, i);
+            replaced++;
+        }
     }
+    return replaced;
 }
 
 void LoadHighScores()
@@ -81,5 +108,9 @@ void LoadHighScores()
     if (n < sizeof(bytes))
         fprintf(stderr, "%s: %zu of %zu bytes; the rest of the tables keep their scores\n", g_HighScoresPath, n,
             sizeof(bytes));
-    ApplyHighScoreBytes(bytes, n);
+    const int replaced = ApplyHighScoreBytes(bytes, n);
+    if (replaced > 0)
+        fprintf(stderr, "%s: %d entries with a negative score or a name that is not printable text; each is "
+                        "the default entry now\n",
+            g_HighScoresPath, replaced);
 }

@@ -29,12 +29,17 @@ extern int g_ShownScoreTable;
 
 // Every table: "Z.O.V." with 250,000 down to 25,000.
 void ResetHighScores();
+// The default entry of a rank: "Z.O.V." with 250,000 - 25,000 x rank.
+void SetDefaultHighScore(HighScoreEntry* entry, int rank);
 // Inserts g_Score with g_PlayerName into table g_LevelSetIndex and saves the file. Returns the
 // rank 0..9, or -1 when the score does not beat the tenth entry (nothing changes then).
 int InsertHighScore();
 // Writes g_HighScoresPath atomically; nothing when it cannot be created.
 void SaveHighScores();
-// Reads g_HighScoresPath when it exists; a short file fills the tables as far as it goes.
+// Reads g_HighScoresPath when it exists; a short file fills the tables as far as it goes. An
+// entry with a negative score or a name that is not printable text becomes the default entry of
+// its rank, with one stderr line for the file.
 void LoadHighScores();
-// Copies bytes of a score file over the tables (as far as they go) and terminates every name.
-void ApplyHighScoreBytes(const uint8_t* bytes, size_t size);
+// Copies bytes of a score file over the tables (as far as they go), terminates every name and
+// replaces the entries LoadHighScores refuses; returns how many it replaced.
+int ApplyHighScoreBytes(const uint8_t* bytes, size_t size);

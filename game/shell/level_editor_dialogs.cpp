@@ -12,7 +12,7 @@
 #include "game/shell/level_editor.h"
 #include "game/shell/level_editor_internal.h"
 #include "game/shell/text_entry.h"
-#include "game/shell/user_folders.h"
+#include "platform/file_paths.h"
 #include "renderer/render_context.h"
 #include "screens2d/image_font.h"
 #include "screens2d/input_state.h"
@@ -86,7 +86,9 @@ void FinishSave()
     char path[EDITOR_PATH_SIZE];
     if (!EditorLevelPath(g_EditorFileName, path, sizeof path))
         return;
-    if (FileExists(path)) {
+    // The save resolves the name as every open of game data does, whatever its letter case: a
+    // file it would write over is asked about first.
+    if (DataFileExists(path)) {
         snprintf(g_EditorSavePath, sizeof g_EditorSavePath, "%s", path);
         g_EditorOverwritePrompt = 1;
         return;

@@ -10,9 +10,11 @@
 #include "game/boss_definition.h"
 #include "game/brick_grid.h"
 #include "game/brick_types.h"
+#include "game/enemy_definitions.h"
 #include "game/game_random.h"
 #include "game/game_textures.h"
 #include "game/level_file.h"
+#include "game/level_generators.h"
 #include "game/level_start.h"
 #include "game/main_script.h"
 #include "game/menu_frame.h"
@@ -24,6 +26,7 @@
 #include "game/shell/shell_state.h"
 #include "game/shell/text_tables.h"
 #include "game/shell/user_folders.h"
+#include "platform/file_paths.h"
 #include "renderer/render_context.h"
 #include "scripts/definition_file.h"
 #include "screens2d/layer2d.h"
@@ -256,7 +259,7 @@ int EditorOpenLevel(const char* listedName)
     const int n = snprintf(path, sizeof path, "%s%s", g_PersonalFolders[folder], listedName);
     if (n < 0 || n >= (int)sizeof path)
         return 0;
-    FILE* file = fopen(path, "rb");
+    FILE* file = OpenDataFile(path, "rb");
     if (file == nullptr)
         return 0;
     // LoadLevelFile prints why a damaged file is refused; the editor then shows an empty level.
@@ -267,11 +270,10 @@ int EditorOpenLevel(const char* listedName)
         EditorChangeBoss(0);
         return 0;
     }
-    const int backdrop = EditorBackdropFromName(listedName, g_EditorFilePrefix, g_EditorBackdrop);
-    if (backdrop != g_EditorBackdrop) {
-        g_EditorBackdrop = backdrop;
-        LoadLevelBackdrop();
-    }
+    CheckLevelGenerators(&g_Level, path, DefinedEnemyTypes());
+    // The backdrop is loaded again even when the number stays: its tiles are drawn anew.
+    g_EditorBackdrop = EditorBackdropFromName(listedName, g_EditorFilePrefix, g_EditorBackdrop);
+    LoadLevelBackdrop();
     if (g_ShadowMap != nullptr)
         ClearShadowMap();
     RecountNextBrickId(g_Level.cells);

@@ -211,7 +211,7 @@ void DrawKeyboard(const KeyboardRect& keyboard)
     const int cellWidth = keyboard.width / 10, cellHeight = keyboard.height / 4;
     g_RenderContext.BindTexture(KEYBOARD_ON_TEXTURE);
     g_RenderContext.SetState(6, 1);
-    g_RenderContext.DrawQuad2D((float)(keyboard.x0 + column * cellWidth), (float)(keyboard.y0 + row * cellHeight),
+    g_RenderContext.DrawQuad2D((float)KeyCellLeft(keyboard, column), (float)KeyCellTop(keyboard, row),
         (float)cellWidth, (float)cellHeight, column / 10.0f, row / 4.0f, column / 10.0f + 0.1f, row / 4.0f + 0.25f,
         1, 1, 1);
     g_RenderContext.SetState(6, 0);
@@ -237,7 +237,7 @@ bool KeyboardKeyAt(const KeyboardRect& keyboard, int mouseX, int mouseY, int* co
     const int cellWidth = keyboard.width / 10, cellHeight = keyboard.height / 4;
     for (int j = 0; j < 4; j++) {
         for (int i = 0; i < 10; i++) {
-            const int x0 = keyboard.x0 + i * cellWidth, y0 = keyboard.y0 + j * cellHeight;
+            const int x0 = KeyCellLeft(keyboard, i), y0 = KeyCellTop(keyboard, j);
             if (mouseX > x0 && mouseX < x0 + cellWidth - 1 && mouseY > y0 && mouseY < y0 + cellHeight - 1) {
                 *column = i;
                 *row = j;
@@ -246,6 +246,16 @@ bool KeyboardKeyAt(const KeyboardRect& keyboard, int mouseX, int mouseY, int* co
         }
     }
     return false;
+}
+
+int KeyCellLeft(const KeyboardRect& keyboard, int column)
+{
+    return keyboard.x0 + column * keyboard.width / 10;
+}
+
+int KeyCellTop(const KeyboardRect& keyboard, int row)
+{
+    return keyboard.y0 + row * keyboard.height / 4;
 }
 
 char KeyboardCharacter(int column, int row)

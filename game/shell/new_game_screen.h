@@ -23,6 +23,10 @@ struct KeyboardRect {
 };
 KeyboardRect NewGameKeyboardRect();
 bool KeyboardKeyAt(const KeyboardRect& keyboard, int mouseX, int mouseY, int* column, int* row);
+// The top-left pixel of a key's cell: x0 + column x width / 10, y0 + row x height / 4, so the
+// keys spread over the whole picture; each cell is width / 10 by height / 4 pixels.
+int KeyCellLeft(const KeyboardRect& keyboard, int column);
+int KeyCellTop(const KeyboardRect& keyboard, int row);
 // The character of a key: "ABCDEFG123" / "HIJKLMN456" / "OPQRSTU789" / "VWXYZ *0#=".
 char KeyboardCharacter(int column, int row);
 // The y of the screen's items: 0 start, 1 level set, 2 name, 3 code, 4 back, for the entry state

@@ -25,49 +25,57 @@ int g_ScoreConnectTimeoutMs = 3000;
 
 namespace {
 
-// The socket layer keeps name lookups and its start count in plain statics: one sender at a time.
+using Clock = std::chrono::steady_clock;
+
+// The socket layer's time-outs are settings of the whole layer: one sender at a time.
 std::mutex s_NetworkLock;
 std::atomic<int> s_Completed { 0 };
 std::vector<HANDLE> s_Workers;
+// When the last worker started must have ended.
+Clock::time_point s_LastDeadline;
+// The settings file, for the messages, and whether the run was told that nothing is sent.
+std::string s_SettingsPath = "data/scoreserver.ini";
+bool s_NotConfiguredSaid = false;
 
 bool s_NetworkStarted = false;
 SOCKET s_Connection = INVALID_SOCKET;
 
-// What one submission sends, copied on the main thread so the worker reads no game state.
+// What one submission sends, copied on the main thread so the worker reads no game state, and
+// when it must be over.
 struct PendingRecord {
     std::string host;
     std::string address;
     std::string text;
     int port;
-    int timeoutMs;
+    Clock::time_point deadline;
 };
 
 bool UsableAddress(ULONG address) { return address != 0 && address != INADDR_NONE; }
 
-// Builds the record from the game's values; false (and why on stderr) when nothing may be sent.
+int MillisecondsUntil(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? (int)left : 0;
+}
+
+// Builds the record from the game's values; false when nothing may be sent.
 bool PrepareRecord(PendingRecord* record)
 {
     const int score = g_Score;
-    if (g_ScoreServerHost[0] == 0)
+    if (!CheckScoreSubmissionConfigured())
         return false;
-    if (!ScoreKeyIsValid()) {
-        fprintf(stderr, "score server: the score key is not 7 printable characters; no score sent\n");
-        return false;
-    }
     record->host = g_ScoreServerHost;
     record->address = g_ScoreServerAddress;
     record->port = g_ScoreServerPort;
-    record->timeoutMs = g_ScoreConnectTimeoutMs;
+    record->deadline = Clock::now() + std::chrono::milliseconds(g_ScoreConnectTimeoutMs);
     record->text = FormatScoreRecord(ComputeMachineNumber(), g_ScoreAccount, g_ScorePassword, g_PlayerName,
         g_ScoreGameId, score);
     return true;
 }
 
-SOCKET ConnectWithPort(int port, const char* name)
+// Connects with TCP_NODELAY in blocking mode; INVALID_SOCKET on failure.
+SOCKET ConnectToAddress(const sockaddr_in& address)
 {
-    sockaddr_in address = {};
-    if (!ResolveAddressWithPort(port, name, &address) || !UsableAddress(address.sin_addr.s_addr))
-        return INVALID_SOCKET;
     const SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
     if (s == INVALID_SOCKET)
         return INVALID_SOCKET;
@@ -82,16 +90,44 @@ SOCKET ConnectWithPort(int port, const char* name)
     return s;
 }
 
+// Resolves and connects, the lookup and the connect each waiting no later than the deadline.
+SOCKET ConnectBefore(int port, const char* name, Clock::time_point deadline)
+{
+    const int left = MillisecondsUntil(deadline);
+    if (left <= 0)
+        return INVALID_SOCKET;
+    SetLookupTimeout(left);
+    sockaddr_in address = {};
+    if (!ResolveAddressWithPort(port, name, &address) || !UsableAddress(address.sin_addr.s_addr))
+        return INVALID_SOCKET;
+    const int stillLeft = MillisecondsUntil(deadline);
+    if (stillLeft <= 0)
+        return INVALID_SOCKET;
+    SetConnectTimeout(stillLeft);
+    return ConnectToAddress(address);
+}
+
+SOCKET ConnectWithPort(int port, const char* name)
+{
+    sockaddr_in address = {};
+    if (!ResolveAddressWithPort(port, name, &address) || !UsableAddress(address.sin_addr.s_addr))
+        return INVALID_SOCKET;
+    return ConnectToAddress(address);
+}
+
+// Sends the record, done by its deadline: when there is an address to fall back on, the host
+// gets half the time.
 bool SendRecord(const PendingRecord& record)
 {
     std::lock_guard<std::mutex> hold(s_NetworkLock);
     WSADATA data;
     if (WSAStartup(MAKEWORD(1, 1), &data) != 0)
         return false;
-    SetConnectTimeout(record.timeoutMs);
-    SOCKET s = ConnectWithPort(record.port, record.host.c_str());
+    const Clock::time_point hostDeadline =
+        record.address.empty() ? record.deadline : Clock::now() + (record.deadline - Clock::now()) / 2;
+    SOCKET s = ConnectBefore(record.port, record.host.c_str(), hostDeadline);
     if (s == INVALID_SOCKET && !record.address.empty())
-        s = ConnectWithPort(record.port, record.address.c_str());
+        s = ConnectBefore(record.port, record.address.c_str(), record.deadline);
     bool sent = false;
     if (s != INVALID_SOCKET) {
         const int n = (int)record.text.size();
@@ -137,6 +173,8 @@ void ReapWorkers()
 
 void LoadScoreSettings(const char* path)
 {
+    s_SettingsPath = path;
+    s_NotConfiguredSaid = false;
     GetPrivateProfileStringA("Score", "Host", "", g_ScoreServerHost, SCORE_SETTING_SIZE, path);
     GetPrivateProfileStringA("Score", "Address", "", g_ScoreServerAddress, SCORE_SETTING_SIZE, path);
     GetPrivateProfileStringA("Score", "Account", "okkcum", g_ScoreAccount, SCORE_SETTING_SIZE, path);
@@ -198,6 +236,19 @@ bool ScoreSubmitter()
     return PrepareRecord(&record) && SendRecord(record);
 }
 
+bool CheckScoreSubmissionConfigured()
+{
+    const char* missing = g_ScoreServerHost[0] == 0 ? "names no Host"
+        : !ScoreKeyIsValid()                         ? "has no Key of 7 printable characters"
+                                                     : nullptr;
+    if (missing && !s_NotConfiguredSaid) {
+        s_NotConfiguredSaid = true;
+        fprintf(stderr, "score server: score submission is not configured (%s %s); no score is sent\n",
+            s_SettingsPath.c_str(), missing);
+    }
+    return missing == nullptr;
+}
+
 bool StartScoreSubmission()
 {
     ReapWorkers();
@@ -206,6 +257,8 @@ bool StartScoreSubmission()
         delete record;
         return false;
     }
+    if (record->deadline > s_LastDeadline)
+        s_LastDeadline = record->deadline;
     const HANDLE worker = CreateThread(nullptr, 0, SubmissionWorker, record, 0, nullptr);
     if (worker == nullptr) {
         fprintf(stderr, "score server: no worker thread could be started; no score sent\n");
@@ -218,11 +271,12 @@ bool StartScoreSubmission()
 
 void FinishScoreSubmissions()
 {
-    // Wall time, not the game's clock: tests and shutdown may hold that one still.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_ScoreConnectTimeoutMs);
+    // Every worker is done by its deadline; the send and close after a late connect get a
+    // moment more. Wall time, not the game's clock: tests and shutdown may hold that one still.
+    const Clock::time_point until = s_LastDeadline + std::chrono::seconds(1);
     for (HANDLE worker : s_Workers) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        WaitForSingleObject(worker, left.count() > 0 ? (DWORD)left.count() : 0);
+        if (WaitForSingleObject(worker, (DWORD)MillisecondsUntil(until)) != WAIT_OBJECT_0)
+            fprintf(stderr, "score server: a submission did not end in time\n");
         CloseHandle(worker);
     }
     s_Workers.clear();

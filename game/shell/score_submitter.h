@@ -14,7 +14,8 @@ extern char g_ScoreAccount[SCORE_SETTING_SIZE];
 extern char g_ScorePassword[SCORE_SETTING_SIZE];
 extern char g_ScoreGameId[SCORE_SETTING_SIZE];
 extern int g_ScoreServerPort;
-// How long a connect may wait (milliseconds).
+// How long one submission may wait on the network in all (milliseconds): its name lookups and
+// connects share it, so a worker always ends this long after its start.
 extern int g_ScoreConnectTimeoutMs;
 
 // Reads the settings (Host, Address, Account, Password, GameId, Port, Key); missing ones keep
@@ -30,13 +31,16 @@ winsock::SOCKET ConnectToScoreServer(const char* name);
 // Sends until all are sent or a send fails; the count sent.
 int SendAll(winsock::SOCKET s, const char* bytes, int length);
 
-// Builds the record of g_Score and g_PlayerName and sends it, blocking. True when every byte
-// left. Nothing is sent without a host or with a key that is not 7 printable characters (one
-// stderr line for the key).
+// True when a host and a key of 7 printable characters are set. Otherwise nothing can be sent,
+// and the first time this is asked after the settings were read, one stderr line says so.
+bool CheckScoreSubmissionConfigured();
+// Builds the record of g_Score and g_PlayerName and sends it, blocking, within
+// g_ScoreConnectTimeoutMs. True when every byte left. Nothing is sent when submission is not
+// configured (CheckScoreSubmissionConfigured).
 bool ScoreSubmitter();
 // The same on a worker thread; returns at once. False when nothing was started.
 bool StartScoreSubmission();
-// Waits for the worker threads still sending, at most the connect time-out in all.
+// Waits for the worker threads to end: each ends within the time-out of its start.
 void FinishScoreSubmissions();
 // How many records the worker threads sent in full since the start (tests read it).
 int CompletedScoreSubmissions();

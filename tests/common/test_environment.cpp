@@ -102,6 +102,17 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libfontconfig\n";
 }
 
+// The leak checker keeps the dynamic TLS blocks of the graphics libraries in its roots by
+// guessing, at each __tls_get_addr, where the C library's header of the block lies; with this C
+// library it may read that header from the heap bytes before the block and take them for a range
+// (then it crashes scanning it at exit, depending on how the heap happens to be laid out). Those
+// blocks belong to libraries whose leaks are suppressed above, so the leak checker leaves
+// __tls_get_addr alone.
+extern "C" const char* __asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
+
 extern "C" const char* __ubsan_default_options()
 {
     return "print_stacktrace=1:halt_on_error=1";

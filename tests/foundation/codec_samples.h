@@ -50,8 +50,11 @@ inline Bytes ImageSample(int width, int height, int channels, uint32_t seed) {
     return b;
 }
 
-// zlib's raw deflate (windowBits -15) or zlib stream of the data at a level.
-inline Bytes ZlibCompress(const Bytes& in, int level, bool raw, int strategy = Z_DEFAULT_STRATEGY) {
+// zlib's raw deflate (windowBits -15) or zlib stream of the data at a level. With flush
+// Z_SYNC_FLUSH the stream stops after the data without its final block (an empty stored block
+// ends it on a byte boundary), as a stream cut short would.
+inline Bytes ZlibCompress(const Bytes& in, int level, bool raw, int strategy = Z_DEFAULT_STRATEGY,
+                          int flush = Z_FINISH) {
     z_stream z{};
     deflateInit2(&z, level, Z_DEFLATED, raw ? -15 : 15, 8, strategy);
     Bytes out(deflateBound(&z, in.size()) + 16);
@@ -59,7 +62,7 @@ inline Bytes ZlibCompress(const Bytes& in, int level, bool raw, int strategy = Z
     z.avail_in = static_cast<uInt>(in.size());
     z.next_out = out.data();
     z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
+    deflate(&z, flush);
     out.resize(z.total_out);
     deflateEnd(&z);
     return out;

@@ -26,11 +26,12 @@ struct BitWriter {
     }
 };
 
-int Inflate(const Bytes& stream, unsigned int limit, Bytes* out) {
+int Inflate(const Bytes& stream, unsigned int limit, Bytes* out, bool whole = false) {
     out->assign(limit, 0xEE);
     g_InflateOutputLimit = limit;
     g_InflateNodeCount = 0;
-    const int n = InflateRaw(stream.data(), static_cast<unsigned int>(stream.size()), out->data());
+    const int n = (whole ? InflateRawWhole : InflateRaw)(stream.data(), static_cast<unsigned int>(stream.size()),
+                                                          out->data());
     g_InflateNodeCount = 0;
     return n;
 }
@@ -123,6 +124,53 @@ TEST(Inflate, EveryTruncationIsAnError) {
             Bytes out;
             EXPECT_EQ(Inflate(part, 3000, &out), -1) << "level " << level << " cut " << cut;
         }
+    }
+}
+
+// The whole-stream reading: past the limit the stream is read on to the end of its final block,
+// writing nothing; a source that ends first is a cut stream, even when the limit was filled.
+TEST(Inflate, WholeStreamMustEndWithinItsSource) {
+    const Bytes data = TextSample(3000, 21);
+    Bytes withMore = data;
+    const Bytes more = TextSample(2000, 22);
+    withMore.insert(withMore.end(), more.begin(), more.end());
+    // The text repeats itself, so matches after the limit reach back over it.
+    Bytes storedThenBroken = Stored(data, false);
+    storedThenBroken.insert(storedThenBroken.end(), {0x00, 0x05, 0x00, 0x05, 0x00});  // NLEN is no complement
+    const Bytes run(5000, 'a');
+    const struct {
+        const char* what;
+        Bytes stream;
+        unsigned int limit;
+        int plain;  // what InflateRaw gives
+        int whole;  // what InflateRawWhole gives
+        const Bytes* start; // what the output starts with
+    } cases[] = {
+        {"ends at the limit", ZlibCompress(data, 6, true), 3000, 3000, 3000, &data},
+        {"rows full, no final block", ZlibCompress(data, 6, true, Z_DEFAULT_STRATEGY, Z_SYNC_FLUSH), 3000, 3000,
+         INFLATE_STREAM_CUT, &data},
+        {"more after the limit, then its end", ZlibCompress(withMore, 6, true), 3000, 3000, 3000, &data},
+        {"more after the limit, no final block", ZlibCompress(withMore, 6, true, Z_DEFAULT_STRATEGY, Z_SYNC_FLUSH),
+         3000, 3000, INFLATE_STREAM_CUT, &data},
+        {"a long run cut inside a match", ZlibCompress(Bytes(5000, 'a'), 9, true, Z_RLE), 100, 100, 100, &run},
+        {"a damaged stored block after the limit", storedThenBroken, 3000, 3000, -1, &data},
+        {"ends before the limit", ZlibCompress(data, 6, true), 4000, 3000, 3000, &data},
+    };
+    for (const auto& c : cases) {
+        Bytes out;
+        EXPECT_EQ(Inflate(c.stream, c.limit, &out), c.plain) << c.what;
+        EXPECT_EQ(Inflate(c.stream, c.limit, &out, true), c.whole) << c.what;
+        if (c.whole > 0) {
+            EXPECT_TRUE(std::equal(out.begin(), out.begin() + c.whole, c.start->begin())) << c.what;
+        }
+    }
+    // Every cut of a stream, before or after the limit, is a cut stream.
+    const Bytes stream = ZlibCompress(withMore, 9, true);
+    for (size_t cut = 0; cut < stream.size(); cut += 7) {
+        Bytes out;
+        EXPECT_EQ(Inflate(Bytes(stream.begin(), stream.begin() + static_cast<long>(cut)), 3000, &out, true),
+                  INFLATE_STREAM_CUT)
+            << "cut " << cut;
     }
 }
 

@@ -38,6 +38,25 @@ void LoadFromFile(const Bytes& file, Loaded* out, char mode = 0)
     LoadPngFile(path, &out->image, mode);
 }
 
+// Both loaders refuse the file: an empty image, and one stderr line (from the file loader) that
+// names the file and holds `words`.
+void ExpectRefusedWithOneLine(const Bytes& file, const char* what, const char* words)
+{
+    Loaded fromMemory, fromFile;
+    ::testing::internal::CaptureStderr();
+    LoadFromFile(file, &fromFile);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    LoadPngMemory(file.data(), file.size(), &fromMemory.image, 0);
+    for (Loaded* loaded : {&fromMemory, &fromFile}) {
+        EXPECT_EQ(loaded->image.pixels, nullptr) << what;
+        EXPECT_EQ(loaded->image.width, 0) << what;
+    }
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << what << ": " << said;
+    const std::string name = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png";
+    EXPECT_NE(said.find(name), std::string::npos) << what << ": " << said;
+    EXPECT_NE(said.find(words), std::string::npos) << what << ": " << said;
+}
+
 // Both loaders against libpng on the same file.
 void ExpectMatchesLibpng(const Bytes& file, const char* what)
 {
@@ -178,19 +197,66 @@ TEST(PngReader, UnknownFilterOrMethodIsRefusedWithOneLine)
     Loaded reference;
     LoadPngMemory(good.data(), good.size(), &reference.image, 0);
     ASSERT_NE(reference.image.pixels, nullptr);
-    for (const auto& c : cases) {
-        Loaded fromMemory, fromFile;
-        ::testing::internal::CaptureStderr();
-        LoadFromFile(c.file, &fromFile);
-        const std::string said = ::testing::internal::GetCapturedStderr();
-        LoadPngMemory(c.file.data(), c.file.size(), &fromMemory.image, 0);
-        for (Loaded* loaded : {&fromMemory, &fromFile}) {
-            EXPECT_EQ(loaded->image.pixels, nullptr) << c.what;
-            EXPECT_EQ(loaded->image.width, 0) << c.what;
-        }
-        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.what << ": " << said;
-        EXPECT_NE(said.find("UnknownFilterOrMethodIsRefusedWithOneLine.png"), std::string::npos) << c.what;
+    for (const auto& c : cases)
+        ExpectRefusedWithOneLine(c.file, c.what, "");
+}
+
+// A compressed stream must end within the image data. The fixture is a picture of the data set
+// damaged by 16 flipped bytes (fixtures/README.md): its stream fills every row, then runs out
+// before its final block. The made files show the same with the rows exactly full and with more
+// data after them; a stream that does end after more data than the rows still loads.
+TEST(PngReader, StreamCutAfterTheLastRowIsRefusedWithOneLine)
+{
+    const uint32_t width = 16, height = 8;
+    Bytes filtered = TestPixels(width * 3 + 1, height, 1, 4);
+    for (uint32_t y = 0; y < height; y++)
+        filtered[y * (width * 3 + 1)] = uint8_t(y % 5);
+    Bytes longer = filtered;
+    longer.insert(longer.end(), filtered.begin(), filtered.begin() + 300);
+    auto withStream = [&](const Bytes& data, int flush) {
+        z_stream z{};
+        deflateInit(&z, 6);
+        Bytes packed(deflateBound(&z, uLong(data.size())) + 16);
+        z.next_in = const_cast<uint8_t*>(data.data());
+        z.avail_in = uInt(data.size());
+        z.next_out = packed.data();
+        z.avail_out = uInt(packed.size());
+        deflate(&z, flush);
+        packed.resize(z.total_out);
+        deflateEnd(&z);
+        Bytes file = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+        const Bytes ihdr = Ihdr(width, height, 8, 2);
+        PutChunk(file, "IHDR", ihdr.data(), ihdr.size());
+        PutChunk(file, "IDAT", packed.data(), packed.size());
+        PutChunk(file, "IEND", nullptr, 0);
+        return file;
+    };
+    Bytes fixture;
+    if (FILE* f = fopen(RUVEX_TEST_DIR "/fixtures/cut_stream.png", "rb")) {
+        for (int c; (c = fgetc(f)) != EOF;)
+            fixture.push_back(uint8_t(c));
+        fclose(f);
     }
+    ASSERT_EQ(fixture.size(), 1862u);
+    const struct {
+        const char* what;
+        Bytes file;
+    } cases[] = {
+        {"the damaged picture", fixture},
+        {"rows full, no final block", withStream(filtered, Z_SYNC_FLUSH)},
+        {"more than the rows, no final block", withStream(longer, Z_SYNC_FLUSH)},
+    };
+    for (const auto& c : cases)
+        ExpectRefusedWithOneLine(c.file, c.what, "cut off before the end of its stream");
+
+    Loaded exact, extra;
+    const Bytes exactFile = withStream(filtered, Z_FINISH);
+    const Bytes extraFile = withStream(longer, Z_FINISH);
+    LoadPngMemory(exactFile.data(), exactFile.size(), &exact.image, 0);
+    LoadPngMemory(extraFile.data(), extraFile.size(), &extra.image, 0);
+    ASSERT_NE(exact.image.pixels, nullptr);
+    ASSERT_NE(extra.image.pixels, nullptr);
+    EXPECT_TRUE(extra.Pixels() == exact.Pixels());
 }
 
 TEST(PngReader, ImageFlagsFollowColourType)

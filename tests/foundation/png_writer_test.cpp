@@ -113,7 +113,7 @@ TEST(PngWriter, FilesOpenInLibpngWithTheWrittenPixels)
     free(back.pixels);
 }
 
-TEST(PngWriter, FilteredRowsAreAsSpecified)
+TEST(PngWriter, EachWriterFiltersRowsAndPicksItsColourType)
 {
     const std::string path = TestFile();
     uint8_t one[4] = {11, 22, 33, 44};

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "game/ball_physics.h"
+#include "game/boss_definition.h"
+#include "game/game_config.h"
 #include "game/game_state.h"
 #include "game/level_start.h"
 #include "game/paddle.h"
@@ -14,6 +16,31 @@ namespace {
 int ValueAt(int column, int row)
 {
     return g_Level.cells[column * GRID_ROWS + row].value;
+}
+
+// A brick of one cell at (20, 60) and a ball just below it, flying up into it.
+void BallUnderBrick(GameBall& b, int value)
+{
+    PutBrick(&g_Level, 20, 60, 1, 1, 1, value, 1);
+    b.x = 20.5f / 40;
+    b.y = 61.0f / 30 + 0.001f;
+    b.vx = 0.0f;
+    b.vy = -0.01f;
+}
+
+// The boss's body (radius 0.7 x 0.2) around (0.5, 1.0) with energy 10, the ball just inside it
+// flying up.
+void BallUnderBoss(GameBall& b)
+{
+    g_Level.bossNumber = 1;
+    g_BossScriptReady = 1;
+    g_Boss.x = 0.5f, g_Boss.y = 1.0f;
+    g_Boss.bodyRadius = 0.2f;
+    g_Boss.zoom = 1.0f;
+    g_Boss.NRJ = 10;
+    b.x = 0.5f;
+    b.y = 1.0f + 0.14f + 0.001f;
+    b.vy = -0.01f;
 }
 } // namespace
 
@@ -145,4 +172,91 @@ TEST(BallPhysics, FrameFactorIsBounded)
         EXPECT_EQ(BoundFrameFactor(c.factor), c.bounded) << c.factor;
         EXPECT_EQ(FrameRateForFactor(c.factor), c.rate) << c.factor;
     }
+}
+
+// The rules of one ball's sub-step, each by its outcome: the velocity afterwards and one further
+// measure of what the rule does.
+TEST(BallPhysics, RulesOfTheSubStep)
+{
+    const float degrees4 = 4.0f * 3.14159265f / 180.0f;
+    const float up = 1.0f + ((0.015f - 0.01f) / 0.01f) / 50.0f; // the wall speed-up
+    struct Case {
+        const char* name;
+        void (*arrange)(GameBall&);
+        int subSteps;
+        int rightButton;
+        float vx, vy;
+        float (*measure)();
+        float measured;
+    };
+    const Case cases[] = {
+        { "sticky bomb sticks without harm", [](GameBall& b) { BallUnderBrick(b, 3), b.stickState = 1; }, 1, 0, 0.0f,
+            0.01f, [] { return (float)(g_Balls[0].stickState * 1000 + ValueAt(20, 60)); }, 500 * 1000 + 3 },
+        { "sticky bomb waits 500 sub-steps",
+            [](GameBall& b) { BallUnderBrick(b, 3), b.stickState = 1, PutBrick(&g_Level, 22, 62, 1, 1, 1, 20000, 2); },
+            499, 0, 0.0f, 0.01f, [] { return (float)ValueAt(22, 62); }, 20000 },
+        { "sticky bomb breaks the 5 x 5 block",
+            [](GameBall& b) { BallUnderBrick(b, 3), b.stickState = 1, PutBrick(&g_Level, 22, 62, 1, 1, 1, 20000, 2); },
+            500, 0, 0.0f, 0.01f, [] { return (float)(ValueAt(22, 62) <= 0 && ValueAt(20, 60) <= 0); }, 1 },
+        { "fire ball passes value 3", [](GameBall& b) { BallUnderBrick(b, 3), b.kind = 2; }, 1, 0, 0.0f, -0.01f,
+            [] { return (float)ValueAt(20, 60); }, 2 },
+        { "fire ball passes value 5000", [](GameBall& b) { BallUnderBrick(b, 5000), b.kind = 2; }, 1, 0, 0.0f, -0.01f,
+            [] { return (float)ValueAt(20, 60); }, 5000 },
+        { "fire ball bounces at 5001", [](GameBall& b) { BallUnderBrick(b, 5001), b.kind = 2; }, 1, 0, 0.0f, 0.01f,
+            [] { return (float)ValueAt(20, 60); }, 5001 },
+        { "glue catches for 20 seconds",
+            [](GameBall& b) { b.x = 0.5f, b.y = 3.899f, b.vy = 0.01f, g_GluePaddle = 1, g_Paddle.vx = 0.003f; }, 1, 0,
+            0.0f, 0.0f, [] { return (float)g_Balls[0].launchTimer + g_Paddle.vx; }, 1400.003f },
+        { "glue timer at most 2000",
+            [](GameBall& b) { b.x = 0.5f, b.y = 3.899f, b.vy = 0.01f, g_GluePaddle = 1, g_FrameRateRef = 150; }, 1, 0,
+            0.0f, 0.0f, [] { return (float)g_Balls[0].launchTimer; }, 2000 },
+        { "steering turns 4 degrees", [](GameBall& b) { b.vx = 0.01f, b.steerable = 1; }, 1, 1,
+            0.01f * std::cos(degrees4), 0.01f * std::sin(degrees4), [] { return 0.0f; }, 0 },
+        { "steering turns a ball flying left", [](GameBall& b) { b.vx = -0.01f, b.steerable = 1; }, 1, 1,
+            -0.01f * std::cos(degrees4), -0.01f * std::sin(degrees4), [] { return 0.0f; }, 0 },
+        { "steering needs a steerable ball", [](GameBall& b) { b.vx = 0.01f; }, 1, 1, 0.01f, 0.0f,
+            [] { return 0.0f; }, 0 },
+        { "top line with the option", [](GameBall& b) { b.y = 1.901f, b.vy = -0.01f, g_Config.collision = 1; }, 1, 0,
+            0.0f, 0.01f * up, [] { return g_Balls[0].y; }, 1.91f },
+        { "no top line without it", [](GameBall& b) { b.y = 1.901f, b.vy = -0.01f; }, 1, 0, 0.0f, -0.01f,
+            [] { return g_Balls[0].y; }, 1.899f },
+        { "shield",
+            [](GameBall& b) {
+                b.x = 0.8f, b.y = 3.999f, b.vy = 0.01f, g_ShieldTimer = 100;
+                g_Shield.x = 0.5f, g_Shield.y = 4.0f, g_Shield.widthScale = g_Shield.shownWidth = 10.0f;
+            },
+            1, 0, 0.0f, -0.01f, [] { return g_Balls[0].y; }, 3.99f },
+        { "second paddle",
+            [](GameBall& b) {
+                b.x = 0.8f, b.y = 4.049f, b.vy = 0.01f, g_SecondPaddleOn = 1;
+                g_SecondPaddle.x = 0.8f, g_SecondPaddle.y = 4.05f, g_SecondPaddle.widthScale = g_SecondPaddle.shownWidth = 1.0f;
+            },
+            1, 0, 0.0f, -0.01f, [] { return g_Balls[0].y; }, 4.049f },
+        { "ball hits the boss", [](GameBall& b) { BallUnderBoss(b); }, 1, 0, 0.0f, 0.01f,
+            [] { return (float)g_Boss.NRJ; }, 9 },
+        { "fire ball hits the boss harder", [](GameBall& b) { BallUnderBoss(b), b.kind = 2; }, 1, 0, 0.0f, 0.01f,
+            [] { return (float)g_Boss.NRJ; }, 6 },
+        { "ball leaving the boss does no harm", [](GameBall& b) { BallUnderBoss(b), b.vy = 0.01f; }, 1, 0, 0.0f, 0.01f,
+            [] { return (float)g_Boss.NRJ; }, 10 },
+    };
+    const uint8_t collision = g_Config.collision;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetPlayState();
+        g_Config.collision = 0;
+        g_BallTopLine = 1.9f;
+        GameBall& b = AddTestBall(0.5f, 2.0f, 0.0f, 0.0f);
+        c.arrange(b);
+        for (int s = 0; s < c.subSteps; ++s) {
+            PlayInput input{ 0, c.rightButton };
+            MoveBallsSubStep(s % 5, input);
+        }
+        ASSERT_EQ(g_BallCount, 1);
+        EXPECT_NEAR(g_Balls[0].vx, c.vx, 1e-6f);
+        EXPECT_NEAR(g_Balls[0].vy, c.vy, 1e-6f);
+        EXPECT_NEAR(c.measure(), c.measured, 1e-4f);
+        g_BossScriptReady = 0;
+    }
+    g_Config.collision = collision;
+    ResetPlayState();
 }

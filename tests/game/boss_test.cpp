@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "game/boss_definition.h"
 #include "game/play_records.h"
 #include "game_fixtures.h"
+#include "mesh/object3d.h"
 #include "scripts/script_program.h"
 
 TEST(BossNatives, AnglesAndTurns)
@@ -41,6 +44,36 @@ TEST(BossNatives, AnglesAndTurns)
     EXPECT_EQ(BossNativeGotoRandom(0, 0), 0);
     EXPECT_GE(g_Boss.xdest, 0.0f);
     EXPECT_LT(g_Boss.ydest, 1.0f);
+}
+
+// Script numbers that are not numbers, or huge, give defined results: 0 for NaN, the ends of the
+// int range for a gap beyond it.
+TEST(BossNatives, NumbersThatAreNotNumbers)
+{
+    const float nan = NAN, inf = INFINITY;
+    constexpr int MOST = 2147483647;
+    struct Case {
+        float x, rz, xdest;
+        int orientation, orientationDest, lookAt, lookAtRandom, lookAt90;
+    };
+    const Case cases[] = {
+        { nan, 0.0f, 0.5f, 0, 0, 0, 45, 45 },
+        { 0.5f, nan, 0.5f, 0, 0, 0, 0, 0 },
+        { 0.5f, inf, 0.5f, 0, 360, -MOST, -MOST, -MOST },
+        { 0.5f, -1e30f, 0.5f, 0, 360, MOST, MOST, MOST },
+        { 0.5f, 0.0f, nan, 0, 0, 0, -45, 45 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << " " << c.rz << " " << c.xdest);
+        memset(&g_Boss, 0, sizeof g_Boss);
+        g_Boss.x = c.x, g_Boss.y = 0.5f, g_Boss.rz = c.rz;
+        g_Boss.xdest = c.xdest, g_Boss.ydest = 0.9f;
+        EXPECT_EQ(BossNativeOrientation(), c.orientation);
+        EXPECT_EQ(BossNativeOrientationDest(), c.orientationDest);
+        EXPECT_EQ(BossNativeLookAt(c.xdest, 0.9f), c.lookAt);
+        EXPECT_EQ(BossNativeLookAtRandom(), c.lookAtRandom);
+        EXPECT_EQ(BossNativeLookAt90(c.xdest, 0.9f), c.lookAt90);
+    }
 }
 
 TEST(BossNatives, Animation)
@@ -104,10 +137,40 @@ TEST(BossDefinition, FixtureBossAndMissingFile)
     UnloadBoss();
 }
 
+// A boss asking for more than two satellites, or for a scale of 0, gets one line naming its file
+// and is bounded: two satellites, scale 1000.
+TEST(BossDefinition, DamagedCountsAreBounded)
+{
+    OpenGameDevice();
+    EnterTestFolder();
+    static const char* const FRAMES[] = { "a" };
+    WriteBoxModel("data/3d/boss/walk.3d", FRAMES, 1);
+    for (const char* m : { "s0", "s1" }) WriteBoxMesh(std::string("data/3d/boss/") + m + ".3d", 0.2f);
+    WriteFile("data/scripts/boss5.txt",
+        "BOSSDEF\n{\n  NRJBOSS=9\n  NBRESATS=100000\n  NRJSAT1=3\n  NRJSAT2=4\n  SCALE=0\n"
+        "  BOSS_MECHA_WALK=\"data/3d/boss/walk.3d\"\n"
+        "  BOSS_SAT1_0=\"data/3d/boss/s0.3d\"\n  BOSS_SAT1_1=\"data/3d/boss/s1.3d\"\n"
+        "  BOSS_SAT2_0=\"data/3d/boss/s0.3d\"\n  BOSS_SAT2_1=\"data/3d/boss/s1.3d\"\n}\n"
+        "PROG\n{\nvoid LOOP()\n{\n}\n}\n");
+    testing::internal::CaptureStderr();
+    LoadBossDefinition("data/scripts/boss5.txt");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(CountOccurrences(err, "boss5.txt"), 2) << err;
+    EXPECT_EQ(g_Boss.NBSATS, 2);
+    EXPECT_EQ(g_Boss.NRJSAT2, 4);
+    ASSERT_NE(g_BossGroupMeshes[0][0], nullptr);
+    float top = 0.0f;
+    for (int v = 0; v < g_BossGroupMeshes[0][0]->vertexCount; ++v)
+        top = std::max(top, g_BossGroupMeshes[0][0]->vertices[v].position.y);
+    EXPECT_GT(top, 0.0f) << "the frames keep their size";
+    UnloadBoss();
+}
+
 // A MECHA boss keeps at most 16 frames per group, scaled by SCALE.
 TEST(BossDefinition, MechaGroups)
 {
     OpenGameDevice();
+    EnterTestFolder();
     std::vector<std::string> names;
     for (int i = 0; i < 20; ++i) names.push_back("f" + std::to_string(i));
     std::vector<const char*> pointers;
@@ -130,17 +193,44 @@ TEST(BossDefinition, MechaGroups)
     EXPECT_EQ(g_BossGroupMeshes[0][15], nullptr);
 }
 
-TEST(BossDefinition, EveryNativeLinksAndRuns)
+// Each native, called through the script with its arguments in order, gives what it gives when
+// called directly: the boss at (0.5, 0.5) heading 190, its destination straight below.
+TEST(BossDefinition, EveryNativeAnswersThroughTheScript)
 {
     OpenGameDevice();
-    const std::vector<uint8_t> text = ReadFileBytes(RUVEX_SOURCE_DIR "/fuzz/corpus/boss_definition/natives.txt");
-    WriteFile("data/scripts/boss4.txt", std::string(text.begin(), text.end()));
+    EnterTestFolder();
+    WriteFile("data/scripts/boss4.txt",
+        "BOSSDEF\n{\n  NRJBOSS=9\n  BOSS_MECHA_WALK=\"data/3d/boss/walk.3d\"\n}\nPROG\n{\nvoid LOOP()\n{\n"
+        "  THIS.entier1 = ORIENTATION();\n"
+        "  THIS.entier2 = ORIENTATIONDEST();\n"
+        "  THIS.entier3 = LOOKAT(0.5, 0.4);\n"
+        "  THIS.entier4 = LOOKATRANDOM();\n"
+        "  THIS.entier5 = LOOKAT90(0.5, 0.9);\n"
+        "  THIS.flottant1 = DOANIM(WALK) + 10 * DOANIM(FIRE);\n"
+        "  THIS.flottant2 = ANIM();\n"
+        "  THIS.flottant3 = ENDANIM();\n"
+        "  THIS.flottant4 = GOTORANDOM(5.0, 6.0);\n"
+        "}\n}\n");
     static const char* const FRAMES[] = { "a", "b", "c" };
     WriteBoxModel("data/3d/boss/walk.3d", FRAMES, 3);
     LoadBossDefinition("data/scripts/boss4.txt");
     ASSERT_EQ(g_BossScriptReady, 1);
-    g_Boss.animFrame = 5;
+    g_Boss.x = g_Boss.y = 0.5f;
+    g_Boss.rz = 190.0f;
+    g_Boss.xdest = 0.5f, g_Boss.ydest = 0.9f;
     g_BossScript.RunLoop(&g_Boss);
-    EXPECT_EQ(g_Boss.animGroup, -1); // FIRE has no frames; DOANIM(7) is out of range
+    EXPECT_EQ(g_Boss.entier[0], 0) << "ORIENTATION: straight below";
+    EXPECT_EQ(g_Boss.entier[1], 360) << "ORIENTATIONDEST: the turn of 190 goes the other way";
+    EXPECT_EQ(g_Boss.entier[2], -175) << "LOOKAT(0.5, 0.4)";
+    EXPECT_EQ(g_Boss.entier[3], -140) << "LOOKATRANDOM: towards (1, 0.5), -90";
+    EXPECT_EQ(g_Boss.entier[4], -50) << "LOOKAT90(0.5, 0.9): target 90";
+    EXPECT_EQ(g_Boss.flottant[0], 0.0f) << "DOANIM answers 0";
+    EXPECT_EQ(g_Boss.flottant[1], 0.0f) << "ANIM: WALK, since FIRE has no frames";
+    EXPECT_EQ(g_Boss.flottant[2], 0.0f) << "ENDANIM: the animation just began";
+    EXPECT_EQ(g_Boss.flottant[3], 0.0f);
+    EXPECT_EQ(g_Boss.animFrameCount, 3);
+    EXPECT_GE(g_Boss.xdest, 0.0f) << "GOTORANDOM ignores its arguments";
+    EXPECT_LT(g_Boss.xdest, 1.0f);
+    EXPECT_LT(g_Boss.ydest, 1.0f);
     UnloadBoss();
 }

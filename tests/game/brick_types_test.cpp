@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "foundation/image.h"
@@ -122,6 +123,46 @@ TEST(BrickTypes, FileImageSetsAndBoxesLoadOnce)
     EXPECT_EQ(g_BrickBoxMeshes[3], nullptr);
     EXPECT_EQ(g_BrickBoxObjects[7], nullptr);
     g_BrickImagesFlat = g_BrickImages3D = BrickImageSet{ nullptr, 0, 0 };
+}
+
+// An empty or damaged file, or types whose box has no size, are reported in one line naming the
+// file; such types are left out of the list.
+TEST(BrickTypes, DamagedFilesGetOneLine)
+{
+    OpenGameDevice();
+    g_BrickImagesFlat = g_BrickImages3D = BrickImageSet{ nullptr, 0, 0 };
+    const std::string good = "DEFSPRITE\n{\n  BOX:3\n  {\n    DEF=(0,0),(64,16)\n  }\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        int lines;
+        const char* named; // a text the line holds
+        std::vector<int> list;
+    };
+    const Case cases[] = {
+        { "good", good + "}\n", 0, "", { 3 } },
+        { "empty", "", 1, "no brick type", {} },
+        { "damaged", "\x01\xff{{ BOX:} DEF=(((\n\n", 1, "no brick type", {} },
+        { "boxes without size",
+            good + "  BOX:5\n  {\n    DEF=(0,0),(1,16)\n  }\n  BOX:6\n  {\n    DEF=(nan,0),(16,16)\n  }\n"
+                   "  BOX:9\n  {\n    DEF=(32,32),(16,16)\n  }\n}\n",
+            1, "types 5, 6, 9 have no usable box", { 3 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetBrickTypes();
+        WriteFile("data/scripts/BRIQUES.TXT", c.text);
+        testing::internal::CaptureStderr();
+        LoadBrickTypes(1);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(CountOccurrences(err, "BRIQUES.TXT"), c.lines) << err;
+        EXPECT_NE(err.find(c.named), std::string::npos) << err;
+        std::vector<int> list;
+        for (int i = 0; i < BRICK_TYPE_LIST_SIZE && g_BrickTypeList[i] >= 0; ++i) list.push_back(g_BrickTypeList[i]);
+        EXPECT_EQ(list, c.list);
+        UnloadBrickTypes();
+    }
+    ForgetBrickTypes();
 }
 
 TEST(BrickTypes, SizeRuleVariants)

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "foundation/png_writer.h"
@@ -61,8 +62,20 @@ static std::string Block(const std::string& name, const std::string& body)
     return name + "\n{\n" + body + "}\n";
 }
 
+void EnterTestFolder()
+{
+    // Each test starts in an empty folder of its own; a second call in one test stays where the
+    // first went.
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string folder = "tree_" + (info ? std::string(info->test_suite_name()) + "_" + info->name() : "none");
+    if (std::filesystem::current_path().filename() == folder) return;
+    std::filesystem::create_directories(folder);
+    std::filesystem::current_path(folder);
+}
+
 void WriteDataTree(const DataTreeOptions& o)
 {
+    EnterTestFolder();
     std::string main = Block("BUIBUI", "  NBRE=1\n  FICHIER=\"data/scripts/buibui\"\n") +
         Block("BOSS", "  NBRE=1\n  FICHIER=\"data/scripts/boss\"\n") +
         Block("FONDS", "  NBRE=" + std::to_string(o.backdropScripts) + "\n  FICHIER=\"data/scripts/fond\"\n");

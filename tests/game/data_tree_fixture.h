@@ -21,6 +21,9 @@ constexpr const char* FIXTURE_LEVEL_FOLDER = "data/niveaux/";
 constexpr const char* FIXTURE_PLAIN_LEVEL = "plain.niv";
 constexpr const char* FIXTURE_BOSS_LEVEL = "boss.niv";
 
+// Tests that run at the same time each write their files in a folder of their own: this makes
+// the current folder one named after the running test (WriteDataTree does it first).
+void EnterTestFolder();
 void WriteDataTree(const DataTreeOptions& options = DataTreeOptions());
 // A solid RGB(A) PNG of w x h.
 void WritePicture(const std::string& path, int width, int height, int r, int g, int b, int a = 255);

@@ -133,6 +133,48 @@ TEST_F(EnemyNatives, TargetsAndTurns)
     EXPECT_NEAR(e.ydest, 1.0f, 0.5f);
 }
 
+// Script numbers that are not numbers, or far beyond the level, give defined results: a turn of 0
+// for NaN, a turn at the end of the int range for a huge gap, and cells just outside the grid.
+TEST_F(EnemyNatives, NumbersThatAreNotNumbers)
+{
+    const float nan = NAN, inf = INFINITY;
+    constexpr int MOST = 2147483647;
+    struct Turn {
+        float rz, destX;
+        int expected;
+    };
+    for (const Turn c : { Turn{ nan, 0.8f, 0 }, Turn{ 0.0f, nan, 0 }, Turn{ inf, 0.8f, -MOST }, Turn{ -inf, 0.8f, MOST },
+             Turn{ 1e30f, 0.8f, -MOST }, Turn{ -1e30f, 0.8f, MOST } }) {
+        EnemyInstance& e = PlaceEnemy(0.5f, 1.0f);
+        e.rz = c.rz;
+        e.xsrc = 0.5f, e.ysrc = 1.0f, e.xdest = c.destX, e.ydest = 1.5f;
+        EXPECT_EQ(EnemyNativeOrientationDestination(), c.expected) << c.rz << " " << c.destX;
+        g_Paddle.x = c.destX, g_Paddle.y = 1.5f;
+        EXPECT_EQ(EnemyNativeOrientationPaddle(), c.expected) << c.rz << " " << c.destX;
+    }
+    // Far beyond the grid an enemy plans its waypoints on the cell just outside the edge.
+    struct Place {
+        float x, y;
+        float waypointX, waypointY;
+    };
+    for (const Place c : { Place{ 1e30f, 1.0f, 40.5f / 40, 30.5f / 30 }, Place{ -inf, 1.0f, -0.5f / 40, 30.5f / 30 },
+             Place{ 0.5f, 1e30f, 20.5f / 40, 120.5f / 30 } }) {
+        EnemyInstance& e = PlaceEnemy(c.x, c.y);
+        EXPECT_EQ(EnemyNativeDestination(), 0);
+        EXPECT_FLOAT_EQ(e.waypoints[19][0], c.waypointX) << c.x << " " << c.y;
+        EXPECT_FLOAT_EQ(e.waypoints[19][1], c.waypointY) << c.x << " " << c.y;
+        EXPECT_GE(EnemyNativeCollision(), -1);
+    }
+    // A position that is not a number plans from column 0 and stays inside the grid.
+    EnemyInstance& e = PlaceEnemy(nan, 1.0f);
+    EnemyNativeDestination();
+    for (const auto& waypoint : e.waypoints) {
+        EXPECT_GE(waypoint[0], 0.0f);
+        EXPECT_LE(waypoint[0], 1.0f);
+    }
+    EXPECT_EQ(EnemyNativeCollision(), -1);
+}
+
 TEST(Enemies, RemoveFreesHeldBallsAndRenumbers)
 {
     g_EnemyCount = 3;

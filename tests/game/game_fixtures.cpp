@@ -109,3 +109,10 @@ void FreeTexturesFilledSince(const std::vector<bool>& before)
         if (!wasFilled && g_RenderContext.IsTextureValid(slot)) g_RenderContext.FreeTexture(slot);
     }
 }
+
+int CountOccurrences(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}

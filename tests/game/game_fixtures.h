@@ -24,6 +24,8 @@ int IdAt(const LevelData& level, int column, int row);
 std::string WriteFile(const std::string& path, const std::string& bytes);
 std::string WriteFile(const std::string& path, const void* bytes, size_t size);
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
+// How many times `part` stands in `text` (the lines of captured stderr that name a file).
+int CountOccurrences(const std::string& text, const std::string& part);
 
 // Opens a device on g_RenderContext (once per test program) for tests that read textures back.
 void OpenGameDevice();

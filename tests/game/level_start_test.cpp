@@ -98,6 +98,68 @@ TEST(LevelStart, SlotsStageValuesAndUnload)
     UnloadBrickTypes();
 }
 
+// The finders locate a level whatever the letter case of its folder and name; the level start
+// then loads that same file.
+TEST(LevelStart, LoadsTheLevelTheFindersLocateInAnyLetterCase)
+{
+    OpenGameDevice();
+    WriteDataTree();
+    LoadEnemyDefinitions();
+    LevelData level;
+    ClearLevel(&level);
+    PutBrick(&level, 3, 40, 2, 1, 1, 9, 1);
+    WriteFile("data/niveaux/Niveau7.niv", "");
+    ASSERT_EQ(SaveLevelFile("data/niveaux/Niveau7.niv", &level), 1);
+    StartFixture(FIXTURE_PLAIN_LEVEL);
+    ASSERT_EQ(g_Level.cells[3 * GRID_ROWS + 40].idAndType, EMPTY_CELL);
+    UnloadLevel();
+
+    const std::string folder = g_LevelFolder;
+    snprintf(g_LevelFolder, sizeof g_LevelFolder, "DATA/NIVEAUX/");
+    char name[LEVEL_FILE_NAME_SIZE];
+    ASSERT_EQ(FindNormalLevelFile(7, name), 1);
+    StartLevel(name);
+    EXPECT_EQ(g_Level.cells[3 * GRID_ROWS + 40].value, 9);
+    EXPECT_EQ(g_LevelReference.cells[3 * GRID_ROWS + 40].value, 9);
+    EXPECT_EQ(g_Level.cells[10 * GRID_ROWS + 10].idAndType, EMPTY_CELL) << "the previous level is gone";
+    snprintf(g_LevelFolder, sizeof g_LevelFolder, "%s", folder.c_str());
+    UnloadLevel();
+    UnloadEnemyDefinitions();
+    UnloadBrickTypes();
+}
+
+// Generators play cannot use get one line each naming the level: an undefined enemy type is left
+// out, a place outside the level is moved inside it.
+TEST(LevelStart, DamagedGeneratorsAreLeftOutOrMovedInside)
+{
+    OpenGameDevice();
+    WriteDataTree();
+    LoadEnemyDefinitions(); // one enemy type, 0
+    LevelData level;
+    ClearLevel(&level);
+    level.generatorCount = 5;
+    level.generators[0] = EnemyGenerator{ 0.5f, 0.5f, 1.0f, 0.0f, -1 };
+    level.generators[1] = EnemyGenerator{ 0.5f, 0.5f, 1.0f, 0.0f, 1000000 };
+    level.generators[2] = EnemyGenerator{ 1e30f, -5.0f, 1.0f, 0.0f, 0 };
+    level.generators[3] = EnemyGenerator{ 0.25f, 0.75f, 1.0f, 0.0f, 1 };
+    level.generators[4] = EnemyGenerator{ 0.3f, 0.6f, 1.0f, 0.0f, 0 };
+    WriteFile("data/niveaux/generators.niv", "");
+    ASSERT_EQ(SaveLevelFile("data/niveaux/generators.niv", &level), 1);
+    testing::internal::CaptureStderr();
+    StartFixture("generators.niv");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(CountOccurrences(err, "generators.niv"), 4) << err;
+    EXPECT_NE(err.find("enemy type 1000000"), std::string::npos) << err;
+    ASSERT_EQ(g_Level.generatorCount, 2);
+    EXPECT_EQ(g_Level.generators[0].x, 1.0f);
+    EXPECT_EQ(g_Level.generators[0].y, 0.0f);
+    EXPECT_EQ(g_Level.generators[1].x, 0.3f);
+    EXPECT_EQ(g_EnemyCount, 2);
+    UnloadLevel();
+    UnloadEnemyDefinitions();
+    UnloadBrickTypes();
+}
+
 // Small data: one backdrop script, no border block, 0, 2 and 17 tiles; the level starts.
 TEST(LevelStart, SmallAndLargeBackdrops)
 {

@@ -7,6 +7,7 @@
 #include "data_tree_fixture.h"
 #include "game/boss_definition.h"
 #include "game/enemy_definitions.h"
+#include "game/game_config.h"
 #include "game/game_state.h"
 #include "game/level_start.h"
 #include "game/play_effects_shared.h"
@@ -46,6 +47,7 @@ TEST(PlayEnemies, Shooting)
         int missiles;
         float flottant3;
     };
+    const uint8_t collision = g_Config.collision;
     for (const Case c : { Case{ "single", 1, 1000, false, false, 1, 1.0f }, Case{ "volley", -3, 1000, false, false, 3, 1.0f },
              Case{ "volley of 20 fires 8", -20, 1000, false, false, 8, 1.0f },
              Case{ "volley above the view", -2, 1000, false, true, 2, 1.0f },
@@ -55,7 +57,7 @@ TEST(PlayEnemies, Shooting)
         ResetHazards();
         g_EnemyTypeShot[0] = c.typeShot;
         if (c.introRunning) g_LevelIntroTimer = 3.0f;
-        g_CollisionTopOfScreen = c.aboveTheView ? 1 : 0;
+        g_Config.collision = c.aboveTheView ? 1 : 0;
         EnemyInstance& e = AddTestEnemy(0.5f, c.aboveTheView ? 2.5f : 3.0f, c.tir);
         e.flottant[2] = 5.0f; // THIS.flottant3
         for (int k = 0; k < 8; ++k) e.tir[k] = EnemyShotEntry{ 1.0f, 0.0f, 1.0f };
@@ -75,6 +77,7 @@ TEST(PlayEnemies, Shooting)
             EXPECT_NEAR(m.vy, 0.0f, 1e-7f);
         }
     }
+    g_Config.collision = collision;
 }
 
 // An enemy that rams the paddle dies without points and takes 45 energy even in the safe time.

@@ -106,10 +106,25 @@ TEST(PlayFrame, EnergyRunningOutWithBallsInPlayExplodesThePaddle)
     ResetFrameState();
     RunFirstFrame();
     AddTestBall(0.5f, 2.0f, 0.0f, -0.01f);
+    ASSERT_EQ(g_BallCount, 2);
+    g_Paddle.x = 0.3f;
     g_PaddleEnergy = 0.0f; // malus 10
-    UpdateGameFrame();
-    EXPECT_EQ(g_BallCount, 0) << "the balls vanish";
-    EXPECT_GT(g_DeathTimer, 0);
+    g_Lives = 3;
+    EXPECT_EQ(UpdateGameFrame(), 0);
+    EXPECT_EQ(g_BallCount, 0) << "both balls vanish";
+    EXPECT_EQ(g_DeathTimer, 35 - 1) << "half a second of frames, counted once already";
+    EXPECT_EQ(g_DeathRingLength, 35);
+    EXPECT_EQ(g_FallingItemCount, 50 + 2 * 20) << "sparks, and debris each with a spark";
+    EXPECT_FLOAT_EQ(g_ExplosionX, 0.3f);
+    EXPECT_FLOAT_EQ(g_ExplosionY, g_Paddle.y + g_Paddle.yOffset);
+    EXPECT_EQ(g_Lives, 3) << "the life goes when the timer runs out";
+    for (int f = 0; f < 33; ++f) ASSERT_EQ(UpdateGameFrame(), 0);
+    EXPECT_EQ(g_Lives, 3);
+    EXPECT_EQ(g_BallCount, 0);
+    EXPECT_EQ(UpdateGameFrame(), 0);
+    EXPECT_EQ(g_Lives, 2);
+    EXPECT_EQ(g_BallCount, 1) << "a new ball in the same frame";
+    EXPECT_FLOAT_EQ(g_PaddleEnergy, 100.0f);
 }
 
 TEST(PlayFrame, LevelEnds)

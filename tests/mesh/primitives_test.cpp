@@ -106,8 +106,8 @@ TEST_P(PrimitiveShape, HasItsCountsBoundsAndOrientation)
     EXPECT_TRUE(FacesLinked(o));
     EXPECT_TRUE(NormalsConsistent(o));
 
-    // Vertices no face uses (seam copies, unused joins) may lie anywhere the Part puts them; the
-    // bounds are those of the vertices the faces use.
+    // Vertices no face uses (seam copies, unused joins) may lie outside the shape; the bounds are
+    // those of the vertices the faces use.
     std::set<int> used;
     for (int f = 0; f < o.faceCount; f++)
         for (int k = 0; k < 3; k++) used.insert(o.faces[f].index[k]);
@@ -281,7 +281,7 @@ TEST(Primitives, PlaceTheirVertices)
     box.Free();
 }
 
-// Texture coordinates, colours and normals the Parts give for small sizes.
+// Texture coordinates, colours and normals the generators write at small sizes.
 TEST(Primitives, WriteTextureCoordinatesColoursAndNormals)
 {
     CObject3D box;

@@ -1,9 +1,12 @@
 #include "loopback_server.h"
 
 #include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 int StartLoopbackServer(unsigned short* port)
@@ -65,3 +68,17 @@ void CloseHeld(int held[4])
         close(held[i]);
     }
 }
+
+namespace {
+std::atomic<bool> s_Released { false };
+}
+
+int StalledLookup(const char*, ULONG*, int)
+{
+    for (int i = 0; i < 500 && !s_Released; i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+}
+
+void ReleaseStalledLookups(bool release) { s_Released = release; }

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/win32_types.h"
+
 // Listens on 127.0.0.1; returns the listening descriptor and sets the port, or -1.
 int StartLoopbackServer(unsigned short* port);
 // Accepts one connection and reads it to its end.
@@ -14,3 +16,8 @@ void StopLoopbackServer(int listener);
 // gets no answer; `held` receives the connections that fill it (close them afterwards).
 int StartFullLoopbackServer(unsigned short* port, int held[4]);
 void CloseHeld(int held[4]);
+
+// A resolver for SetHostLookupOverride that answers nothing until ReleaseStalledLookups(true)
+// (at most 5 s); ReleaseStalledLookups(false) makes the next ones stall again.
+int StalledLookup(const char* name, ULONG* addresses, int capacity);
+void ReleaseStalledLookups(bool release);

@@ -113,3 +113,45 @@ TEST(Winsock, AddressesAndNames)
     EXPECT_EQ(closesocket(INVALID_SOCKET), SOCKET_ERROR);
     WSACleanup();
 }
+
+namespace {
+
+int OneAddressLookup(const char* name, ULONG* addresses, int capacity)
+{
+    if (capacity < 1 || strcmp(name, "scores.example") != 0)
+        return 0;
+    addresses[0] = htonl(0x7F000005);
+    return 1;
+}
+
+} // namespace
+
+// A resolver that does not answer holds gethostbyname no longer than the lookup time-out.
+TEST(Winsock, NameLookupsGiveUpAfterTheirTimeOut)
+{
+    WSADATA data;
+    ASSERT_EQ(WSAStartup(MAKEWORD(1, 1), &data), 0);
+    SetHostLookupOverride(OneAddressLookup);
+    const hostent* host = gethostbyname("scores.example");
+    ASSERT_NE(host, nullptr);
+    ULONG first;
+    memcpy(&first, host->h_addr_list[0], 4);
+    EXPECT_EQ(first, htonl(0x7F000005));
+    EXPECT_EQ(host->h_addr_list[1], nullptr);
+    EXPECT_EQ(gethostbyname("other.example"), nullptr);
+    EXPECT_EQ(WSAGetLastError(), WSAHOST_NOT_FOUND);
+
+    ReleaseStalledLookups(false);
+    SetHostLookupOverride(StalledLookup);
+    SetLookupTimeout(200);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(gethostbyname("scores.example"), nullptr);
+    EXPECT_EQ(WSAGetLastError(), WSATRY_AGAIN);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(190));
+    EXPECT_LT(waited, std::chrono::seconds(1));
+    ReleaseStalledLookups(true);
+    SetHostLookupOverride(nullptr);
+    SetLookupTimeout(5000);
+    WSACleanup();
+}

@@ -219,7 +219,8 @@ TEST(SphereTree, SavedFileReadsBackScaled)
     const std::vector<unsigned char> bytes = ReadBytes("three.balls");
     ASSERT_EQ(bytes.size(), 97u);
     EXPECT_EQ(memcmp(bytes.data(), "BALLSv1\0\x03\0\0\0", 12), 0);
-    EXPECT_EQ(fopen("three.balls.tmp", "rb"), nullptr);
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        EXPECT_NE(entry.path().filename().string().rfind("three.balls.", 0), 0u) << "no temporary file is left";
 
     CSphereTree loaded;
     ASSERT_EQ(loaded.Load(2.0f, "three.balls"), 1);
@@ -242,11 +243,13 @@ TEST(SphereTree, FailedSaveLeavesTheOldFile)
     ASSERT_EQ(tree.Save("kept.balls"), 1);
     const std::vector<unsigned char> before = ReadBytes("kept.balls");
     EXPECT_EQ(tree.Save("no_such_folder/kept.balls"), 0);
-    // The temporary file cannot be made where a folder of that name stands.
-    ASSERT_TRUE(std::filesystem::create_directory("kept.balls.tmp"));
+    // A name so long that the temporary file's name beside it is too long for the folder.
+    const std::string longName = std::string(248, 'k') + ".balls";
+    std::filesystem::rename("kept.balls", longName);
     tree.nodes[0].x = 9.0f;
-    EXPECT_EQ(tree.Save("kept.balls"), 0);
-    EXPECT_EQ(ReadBytes("kept.balls"), before);
+    EXPECT_EQ(tree.Save(longName.c_str()), 0);
+    EXPECT_EQ(ReadBytes(longName.c_str()), before);
+    std::filesystem::remove(longName);
 }
 
 // Damaged files are refused whole: the tree keeps what it held.

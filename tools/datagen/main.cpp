@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/saved_file.h"
 #include "tools/datagen/generators.h"
 
 int main(int argc, char** argv)
@@ -15,6 +16,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const auto start = std::chrono::steady_clock::now();
+    // The data set is made whole or not at all (staging folder) and remade when lost: its files
+    // need not reach the disk one by one.
+    SetSavedFileSync(0);
     const std::string dataRoot = argv[2];
     const std::string staging = dataRoot + ".staging";
     std::error_code error;

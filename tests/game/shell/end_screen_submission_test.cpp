@@ -3,6 +3,7 @@
 #define WINSOCK_LAYER_IMPLEMENTATION
 #include "game/shell/score_submitter.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -47,13 +48,14 @@ protected:
         ::close(listener);
         PlayShellTest::TearDown();
     }
-    // A game of set `set` ends with a qualifying score; the settings point at the listener.
-    void EndGame(int set, int mode)
+    // A game of set `set` ends with a qualifying score; the settings point at the listener
+    // (with no host: nowhere).
+    void EndGame(int set, int mode, const char* host = "127.0.0.1")
     {
         g_LevelSetIndex = set;
         g_ScoreSubmitMode = mode;
         StartNewGame();
-        snprintf(g_ScoreServerHost, SCORE_SETTING_SIZE, "127.0.0.1");
+        snprintf(g_ScoreServerHost, SCORE_SETTING_SIZE, "%s", host);
         g_ScoreServerPort = port;
         snprintf(g_ScoreKey, sizeof g_ScoreKey, "ABCDEFG");
         g_Score = 300000;
@@ -87,6 +89,7 @@ TEST_F(EndScreenSubmissionTest, ModeZeroSendsOneRecordPerEndScreenForSetZero)
 {
     EndGame(0, 0);
     EXPECT_EQ(g_ScoreSubmitted, 1);
+    EXPECT_EQ(g_ScoreSent, 1);
     for (int i = 0; i < 5; i++)
         GameRunPass();
     EXPECT_EQ(RecordsReceived(), 1);
@@ -96,7 +99,28 @@ TEST_F(EndScreenSubmissionTest, ModeZeroMarksSetOneSubmittedWithoutSending)
 {
     EndGame(1, 0);
     EXPECT_EQ(g_ScoreSubmitted, 1);
+    EXPECT_EQ(g_ScoreSent, 0) << "no sent line for what was not sent";
     GameRunPass();
+    EXPECT_EQ(RecordsReceived(), 0);
+}
+
+// With no score server configured nothing is sent, no submit item is offered and no "sent"
+// line shows; stderr says so once in the run.
+TEST_F(EndScreenSubmissionTest, NoServerConfiguredSendsNothingAndSaysSoOnce)
+{
+    LoadScoreSettings("data/no_score_settings.ini");
+    testing::internal::CaptureStderr();
+    for (int mode : { 0, 1 }) {
+        EndGame(0, mode, "");
+        GameRunPass();
+        EXPECT_EQ(g_ScoreSubmitted, 1) << mode;
+        EXPECT_EQ(g_ScoreSent, 0) << mode;
+        g_GameOverTimer = 0;
+        g_GameState = GAME_STATE_MAIN_MENU;
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("not configured"), std::string::npos) << err;
     EXPECT_EQ(RecordsReceived(), 0);
 }
 
@@ -110,6 +134,7 @@ TEST_F(EndScreenSubmissionTest, ModeOneSendsOnAClickOfTheItem)
     g_Input.leftButton = 1;
     GameRunPass();
     EXPECT_EQ(g_ScoreSubmitted, 1);
+    EXPECT_EQ(g_ScoreSent, 1);
     EXPECT_EQ(g_Input.leftButton, 0);
     EXPECT_EQ(g_GameState, GAME_STATE_PLAYING) << "the click was the item's, not a way out";
     EXPECT_EQ(RecordsReceived(), 1);

@@ -335,6 +335,17 @@ TEST_F(LevelEditorTest, SavingOverAFileAsksFirst)
     EXPECT_EQ(FileBytes("personal 1/OLD.niv"), LevelBytes());
 }
 
+TEST_F(LevelEditorTest, SavingOverAFileSpelledInOtherLettersAsksFirst)
+{
+    WriteTextFile("personal 1/Old.niv", "old");
+    ClickPanel(50);
+    for (int i = 0; i < 4; i++)
+        Key(VK_BACK);
+    TypeName("OLD");
+    EXPECT_EQ(g_EditorOverwritePrompt, 1);
+    EXPECT_TRUE(ReadTextFile("personal 1/Old.niv") == "old") << "not written over before the answer";
+}
+
 TEST_F(LevelEditorTest, EscapeClosesAnOpenBoxOnly)
 {
     ClickPanel(30);
@@ -360,6 +371,23 @@ TEST_F(LevelEditorTest, OpeningANumberedNameSetsTheBackdrop)
     PointAtBox(100, 59);
     Click();
     EXPECT_EQ(g_EditorBackdrop, 12);
+}
+
+// Opening a level always loads its backdrop, also when the number stays the same.
+TEST_F(LevelEditorTest, OpeningALevelReloadsItsBackdrop)
+{
+    LevelData level;
+    memcpy(&level, &g_Level, sizeof level);
+    ASSERT_EQ(SaveLevelFile("personal 1/PLAIN.niv", &level), 1);
+    ASSERT_EQ(g_EditorBackdrop, 1);
+    for (auto& row : g_BackdropTiles)
+        for (int& tile : row)
+            tile = 0;
+    g_RenderContext.FreeTexture(104);
+    ASSERT_EQ(EditorOpenLevel("PLAIN.niv"), 1);
+    EXPECT_EQ(g_EditorBackdrop, 1);
+    EXPECT_GE(g_BackdropTiles[0][0], 10) << "the tile map is drawn again";
+    EXPECT_TRUE(g_RenderContext.IsTextureValid(104)) << "the border is loaded again";
 }
 
 TEST(LevelEditorNames, BackdropNumberFromAFileName)

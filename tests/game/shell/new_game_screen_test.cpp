@@ -45,8 +45,8 @@ protected:
     void CellCentre(int column, int row, int* x, int* y)
     {
         const KeyboardRect k = NewGameKeyboardRect();
-        *x = k.x0 + column * (k.width / 10) + k.width / 20;
-        *y = k.y0 + row * (k.height / 4) + k.height / 8;
+        *x = KeyCellLeft(k, column) + k.width / 20;
+        *y = KeyCellTop(k, row) + k.height / 8;
     }
     void PressKey(char c)
     {
@@ -195,6 +195,26 @@ TEST_F(NewGameScreenTest, CodesStartGamesOrAreRefused)
     EXPECT_EQ(g_Stage, 1);
 }
 
+// Key cells spread over the whole picture: the cell of column i starts at x0 + i x width / 10, so
+// on a keyboard 266 pixels wide the right-hand keys sit up to 5 pixels right of i x 26.
+TEST(NewGameKeyboard, KeyCellsFollowThePicture)
+{
+    const KeyboardRect k{ 267, 400, 266, 134 };
+    struct Case {
+        int x, y;
+        bool onAKey;
+        int column, row;
+    };
+    for (const Case c : { Case{ 280, 420, true, 0, 0 }, Case{ 503, 420, true, 8, 0 }, Case{ 528, 420, true, 9, 0 },
+             Case{ 520, 531, true, 9, 3 }, Case{ 505, 420, false, 0, 0 }, Case{ 266, 420, false, 0, 0 } }) {
+        int column = -1, row = -1;
+        EXPECT_EQ(KeyboardKeyAt(k, c.x, c.y, &column, &row), c.onAKey) << c.x << "," << c.y;
+        if (!c.onAKey) continue;
+        EXPECT_EQ(column, c.column) << c.x << "," << c.y;
+        EXPECT_EQ(row, c.row) << c.x << "," << c.y;
+    }
+}
+
 // The lit key covers the hovered cell and nothing else of the keyboard.
 TEST_F(NewGameScreenTest, LitKeyOverExactlyTheHoveredCell)
 {
@@ -206,7 +226,7 @@ TEST_F(NewGameScreenTest, LitKeyOverExactlyTheHoveredCell)
     CellCentre(3, 1, &x, &y);
     MoveTo(x, y);
     const ScreenCapture capture = Capture();
-    const int cx0 = k.x0 + 3 * cw, cy0 = k.y0 + ch;
+    const int cx0 = KeyCellLeft(k, 3), cy0 = KeyCellTop(k, 1);
     EXPECT_GT(capture.CountColour(cx0 + 1, cy0 + 1, cx0 + cw - 1, cy0 + ch - 1, 1), cw * ch / 4);
     EXPECT_EQ(capture.CountColour(k.x0, k.y0, k.x0 + k.width, cy0 - 1, 1), 0);
     EXPECT_EQ(capture.CountColour(k.x0, cy0 + ch + 1, k.x0 + k.width, k.y0 + k.height, 1), 0);

@@ -88,7 +88,7 @@ void PlayShellTest::SetUp()
     // Play's globals outlive a test when several run in one process.
     g_GameOverTimer = g_GameCompleteTimer = 0;
     g_InGameQuitBox = g_Paused = g_LevelPending = g_NewGameRequested = g_StartFromCode = 0;
-    g_ScoreQualified = g_ScoreSubmitted = 0;
+    g_ScoreQualified = g_ScoreSubmitted = g_ScoreSent = 0;
     g_LevelSetIndex = 0;
     g_Input = InputState {};
     started.clear();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -17,10 +18,12 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "game/game_state.h"
 #include "game/shell/config_files.h"
 #include "game/shell/score_record.h"
+#include "loopback_server.h"
 #include "platform/system_info.h"
 #include "shell_fixtures.h"
 
@@ -71,6 +74,8 @@ class ScoreSubmissionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Settings read afresh (none there), so the run has not yet been told anything.
+        LoadScoreSettings("data/no_score_settings.ini");
         snprintf(g_ScoreKey, sizeof g_ScoreKey, "k3Y~ a!");
         snprintf(g_ScoreServerHost, SCORE_SETTING_SIZE, "127.0.0.1");
         g_ScoreServerAddress[0] = 0;
@@ -85,6 +90,8 @@ protected:
     }
     void TearDown() override
     {
+        ReleaseStalledLookups(true);
+        winsock::SetHostLookupOverride(nullptr);
         SetComputerNameOverride(nullptr);
         SetVolumeSerialOverride(0, 0);
     }
@@ -193,7 +200,8 @@ TEST_F(ScoreSubmissionTest, ClosedPortFailsAtOnceWithOneLine)
     EXPECT_EQ(err.find("qx481925"), std::string::npos);
 }
 
-// Nothing is sent without a host, with a bad key, or to the broadcast or null address.
+// Nothing is sent without a host, with a bad key, or to the broadcast or null address; the run
+// is told once why.
 TEST_F(ScoreSubmissionTest, NothingConnectsWithoutHostOrKey)
 {
     int port = 0;
@@ -202,18 +210,19 @@ TEST_F(ScoreSubmissionTest, NothingConnectsWithoutHostOrKey)
     g_ScoreServerPort = port;
     g_ScoreServerHost[0] = 0;
     snprintf(g_ScoreServerAddress, SCORE_SETTING_SIZE, "127.0.0.1");
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(ScoreSubmitter());
     EXPECT_FALSE(StartScoreSubmission());
-
     snprintf(g_ScoreServerHost, SCORE_SETTING_SIZE, "127.0.0.1");
     for (const char* key : { "", "short", "tab\tmor", "\x7f" "234567" }) {
         snprintf(g_ScoreKey, sizeof g_ScoreKey, "%s", key);
-        testing::internal::CaptureStderr();
         EXPECT_FALSE(ScoreSubmitter()) << key;
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-        EXPECT_EQ(err.find("qx481925"), std::string::npos) << "nothing secret is logged";
+        EXPECT_FALSE(CheckScoreSubmissionConfigured()) << key;
     }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("not configured"), std::string::npos) << err;
+    EXPECT_EQ(err.find("qx481925"), std::string::npos) << "nothing secret is logged";
     EXPECT_FALSE(ConnectionWaiting(listener, 100));
     ::close(listener);
 
@@ -258,6 +267,102 @@ TEST_F(ScoreSubmissionTest, FullBacklogTimesOutOffTheMainThread)
     EXPECT_EQ(CompletedScoreSubmissions(), completed);
     for (int h : held)
         ::close(h);
+    ::close(listener);
+}
+
+// Threads of this process.
+int ThreadCount()
+{
+    int count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(tasks))
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        closedir(tasks);
+    }
+    return count;
+}
+
+// Whether the threads of this process are back to `count` within `milliseconds` (a thread that
+// has signalled its end still takes a moment to leave).
+bool ThreadsBackTo(int count, int milliseconds)
+{
+    for (int waited = 0; ThreadCount() != count && waited < milliseconds; waited += 10)
+        usleep(10000);
+    return ThreadCount() == count;
+}
+
+// Neither the host nor the address answers: the worker's lookups and connects share one
+// time-out, so it has ended when shutdown is done waiting.
+TEST_F(ScoreSubmissionTest, ShutdownLeavesNoWorkerRunning)
+{
+    int port = 0;
+    const int first = Listen("127.0.0.1", 0, &port);
+    ASSERT_GE(first, 0);
+    const int second = ::socket(PF_INET, SOCK_STREAM, 0);
+    ::sockaddr_in address = {};
+    address.sin_family = PF_INET;
+    address.sin_port = htons((uint16_t)port);
+    address.sin_addr.s_addr = ::inet_addr("127.0.0.2");
+    ASSERT_EQ(::bind(second, (::sockaddr*)&address, sizeof address), 0);
+    ASSERT_EQ(::listen(second, 0), 0);
+    std::vector<int> held;
+    for (const char* host : { "127.0.0.1", "127.0.0.2" }) {
+        address.sin_addr.s_addr = ::inet_addr(host);
+        for (int i = 0; i < 4; i++) {
+            held.push_back(::socket(PF_INET, SOCK_STREAM, 0));
+            fcntl(held.back(), F_SETFL, O_NONBLOCK);
+            ::connect(held.back(), (::sockaddr*)&address, sizeof address);
+        }
+    }
+    usleep(100000);
+    g_ScoreServerPort = port;
+    snprintf(g_ScoreServerAddress, SCORE_SETTING_SIZE, "127.0.0.2");
+    g_ScoreConnectTimeoutMs = 400;
+    const int threads = ThreadCount();
+    testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(StartScoreSubmission());
+    FinishScoreSubmissions();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ThreadsBackTo(threads, 200)) << "the worker still runs";
+    EXPECT_LT(waited, std::chrono::milliseconds(1400));
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    for (int h : held)
+        ::close(h);
+    ::close(first);
+    ::close(second);
+}
+
+// A name server that does not answer holds the worker no longer than its time-out: with an
+// address to fall back on, the host gets half of it and the record goes to the address.
+TEST_F(ScoreSubmissionTest, HangingNameLookupIsBounded)
+{
+    int port = 0;
+    const int listener = Listen("127.0.0.2", 4, &port);
+    ASSERT_GE(listener, 0);
+    g_ScoreServerPort = port;
+    snprintf(g_ScoreServerHost, SCORE_SETTING_SIZE, "scores.example");
+    g_ScoreConnectTimeoutMs = 600;
+    ReleaseStalledLookups(false);
+    winsock::SetHostLookupOverride(StalledLookup);
+    const int threads = ThreadCount();
+    const int completed = CompletedScoreSubmissions();
+    for (const char* address : { "", "127.0.0.2" }) {
+        snprintf(g_ScoreServerAddress, SCORE_SETTING_SIZE, "%s", address);
+        testing::internal::CaptureStderr();
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(StartScoreSubmission());
+        FinishScoreSubmissions();
+        const auto waited = std::chrono::steady_clock::now() - start;
+        testing::internal::GetCapturedStderr();
+        EXPECT_LT(waited, std::chrono::milliseconds(1600)) << address;
+    }
+    EXPECT_EQ(CompletedScoreSubmissions(), completed + 1);
+    EXPECT_EQ(ReadConnection(listener), Scrambled(ExpectedText()));
+    // Once the resolver answers, the lookups left to it end too.
+    ReleaseStalledLookups(true);
+    EXPECT_TRUE(ThreadsBackTo(threads, 1000));
     ::close(listener);
 }
 

@@ -1,4 +1,5 @@
 #include "shell_fixtures.h"
+#include "save_kinds.h"
 
 #include <SDL2/SDL.h>
 #include <cstdlib>
@@ -31,16 +32,7 @@ void WriteTextFile(const std::string& path, const std::string& text)
 
 std::string ReadTextFile(const std::string& path)
 {
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file)
-        return "<missing>";
-    std::string text;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, n);
-    fclose(file);
-    return text;
+    return access(path.c_str(), R_OK) == 0 ? ReadWholeFile(path) : "<missing>";
 }
 
 std::string MenuTextFile(const std::string& prefix, int count)

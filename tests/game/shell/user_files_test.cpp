@@ -1,4 +1,6 @@
 // User folders, config.txt / config2.txt and the high-score file.
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include "game/shell/high_scores.h"
 #include "game/shell/text_tables.h"
 #include "game/shell/user_folders.h"
+#include "save_kinds.h"
 #include "shell_fixtures.h"
 
 namespace {
@@ -111,13 +114,13 @@ TEST(UserFolders, SettingsComeBackAfterARestart)
 {
     FreshStart("restart", "[Path]\nGamePath=u\n");
     LoadAll();
-    g_Config = GameConfig { 3, 0, 0, 1, 4, 1, 1, 1, 7 };
+    g_Config = GameConfig { 3, 0, 0, 1, 4, 1, 1, 1, 1 };
     snprintf(g_PlayerName, sizeof g_PlayerName, "Ada Lovelace");
     g_ScoreSubmitMode = 2;
     SaveCONFIG();
     SaveShortConfig();
     EXPECT_EQ(ReadTextFile(g_ConfigPath), "RESOLUTION 3\nCARTESON 0\nSOUND 0\nMUSIC 1\nVOLUME 4\nLANGUE 1\n"
-                                          "AFFICHAGE3D 0\nCOLLISION 1\nTEKNO 7\n");
+                                          "AFFICHAGE3D 0\nCOLLISION 1\nTEKNO 1\n");
 
     g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
     g_ScoreSubmitMode = 0;
@@ -128,30 +131,51 @@ TEST(UserFolders, SettingsComeBackAfterARestart)
     EXPECT_EQ(g_Config.language, 1);
     EXPECT_EQ(g_Config.flatDisplay, 1);
     EXPECT_EQ(g_Config.collision, 1);
-    EXPECT_EQ(g_Config.tekno, 7);
+    EXPECT_EQ(g_Config.tekno, 1);
     EXPECT_STREQ(g_PlayerName, "Ada"); // the name is read up to the blank
     EXPECT_EQ(g_ScoreSubmitMode, 2);
 }
 
+// Each line is read by its key: a bad line is clamped or defaulted with one stderr line and the
+// good ones are kept, so the file saved at quit still holds them.
 TEST(UserFolders, DamagedAndForeignConfigFiles)
 {
     FreshStart("damaged", "[Path]\nGamePath=u\n");
     SetUpUserFolders();
     struct Case {
         const char* text;
-        int volume; // after LoadCONFIG from the defaults
+        const char* saved; // config.txt as written back after reading, from the defaults
+        int lines;         // stderr lines
     };
     const Case cases[] = {
-        { "A 1 B 1 C 1 D 1 E 3 F 0 G 1 H 0 I 0", 3 }, // other key words, nine values: read in full
-        { "RESOLUTION 1\nCARTESON 1\nSOUND 1\nMUSIC 1\nVOLUME 5\n", 10 }, // short: nothing taken
-        { "RESOLUTION x CARTESON 1", 10 },
-        { "", 10 },
+        { "RESOLUTION 2\nCARTESON 0\nSOUND 0\nMUSIC 0\nVOLUME x\nLANGUE 1\nAFFICHAGE3D 0\nCOLLISION 1\nTEKNO 1\n",
+            "RESOLUTION 2\nCARTESON 0\nSOUND 0\nMUSIC 0\nVOLUME 10\nLANGUE 1\nAFFICHAGE3D 0\nCOLLISION 1\nTEKNO 1\n", 1 },
+        { "RESOLUTION 999\nCARTESON -1\nSOUND 2\nMUSIC 0\nVOLUME 2147483647\nLANGUE -4\nAFFICHAGE3D 5\nCOLLISION 0\n"
+          "TEKNO 7\n",
+            "RESOLUTION 1\nCARTESON 1\nSOUND 1\nMUSIC 0\nVOLUME 10\nLANGUE 0\nAFFICHAGE3D 1\nCOLLISION 0\nTEKNO 0\n", 7 },
+        { "VOLUME -3\n", "RESOLUTION 1\nCARTESON 1\nSOUND 1\nMUSIC 1\nVOLUME 0\nLANGUE 0\nAFFICHAGE3D 1\nCOLLISION 0\nTEKNO 0\n",
+            2 },
+        { "VOLUME 99999999999999999999\n", DEFAULT_CONFIG, 2 },
+        // Lines in another order, blanks, CR LF and lower case.
+        { "LANGUE 1\r\n\n  volume   5 \r\nTEKNO 0\nCOLLISION 1\nAFFICHAGE3D 1\nMUSIC 1\nSOUND 1\nCARTESON 1\n"
+          "RESOLUTION 1\n",
+            "RESOLUTION 1\nCARTESON 1\nSOUND 1\nMUSIC 1\nVOLUME 5\nLANGUE 1\nAFFICHAGE3D 1\nCOLLISION 1\nTEKNO 0\n", 0 },
+        { "VOLUME 3\nVOLUME 4\nVOLUME 4 5\nMUSIC 0 trailing\n",
+            "RESOLUTION 1\nCARTESON 1\nSOUND 1\nMUSIC 1\nVOLUME 3\nLANGUE 0\nAFFICHAGE3D 1\nCOLLISION 0\nTEKNO 0\n", 4 },
+        // Other key words: nothing taken, and at most ten lines besides the count of the rest.
+        { "A 1 B 1 C 1 D 1 E 3 F 0 G 1 H 0 I 0", DEFAULT_CONFIG, 2 },
+        { "A 1\nB 1\nC 1\nD 1\nE 3\nF 0\nG 1\nH 0\nI 0\nJ 1\nK 2\n", DEFAULT_CONFIG, 11 },
+        { "", DEFAULT_CONFIG, 1 },
     };
     for (const Case& c : cases) {
         g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
         WriteTextFile(g_ConfigPath, c.text);
+        testing::internal::CaptureStderr();
         LoadCONFIG();
-        EXPECT_EQ(g_Config.volume, c.volume) << c.text;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.lines) << c.text << "\n" << err;
+        SaveCONFIG();
+        EXPECT_EQ(ReadTextFile(g_ConfigPath), c.saved) << c.text;
     }
     // config2.txt with a name longer than the buffer, and one with no mode.
     WriteTextFile(std::string(g_SavesFolder) + "config2.txt", std::string(3000, 'n') + "\n1\n");
@@ -218,39 +242,145 @@ TEST(HighScores, ShortAndUnterminatedFiles)
     EXPECT_EQ(g_HighScores[0][2].score, 200000);
 }
 
-// A process that saves over and over, killed at random moments, leaves each file whole: the old
-// contents or the new, never a mixture or a truncation.
+// Entries with a negative score or a name that is not printable text become the default entry
+// of their rank, with one line for the file; the others stay as they were.
+TEST(HighScores, DamagedEntriesBecomeDefaults)
+{
+    FreshStart("damaged_scores", "[Path]\nGamePath=u\n");
+    SetUpUserFolders();
+    ResetHighScores();
+    const struct {
+        int table, rank, score;
+        const char* name;
+        bool kept;
+    } entries[] = {
+        { 0, 0, 123, "ANN", true },
+        { 0, 1, -5, "BOB", false },
+        { 0, 2, 77, "A\x01" "B", false },
+        { 0, 3, 66, "A\x85" "B", false },
+        { 1, 3, 88, "Ren\xe9 Z", true },
+        { 2, 0, 5, "", true },
+    };
+    for (const auto& e : entries) {
+        memset(&g_HighScores[e.table][e.rank], 0, sizeof(HighScoreEntry));
+        g_HighScores[e.table][e.rank].score = e.score;
+        strcpy(g_HighScores[e.table][e.rank].name, e.name);
+    }
+    WriteTextFile(g_HighScoresPath, std::string((const char*)g_HighScores, sizeof g_HighScores));
+    memset(g_HighScores, 0, sizeof g_HighScores);
+    testing::internal::CaptureStderr();
+    LoadHighScores();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    for (const auto& e : entries) {
+        const HighScoreEntry& entry = g_HighScores[e.table][e.rank];
+        EXPECT_EQ(entry.score, e.kept ? e.score : 250000 - 25000 * e.rank) << e.name;
+        EXPECT_STREQ(entry.name, e.kept ? e.name : "Z.O.V.");
+    }
+
+    // A file of random bytes shows no garbage.
+    std::mt19937 random(54);
+    std::string noise(sizeof g_HighScores, 0);
+    for (char& c : noise)
+        c = (char)(random() & 0xFF);
+    WriteTextFile(g_HighScoresPath, noise);
+    testing::internal::CaptureStderr();
+    LoadHighScores();
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    for (const HighScoreTable& table : g_HighScores) {
+        for (const HighScoreEntry& entry : table) {
+            EXPECT_GE(entry.score, 0);
+            for (const char* p = entry.name; *p; p++)
+                EXPECT_TRUE((unsigned char)*p >= 0x20 && (unsigned char)*p != 0x7F) << entry.name;
+        }
+    }
+}
+
+// The two versions of every file the trials save.
+void ExpectedVersions(std::string expected[SAVE_KIND_COUNT][2])
+{
+    for (int k = 0; k < SAVE_KIND_COUNT; k++) {
+        for (int v = 1; v >= 0; v--) {
+            g_SaveKinds[k].save(v);
+            expected[k][v] = ReadWholeFile(g_SaveKinds[k].path());
+        }
+    }
+}
+
+// Each file is one version or the other, and the game's loaders read it back without a word.
+void ExpectWholeFiles(const std::string expected[SAVE_KIND_COUNT][2], const std::string& when)
+{
+    for (int k = 0; k < SAVE_KIND_COUNT; k++) {
+        const std::string now = ReadWholeFile(g_SaveKinds[k].path());
+        EXPECT_TRUE(now == expected[k][0] || now == expected[k][1])
+            << g_SaveKinds[k].name << " " << when << ": " << now.size() << " bytes";
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(g_SaveKinds[k].loads()) << g_SaveKinds[k].name << " " << when;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << g_SaveKinds[k].name << " " << when;
+    }
+}
+
+// A process that saves every file over and over, killed at random moments, leaves each file
+// whole: the old contents or the new, never a mixture or a truncation. (The long trials with the
+// program started after each kill: tests/save_trials/kill_trials.cpp.)
 TEST(SavedFiles, KillDuringSavesLeavesOldOrNew)
 {
     FreshStart("kill", "[Path]\nGamePath=u\n");
-    SetUpUserFolders();
-    const std::string defaultScores = ReadTextFile(g_HighScoresPath);
+    PrepareSaveKinds();
+    std::string expected[SAVE_KIND_COUNT][2];
+    ExpectedVersions(expected);
     std::mt19937 random(1234);
-    for (int round = 0; round < 200; round++) {
+    for (int round = 0; round < 100; round++) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             for (int i = 0;; i++) {
-                g_Config.volume = i % 2 == 0 ? 3 : 10;
-                SaveCONFIG();
-                ResetHighScores();
-                if (i % 2 == 0)
-                    g_HighScores[0][0].score = 7;
-                SaveHighScores();
+                for (const SaveKind& kind : g_SaveKinds)
+                    kind.save(i % 2);
             }
         }
-        usleep(random() % 3000);
+        usleep(random() % 5000);
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
-        const std::string config = ReadTextFile(g_ConfigPath);
-        EXPECT_TRUE(config == DEFAULT_CONFIG || (config.find("VOLUME 3\n") != std::string::npos && config.size() == strlen(DEFAULT_CONFIG) - 1))
-            << config;
-        const std::string scores = ReadTextFile(g_HighScoresPath);
-        ASSERT_EQ(scores.size(), 7920u);
-        int32_t first;
-        memcpy(&first, scores.data(), 4);
-        EXPECT_TRUE(first == 7 || first == 250000) << first;
+        ExpectWholeFiles(expected, "after kill " + std::to_string(round));
     }
+}
+
+// Two running copies of the program saving the same files at once never share a temporary file:
+// every file is the one copy's save or the other's.
+TEST(SavedFiles, TwoCopiesSavingAtOnceNeverMix)
+{
+    FreshStart("copies", "[Path]\nGamePath=u\n");
+    PrepareSaveKinds();
+    std::string expected[SAVE_KIND_COUNT][2];
+    ExpectedVersions(expected);
+    pid_t copies[2];
+    for (int version = 0; version < 2; version++) {
+        copies[version] = fork();
+        ASSERT_GE(copies[version], 0);
+        if (copies[version] == 0) {
+            for (;;) {
+                for (const SaveKind& kind : g_SaveKinds)
+                    kind.save(version);
+            }
+        }
+    }
+    int mixed = 0, reads = 0;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+         std::chrono::steady_clock::now() < until;) {
+        for (int k = 0; k < SAVE_KIND_COUNT; k++, reads++) {
+            const std::string now = ReadWholeFile(g_SaveKinds[k].path());
+            if (now != expected[k][0] && now != expected[k][1] && mixed++ < 5)
+                ADD_FAILURE() << g_SaveKinds[k].name << " is neither copy's save: " << now.size() << " bytes";
+        }
+    }
+    for (pid_t copy : copies) {
+        kill(copy, SIGKILL);
+        waitpid(copy, nullptr, 0);
+    }
+    EXPECT_EQ(mixed, 0) << "of " << reads << " reads";
+    ExpectWholeFiles(expected, "after both copies ended");
 }
 
 } // namespace

@@ -1,0 +1,26 @@
+// The files the program saves for the player, each in two versions, saved and read back through
+// the game's own routines: for trials that kill a saving process or race two of them.
+#pragma once
+
+#include <string>
+
+constexpr int SAVE_KIND_COUNT = 5;
+
+struct SaveKind {
+    const char* name;
+    // Where the trial's file lies (under the user folders set up by PrepareSaveKinds).
+    std::string (*path)();
+    // Saves version 0 or 1 through the game's routine.
+    void (*save)(int version);
+    // Reads the file with the game's loader in this process; true when it gives version 0 or
+    // 1 whole (a loader's complaint on stderr is for the caller to catch).
+    bool (*loads)();
+};
+
+extern const SaveKind g_SaveKinds[SAVE_KIND_COUNT];
+
+// Sets up the user folders as the program does (under $XDG_DATA_HOME, which the caller sets) and
+// saves version 0 of every file.
+void PrepareSaveKinds();
+// The bytes of a file; empty when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
