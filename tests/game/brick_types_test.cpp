@@ -59,7 +59,6 @@ const char* const BRICK_FILE = "DEFSPRITE\n"
 
 TEST(BrickTypes, FileImageSetsAndBoxesLoadOnce)
 {
-    const TextureSlotsKept keptSlots;
     OpenGameDevice();
     ForgetBrickTypes();
     WriteFile("data/scripts/BRIQUES.TXT", BRICK_FILE);

@@ -9,7 +9,6 @@
 #include "game/brick_types.h"
 #include "platform/window.h"
 #include "renderer/render_context.h"
-#include "renderer/texture_manager.h"
 
 void DefineBrickType(int type, int pixelsWide, int pixelsHigh)
 {
@@ -93,21 +92,6 @@ void OpenGameDevice()
     ASSERT_EQ(g_RenderContext.InitDevice(320, 240, 0), 1);
     g_RenderContext.SetFullViewport();
     open = true;
-}
-
-std::vector<bool> FilledTextureSlots()
-{
-    std::vector<bool> filled(TEXTURE_SLOT_COUNT);
-    for (int slot = 0; slot < TEXTURE_SLOT_COUNT; ++slot) filled[slot] = g_RenderContext.IsTextureValid(slot);
-    return filled;
-}
-
-void FreeTexturesFilledSince(const std::vector<bool>& before)
-{
-    for (int slot = 0; slot < TEXTURE_SLOT_COUNT; ++slot) {
-        const bool wasFilled = slot < (int)before.size() && before[slot];
-        if (!wasFilled && g_RenderContext.IsTextureValid(slot)) g_RenderContext.FreeTexture(slot);
-    }
 }
 
 int CountOccurrences(const std::string& text, const std::string& part)

@@ -29,21 +29,3 @@ int CountOccurrences(const std::string& text, const std::string& part);
 
 // Opens a device on g_RenderContext (once per test program) for tests that read textures back.
 void OpenGameDevice();
-
-// The texture slots filled now (all empty without a device).
-std::vector<bool> FilledTextureSlots();
-// Frees every slot filled now that was empty in `before`.
-void FreeTexturesFilledSince(const std::vector<bool>& before);
-
-// The device is shared by the tests of a run: a test or fixture that fills texture slots keeps
-// one of these while it runs, and every slot it filled is free again when it ends.
-class TextureSlotsKept {
-public:
-    TextureSlotsKept() : before(FilledTextureSlots()) {}
-    ~TextureSlotsKept() { FreeTexturesFilledSince(before); }
-    TextureSlotsKept(const TextureSlotsKept&) = delete;
-    TextureSlotsKept& operator=(const TextureSlotsKept&) = delete;
-
-private:
-    std::vector<bool> before;
-};

@@ -14,7 +14,6 @@
 
 TEST(GameResources, SharedObjectsAndMenuBackdrop)
 {
-    const TextureSlotsKept keptSlots;
     OpenGameDevice();
     WriteDataTree();
     // A ship model without vertices is left undrawn, not divided by zero.

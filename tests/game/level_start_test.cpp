@@ -65,7 +65,6 @@ constexpr int CYCLES = 300;
 
 TEST(LevelStart, SlotsStageValuesAndUnload)
 {
-    const TextureSlotsKept keptSlots;
     OpenGameDevice();
     WriteDataTree();
     LoadEnemyDefinitions();
@@ -163,7 +162,6 @@ TEST(LevelStart, DamagedGeneratorsAreLeftOutOrMovedInside)
 // Small data: one backdrop script, no border block, 0, 2 and 17 tiles; the level starts.
 TEST(LevelStart, SmallAndLargeBackdrops)
 {
-    const TextureSlotsKept keptSlots;
     OpenGameDevice();
     for (int tiles : { 0, 2, 17 }) {
         DataTreeOptions options;
@@ -191,7 +189,6 @@ TEST(LevelStart, SmallAndLargeBackdrops)
 // Load and unload cycles leave the slot table and the heap as the first cycle left them.
 TEST(LevelStart, CyclesAreFlat)
 {
-    const TextureSlotsKept keptSlots;
     OpenGameDevice();
     WriteDataTree();
     LoadEnemyDefinitions();
@@ -216,7 +213,6 @@ TEST(LevelStart, CyclesAreFlat)
 // does not exist. The level starts; the boss is not alive.
 TEST(LevelStart, HostileDataStarts)
 {
-    const TextureSlotsKept keptSlots;
     OpenGameDevice();
     WriteDataTree();
     LoadEnemyDefinitions();

@@ -123,7 +123,6 @@ uint32_t BackBufferPixel(int x, int y)
 // view's top at y 3.6.
 TEST(PaddleStrip, FlatStripReadsBackWhereThePaddleIs)
 {
-    const TextureSlotsKept keptSlots;
     OpenGameDevice();
     std::vector<uint8_t> red((size_t)256 * 256 * 4);
     for (size_t i = 0; i < red.size(); i += 4) red[i] = 255, red[i + 1] = 0, red[i + 2] = 0, red[i + 3] = 255;
@@ -171,7 +170,6 @@ int LitPixels()
 // The 3D parts, with the ice cover of a frozen paddle, show on screen; every flat call draws.
 TEST(PaddleModel, DrawingCallsShow)
 {
-    const TextureSlotsKept keptSlots;
     OpenGameDevice();
     WriteDataTree();
     LoadPaddleModel();

@@ -135,9 +135,6 @@ namespace {
 bool g_ScenePrepared = false;
 // Whether LoadSceneBigFont filled g_FontBig.
 bool g_BigFontCut = false;
-// The slots filled before the scene's textures were: the release frees every other one, those
-// the tests filled included.
-std::vector<bool> g_SlotsBeforeScene;
 
 void FreeBoxes()
 {
@@ -268,7 +265,6 @@ void ReleaseSceneDevice()
         std::fill(std::begin(g_FontBig.characterMap), std::end(g_FontBig.characterMap), 0);
         g_BigFontCut = false;
     }
-    if (g_ScenePrepared) FreeTexturesFilledSince(g_SlotsBeforeScene);
     g_ScenePrepared = false;
 }
 
@@ -278,7 +274,6 @@ void PrepareSceneDevice()
     bool& prepared = g_ScenePrepared;
     if (!prepared) {
         prepared = true;
-        g_SlotsBeforeScene = FilledTextureSlots();
         FillSceneTextures();
         BuildEffectMeshes();
         // The bolts' random table as a fresh run makes it, whatever other tests drew before.

@@ -41,7 +41,6 @@ protected:
         g_DyingBrickFadeLength = 1;
     }
     void TearDown() override { FreeShadowMap(); }
-    TextureSlotsKept keptSlots;
 };
 
 TEST_F(ShadowMap, ClearDrawsTheBorderAndStampsFillExactlyTheirRectangle)
