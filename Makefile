@@ -1,6 +1,7 @@
 # The two commands a player or developer needs: `make run` and `make test`.
-# `make bench` runs the benchmarks, `make soak MINUTES=60` plays the game automatically for that
-# long under a virtual X server and checks its memory stays flat, `make fuzz` fuzzes every parser on fresh inputs and
+# `make screens` writes a picture of every screen to build/screens/, `make bench` runs the
+# benchmarks, `make soak MINUTES=60` plays the game automatically for that long under a virtual X
+# server and checks its memory stays flat, `make fuzz` fuzzes every parser on fresh inputs and
 # `make fuzz-merge` keeps what that run found new in the committed corpora; build trees live in
 # build*/.
 BUILD ?= build
@@ -14,7 +15,7 @@ FUZZ_TIMEOUT ?= 25
 MINUTES ?= 60
 GAME := $(BUILD)/ruvex
 
-.PHONY: all deps build test run bench soak fuzz fuzz-merge clean
+.PHONY: all deps build test run screens bench soak fuzz fuzz-merge clean
 
 all: build
 
@@ -35,6 +36,10 @@ run: build
 		echo "3D Ruvex: the build ended without making $(GAME) (it is made only when game/shell/ holds sources)." >&2; \
 		exit 1; \
 	fi
+
+# A picture of every screen and stage kind, played headless on the data set, and a contact sheet.
+screens: build
+	@SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy $(BUILD)/tests/screens/ruvex_screens $(BUILD)/data $(BUILD)/screens
 
 bench:
 	@bash tools/setup.sh bench

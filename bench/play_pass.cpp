@@ -11,7 +11,6 @@
 #include <cmath>
 #include <vector>
 
-#include "game_folder.h"
 #include "game/game_state.h"
 #include "game/level_sequence.h"
 #include "game/main_script.h"
@@ -27,6 +26,7 @@
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "screens2d/input_state.h"
+#include "tools/headless/headless_game.h"
 
 namespace {
 
@@ -42,21 +42,13 @@ bool StartGameOnce()
     if (started >= 0)
         return started == 1;
     started = 0;
-    if (!EnterGameBenchFolder(RUVEX_DATA_DIR))
+    if (!EnterGameFolder(RUVEX_DATA_DIR) || !StartGameHeadless(WIDTH, HEIGHT))
         return false;
-    SetDesktopSizeOverride(WIDTH, HEIGHT);
-    if (OpenMainWindow(nullptr, SW_SHOWNORMAL) != 1)
-        return false;
-    HoldEscapeKey();
-    if (GameStartup() != 1)
-        return false;
-    ReleaseEscapeKey();
     // The sound threads and the device end with the game, before the program's statics go.
     atexit([] {
         g_ExitCode = 1;
         GameShutdown();
     });
-    UseManualClock(1000000, 1);
     started = 1;
     return true;
 }

@@ -12,13 +12,13 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "game_folder.h"
 #include "game/shell/game_main.h"
 #include "game/shell/help_screen.h"
 #include "game/shell/program_entry.h"
 #include "game/shell/shell_state.h"
 #include "game/shell/text_tables.h"
 #include "platform/window.h"
+#include "tools/headless/headless_game.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ bool StartGameOnce()
     static int started = -1;
     if (started < 0) {
         SetDesktopSizeOverride(1920, 1080);
-        started = EnterGameBenchFolder(RUVEX_DATA_DIR) && OpenMainWindow(nullptr, SW_SHOWNORMAL) == 1 && GameStartup() == 1 ? 1 : 0;
+        started = EnterGameFolder(RUVEX_DATA_DIR) && OpenMainWindow(nullptr, SW_SHOWNORMAL) == 1 && GameStartup() == 1 ? 1 : 0;
         // The sound threads and the device end with the game, before the program's statics go.
         if (started)
             atexit([] {
@@ -59,7 +59,7 @@ bool StartGameOnce()
 // iteration is a fresh process (fork), timed until it has exited.
 void BM_StartupToMainMenu_Ours(benchmark::State& state)
 {
-    if (!EnterGameBenchFolder(RUVEX_DATA_DIR)) {
+    if (!EnterGameFolder(RUVEX_DATA_DIR)) {
         state.SkipWithError("no working folder");
         return;
     }

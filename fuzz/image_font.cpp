@@ -56,6 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             abort();
         }
     }
+    // The space is as wide as its glyph when the strip holds one, else the default.
+    if (font.spaceWidth < 0 || font.spaceWidth > IMAGE_FONT_MAX_GLYPH_WIDTH) {
+        abort();
+    }
     for (int code = 0; code < 256; ++code) {
         if (font.characterMap[code] < 0 || (font.characterMap[code] >= count && font.characterMap[code] != 0)) {
             abort();

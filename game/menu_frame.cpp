@@ -4,7 +4,7 @@
 
 namespace {
 
-const float EDGE = 15.0f;
+const float EDGE = MENU_FRAME_EDGE;
 
 // One piece: screen rectangle and its texel rectangle (left, top, right, bottom) in the picture.
 void DrawPiece(float x, float y, float w, float h, float left, float top, float right, float bottom)

@@ -4,6 +4,8 @@
 
 #include "scripts/sprite_frame.h"
 
+struct CImageFont;
+
 // A white sprite of a texture over the given texture rectangle.
 SpriteFrame SceneSprite(int texture, float u0 = 0.0f, float v0 = 0.0f, float u1 = 1.0f, float v1 = 1.0f);
 // The flat display setting.
@@ -57,6 +59,16 @@ void DrawRings();
 void DrawMultiplierBadge();
 // The HUD, the fades, the stage title and the level code (the end of the scene).
 void DrawHud();
+// A text of the HUD: its font, its top-left corner in pixels and its scale.
+struct HudText {
+    CImageFont* font;
+    const char* text;
+    float x, y, scale;
+};
+constexpr int HUD_LABEL_COUNT = 5;
+// The labels the HUD draws this frame in this order: the boss bar's label (boss levels only),
+// the energy and laser labels, the score and its label. Returns their number.
+int HudLabels(HudText labels[HUD_LABEL_COUNT]);
 // The bonus icons the HUD shows, bottom-up; returns their number (at most 14).
 int ActiveBonusIcons(int icons[14]);
 // Texture of a malus capsule's picture (maluses 1..13).

@@ -57,9 +57,14 @@ float PixelY(float y)
     return (y - g_Layer2D.originY) * g_Layer2D.scaleY;
 }
 
-void DrawLabel(CImageFont& font, float layerX, float layerY, const char* text)
+HudText Label(CImageFont& font, float pixelX, float layerY, const char* text)
 {
-    font.DrawText(PixelX(layerX), PixelY(layerY), text, g_UiScaleX, 1.0f, 1.0f, 1.0f);
+    return HudText{ &font, text, pixelX, PixelY(layerY), g_UiScaleX };
+}
+
+void DrawLabel(const HudText& label)
+{
+    label.font->DrawText(label.x, label.y, label.text, label.scale, 1.0f, 1.0f, 1.0f);
 }
 
 bool AnyBall(bool (*test)(const GameBall&))
@@ -70,13 +75,13 @@ bool AnyBall(bool (*test)(const GameBall&))
     return false;
 }
 
-void DrawBossBar(const HudLayout& l)
+void DrawBossBar(const HudLayout& l, const HudText* label)
 {
     if (g_Level.bossNumber == 0) return;
     const float share = std::max(0.0f, (float)g_Boss.NRJ / (float)g_BossStartEnergy);
     const SpriteFrame bar = SceneSprite(HUD_TEXTURE, 0.0f, 0.0f, 0.75f * share, 0.05859375f);
     g_Layer2D.DrawSprite(l.left + l.wv / 6.0f, l.top + 0.02f * l.vd, &bar, 2.0f * l.wv * share / 3.0f, 0.02f * l.vd);
-    DrawLabel(g_FontGame, l.left + l.wv / 6.0f + 0.01f * l.wv, l.top + 0.01f * l.vd, MenuText(39));
+    DrawLabel(*label);
 }
 
 void DrawGauges(const HudLayout& l)
@@ -95,20 +100,26 @@ void DrawGauges(const HudLayout& l)
     }
 }
 
-void DrawTexts(const HudLayout& l)
+int Labels(const HudLayout& l, HudText labels[HUD_LABEL_COUNT])
 {
+    int count = 0;
+    if (g_Level.bossNumber != 0)
+        labels[count++] =
+            Label(g_FontGame, PixelX(l.left + l.wv / 6.0f + 0.01f * l.wv), l.top + 0.01f * l.vd, MenuText(39));
     const float y = l.bottom + 0.05f * l.vd;
     const float u = g_UiScaleX;
     const char* energy = MenuText(43);
     const char* laser = MenuText(42);
-    g_FontGame.DrawText(PixelX(l.left - 0.03f * l.wv + l.wv / 3.0f) - 0.7f * (float)g_FontGame.GetTextWidth(energy) * u,
-        PixelY(y), energy, u, 1.0f, 1.0f, 1.0f);
-    g_FontGame.DrawText(PixelX(l.left - 0.03f * l.wv + 2.0f * l.wv / 3.0f) - 0.7f * (float)g_FontGame.GetTextWidth(laser) * u,
-        PixelY(y), laser, u, 1.0f, 1.0f, 1.0f);
-    char score[32];
+    // The gauge labels end 30 % of their width after their anchor.
+    const float energyX = PixelX(l.left - 0.03f * l.wv + l.wv / 3.0f);
+    const float laserX = PixelX(l.left - 0.03f * l.wv + 2.0f * l.wv / 3.0f);
+    labels[count++] = Label(g_FontGame, energyX - 0.7f * (float)g_FontGame.GetTextWidth(energy) * u, y, energy);
+    labels[count++] = Label(g_FontGame, laserX - 0.7f * (float)g_FontGame.GetTextWidth(laser) * u, y, laser);
+    static char score[32];
     std::snprintf(score, sizeof score, "%d", g_Score);
-    DrawLabel(g_FontMenu0, l.left + 0.12f * l.wv, y, score);
-    DrawLabel(g_FontGame, l.left + 0.02f * l.wv, y, MenuText(40));
+    labels[count++] = Label(g_FontMenu0, PixelX(l.left + 0.12f * l.wv), y, score);
+    labels[count++] = Label(g_FontGame, PixelX(l.left + 0.02f * l.wv), y, MenuText(40));
+    return count;
 }
 
 void DrawGems(const HudLayout& l)
@@ -285,6 +296,11 @@ void DrawTitleAndCode()
 }
 } // namespace
 
+int HudLabels(HudText labels[HUD_LABEL_COUNT])
+{
+    return Labels(Layout(), labels);
+}
+
 void DrawHud()
 {
     CRenderContext& context = g_RenderContext;
@@ -293,7 +309,10 @@ void DrawHud()
     const uint8_t tilt = g_Layer2D.tilt;
     g_Layer2D.tilt = 0;
     const HudLayout l = Layout();
-    DrawBossBar(l);
+    HudText labels[HUD_LABEL_COUNT];
+    const int labelCount = Labels(l, labels);
+    const int bossLabels = g_Level.bossNumber != 0 ? 1 : 0;
+    DrawBossBar(l, labels);
     context.SetState(6, 1);
     context.SetState(6, 0);
     context.SetState(6, 1);
@@ -301,7 +320,7 @@ void DrawHud()
     for (int i = 0; i < g_Lives; ++i) DrawLifeIcon(l.left + l.wv / 30.0f, l.bottom + 0.02f * l.vd - 0.03f * l.vd * (float)i, 0.8f);
     DrawGauges(l);
     DrawMenuFrame(0.0f, 0.95f, 1.0f, 0.05f);
-    DrawTexts(l);
+    for (int i = bossLabels; i < labelCount; ++i) DrawLabel(labels[i]);
     DrawGems(l);
     DrawBonusIcons(l);
     DrawScoreMarkers(l);

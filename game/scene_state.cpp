@@ -14,6 +14,7 @@
 #include "game/screen_metrics.h"
 #include "game/shadow_map.h"
 #include "renderer/render_context.h"
+#include "screens2d/image_font.h"
 
 int g_SceneFrameCounter = 0;
 
@@ -148,6 +149,15 @@ void FixMultiplierShowLength()
     }
 }
 
+float TitleSettleY(int screenHeight)
+{
+    if (g_Level.bossNumber == 0) return 0.0f;
+    // The HUD's band spans the screen: the bar lies at 2..4 % of its height, the label starts
+    // at 1 % (see the HUD's layout).
+    const float h = (float)screenHeight;
+    return std::max(0.04f * h, 0.01f * h + (float)g_FontGame.imageHeight * g_UiScaleX);
+}
+
 TitleFrame TakeTitleFrame(int screenWidth, int screenHeight, float titleWidth)
 {
     const float w = (float)screenWidth, h = (float)screenHeight;
@@ -156,6 +166,7 @@ TitleFrame TakeTitleFrame(int screenWidth, int screenHeight, float titleWidth)
     const bool blinkOn = phase > 15;
     const float centreY = h * 80.0f / 768.0f + h / 2.0f;
     const float corner = (float)(screenWidth * 150 / 1024);
+    const float settle = TitleSettleY(screenHeight);
     TitleFrame frame{};
     frame.blinking = g_StageTitleTimer > 0;
     if (frame.blinking) {
@@ -173,7 +184,7 @@ TitleFrame TakeTitleFrame(int screenWidth, int screenHeight, float titleWidth)
         frame.titleShown = true;
         frame.titleX = g_StageTitleX, frame.titleY = g_StageTitleY, frame.titleScale = g_StageTitleScale;
         g_StageTitleX = 0.975f * g_StageTitleX + 0.025f * corner;
-        g_StageTitleY = 0.975f * g_StageTitleY;
+        g_StageTitleY = 0.975f * g_StageTitleY + 0.025f * settle;
         g_StageTitleScale = 0.975f * g_StageTitleScale + 0.025f * w / 2048.0f;
     }
     if (g_StageTitleBlink > 0.0f) {
@@ -185,7 +196,7 @@ TitleFrame TakeTitleFrame(int screenWidth, int screenHeight, float titleWidth)
             frame.codeShown = blinkOn;
             frame.codeX = g_LevelCodeX, frame.codeY = g_LevelCodeY, frame.codeScale = g_LevelCodeScale;
             g_LevelCodeX = 0.975f * g_LevelCodeX + 0.025f * (w - corner);
-            g_LevelCodeY = 0.975f * g_LevelCodeY;
+            g_LevelCodeY = 0.975f * g_LevelCodeY + 0.025f * settle;
             g_LevelCodeScale = 0.975f * g_LevelCodeScale + 0.025f * w / 2048.0f;
         }
     }

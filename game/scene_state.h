@@ -52,6 +52,9 @@ struct TitleFrame {
     float codeX, codeY, codeScale;  // centre x, top y and scale of the code
 };
 TitleFrame TakeTitleFrame(int screenWidth, int screenHeight, float titleWidth);
+// The pixel y where the title and the code settle: the top of the screen, or on a boss level
+// just below the boss bar and its label, which lie along the top.
+float TitleSettleY(int screenHeight);
 // The shadow map's dirty area emptied: the end of a drawn frame.
 void EndSceneFrame();
 // The screen size the HUD lays out for.

@@ -1,4 +1,4 @@
-// Machine name and volume serial over POSIX.
+// Machine name, volume serial and the program's path over POSIX.
 #include "platform/system_info.h"
 
 #include <cctype>
@@ -88,3 +88,19 @@ BOOL GetVolumeInformationA(LPCSTR root, LPSTR volumeName, DWORD volumeNameSize, 
 }
 
 DWORD GetLogicalDrives() { return 0x4; }
+
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size)
+{
+    if (buffer == nullptr || size == 0)
+        return 0;
+    buffer[0] = 0;
+    if (module != nullptr)
+        return 0;
+    const ssize_t length = readlink("/proc/self/exe", buffer, size);
+    if (length <= 0 || (DWORD)length >= size) {
+        buffer[0] = 0;
+        return 0;
+    }
+    buffer[length] = 0;
+    return (DWORD)length;
+}

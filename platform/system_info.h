@@ -1,5 +1,5 @@
 // Facts about the machine: its name, the serial number of the volume holding the current
-// directory, and the drive mask. Tests may fix the name and serial.
+// directory, the drive mask, and where the running program lies. Tests may fix the name and serial.
 #pragma once
 
 #include "platform/win32_types.h"
@@ -18,6 +18,10 @@ BOOL GetVolumeInformationA(LPCSTR root, LPSTR volumeName, DWORD volumeNameSize, 
 
 // One drive, C: (bit 2).
 DWORD GetLogicalDrives();
+
+// The full path of the running program (module must be null), its length returned; 0 when it
+// cannot be read or does not fit in `size` bytes with its terminating zero (buffer then "").
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 
 // Null returns to the real host name.
 void SetComputerNameOverride(const char* name);

@@ -9,6 +9,17 @@
 #include "foundation/png_reader.h"
 #include "renderer/render_context.h"
 
+void (*g_ImageFontTextObserver)(const ImageFontTextDraw& draw) = nullptr;
+
+static void TellObserver(const CImageFont& font, const char* text, float x, float y, float scale, float r, float g,
+    float b)
+{
+    if (g_ImageFontTextObserver != nullptr) {
+        g_ImageFontTextObserver(ImageFontTextDraw { &font, text, x, y, (float)font.GetTextWidth(text) * scale,
+            (float)font.imageHeight * scale, r, g, b, font.alpha });
+    }
+}
+
 CImageFont::CImageFont()
     : context(nullptr), pixels(nullptr), imageWidth(0), imageHeight(0), firstSlot(0), lastPage(-1), spacing(1),
       spaceWidth(4), characters(nullptr), glyphs{}, colourKey{ 0, 0, 0, 0 }, alpha(1.0f), widthDivisor(1.0f),
@@ -131,6 +142,7 @@ void CImageFont::DrawText(float x, float y, const char* text, float scale, float
     if (text == nullptr || context == nullptr) {
         return;
     }
+    TellObserver(*this, text, x, y, scale, r, g, b);
     float pen = x;
     for (const char* c = text; *c != 0; ++c) {
         if (*c == ' ') {
@@ -183,6 +195,9 @@ void CImageFont::DrawTextUnscaled(int x, int y, const char* text, float r, float
     if (text == nullptr) {
         return;
     }
+    if (context != nullptr) {
+        TellObserver(*this, text, (float)x, (float)y, 1.0f, r, g, b);
+    }
     for (const char* c = text; *c != 0; ++c) {
         if (*c == ' ') {
             x += spaceWidth;
@@ -203,6 +218,9 @@ void CImageFont::DrawTextPartial(int x, int y, const char* text, float r, float 
         return;
     }
     const int limit = (int)((float)GetTextWidth(text) * fraction);
+    if (context != nullptr) {
+        TellObserver(*this, text, (float)x, (float)y, 1.0f, r, g, b);
+    }
     int pen = 0;
     for (const char* c = text; *c != 0; ++c) {
         if (*c == ' ') {

@@ -29,11 +29,30 @@ void CLayer2D::SetupView(float ox, float oy)
     }
     originX = ox;
     originY = oy;
+    installedView = m;
+    BuildScreenProjection(&installedProjection, ox, ox + width, oy + projectedHeight, oy, LAYER2D_NEAR, LAYER2D_FAR,
+        LAYER2D_PLANE_DEPTH);
     if (context == nullptr) {
         return;
     }
     context->SetViewPreMatrix(m);
     context->SetScreenRectProjection(ox, oy, width, projectedHeight, LAYER2D_NEAR, LAYER2D_FAR, LAYER2D_PLANE_DEPTH);
+}
+
+bool CLayer2D::ProjectToScreen(float x, float y, float z, float* screenX, float* screenY) const
+{
+    const Vector4 view = TransformHomogeneous(Vector4 { x, y, z, 1.0f }, installedView);
+    float clip[4];
+    for (int c = 0; c < 4; ++c) {
+        const Matrix4x4& p = installedProjection;
+        clip[c] = view.x * p.m[0][c] + view.y * p.m[1][c] + view.z * p.m[2][c] + p.m[3][c];
+    }
+    if (!(clip[3] > 0.0f) || context == nullptr) {
+        return false;
+    }
+    *screenX = (clip[0] / clip[3] + 1.0f) * 0.5f * (float)context->GetTargetWidth();
+    *screenY = (1.0f - clip[1] / clip[3]) * 0.5f * (float)context->GetTargetHeight();
+    return true;
 }
 
 void CLayer2D::DrawFlat(float x, float y, const SpriteFrame* sprite, float w, float h, float alpha, bool blended)

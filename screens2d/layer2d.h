@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "foundation/matrix4x4.h"
 #include "scripts/sprite_frame.h"
 
 struct CRenderContext;
@@ -41,8 +42,16 @@ struct CLayer2D {
     void SetVirtualSize(float w, float h);
     void LayerToScreen(float* x, float* y) const;
     void ScreenToLayer(float* x, float* y) const;
+    // Where a point of the virtual space at depth z (the plane lies at LAYER2D_PLANE_DEPTH) shows
+    // on the render target, in pixels, through the view and projection the last SetupView
+    // installed (what the 3D objects placed in the layer are drawn with); false when the point
+    // lies at or behind the eye.
+    bool ProjectToScreen(float x, float y, float z, float* screenX, float* screenY) const;
 
 private:
+    Matrix4x4 installedView;       // the tilt SetupView put into the base view matrix
+    Matrix4x4 installedProjection; // and its projection of the shown rectangle
+
     void DrawFlat(float x, float y, const SpriteFrame* sprite, float w, float h, float alpha, bool blended);
     void DrawTilted(float x, float y, const SpriteFrame* sprite, float w, float h, float z, float alpha, bool opaque);
 };

@@ -127,7 +127,9 @@ static void DrawTiles(float brightness, float alpha)
 static bool AdvanceSlide(SlideScreen* slide)
 {
     if (slide->mode == SLIDE_MODE_WAIT) {
-        if (slide->time > 1.5f && slide->skip == 0) {
+        // A click or Enter is taken from the first frame on: one given while the slide still
+        // fades in is kept, and the slide fades out once it has been shown whole.
+        if (slide->skip == 0) {
             if (g_Input.leftButton == 1) {
                 slide->skip = 1;
                 g_Input.leftButton = -1;
@@ -136,7 +138,8 @@ static bool AdvanceSlide(SlideScreen* slide)
                 g_Input.keyDown[VK_RETURN] = 0;
                 slide->skip = 1;
             }
-            return false;
+            if (slide->time > 1.5f)
+                return false;
         }
         slide->time += slide->step;
         if (slide->time >= 3.0f) {

@@ -25,6 +25,7 @@
 #include "game/menu_texts.h"
 #include "game/shell/config_files.h"
 #include "game/shell/editor_texts.h"
+#include "game/shell/end_screens.h"
 #include "game/shell/end_title.h"
 #include "game/shell/frame_timer.h"
 #include "game/shell/credits_screen.h"
@@ -109,8 +110,13 @@ bool LoadLanguageTexts(int language)
     return true;
 }
 
+// The pointer picture alone on the first texture stage: a screen before it (the end title) may
+// leave the second stage adding its own texture.
 void DrawPointer()
 {
+    g_RenderContext.FlushQuadBatch();
+    g_RenderContext.SetState(14, 0);
+    g_RenderContext.SetState(5, 1);
     g_RenderContext.BindTexture(POINTER_TEXTURE);
     g_RenderContext.SetState(6, 1);
     g_RenderContext.SetState(1, 0);
@@ -118,6 +124,15 @@ void DrawPointer()
     g_RenderContext.SetState(6, 0);
     g_RenderContext.SetState(1, 1);
     g_RenderContext.FlushQuadBatch();
+}
+
+// Outside play, and in play while the quit box or an end screen asks for a click, unless the
+// game holds the mouse.
+bool PointerShown()
+{
+    if (g_Input.captureMouse != 0)
+        return false;
+    return g_GameState != GAME_STATE_PLAYING || g_InGameQuitBox == 1 || EndScreenShowing();
 }
 
 void ApplySoundSettings()
@@ -143,7 +158,7 @@ void DrawState()
         break;
     case GAME_STATE_HIGH_SCORES:
         DrawMenuBackground();
-        DrawMenuFrame(0.2f, 0.2f, 0.6f, 0.75f);
+        DrawMenuFrame(SCORE_PANEL_X, SCORE_PANEL_Y, SCORE_PANEL_WIDTH, SCORE_PANEL_HEIGHT);
         DrawHighScoresScreen();
         break;
     case GAME_STATE_CREDITS:
@@ -433,7 +448,7 @@ int GameRunPass()
 
     DrawState();
 
-    if (g_GameState != GAME_STATE_PLAYING && g_Input.captureMouse == 0)
+    if (PointerShown())
         DrawPointer();
     if (g_Input.keyDown[VK_F9]) {
         g_Input.keyDown[VK_F9] = 0;
@@ -471,6 +486,7 @@ void GameShutdown()
     FreeBrickInstances();
     g_FontFile.Release();
     UnloadEnemyDefinitions();
+    UnloadPaddleModel();
     g_FontMain.Release();
     g_RenderContext.Shutdown();
     SaveShortConfig();

@@ -4,6 +4,7 @@
 
 #include "game/game_config.h"
 #include "game/game_sounds.h"
+#include "game/menu_frame.h"
 #include "game/menu_texts.h"
 #include "game/screen_metrics.h"
 #include "game/shell/high_scores.h"
@@ -34,19 +35,23 @@ int HighScoreItemLine(int item)
 void HighScoreItemPlace(int item, float* centreX, float* y)
 {
     const float W = (float)g_RenderContext.width, H = (float)g_RenderContext.height;
-    const float s = g_UiScaleX, r = MenuRowHeight();
+    const float r = MenuRowHeight();
+    // The back item's row ends a quarter row above the inner side of the panel's lower edge (a
+    // fixed distance from the screen's bottom would put it on the edge); the other items keep
+    // their distances above it.
+    const float back = H * (SCORE_PANEL_Y + SCORE_PANEL_HEIGHT) - MENU_FRAME_EDGE - 1.25f * r + MENU_ITEM_RAISE;
     switch (item) {
     case SCORE_ITEM_PREVIOUS:
-        *centreX = W / 3, *y = H - 60 * s - 3.2f * r;
+        *centreX = W / 3, *y = back - 3.2f * r;
         break;
     case SCORE_ITEM_NEXT:
-        *centreX = 2 * W / 3, *y = H - 60 * s - 3.2f * r;
+        *centreX = 2 * W / 3, *y = back - 3.2f * r;
         break;
     case SCORE_ITEM_RESET:
-        *centreX = (float)(g_RenderContext.width / 2), *y = H - 60 * s - r;
+        *centreX = (float)(g_RenderContext.width / 2), *y = back - r;
         break;
     default:
-        *centreX = (float)(g_RenderContext.width / 2), *y = H - 60 * s;
+        *centreX = (float)(g_RenderContext.width / 2), *y = back;
         break;
     }
 }

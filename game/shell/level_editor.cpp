@@ -13,7 +13,9 @@
 #include "game/level_start.h"
 #include "game/main_script.h"
 #include "game/menu_texts.h"
+#include "game/play_frame_state.h"
 #include "game/play_records.h"
+#include "game/scene_state.h"
 #include "game/shadow_map.h"
 #include "game/shell/editor_widgets.h"
 #include "game/shell/file_list.h"
@@ -250,9 +252,10 @@ EditorPointer EditorPointerPosition()
 int LevelEditorScreen()
 {
     // 1.
-    g_EditorShinePhase += 0.05f;
-    if (g_EditorShinePhase > 10.0f)
-        g_EditorShinePhase = 0.0f;
+    g_BrickShinePhase += 0.05f;
+    if (g_BrickShinePhase > 10.0f)
+        g_BrickShinePhase = 0.0f;
+    g_EditorSpinAngle += 0.1f;
     if (++g_EditorFrameCounter > 50)
         g_EditorFrameCounter = 0;
     g_Layer2D.tilt = 0;

@@ -29,9 +29,8 @@ extern int g_EditorOpenDialog;
 extern int g_EditorSaveDialog;
 extern int g_EditorOverwritePrompt;
 extern int g_EditorListFirst;
-// The shine sweep over unbreakable bricks (0..10) and the frame counter (0..50; the text
-// cursor shows above 25).
-extern float g_EditorShinePhase;
+// The frame counter (0..50; the text cursor shows above 25). The shine sweep over unbreakable
+// bricks is play's g_BrickShinePhase, which also morphs the generator models.
 extern int g_EditorFrameCounter;
 // The file the overwrite prompt asks about.
 extern char g_EditorSavePath[EDITOR_PATH_SIZE];

@@ -1,19 +1,23 @@
 // What the level editor draws in level units: the frame of the field, the backdrop, the bricks'
 // shadow, the bricks with their values and the shine over unbreakable ones, the brick preview,
-// the palette and the enemy generators.
+// the palette, the enemy generators and the boss.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "game/boss_definition.h"
 #include "game/brick_size.h"
 #include "game/brick_types.h"
 #include "game/level_start.h"
+#include "game/play_frame_state.h"
 #include "game/play_records.h"
+#include "game/scene_draw.h"
 #include "game/screen_metrics.h"
 #include "game/shadow_map.h"
 #include "game/shell/level_editor.h"
 #include "game/shell/level_editor_internal.h"
 #include "renderer/render_context.h"
+#include "scripts/script_program.h"
 #include "screens2d/image_font.h"
 #include "screens2d/layer2d.h"
 
@@ -50,6 +54,24 @@ int SelectedType()
     if (g_EditorBrick < 0 || g_EditorBrick >= BRICK_TYPE_LIST_SIZE)
         return -1;
     return g_BrickTypeList[g_EditorBrick];
+}
+
+// The selected generator: a circle of radius 0.05 in 16 white segments.
+void DrawSelectedGeneratorCircle()
+{
+    if (g_EditorGenerator < 0 || g_EditorGenerator >= g_Level.generatorCount)
+        return;
+    const EnemyGenerator& g = g_Level.generators[g_EditorGenerator];
+    const float pi = 3.14159265f;
+    for (int k = 0; k < 16; k++) {
+        float x0 = g.x + 0.05f * std::cos(2.0f * pi * (float)k / 16.0f);
+        float y0 = g.y + 0.05f * std::sin(2.0f * pi * (float)k / 16.0f);
+        float x1 = g.x + 0.05f * std::cos(2.0f * pi * (float)(k + 1) / 16.0f);
+        float y1 = g.y + 0.05f * std::sin(2.0f * pi * (float)(k + 1) / 16.0f);
+        g_Layer2D.LayerToScreen(&x0, &y0);
+        g_Layer2D.LayerToScreen(&x1, &y1);
+        g_RenderContext.DrawLine2D(x0, y0, x1, y1, 1.0f, 1.0f, 1.0f);
+    }
 }
 
 } // namespace
@@ -127,7 +149,7 @@ void DrawEditorBricks()
             if (cell.value > UNBREAKABLE_VALUE) {
                 Blend(1);
                 const SpriteFrame shine =
-                    Sprite(SHINE_TEXTURE, g_EditorShinePhase, 0.0f, g_EditorShinePhase + 0.3f, 1.0f);
+                    Sprite(SHINE_TEXTURE, g_BrickShinePhase, 0.0f, g_BrickShinePhase + 0.3f, 1.0f);
                 g_Layer2D.DrawSprite(x, y, &shine, w, h);
                 Blend(0);
             }
@@ -153,27 +175,15 @@ void DrawEditorPalette()
     g_Layer2D.DrawSprite(-0.475f, 0.6f * EDITOR_VIEW_DEPTH + g_Scroll, &atlas, 0.4f, 16.0f / 30.0f);
 }
 
-// The generators as the editor's own marks: a cross at each generator and a line along its
-// direction; the selected one circled.
+// The selected generator circled; then every generator as a turning model of its enemy type and
+// the chosen boss, its script run once as in play.
 void DrawEditorGenerators()
 {
-    for (int i = 0; i < g_Level.generatorCount && i < LEVEL_GENERATORS; i++) {
-        const EnemyGenerator& g = g_Level.generators[i];
-        g_Layer2D.DrawLine(g.x - 0.02f, g.y, g.x + 0.02f, g.y, 1.0f, 0.3f, 0.3f);
-        g_Layer2D.DrawLine(g.x, g.y - 0.02f, g.x, g.y + 0.02f, 1.0f, 0.3f, 0.3f);
-        g_Layer2D.DrawLine(g.x, g.y, g.x + g.dirX, g.y + g.dirY, 1.0f, 1.0f, 0.0f);
-    }
-    if (g_EditorGenerator < 0 || g_EditorGenerator >= g_Level.generatorCount)
-        return;
-    const EnemyGenerator& g = g_Level.generators[g_EditorGenerator];
-    const float pi = 3.14159265f;
-    for (int k = 0; k < 16; k++) {
-        float x0 = g.x + 0.05f * std::cos(2.0f * pi * (float)k / 16.0f);
-        float y0 = g.y + 0.05f * std::sin(2.0f * pi * (float)k / 16.0f);
-        float x1 = g.x + 0.05f * std::cos(2.0f * pi * (float)(k + 1) / 16.0f);
-        float y1 = g.y + 0.05f * std::sin(2.0f * pi * (float)(k + 1) / 16.0f);
-        g_Layer2D.LayerToScreen(&x0, &y0);
-        g_Layer2D.LayerToScreen(&x1, &y1);
-        g_RenderContext.DrawLine2D(x0, y0, x1, y1, 1.0f, 1.0f, 1.0f);
+    DrawSelectedGeneratorCircle();
+    DrawEditorEnemyGenerators();
+    if (g_EditorBoss > 0) {
+        if (g_BossScriptReady != 0 && g_Boss.NRJ >= 1)
+            g_BossScript.RunLoop(&g_Boss);
+        DrawBoss();
     }
 }

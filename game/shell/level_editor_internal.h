@@ -30,6 +30,7 @@ void DrawEditorField();
 void DrawEditorBricks();
 void DrawEditorBrickPreview();
 void DrawEditorPalette();
+// The selected generator circled, the generators as enemy models and the chosen boss.
 void DrawEditorGenerators();
 
 void EditorOpenBox();

@@ -43,7 +43,6 @@ int g_EditorOpenDialog = 0;
 int g_EditorSaveDialog = 0;
 int g_EditorOverwritePrompt = 0;
 int g_EditorListFirst = 0;
-float g_EditorShinePhase = 0.0f;
 int g_EditorFrameCounter = 0;
 char g_EditorSavePath[EDITOR_PATH_SIZE];
 
@@ -294,13 +293,15 @@ void LevelEditorState()
 {
     if (!s_Loaded)
         LoadEditorResources();
+    // The depth test goes off before the background is drawn: the frame starts with it on (the
+    // pointer leaves it so), and a background writing depth would hide the generators and boss.
+    g_RenderContext.SetState(1, 0);
     g_RenderContext.BindTexture(MENU_BACKGROUND_TEXTURE);
     g_RenderContext.DrawQuad2D(0.0f, 0.0f, (float)g_RenderContext.width, (float)g_RenderContext.height, 0.0f, 0.0f,
         1.0f, 1.0f, 1.0f, 1.0f, 1.0f);
     g_Layer2D.tilt = 0;
     g_RenderContext.SetState(4, 1);
     g_RenderContext.SetState(4, 5);
-    g_RenderContext.SetState(1, 0);
     const int leave = LevelEditorScreen();
     g_RenderContext.FlushQuadBatch();
     if (leave == 1)

@@ -20,7 +20,7 @@ const int g_MainMenuLines[MAIN_MENU_ROWS] = { 0, 1, 2, 3, 4, 5, 6, 8 };
 MenuItemBox MenuItemLayout(float centreX, int textWidth, float y, float scale, int fontHeight)
 {
     const float half = textWidth * scale / 2.0f;
-    return MenuItemBox { centreX, half, y - 20.0f, y - 20.0f + fontHeight * scale };
+    return MenuItemBox { centreX, half, y - MENU_ITEM_RAISE, y - MENU_ITEM_RAISE + fontHeight * scale };
 }
 
 bool MenuItemHovered(const MenuItemBox& box, int mouseX, int mouseY)
@@ -47,12 +47,12 @@ static void DrawItemText(CImageFont* font, const char* text, float centreX, floa
     const float width = (float)font->GetTextWidth(text);
     for (int i = 4; i <= 8; i++) {
         float scale = s;
-        float yi = y - 20.0f;
+        float yi = y - MENU_ITEM_RAISE;
         float colour = 1.0f;
         if (i < 8) {
             font->SetAlpha((1.0f - i * 0.125f) * 0.5f);
             scale = s - (8 - i) * 0.3f * 0.125f;
-            yi = y - i * 20.0f * 0.125f;
+            yi = y - i * MENU_ITEM_RAISE * 0.125f;
             colour = 0.0f;
         } else {
             font->SetAlpha(1.0f);

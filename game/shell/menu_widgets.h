@@ -11,6 +11,8 @@ struct MenuItemBox {
     float bottom;
 };
 MenuItemBox MenuItemLayout(float centreX, int textWidth, float y, float scale, int fontHeight);
+// An item's text stands this many pixels above the y it is placed at.
+constexpr float MENU_ITEM_RAISE = 20.0f;
 bool MenuItemHovered(const MenuItemBox& box, int mouseX, int mouseY);
 
 // Row height of menus: the menu font's height times the UI scale.

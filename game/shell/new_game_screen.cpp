@@ -167,6 +167,8 @@ void ActOnItem(int item)
         g_CodeEntryActive = 0;
         g_PlayerName[0] = 0;
         g_NameCursor = 0;
+        // A key typed before the entry opened (Enter on another screen) is not typed into it.
+        g_Input.keyTyped = 0;
         MenuClick();
         break;
     case ITEM_CODE:
@@ -174,6 +176,7 @@ void ActOnItem(int item)
         g_NameEntryActive = 0;
         g_CodeCursor = 0;
         g_LevelCodeInput[0] = 0;
+        g_Input.keyTyped = 0;
         MenuClick();
         break;
     case ITEM_BACK:

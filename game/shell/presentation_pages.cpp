@@ -31,28 +31,6 @@ constexpr float SLIDE_STEP = 0.01f;
 constexpr int MENU_PAGE = 1;
 constexpr int CLOSING_PAGE = 2;
 
-// The list file, or false with one stderr line.
-bool ReadList(PresentationList* list)
-{
-    FILE* file = OpenDataFile(PRESENTATION_LIST_PATH, "rb");
-    if (file == nullptr) {
-        fprintf(stderr, "%s cannot be read; no presentation slides or pages\n", PRESENTATION_LIST_PATH);
-        return false;
-    }
-    std::vector<char> text;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0 && text.size() < (1u << 20))
-        text.insert(text.end(), buffer, buffer + got);
-    fclose(file);
-    std::string error;
-    if (!ParsePresentationList(text.data(), text.size(), list, &error)) {
-        fprintf(stderr, "%s: %s; no presentation slides or pages\n", PRESENTATION_LIST_PATH, error.c_str());
-        return false;
-    }
-    return true;
-}
-
 void SetCanvas(const PresentationList& list)
 {
     snprintf(g_CompositionFolder, sizeof g_CompositionFolder, "%s", list.compositionFolder.c_str());
@@ -81,6 +59,27 @@ void ReleasePages()
 
 } // namespace
 
+bool ReadPresentationList(PresentationList* list)
+{
+    FILE* file = OpenDataFile(PRESENTATION_LIST_PATH, "rb");
+    if (file == nullptr) {
+        fprintf(stderr, "%s cannot be read; no presentation slides or pages\n", PRESENTATION_LIST_PATH);
+        return false;
+    }
+    std::vector<char> text;
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0 && text.size() < (1u << 20))
+        text.insert(text.end(), buffer, buffer + got);
+    fclose(file);
+    std::string error;
+    if (!ParsePresentationList(text.data(), text.size(), list, &error)) {
+        fprintf(stderr, "%s: %s; no presentation slides or pages\n", PRESENTATION_LIST_PATH, error.c_str());
+        return false;
+    }
+    return true;
+}
+
 void LoadPresentationList()
 {
     // A second load replaces what the first one built.
@@ -89,7 +88,7 @@ void LoadPresentationList()
     g_StartupSlideCount = 0;
     ReleasePages();
     PresentationList list;
-    if (!ReadList(&list))
+    if (!ReadPresentationList(&list))
         return;
     for (const std::string& name : list.slides) {
         SlideScreen& slide = g_StartupSlides[g_StartupSlideCount++];
@@ -103,7 +102,7 @@ void LoadPresentationList()
 void ReloadPresentationPages()
 {
     PresentationList list;
-    if (!ReadList(&list))
+    if (!ReadPresentationList(&list))
         return;
     ReleasePages();
     SetCanvas(list);

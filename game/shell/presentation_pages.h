@@ -19,6 +19,8 @@ extern SlideScreen g_SlideshowSlides[SLIDESHOW_CAPACITY];
 extern int g_SlideshowCount;
 extern int g_SlideshowCurrent;
 
+// Reads data/scripts/presentation.txt; false, with one stderr line, when it is missing or damaged.
+bool ReadPresentationList(PresentationList* list);
 // Reads the list, builds every slide and page and sets the composition canvas. A missing or
 // damaged list gives one stderr line, no slides and no pages.
 void LoadPresentationList();

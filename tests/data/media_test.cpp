@@ -15,6 +15,10 @@
 #include "sound/music_player.h"
 #include "sound/sound_device.h"
 #include "sound/sound_effect.h"
+#include "tools/datagen/font_sets.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 namespace {
 
@@ -123,6 +127,24 @@ TEST(DataPictures, BaseNameAndJpeg2000PicturesLoad)
     EXPECT_NE(Resolve("data/gfx/background-game.jp2"), "");
 }
 
+// The title band is drawn over the top quarter of the screen, and the high-score screen's panel
+// covers the screen from a fifth of its height down: the band's lettering keeps to its upper
+// four fifths.
+TEST(DataPictures, TitleBandLetteringClearsTheHighScorePanel)
+{
+    Image image{};
+    LoadPngFile(Resolve("data/gfx/logo.png").c_str(), &image, 0);
+    ASSERT_NE(image.pixels, nullptr);
+    int lowest = -1;
+    for (int y = 0; y < image.height; y++)
+        for (int x = 0; x < image.width; x++)
+            if (image.pixels[((size_t)y * image.width + x) * 4 + 3] != 0)
+                lowest = y;
+    free(image.pixels);
+    EXPECT_GT(lowest, image.height / 2) << "the band holds a title and a subtitle";
+    EXPECT_LT(lowest + 1, image.height * 4 / 5);
+}
+
 TEST(DataFonts, StripsCutIntoOneGlyphPerCharacterWithinTheirPages)
 {
     ExpectQuiet([] {
@@ -161,6 +183,33 @@ TEST(DataFonts, StripsCutIntoOneGlyphPerCharacterWithinTheirPages)
             }
         }
     });
+}
+
+// Words stay apart: the font loader gives every strip a space at least as wide as the face's own
+// space at the size the strip was drawn.
+TEST(DataFonts, SpaceIsAsWideAsTheFacesSpace)
+{
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    ASSERT_EQ(FT_New_Face(library, Resolve("data/gfx/fontes/zov.fnt").c_str(), 0, &face), 0);
+    for (size_t i = 0; i < Fonts().size(); i++) {
+        SCOPED_TRACE(Fonts()[i].spelled);
+        const FontSet& set = GetFontSet((int)i);
+        FT_Set_Pixel_Sizes(face, (FT_UInt)FontPixelWidth(set), (FT_UInt)set.pixelSize);
+        ASSERT_EQ(FT_Load_Char(face, ' ', FT_LOAD_DEFAULT), 0);
+        const int advance = (int)((face->glyph->advance.x + 32) >> 6);
+        Image image{};
+        LoadPngFile(Resolve(Fonts()[i].spelled).c_str(), &image, 0);
+        ASSERT_NE(image.pixels, nullptr);
+        CImageFont font;
+        font.characters = strdup(Fonts()[i].chars.c_str());
+        CutAndPackImageFont(&font, image.pixels, image.width, image.height, true, IMAGE_FONT_MAX_PAGES);
+        free(image.pixels);
+        EXPECT_GE(font.spaceWidth, advance);
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
 }
 
 // The game's font table names the same files and characters as the checks above.

@@ -19,24 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> MenuTexts(const std::string& spelled)
-{
-    std::vector<std::string> entries;
-    Tools stream;
-    if (!stream.FileOpen(Resolve(spelled).c_str()))
-        return entries;
-    while (entries.empty() || entries.back() != "END") {
-        char* text = stream.ReadQuotedString();
-        const bool end = stream.IsAtEnd() && text[0] == 0;
-        entries.push_back(text);
-        free(text);
-        if (end)
-            break;
-    }
-    stream.Close();
-    return entries;
-}
-
 // The font each menu-text line is drawn with; lines shown as menu items and labels in either menu
 // font or the main font must suit all three.
 std::vector<int> FontsOfLine(int line, const std::string& text)
@@ -115,7 +97,7 @@ TEST(DataTexts, HelpFilesHoldEveryLineKind)
 TEST(DataTexts, LanguageListAndGameNames)
 {
     const std::vector<uint8_t> languages = ReadBytes(Resolve("data/scripts/languages.txt"));
-    EXPECT_EQ(std::string(languages.begin(), languages.end()), "2 Francais English\n");
+    EXPECT_EQ(std::string(languages.begin(), languages.end()), "2 Fran\xE7" "ais English\n");
     const std::vector<uint8_t> names = ReadBytes(Resolve("data/gamename.ini"));
     const std::string ini(names.begin(), names.end());
     EXPECT_EQ(ini.rfind("[Name]", 0), 0u);

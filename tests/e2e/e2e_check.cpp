@@ -18,14 +18,9 @@
 #include "foundation/png_reader.h"
 #include "foundation/tga.h"
 #include "game/shell/high_scores.h"
+#include "picture_measures.h"
 
 namespace {
-
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb; // top row first
-};
 
 int Fail(const std::string& reason)
 {
@@ -206,6 +201,22 @@ int CheckColour(int argc, char** argv)
         if (std::abs(int(p[c]) - atoi(argv[5 + c])) > tolerance)
             return Fail("colour differs");
     return 0;
+}
+
+// The rectangle holds text: enough of its pixels stand out from its main colour (a flat or a
+// dark rectangle has none, one holding letters their strokes).
+int CheckText(int argc, char** argv)
+{
+    if (argc < 8)
+        return Fail("usage: text FILE X0 Y0 X1 Y1 MIN_SHARE");
+    Picture picture;
+    if (!LoadPicture(argv[2], picture))
+        return Fail(std::string("cannot read ") + argv[2]);
+    const PixelBox box = ClipBox(picture, (float)atof(argv[3]), (float)atof(argv[4]), (float)atof(argv[5]),
+        (float)atof(argv[6]));
+    const double share = ContrastShare(picture, box);
+    printf("text: %.3f of %s stands out (at least %s)\n", share, Describe(box).c_str(), argv[7]);
+    return share >= atof(argv[7]) ? 0 : Fail("no text where the layout puts it");
 }
 
 // How many distinct colours a rectangle holds (a drawn scene holds many, a blank one few).
@@ -438,7 +449,7 @@ int CheckAudio(int argc, char** argv)
 int main(int argc, char** argv)
 {
     if (argc < 3)
-        return Fail("usage: e2e_check tga|same|colour|varied|hue|pointer|config|config2|contains|scores|audio FILE ...");
+        return Fail("usage: e2e_check tga|same|colour|text|varied|hue|pointer|config|config2|contains|scores|audio FILE ...");
     const std::string command = argv[1];
     if (command == "tga")
         return CheckTga(argc, argv);
@@ -446,6 +457,8 @@ int main(int argc, char** argv)
         return Compare(argc, argv);
     if (command == "colour")
         return CheckColour(argc, argv);
+    if (command == "text")
+        return CheckText(argc, argv);
     if (command == "varied")
         return CheckVaried(argc, argv);
     if (command == "pointer")

@@ -1,7 +1,8 @@
 // Prints the screen points the scripted player clicks, for one screen size, from the shell's own
 // layout functions and the glyphs of the data set's menu font (cut without a render context), so
 // that no point is written into the driver by hand. Output: one "NAME X Y" line per point; a
-// point that moves with the texts of a language is printed once per language as NAME.LANGUAGE.
+// point that moves with the texts of a language is printed once per language as NAME.LANGUAGE;
+// each text of the presentation page as "presentation_text X0 Y0 X1 Y1", where its layout puts it.
 // Usage: e2e_points WIDTH HEIGHT GAME_FOLDER (the folder holding data/, where the game runs).
 // With --capture-menu FILE it instead starts the shell on the current video driver (offscreen
 // in the driver script) with Escape held through the logo intro and the start-up slides,
@@ -13,7 +14,6 @@
 #include <filesystem>
 #include <string>
 
-#include <SDL_scancode.h>
 #include <unistd.h>
 
 #include "game/menu_texts.h"
@@ -36,39 +36,19 @@
 #include "screens2d/input_state.h"
 #include "renderer/render_context.h"
 #include "screens2d/image_font.h"
-
-namespace {
-int64_t s_SteppingCount = 0;
-// Start-up plays the logo intro and the start-up slides against the clock: a clock that moves
-// 10 s at every read ends each of them within a few frames.
-int64_t ReadSteppingClock(void*)
-{
-    return s_SteppingCount += 10000000;
-}
-} // namespace
+#include "page_layout.h"
+#include "platform/ini_files.h"
+#include "tools/headless/headless_game.h"
 
 static int CaptureMainMenu(int width, int height, const char* outputPath)
 {
-    SetDesktopSizeOverride(width, height);
-    const ClockSource stepping { ReadSteppingClock, 1000000, nullptr };
-    SetClockSource(&stepping);
-    if (OpenMainWindow(nullptr, SW_SHOWNORMAL) != 1) {
-        fprintf(stderr, "e2e_points: no window\n");
-        return 1;
-    }
     // Escape held as a player holds it: the logo intro and the start-up slides end at once (the
     // main menu they lead to is the same), and what start-up leaves of the key is dropped.
-    QueueHeldKeyPresses(SDL_SCANCODE_ESCAPE, 40);
-    const bool started = GameStartup() == 1;
-    ClearMessageQueue();
-    if (!started) {
-        fprintf(stderr, "e2e_points: the shell did not start\n");
+    if (!StartGameHeadless(width, height))
         return 1;
-    }
     g_Input.mouseX = 10;
     g_Input.mouseY = 10;
     // Then frames of 17 ms, as the real program draws them.
-    UseManualClock(1000000, s_SteppingCount);
     for (int pass = 0; pass < 30; pass++) {
         AdvanceManualClock(17000);
         GameRunPass();
@@ -188,5 +168,10 @@ int main(int argc, char** argv)
     PrintCentredItem("new_game_back", NewGameItemY(4));
 
     PrintQuitAnswers();
+
+    // The presentation page's texts where its composition puts them (its title holds the window's).
+    GetPrivateProfileStringA("Name", "WindowName", "3D Ruvex", g_WindowTitle, sizeof g_WindowTitle, "data/gamename.ini");
+    for (const TourBox& text : PresentationPageTexts(width, height))
+        printf("presentation_text %d %d %d %d\n", (int)text.x0, (int)text.y0, (int)text.x1, (int)text.y1);
     return 0;
 }

@@ -76,10 +76,13 @@ sleep 1
 click credits_back
 
 click main_menu_6
-# The page takes a click only once it has faded in, and fades out after it.
-sleep 3
+# The page fades in (about 4 s at the display's pace) and waits; a click fades it out.
+sleep 5
 capture presentation
-expect "the presentation page is drawn" "$check" varied "$out/presentation.tga" 64
+while read -r x0 y0 x1 y1; do
+  expect "the presentation page shows its text at $x0,$y0-$x1,$y1" \
+    "$check" text "$out/presentation.tga" "$x0" "$y0" "$x1" "$y1" 0.08
+done < <(awk '$1 == "presentation_text" { print $2, $3, $4, $5 }' "$out/points")
 click centre
 wait_for_screen_like "$out/menu_english.xwd"
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "font_strips.h"
 #include "foundation/image.h"
@@ -102,6 +103,13 @@ TEST(ImageFontPacking, WidthsCountSpacingAfterEveryGlyphAndTheSpaceWidth)
     font.SetSpacing(3);
     font.SetSpaceWidth(10);
     EXPECT_EQ(font.GetTextWidth("A B"), 5 + 3 + 10 + 7 + 3);
+
+    // A strip with a glyph for the space gives the space that glyph's width.
+    CImageFont spaced;
+    const Strip withSpace = MakePackedStrip({ 5, 9 }, 4);
+    spaced.LoadFromPixels(withSpace.pixels, withSpace.width, 4, "A ", 0);
+    EXPECT_EQ(spaced.spaceWidth, 9);
+    EXPECT_EQ(spaced.GetTextWidth("A A"), 5 + 1 + 9 + 5 + 1);
 }
 
 // Limits: long strings are cut, too tall a strip or a missing picture gives an empty font, too
@@ -229,6 +237,40 @@ TEST_F(ImageFontDraw, CentredPartialAndFadedText)
     font.DrawText(20, 70, "A", 1, 1, 1, 1);
     EXPECT_TRUE(NearColour(Pixel(22, 75), 0x7F7F7Fu, 3)) << std::hex << Pixel(22, 75);
     context->EndFrame();
+}
+
+// A listener hears each text once, where it is drawn, at its scaled size, colour and alpha.
+TEST_F(ImageFontDraw, ObserverHearsEveryTextOnce)
+{
+    static std::vector<ImageFontTextDraw> heard;
+    static std::vector<std::string> texts;
+    heard.clear();
+    texts.clear();
+    g_ImageFontTextObserver = [](const ImageFontTextDraw& draw) {
+        heard.push_back(draw);
+        texts.push_back(draw.text);
+    };
+    const Strip strip = MakePackedStrip({ 5, 7 }, 10);
+    font.LoadFromPixels(strip.pixels, strip.width, 10, "AB", 40);
+    Frame();
+    font.alpha = 0.5f;
+    font.DrawTextCentered(100, 10, "AB", 2, 1, 0.5f, 0);
+    font.DrawTextUnscaled(5, 60, "BA", 1, 1, 1);
+    font.DrawTextPartial(5, 90, "A", 1, 1, 1, 0.5f);
+    context->EndFrame();
+    CImageFont unbound;
+    unbound.DrawText(0, 0, "A", 1, 1, 1, 1);
+    g_ImageFontTextObserver = nullptr;
+    ASSERT_EQ(texts, (std::vector<std::string> { "AB", "BA", "A" }));
+    EXPECT_EQ(heard[0].font, &font);
+    EXPECT_FLOAT_EQ(heard[0].x, 100.0f - 14.0f);
+    EXPECT_FLOAT_EQ(heard[0].y, 10.0f);
+    EXPECT_FLOAT_EQ(heard[0].width, 28.0f);
+    EXPECT_FLOAT_EQ(heard[0].height, 20.0f);
+    EXPECT_FLOAT_EQ(heard[0].g, 0.5f);
+    EXPECT_FLOAT_EQ(heard[0].alpha, 0.5f);
+    EXPECT_FLOAT_EQ(heard[1].x, 5.0f);
+    EXPECT_FLOAT_EQ(heard[1].width, 14.0f);
 }
 
 // One glyph a row of a 40-row strip: the sixth row fills the page and opens an empty one, which

@@ -86,7 +86,8 @@ TEST_F(Layer2DTest, FlatSpritesCoverTheirScaledRectangle)
 }
 
 // Tilted 30 degrees, a sprite on the plane is a trapezoid whose top edge is shorter, its corners
-// where the view (holding the tilt) and the projection put them.
+// where the view (holding the tilt) and the projection put them, and where the layer says it
+// projects them.
 TEST_F(Layer2DTest, TiltedSpriteIsTheProjectedTrapezoid)
 {
     View(1, 30, 4, 3);
@@ -102,7 +103,14 @@ TEST_F(Layer2DTest, TiltedSpriteIsTheProjectedTrapezoid)
     const float cx[4] = { x, x + w, x + w, x }, cy[4] = { y, y, y + h, y + h };
     for (int i = 0; i < 4; ++i) {
         Project(cx[i], cy[i], LAYER2D_SPRITE_DEPTH, &corners[i][0], &corners[i][1]);
+        // The layer projects its points as the device does.
+        float sx = 0, sy = 0;
+        ASSERT_TRUE(layer.ProjectToScreen(cx[i], cy[i], LAYER2D_SPRITE_DEPTH, &sx, &sy));
+        EXPECT_NEAR(sx, corners[i][0], 0.01f) << i;
+        EXPECT_NEAR(sy, corners[i][1], 0.01f) << i;
     }
+    float sx, sy;
+    EXPECT_FALSE(layer.ProjectToScreen(x, y, -5.0f, &sx, &sy)) << "a point behind the eye";
     ScreenCapture screen(context);
     int top, bottom;
     screen.RowRange(&top, &bottom);

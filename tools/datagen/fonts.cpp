@@ -1,7 +1,8 @@
 // The six image fonts as RGBA strips: each glyph is one run of visible columns (a column the
-// outline leaves empty, as inside '"', gets one pixel of alpha 1 so that the font loader does not
-// split it), glyphs are one fully transparent column apart, and the strip is checked against the
-// loader's page packing so that the font stays within the texture slots left for it.
+// outline leaves empty, as inside '"' or all of the space, gets one pixel of alpha 1 so that the
+// font loader does not split it), glyphs are one fully transparent column apart, and the strip is
+// checked against the loader's page packing so that the font stays within the texture slots left
+// for it.
 // Also copies the TrueType face used for the 3D titles, with its licence.
 #include <algorithm>
 #include <cstring>
@@ -42,25 +43,36 @@ uint8_t Mix(unsigned top, unsigned bottom, int shift, int y, int height)
 
 void MakeStrip(DataOutput& out, const FontSet& font)
 {
-    const FaceMetrics metrics = SetFaceSize(font.pixelSize);
-    const int height = font.height;
-    // The baseline sits so that ascender and descender share the strip's spare rows.
-    const int baseline = metrics.ascender + (height - (metrics.ascender - metrics.descender)) / 2;
+    const FaceMetrics metrics = SetFaceSize(font.pixelSize, FontPixelWidth(font));
     std::vector<RasterGlyph> glyphs;
     std::vector<std::pair<int, int>> placed;  // source x, width
-    int x = 0;
+    int x = 0, above = 0, below = 0;          // rows the glyphs reach above and below the baseline
     for (unsigned char c : font.chars) {
         RasterGlyph g;
         if (!RenderGlyph(c, &g))
             FailSource(__FILE__, __LINE__, std::string("DejaVu Sans lacks a glyph of ") + font.file);
         const int left = std::min(0, g.left);
         const int right = std::max(g.advance - 1, g.left + g.width);
-        placed.push_back({x, std::max(1, right - left)});
+        // The space advances by its glyph's width alone, the others by their width and the
+        // loader's one column of spacing.
+        placed.push_back({x, c == ' ' ? g.advance : std::max(1, right - left) + font.tracking});
         g.left -= left;  // now relative to the glyph's first column
+        above = std::max(above, g.top);
+        below = std::max(below, g.rows - g.top);
         glyphs.push_back(g);
         x += placed.back().second + 1;
     }
     const int width = x;
+    // A strip of a given height shares its spare rows between ascender and descender; a strip
+    // made to measure holds the tallest glyph and the lowest tail with a margin of a twelfth of
+    // the em above and below (a text drawn at the screen's edge keeps off it).
+    const int margin = font.pixelSize / 12;
+    const int height = font.height > 0 ? font.height : above + below + 2 * margin;
+    const int baseline = font.height > 0
+        ? metrics.ascender + (height - (metrics.ascender - metrics.descender)) / 2
+        : above + margin;
+    if (baseline < above || height - baseline < below)
+        FailSource(__FILE__, __LINE__, std::string(font.file) + " cuts off the tops or tails of its glyphs");
     if (height > 256)
         FailSource(__FILE__, __LINE__, std::string(font.file) + " is over 256 rows high");
     const int pages = PagesForStrip(placed, height);

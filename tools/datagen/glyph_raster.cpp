@@ -26,10 +26,10 @@ const std::string& FacePath()
     return path;
 }
 
-FaceMetrics SetFaceSize(int pixelSize)
+FaceMetrics SetFaceSize(int pixelSize, int pixelWidth)
 {
     FT_Face face = Face();
-    FT_Set_Pixel_Sizes(face, 0, (FT_UInt)pixelSize);
+    FT_Set_Pixel_Sizes(face, (FT_UInt)pixelWidth, (FT_UInt)pixelSize);
     return {(int)(face->size->metrics.ascender >> 6), (int)(face->size->metrics.descender >> 6)};
 }
 

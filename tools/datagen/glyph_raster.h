@@ -19,7 +19,8 @@ struct FaceMetrics {
 
 // Opens the face once; the path is the system's DejaVu Sans.
 const std::string& FacePath();
-FaceMetrics SetFaceSize(int pixelSize);
+// The em pixelSize high and pixelWidth wide (0: as wide as high).
+FaceMetrics SetFaceSize(int pixelSize, int pixelWidth = 0);
 // Renders a Latin-1 or Unicode code point at the size last set; false when the face lacks it.
 bool RenderGlyph(unsigned codePoint, RasterGlyph* glyph);
 // Width in pixels of a Latin-1 text at the size last set.

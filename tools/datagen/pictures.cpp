@@ -209,16 +209,19 @@ void MenuPictures(DataOutput& out)
         Disc(background, stars.Unit() * 512, stars.Unit() * 512, 0.6f + stars.Unit() * 1.2f, kWhite, 0.6f);
     out.WriteJp2("gfx/background-game.jp2", background.AsImage(), 25);
 
+    // The title band is drawn over the top quarter of the screen and the high-score panel covers
+    // the screen from a fifth of its height: the lettering keeps to the band's upper four fifths.
     Canvas logo(1024, 256, true, kBlack, 0);
-    TextCentred(logo, "3D RUVEX", 150, 518, 134, {20, 10, 40});
-    TextCentred(logo, "3D RUVEX", 150, 512, 128, {255, 190, 60});
-    TextCentred(logo, "Ovalis", 40, 760, 222, {180, 210, 255});
-    for (int y = 0; y < 256; y++)  // a gradient over the lettering, brighter at the top
+    const int titleCentre = 100, titleBottom = 152, subtitleCentre = 180;
+    TextCentred(logo, "3D RUVEX", 140, 518, titleCentre + 6, {20, 10, 40});
+    TextCentred(logo, "3D RUVEX", 140, 512, titleCentre, {255, 190, 60});
+    TextCentred(logo, "Ovalis", 40, 760, subtitleCentre, {180, 210, 255});
+    for (int y = 0; y < titleBottom; y++)  // a gradient over the title, brighter at the top
         for (int x = 0; x < 1024; x++) {
             uint8_t* p = &logo.pixels[((size_t)y * 1024 + x) * 4];
-            if (p[3] && y < 190)
+            if (p[3])
                 for (int k = 0; k < 3; k++)
-                    p[k] = (uint8_t)std::min(255, p[k] + (190 - y) / 3);
+                    p[k] = (uint8_t)std::min(255, p[k] + (titleBottom - y) / 3);
         }
     Save(out, "gfx/logo.png", logo);
 

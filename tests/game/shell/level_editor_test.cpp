@@ -8,21 +8,28 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "foundation/image.h"
+#include "game/boss_definition.h"
 #include "game/brick_grid.h"
 #include "game/brick_size.h"
 #include "game/brick_types.h"
+#include "game/enemy_definitions.h"
 #include "game/game_resources.h"
 #include "game/level_file.h"
 #include "game/level_start.h"
 #include "game/main_script.h"
 #include "game/play_records.h"
+#include "game/scene_state.h"
 #include "game/screen_metrics.h"
 #include "game/shell/level_editor.h"
+#include "game/shell/level_editor_internal.h"
 #include "game/shell/shell_state.h"
 #include "game/shell/text_entry.h"
 #include "game/shell/text_tables.h"
 #include "game/shell/user_folders.h"
 #include "game/shell/window_input.h"
+#include "mesh/object3d.h"
+#include "models/simple_mesh.h"
 #include "renderer/render_context.h"
 #include "screens2d/image_font.h"
 #include "editor_fixtures.h"
@@ -86,6 +93,10 @@ protected:
     }
     void TearDown() override
     {
+        // A boss chosen or an enemy type loaded by a test goes with it.
+        if (g_EditorBoss > 0)
+            EditorChangeBoss(0);
+        UnloadEnemyType(0);
         UnloadEditorResources();
         UnloadBrickTypes();
     }
@@ -453,6 +464,88 @@ TEST_F(LevelEditorTest, BackItemLeavesAndReleases)
     g_GameState = GAME_STATE_LEVEL_EDITOR;
     LevelEditorState();
     EXPECT_TRUE(EditorResourcesLoaded());
+}
+
+// Generators show as models of their enemy type and the chosen boss as its model where its
+// script puts it, the script running once a pass; the models turn with the editor's clock.
+TEST_F(LevelEditorTest, GeneratorsAndTheChosenBossAreDrawnAsModels)
+{
+    for (const char* mesh : { "data/3d/enemy0.3d", "data/3d/enemy1.3d", "data/3d/boss0.3d", "data/3d/boss1.3d" }) {
+        WriteTextFile(mesh, "");
+        CObject3D box;
+        box.MakeBox(0.5f, 0.5f, 0.5f);
+        ASSERT_EQ(SaveSimpleMesh(box, mesh), 0);
+        box.Free();
+    }
+    WriteSolidPicture("data/gfx/enemy.png", 64, 64, 0, 255, 0);
+    WriteSolidPicture("data/gfx/boss.png", 64, 64, 255, 0, 0);
+    WriteTextFile("data/scripts/buibui0.txt",
+        "BUIBUIDEF\n{\n  VIE=3\n  OBJET3D_0=\"data/3d/enemy0.3d\"\n  OBJET3D_1=\"data/3d/enemy1.3d\"\n"
+        "  TEXTURE=\"data/gfx/enemy.png\"\n}\nPROG\n{\nvoid LOOP()\n{\n}\n}\n");
+    ASSERT_EQ(LoadEnemyType(0, "data/scripts/buibui0.txt"), 1);
+    // Without a boss prefix in the main script, boss 1 is the file "1.txt".
+    WriteTextFile("1.txt",
+        "BOSSDEF\n{\n  RAYONBOSS=40\n  NRJBOSS=50\n  BOSS_CORPS_0=\"data/3d/boss0.3d\"\n"
+        "  BOSS_CORPS_1=\"data/3d/boss1.3d\"\n  TEXTUREBOSS=\"data/gfx/boss.png\"\n}\n"
+        "PROG\n{\nvoid LOOP()\n{\n  THIS.x = 0.7;\n  THIS.y = 0.5;\n  THIS.entier1 = THIS.entier1 + 1;\n}\n}\n");
+    g_MainScript.bossCount = 1;
+
+    // The field's pixels of a pass of the main loop's editor state, without and with a generator
+    // at (0.3, 0.5) and boss 1; the loop starts a frame with the depth test on, as the pointer
+    // leaves it.
+    auto frame = [&] {
+        Image image = {};
+        if (!g_RenderContext.BeginFrame())
+            return std::vector<uint8_t>();
+        g_RenderContext.ClearFrame();
+        g_RenderContext.SetState(1, 1);
+        LevelEditorState();
+        g_RenderContext.FlushQuadBatch();
+        g_RenderContext.CaptureToImage(&image);
+        g_RenderContext.EndFrame();
+        std::vector<uint8_t> pixels;
+        if (image.pixels != nullptr && image.width == WIDTH && image.height == HEIGHT)
+            pixels.assign(image.pixels, image.pixels + (size_t)WIDTH * HEIGHT * 4);
+        free(image.pixels);
+        return pixels;
+    };
+    const std::vector<uint8_t> empty = frame();
+    ASSERT_EQ(empty.size(), (size_t)WIDTH * HEIGHT * 4) << "no frame drawn";
+    g_Level.generatorCount = 1;
+    g_Level.generators[0] = EnemyGenerator { 0.3f, 0.5f, 0.0f, 0.1f, 0 };
+    EditorChangeBoss(1);
+    Pass(2);
+    const float angle = g_EditorSpinAngle;
+    const int runs = g_Boss.entier[0];
+    const std::vector<uint8_t> shown = frame();
+    EXPECT_EQ(g_Boss.entier[0], runs + 1);
+    EXPECT_NEAR(g_EditorSpinAngle, angle + 0.1f, 1e-4f);
+    ASSERT_EQ(shown.size(), empty.size()) << "no frame drawn";
+
+    // Pixels around a level point that the models changed, and how many of those lean to a colour.
+    auto changed = [&](float x, float y, int channel, int* coloured) {
+        const int cx = (int)((x + 0.5f) * WIDTH / EDITOR_VIEW_DEPTH);
+        const int cy = (int)((y - g_Scroll) * HEIGHT / EDITOR_VIEW_DEPTH);
+        int count = 0;
+        *coloured = 0;
+        for (int py = cy - 20; py <= cy + 20; py++)
+            for (int px = cx - 20; px <= cx + 20; px++) {
+                const size_t at = ((size_t)py * WIDTH + px) * 4;
+                int differs = 0;
+                for (int c = 0; c < 3; c++)
+                    differs |= std::abs(shown[at + c] - empty[at + c]) > 40;
+                count += differs;
+                *coloured += differs && shown[at + channel] > shown[at + (channel + 1) % 3] + 40 &&
+                    shown[at + channel] > shown[at + (channel + 2) % 3] + 40;
+            }
+        return count;
+    };
+    int green = 0, red = 0;
+    EXPECT_GT(changed(0.3f, 0.5f, 1, &green), 200) << "the generator's enemy model";
+    EXPECT_GT(green, 100);
+    EXPECT_GT(changed(0.7f, 0.5f, 0, &red), 200) << "the boss's model";
+    EXPECT_GT(red, 100);
+    EXPECT_EQ(changed(0.5f, 1.2f, 0, &red), 0) << "elsewhere the field is unchanged";
 }
 
 } // namespace

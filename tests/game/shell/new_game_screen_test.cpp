@@ -11,6 +11,7 @@
 #include "game/menu_texts.h"
 #include "game/screen_metrics.h"
 #include "game/shell/config_files.h"
+#include "game/shell/game_main.h"
 #include "game/shell/high_scores.h"
 #include "game/shell/menu_widgets.h"
 #include "game/shell/new_game_screen.h"
@@ -126,6 +127,24 @@ TEST_F(NewGameScreenTest, NameByKeysAndOnScreenKeys)
     Open();
     PostAndPass(WM_KEYDOWN, VK_ESCAPE);
     EXPECT_EQ(g_GameState, GAME_STATE_MAIN_MENU);
+}
+
+// A key typed before an entry opens (Enter on the presentation page, a letter in a menu) is not
+// taken by it: the entry stays open and empty.
+TEST_F(NewGameScreenTest, KeyTypedBeforeAnEntryOpensIsNotTyped)
+{
+    Open();
+    for (int item : { 2, 3 }) {
+        for (const int key : { (int)VK_RETURN, (int)'Q' }) {
+            PostAndPass(WM_KEYDOWN, (WPARAM)key);
+            PostAndPass(WM_KEYUP, (WPARAM)key);
+            ClickItemOf(item);
+            GameRunPass();
+            EXPECT_EQ(item == 2 ? g_NameEntryActive : g_CodeEntryActive, 1) << item << ", key " << key;
+            EXPECT_STREQ(item == 2 ? g_PlayerName : g_LevelCodeInput, "") << item << ", key " << key;
+            g_NameEntryActive = g_CodeEntryActive = 0;
+        }
+    }
 }
 
 TEST_F(NewGameScreenTest, CursorShowsIn51Of101Passes)

@@ -49,7 +49,12 @@ namespace {
 
 void ScriptedStart(const char* name) { PlayShellTest::started.push_back(name); }
 void ScriptedUnload() { PlayShellTest::unloads++; }
-void ScriptedFrozen() { PlayShellTest::frozenFrames++; }
+// The frozen frame frees the mouse, as the real one does.
+void ScriptedFrozen()
+{
+    PlayShellTest::frozenFrames++;
+    g_Input.captureMouse = 0;
+}
 
 } // namespace
 
@@ -57,6 +62,8 @@ void ScriptedFrozen() { PlayShellTest::frozenFrames++; }
 static int ScriptedUpdate()
 {
     PlayShellTest::updates++;
+    // Play holds the mouse, as the real frame does.
+    g_Input.captureMouse = 1;
     g_PendingScore += PlayShellTest::pointsPerUpdate;
     if (PlayShellTest::results.empty())
         return 0;
@@ -76,6 +83,7 @@ void PlayShellTest::SetUp()
         WriteFontStrip(source.path, source.characters ? source.characters : "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 255, 255,
                        255);
     WriteSolidPicture("data/gfx/divers/phong.png", 16, 16, 200, 100, 50);
+    WriteSolidPicture("data/gfx/divers/mouse.png", 32, 32, 0, 0, 255); // the pointer
     WriteTextFile("data/niveaux/.keep", "");
     g_Config = GameConfig { 1, 0, 1, 1, 10, 0, 0, 0, 0 };
     SetDesktopSizeOverride(640, 480);

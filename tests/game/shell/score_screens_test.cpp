@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/game_config.h"
+#include "game/menu_frame.h"
 #include "game/menu_texts.h"
 #include "game/screen_metrics.h"
 #include "game/shell/credits_screen.h"
@@ -36,6 +37,33 @@ TEST(UpperCase, RaisesLettersAndHoldsAWholeMenuText)
     EXPECT_EQ(std::string(copy), std::string(700, 'Q'));
     free(copy);
     EXPECT_STREQ(UpperCaseStatic(nullptr), "");
+}
+
+// With the data set's menu font (40 rows a line) every item's row lies inside the panel, clear of
+// its edges and below the tenth entry, at the screen sizes players use.
+TEST(HighScoreLayout, ItemsLieInsideThePanelBelowTheEntries)
+{
+    const int width = g_RenderContext.width, height = g_RenderContext.height, fontHeight = g_FontMenu0.imageHeight;
+    const float scale = g_UiScaleX;
+    const int sizes[][2] = { { 1280, 1024 }, { 1920, 1080 }, { 1024, 768 }, { 1280, 720 }, { 2560, 1440 } };
+    g_FontMenu0.imageHeight = 40;
+    for (const auto& size : sizes) {
+        g_RenderContext.width = size[0], g_RenderContext.height = size[1];
+        g_UiScaleX = size[0] / 1920.0f;
+        const float H = (float)size[1], r = MenuRowHeight();
+        const float inside = H * SCORE_PANEL_Y + MENU_FRAME_EDGE;
+        const float insideEnd = H * (SCORE_PANEL_Y + SCORE_PANEL_HEIGHT) - MENU_FRAME_EDGE;
+        const float entriesEnd = H / 3.0f + 10 * r;
+        for (int item = 0; item < SCORE_ITEM_COUNT; item++) {
+            float x, y;
+            HighScoreItemPlace(item, &x, &y);
+            const MenuItemBox box = MenuItemLayout(x, 0, y, g_UiScaleX, 40);
+            EXPECT_GE(box.top, std::max(inside, entriesEnd)) << size[0] << "x" << size[1] << " item " << item;
+            EXPECT_LE(box.bottom, insideEnd) << size[0] << "x" << size[1] << " item " << item;
+        }
+    }
+    g_RenderContext.width = width, g_RenderContext.height = height, g_FontMenu0.imageHeight = fontHeight;
+    g_UiScaleX = scale;
 }
 
 class ScoreScreensTest : public ShellScreenTest {

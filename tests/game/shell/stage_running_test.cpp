@@ -1,8 +1,10 @@
 // The playing state with play's frame scripted: level choice, results, pause, end screens.
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "foundation/image.h"
 #include "game/game_state.h"
 #include "game/level_code.h"
 #include "game/level_sequence.h"
@@ -280,6 +282,41 @@ TEST_F(EndScreenTest, ScoreEqualToTheTenthDoesNotQualify)
     EXPECT_EQ(g_ScoreQualified, 0);
     EXPECT_EQ(g_HighScores[0][9].score, 25000);
     EXPECT_STREQ(g_HighScores[0][9].name, "Z.O.V.");
+}
+
+// The pointer shows where the player must click (the quit box over the frozen frame, a game-over
+// screen whose score entered a table) and never over play itself, which holds the mouse.
+TEST_F(EndScreenTest, PointerShowsOverTheQuitBoxAndAWaitingEndScreen)
+{
+    const auto pointerAt = [](int x, int y) {
+        Image capture = {};
+        g_RenderContext.CaptureToImage(&capture);
+        const uint8_t* p = capture.pixels + ((size_t)(y + 16) * capture.width + x + 16) * 4;
+        const bool blue = capture.pixels != nullptr && p[2] > 200 && p[0] < 60 && p[1] < 60;
+        free(capture.pixels);
+        return blue;
+    };
+    AddNormalLevels(2);
+    StartNewGame();
+    g_Input.mouseX = 100;
+    g_Input.mouseY = 80;
+    GameRunPass();
+    EXPECT_FALSE(pointerAt(100, 80)) << "in play";
+    g_Input.keyDown[VK_ESCAPE] = 1;
+    GameRunPass();
+    ASSERT_EQ(g_InGameQuitBox, 1);
+    GameRunPass();
+    EXPECT_TRUE(pointerAt(100, 80)) << "over the quit box";
+    g_InGameQuitBox = 0;
+    GameRunPass();
+    EXPECT_FALSE(pointerAt(100, 80)) << "back in play";
+
+    g_Score = 123456;
+    results.push_back(2);
+    GameRunPass();
+    ASSERT_GT(g_GameOverTimer, 0);
+    GameRunPass();
+    EXPECT_TRUE(pointerAt(100, 80)) << "over the game-over screen";
 }
 
 // Each way out of the game-over screen returns to the menu with slot 103 loaded again.

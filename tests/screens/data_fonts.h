@@ -1,0 +1,44 @@
+// The data set's six image fonts as the checks read them: each glyph's place in its strip and the
+// rows its ink covers, the colour each row of the strip draws in, and the space advance of the
+// face the strips were cut from, at each font's size.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "picture_measures.h"
+#include "tour_facts.h"
+
+class DataFonts {
+public:
+    explicit DataFonts(const std::string& dataDir);
+    bool Loaded(int font) const;
+    // The rows a text's ink covers, in pixels from its top (scaled as it was drawn).
+    std::pair<float, float> InkRows(const TourText& text) const;
+    // The colour a text's fully inked pixels show `row` pixels below its top.
+    Colour InkColour(const TourText& text, float row) const;
+    // The advance of the space in the face the font was cut from, at the font's size, scaled as
+    // the text was drawn; 0 when unknown.
+    float FaceSpaceAdvance(const TourText& text) const;
+
+private:
+    struct Font {
+        int height = 0;
+        std::string characters;
+        std::vector<int> sourceX, width; // per character
+        std::vector<std::pair<int, int>> inkRows; // per character, first and last row
+        std::vector<Colour> rowColour;
+        float spaceAdvance = 0;
+    };
+    Font fonts_[6];
+};
+
+// The text's box on the picture: its advance width by the rows its ink covers.
+PixelBox InkBox(const Picture& picture, const TourText& text, const DataFonts& fonts);
+// Share of the ink box's pixels that show the text's ink (at least 40 % of the way from the box's
+// background to the ink's colour), in the poorest of the pieces about a glyph wide the box
+// is cut into: a text hidden in part has a piece without ink.
+double TextPixelShare(const Picture& picture, const TourText& text, const DataFonts& fonts);
+// The widest run of columns without ink between two inked columns of the text, in pixels.
+int WidestGap(const Picture& picture, const TourText& text, const DataFonts& fonts);

@@ -1,0 +1,274 @@
+// What a player sees, checked on the pictures of the tour of the game (ruvex_screens, run on the
+// generated data set before these tests) and on the places the tour projected from the scene.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "data_fonts.h"
+#include "foundation/image.h"
+#include "foundation/png_reader.h"
+#include "picture_measures.h"
+#include "shot_files.h"
+
+namespace {
+
+const std::string SCREENS = RUVEX_SCREENS_DIR;
+const std::string DATA = RUVEX_DATA_DIR;
+
+const char* const PLAY_SHOTS[] = { "play_normal", "play_bonus", "play_boss", "play_ray", "play_turret" };
+const char* const MENU_SHOTS[] = { "main_menu_fr", "main_menu_en", "options", "high_scores", "credits",
+    "new_game_keyboard", "quit_box", "game_over" };
+
+const DataFonts& Fonts()
+{
+    static const DataFonts fonts(DATA);
+    return fonts;
+}
+
+// The shot, or a failure saying why it cannot be read.
+Shot Read(const std::string& name)
+{
+    std::string problem;
+    Shot shot = ReadShot(SCREENS, name, &problem);
+    if (shot.picture.Empty())
+        ADD_FAILURE() << problem;
+    return shot;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+TEST(Tour, EveryStepTheGameShouldTakeWasTaken)
+{
+    for (const std::string& step : ReadLines(SCREENS + "/missed.txt"))
+        ADD_FAILURE() << "the tour did not reach " << step;
+}
+
+// Each of the paddle's five parts covers the place the paddle's position and width give it, lit,
+// in its texture's colours.
+TEST(Paddle, PartsCoverTheirPlaceInTheirTexturesColours)
+{
+    for (const char* name : PLAY_SHOTS) {
+        const Shot shot = Read(name);
+        if (shot.picture.Empty())
+            continue;
+        const Picture shown = shot.Reference("frozen"), hidden = shot.Reference("without_paddle");
+        ASSERT_FALSE(shown.Empty() || hidden.Empty()) << name << ": no reference frames";
+        const std::vector<TourBox> parts = shot.facts.BoxesOf("paddle_part");
+        EXPECT_EQ(parts.size(), 5u) << name;
+        for (const TourBox& part : parts) {
+            const PixelBox core = ShrinkBox(ClipBox(shown, part.x0, part.y0, part.x1, part.y1), 0.2f);
+            SCOPED_TRACE(std::string(name) + ", part at " + Describe(core) + " textured by " + part.name);
+            ASSERT_FALSE(core.Empty());
+            EXPECT_GE(ChangedShare(shown, hidden, core), 0.6) << "the paddle covers its place";
+            const Colour paddle = MeanOfChanged(shown, shown, hidden, core);
+            // The environment map's sheen lies over the texture: the hue and saturation stay near.
+            double nearest = 1e9;
+            for (size_t from = 0; from <= part.name.size();) {
+                const size_t bar = std::min(part.name.find('|', from), part.name.size());
+                const Colour texture = MeanColourOfFile(DATA + "/" + part.name.substr(from + 5, bar - from - 5));
+                nearest = std::min(nearest, ChromaDistance(paddle, texture));
+                from = bar + 1;
+            }
+            EXPECT_LT(nearest, 0.25) << "its colours are its texture's";
+            EXPECT_GT(paddle.r + paddle.g + paddle.b, 120) << "it is lit, not a shadow";
+        }
+    }
+}
+
+// A falling capsule is drawn about its place: at most three bricks (two cells each) wide and high.
+TEST(Capsules, AFallingCapsuleIsAFewBricksWide)
+{
+    const Shot shot = Read("play_normal");
+    if (shot.picture.Empty())
+        return;
+    const Picture shown = shot.Reference("frozen"), hidden = shot.Reference("without_capsules");
+    ASSERT_FALSE(shown.Empty() || hidden.Empty());
+    const std::vector<TourBox> capsules = shot.facts.BoxesOf("capsule");
+    ASSERT_FALSE(capsules.empty()) << "the tour lets two capsules fall on stage 1";
+    for (const TourBox& capsule : capsules) {
+        const float brick = capsule.x1 - capsule.x0;
+        const PixelBox window = ClipBox(shown, capsule.x0 - 4 * brick, capsule.y0 - 4 * brick, capsule.x1 + 4 * brick,
+            capsule.y1 + 4 * brick);
+        const PixelBox drawn = SolidChange(shown, hidden, window);
+        SCOPED_TRACE("capsule " + capsule.name + " placed at " + Describe(ClipBox(shown, capsule.x0, capsule.y0,
+            capsule.x1, capsule.y1)) + ", drawn at " + Describe(drawn) + ", a brick " + std::to_string((int)brick) +
+            " pixels wide");
+        ASSERT_FALSE(drawn.Empty()) << "the capsule is drawn";
+        EXPECT_LE(drawn.Width(), 3 * brick);
+        EXPECT_LE(drawn.Height(), 3 * brick);
+        EXPECT_TRUE(drawn.x0 > window.x0 && drawn.y0 > window.y0 && drawn.x1 < window.x1 && drawn.y1 < window.y1)
+            << "it reaches out of a window of four bricks about its place";
+    }
+}
+
+// On the boss stage the boss is in view and its body covers the middle of its place.
+TEST(Boss, TheBossCoversItsPlaceOnTheBossStage)
+{
+    const Shot shot = Read("play_boss");
+    if (shot.picture.Empty())
+        return;
+    const std::vector<TourBox> boss = shot.facts.BoxesOf("boss");
+    ASSERT_EQ(boss.size(), 1u) << "the boss is in play on stage 3";
+    const TourBox& b = boss[0];
+    const PixelBox place = ClipBox(shot.picture, b.x0, b.y0, b.x1, b.y1);
+    SCOPED_TRACE("boss placed at " + Describe(place));
+    EXPECT_TRUE(b.x0 >= 0 && b.y0 >= 0 && b.x1 <= shot.picture.width && b.y1 <= shot.picture.height)
+        << "the boss is on the screen: placed at " << b.x0 << ", " << b.y0 << " to " << b.x1 << ", " << b.y1;
+    const Picture shown = shot.Reference("frozen"), hidden = shot.Reference("without_boss");
+    ASSERT_FALSE(shown.Empty() || hidden.Empty());
+    EXPECT_GE(ChangedShare(shown, hidden, ShrinkBox(place, 0.25f)), 0.5) << "its body covers its middle";
+}
+
+// The level editor shows, where each enemy generator lies, the model of its enemy (not a cross of
+// thin lines), and the boss the level names at its place.
+TEST(Editor, EnemiesAndTheBossShowWhereTheLevelPutsThem)
+{
+    const Shot shot = Read("editor");
+    if (shot.picture.Empty())
+        return;
+    const Picture shown = shot.Reference("frozen");
+    const Picture withoutGenerators = shot.Reference("without_generators"), withoutBoss = shot.Reference("without_boss");
+    ASSERT_FALSE(shown.Empty() || withoutGenerators.Empty() || withoutBoss.Empty());
+    int inView = 0;
+    for (const TourBox& generator : shot.facts.BoxesOf("generator")) {
+        const float w = generator.x1 - generator.x0;
+        if (generator.x0 < 0 || generator.y0 < 0 || generator.x1 > shown.width || generator.y1 > shown.height)
+            continue;
+        inView++;
+        const PixelBox window = ClipBox(shown, generator.x0 - w / 2, generator.y0 - w / 2, generator.x1 + w / 2,
+            generator.y1 + w / 2);
+        const PixelBox drawn = SolidChange(shown, withoutGenerators, window);
+        EXPECT_GE(drawn.Width(), w / 4) << "enemy " << generator.name << " placed at "
+                                        << Describe(ClipBox(shown, generator.x0, generator.y0, generator.x1, generator.y1))
+                                        << ", drawn at " << Describe(drawn);
+    }
+    EXPECT_GT(inView, 0) << "the level's generators lie in the editor's view";
+    const std::vector<TourBox> boss = shot.facts.BoxesOf("boss");
+    ASSERT_EQ(boss.size(), 1u) << "the level's boss is loaded in the editor";
+    const PixelBox place = ClipBox(shown, boss[0].x0, boss[0].y0, boss[0].x1, boss[0].y1);
+    EXPECT_GE(ChangedShare(shown, withoutBoss, ShrinkBox(place, 0.25f)), 0.3) << "the boss placed at " << Describe(place);
+}
+
+// The presentation page shows each text of its composition where the composition's layout puts it.
+TEST(Presentation, PageHoldsItsTextsWhereItsLayoutPutsThem)
+{
+    const Shot shot = Read("presentation");
+    if (shot.picture.Empty())
+        return;
+    const std::vector<TourBox> texts = shot.facts.BoxesOf("layout_text");
+    ASSERT_GE(texts.size(), 2u) << "the page's composition has a title and a line";
+    for (const TourBox& text : texts) {
+        const PixelBox box = ClipBox(shot.picture, text.x0, text.y0, text.x1, text.y1);
+        EXPECT_GE(ContrastShare(shot.picture, box), 0.08) << Quoted(text.name) << " at " << Describe(box);
+    }
+}
+
+// Every line the help screen writes in full shows its ink: no model hides it.
+TEST(Help, EveryLineShowsWhereTheScreenWritesIt)
+{
+    for (const char* name : { "help_top", "help_scrolled" }) {
+        const Shot shot = Read(name);
+        int lines = 0;
+        for (const TourText& text : shot.facts.texts) {
+            const PixelBox box = InkBox(shot.picture, text, Fonts());
+            if (text.alpha < 0.95f || box.Empty() || text.y < 0 || text.y + text.height > shot.picture.height ||
+                text.text.find_first_not_of(' ') == std::string::npos)
+                continue;
+            lines++;
+            EXPECT_GE(TextPixelShare(shot.picture, text, Fonts()), 0.02)
+                << name << ": " << Quoted(text.text) << " at " << Describe(box);
+        }
+        EXPECT_GE(lines, 5) << name;
+    }
+}
+
+// Two words of a menu line lie at least a space apart: the space of the face the menu font was
+// cut from, at its size.
+TEST(Menus, WordsOfAMenuLineAreASpaceApart)
+{
+    for (const char* name : MENU_SHOTS) {
+        const Shot shot = Read(name);
+        int lines = 0;
+        for (const TourText& text : shot.facts.texts) {
+            const bool menuFont = text.font == 4 || text.font == 5;
+            // The line itself, not the faint dark copies under it.
+            const size_t first = text.text.find_first_not_of(' '), last = text.text.find_last_not_of(' ');
+            if (!menuFont || text.alpha < 0.95f || text.r + text.g + text.b < 1.5f || first == std::string::npos ||
+                text.text.substr(first, last - first + 1).find(' ') == std::string::npos)
+                continue;
+            lines++;
+            const float space = Fonts().FaceSpaceAdvance(text);
+            EXPECT_GE(WidestGap(shot.picture, text, Fonts()) + 0.5f, space)
+                << name << ": " << Quoted(text.text) << " at " << Describe(InkBox(shot.picture, text, Fonts()));
+        }
+        if (std::string(name) == "main_menu_fr" || std::string(name) == "main_menu_en") {
+            EXPECT_GE(lines, 2) << name << ": the menu has lines of two words";
+        }
+    }
+}
+
+// No two texts of play's screen cover each other: neither in a frame of a level's first second
+// (its title showing) nor in the pictured frame. The faint trail of a title is left out.
+TEST(Hud, NoTwoTextsOfPlayOverlap)
+{
+    for (const char* name : PLAY_SHOTS) {
+        const Shot shot = Read(name);
+        for (const char* set : { "start", "shot" }) {
+            std::vector<TourText> texts;
+            for (const TourText& text : shot.facts.texts) {
+                if (text.set == set && text.alpha >= 0.95f && text.text.find_first_not_of(' ') != std::string::npos)
+                    texts.push_back(text);
+            }
+            EXPECT_FALSE(texts.empty()) << name << ", " << set;
+            for (size_t i = 0; i < texts.size(); i++) {
+                for (size_t j = i + 1; j < texts.size(); j++) {
+                    if (texts[i].text == texts[j].text)
+                        continue;
+                    const PixelBox a = InkBox(shot.picture, texts[i], Fonts());
+                    const PixelBox b = InkBox(shot.picture, texts[j], Fonts());
+                    const bool overlap = a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+                    EXPECT_FALSE(overlap) << name << ", " << set << ": " << Quoted(texts[i].text) << " at "
+                                          << Describe(a) << " and " << Quoted(texts[j].text) << " at " << Describe(b);
+                }
+            }
+        }
+    }
+}
+
+// Over the in-game quit box the pointer shows where the mouse is, as its picture.
+TEST(QuitBox, PointerShowsOverTheBox)
+{
+    const Shot shot = Read("quit_box");
+    if (shot.picture.Empty())
+        return;
+    ASSERT_EQ(shot.facts.points.size(), 1u);
+    const int px = (int)shot.facts.points[0].second.first, py = (int)shot.facts.points[0].second.second;
+    Image pointer = {};
+    LoadPngFile((DATA + "/gfx/divers/mouse.png").c_str(), &pointer, 0);
+    ASSERT_NE(pointer.pixels, nullptr);
+    // The pointer is drawn 32 pixels square at the mouse: where its picture is not clear, the
+    // screen shows its colour.
+    int opaque = 0, matching = 0;
+    for (int y = 0; y < pointer.height; y++) {
+        for (int x = 0; x < pointer.width; x++) {
+            const int sx = px + x * 32 / pointer.width, sy = py + y * 32 / pointer.height;
+            const uint8_t* want = pointer.pixels + ((size_t)y * pointer.width + x) * 4;
+            // The picture is keyed: black is clear.
+            if (!shot.picture.Inside(sx, sy) || want[0] + want[1] + want[2] < 30 || (pointer.hasAlpha && want[3] < 200))
+                continue;
+            opaque++;
+            const uint8_t* got = shot.picture.At(sx, sy);
+            matching += std::abs(got[0] - want[0]) + std::abs(got[1] - want[1]) + std::abs(got[2] - want[2]) < 90;
+        }
+    }
+    free(pointer.pixels);
+    ASSERT_GT(opaque, 20);
+    EXPECT_GE((double)matching / opaque, 0.7) << matching << " of " << opaque << " pointer pixels at " << px << ", "
+                                               << py;
+}
+
+} // namespace

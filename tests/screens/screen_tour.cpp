@@ -1,0 +1,481 @@
+#include "screen_tour.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "foundation/image.h"
+#include "game/game_config.h"
+#include "game/game_random.h"
+#include "game/game_state.h"
+#include "game/level_code.h"
+#include "game/menu_texts.h"
+#include "game/play_frame_state.h"
+#include "game/play_lists.h"
+#include "game/play_records.h"
+#include "game/screen_metrics.h"
+#include "game/shell/end_screens.h"
+#include "game/shell/game_main.h"
+#include "game/shell/help_screen.h"
+#include "game/shell/level_editor.h"
+#include "game/shell/logo_intro.h"
+#include "game/shell/menu_widgets.h"
+#include "game/shell/new_game_screen.h"
+#include "game/shell/options_screen.h"
+#include "game/shell/quit_boxes.h"
+#include "game/shell/shell_state.h"
+#include "game/shell/stage_running.h"
+#include "game/shell/text_tables.h"
+#include "game/shell/user_folders.h"
+#include "platform/clock.h"
+#include "platform/file_paths.h"
+#include "platform/messages.h"
+#include "renderer/render_context.h"
+#include "screens2d/image_font.h"
+#include "screens2d/input_state.h"
+#include "page_layout.h"
+#include "tools/headless/headless_game.h"
+#include "tour_facts.h"
+#include "tour_scene.h"
+
+namespace {
+
+// A pass of the main loop as the real program draws it at 60 frames a second, and the longest
+// pass play counts in full (three nominal frames), used to get through long waits sooner.
+constexpr int64_t PASS_COUNTS = 17000;
+constexpr int64_t LONG_PASS_COUNTS = 51000;
+constexpr unsigned TOUR_SEED = 5;
+// Passes a stage gets after the reveal before its picture; passes the boss gets to come into view.
+constexpr int PLAY_PASSES = 40;
+constexpr int BOSS_WAIT_PASSES = 120;
+
+void Passes(int count, int64_t counts = PASS_COUNTS)
+{
+    for (int i = 0; i < count; i++) {
+        AdvanceManualClock(counts);
+        GameRunPass();
+    }
+}
+
+// A key pressed and let go at once, as a quick player types it.
+void PressAndReleaseReturn()
+{
+    for (const Uint32 type : { SDL_KEYDOWN, SDL_KEYUP }) {
+        SDL_Event event = {};
+        event.type = type;
+        event.key.keysym.scancode = SDL_SCANCODE_RETURN;
+        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        SDL_PushEvent(&event);
+    }
+}
+
+void PointAt(float x, float y)
+{
+    g_Input.mouseX = (int)x;
+    g_Input.mouseY = (int)y;
+}
+
+void Click()
+{
+    g_Input.leftButton = 1;
+    Passes(1);
+    g_Input.leftButton = 0;
+}
+
+// The mouse in the middle of a menu item's hover box, for its text centred on x with baseline y.
+void PointAtItem(const char* text, float x, float y)
+{
+    const MenuItemBox box = MenuItemLayout(x, g_FontMenu0.GetTextWidth(text), y, g_UiScaleX, g_FontMenu0.imageHeight);
+    PointAt(box.centreX, (box.top + box.bottom) / 2.0f);
+}
+
+// A click on an item centred on the screen (whatever its text: the middle is the same).
+void ClickCentredItem(float y)
+{
+    PointAtItem("", g_RenderContext.width / 2.0f, y);
+    Click();
+}
+
+// The texts the image fonts draw, kept while a set is named.
+std::vector<TourText> s_Texts;
+std::string s_TextSet;
+
+void HearText(const ImageFontTextDraw& draw)
+{
+    if (s_TextSet.empty())
+        return;
+    TourText t;
+    t.set = s_TextSet;
+    for (int i = 0; i < 6; i++) {
+        if (g_ImageFontSources[i].font == draw.font)
+            t.font = i;
+    }
+    t.alpha = draw.alpha, t.r = draw.r, t.g = draw.g, t.b = draw.b;
+    t.x = draw.x, t.y = draw.y, t.width = draw.width, t.height = draw.height;
+    t.text = draw.text;
+    s_Texts.push_back(t);
+}
+
+// One pass whose texts are kept under the set's name.
+std::vector<std::string> PassHearingTexts(const char* set)
+{
+    s_Texts.clear();
+    s_TextSet = set;
+    Passes(1);
+    s_TextSet.clear();
+    std::vector<std::string> facts;
+    for (const TourText& t : s_Texts)
+        facts.push_back(TextFact(t));
+    return facts;
+}
+
+Image CaptureFrame()
+{
+    Image image = {};
+    g_RenderContext.CaptureToImage(&image);
+    return image;
+}
+
+struct Tour {
+    const std::function<void(const TourShot&)>& shot;
+    std::vector<std::string>* missed;
+
+    // The picture of the next pass, with the texts drawn in it and the given facts.
+    void Shoot(const char* name, const char* title, std::vector<std::string> facts = {},
+        std::vector<std::pair<std::string, Image>> references = {})
+    {
+        TourShot s { name, title, {}, PassHearingTexts("shot"), std::move(references) };
+        s.facts.insert(s.facts.end(), facts.begin(), facts.end());
+        s.picture = CaptureFrame();
+        if (s.picture.pixels == nullptr) {
+            Expect(false, (std::string("a picture of ") + name).c_str());
+        } else {
+            shot(s);
+        }
+        free(s.picture.pixels);
+        for (auto& reference : s.references)
+            free(reference.second.pixels);
+    }
+
+    bool Expect(bool reached, const char* what)
+    {
+        if (!reached) {
+            fprintf(stderr, "screen tour: %s was not reached\n", what);
+            missed->push_back(what);
+        }
+        return reached;
+    }
+
+    void BackToMainMenu()
+    {
+        g_GameState = GAME_STATE_MAIN_MENU;
+        Passes(2);
+    }
+
+    void MainMenu(const char* name, const char* title)
+    {
+        BackToMainMenu();
+        PointAt(g_RenderContext.width * 0.1f, g_RenderContext.height * 0.9f);
+        Passes(10);
+        Shoot(name, title);
+    }
+
+    // The options, then a click on the language row (the last row before "back").
+    void OptionsThenEnglish()
+    {
+        ClickCentredItem(MainMenuRowY(3));
+        if (!Expect(g_GameState == GAME_STATE_OPTIONS, "the options screen"))
+            return;
+        Passes(5);
+        Shoot("options", "Options");
+        if (g_LanguageCount > 1) {
+            ClickCentredItem(OptionsRowY(6));
+            Expect(g_Config.language == 1, "the second language");
+        }
+        BackToMainMenu();
+    }
+
+    void Help()
+    {
+        ClickCentredItem(MainMenuRowY(2));
+        if (!Expect(g_GameState == GAME_STATE_HELP, "the help screen"))
+            return;
+        PointAt(g_RenderContext.width * 0.9f, g_RenderContext.height * 0.5f);
+        Passes(20);
+        Shoot("help_top", "Help, top");
+        // The wheel scrolls the help down, a notch a pass, to the capsules.
+        for (int i = 0; i < 12; i++) {
+            g_Input.wheel = 1;
+            Passes(1);
+        }
+        Passes(60);
+        Shoot("help_scrolled", "Help, scrolled");
+        UnloadHelpScreen();
+        BackToMainMenu();
+    }
+
+    // A screen of the main menu opened by a click on its row, pictured after some passes.
+    void MenuScreen(int row, int state, int passes, const char* name, const char* title)
+    {
+        ClickCentredItem(MainMenuRowY(row));
+        if (Expect(g_GameState == state, title)) {
+            Passes(passes);
+            Shoot(name, title);
+        }
+        BackToMainMenu();
+    }
+
+    // The page fades in over 150 passes and waits; a Return pressed (and let go) while it fades
+    // in takes the player back once it has been shown.
+    void Presentation()
+    {
+        ClickCentredItem(MainMenuRowY(6));
+        if (!Expect(g_GameState == GAME_STATE_PRESENTATION_PAGE, "the presentation page"))
+            return;
+        Passes(60);
+        PressAndReleaseReturn();
+        Passes(88);
+        std::vector<std::string> layout;
+        for (const TourBox& box : PresentationPageTexts(g_RenderContext.width, g_RenderContext.height))
+            layout.push_back(BoxFact(box));
+        Shoot("presentation", "Presentation page", layout);
+        int passes = 0;
+        while (g_GameState == GAME_STATE_PRESENTATION_PAGE && passes++ < 400)
+            Passes(1);
+        Expect(g_GameState == GAME_STATE_MAIN_MENU, "the main menu after Return on the presentation page");
+        BackToMainMenu();
+    }
+
+    void NewGameKeyboard()
+    {
+        ClickCentredItem(MainMenuRowY(0));
+        if (!Expect(g_GameState == GAME_STATE_NEW_GAME, "the new-game screen"))
+            return;
+        Passes(2);
+        ClickCentredItem(NewGameItemY(2));
+        Expect(g_NameEntryActive == 1, "the name entry");
+        Passes(10);
+        Shoot("new_game_keyboard", "New game, keyboard");
+        g_NameEntryActive = 0;
+        BackToMainMenu();
+    }
+
+    // A boss level of the data set, put into the player's first folder and opened there: its
+    // bricks, its enemy generators and its boss.
+    void Editor()
+    {
+        ClickCentredItem(MainMenuRowY(4));
+        if (!Expect(g_GameState == GAME_STATE_LEVEL_EDITOR, "the level editor"))
+            return;
+        Passes(2);
+        std::error_code error;
+        char level[1024];
+        std::filesystem::copy_file(ResolveDataPath("data/niveaux/niveau3.niv", level, sizeof level) == 1 ? level : "",
+            std::string(g_PersonalFolders[0]) + "tour.niv", std::filesystem::copy_options::overwrite_existing, error);
+        g_EditorFolder = 0;
+        Expect(EditorOpenLevel("tour.niv") == 1, "a boss level opened in the editor");
+        PointAt(g_RenderContext.width * 0.6f, g_RenderContext.height * 0.5f);
+        Passes(30);
+        std::vector<std::pair<std::string, Image>> references = References();
+        std::vector<std::string> facts = GeneratorFacts();
+        for (const std::string& fact : BossFacts())
+            facts.push_back(fact);
+        Shoot("editor", "Level editor", facts, std::move(references));
+        LeaveLevelEditor();
+        BackToMainMenu();
+    }
+
+    // A game started at `stage` as a player starts it, with that stage's level code typed on the
+    // new-game screen, then played through the level's reveal. The texts of a pass in the
+    // level's first second (its title showing) are kept.
+    bool StartStage(int stage, std::vector<std::string>* startTexts)
+    {
+        BackToMainMenu();
+        ClickCentredItem(MainMenuRowY(0));
+        if (g_GameState != GAME_STATE_NEW_GAME)
+            return false;
+        g_Lives = 3;
+        g_CodeLevelSet = 0;
+        g_ShownStage = stage;
+        snprintf(g_LevelCodeInput, sizeof g_LevelCodeInput, "%s", BuildLevelCode());
+        SeedGameRand(TOUR_SEED);
+        ClickCentredItem(NewGameItemY(0));
+        if (g_GameState != GAME_STATE_PLAYING)
+            return false;
+        Passes(30);
+        *startTexts = PassHearingTexts("start");
+        // Four phases on normal levels; longer passes get through them sooner.
+        for (int i = 0; i < 1000 && g_GameState == GAME_STATE_PLAYING && g_LevelIntroPhase < 4; i++)
+            Passes(1, LONG_PASS_COUNTS);
+        return g_GameState == GAME_STATE_PLAYING && g_ShownStage == stage && g_LevelIntroPhase >= 4;
+    }
+
+    // The frame drawn again (play frozen), as shown and with each part of the scene hidden in
+    // turn.
+    std::vector<std::pair<std::string, Image>> References()
+    {
+        std::vector<std::pair<std::string, Image>> references;
+        // The clock stands still: the frames differ only by what is hidden.
+        g_Paused = 1;
+        GameRunPass();
+        references.push_back({ "frozen", CaptureFrame() });
+        for (const SceneHider& hider : SceneHiders()) {
+            const std::function<void()> restore = hider.hide();
+            GameRunPass();
+            references.push_back({ hider.name, CaptureFrame() });
+            restore();
+        }
+        g_Paused = 0;
+        return references;
+    }
+
+    // Play after the reveal with the ball launched by a click; on the normal stage two capsules
+    // fall in view (and the quit box and game over follow), on the boss stage the boss has come
+    // into view.
+    void Play(int stage, const char* name, const char* title)
+    {
+        std::vector<std::string> facts;
+        if (!Expect(StartStage(stage, &facts), title)) {
+            LeavePlay();
+            return;
+        }
+        Click();
+        Passes(PLAY_PASSES);
+        if (stage == 1) {
+            AddFallingCapsule(2, 0.3f, g_Paddle.y - 0.6f, 0.004f);
+            AddFallingCapsule(~2, 0.7f, g_Paddle.y - 0.5f, 0.004f);
+            Passes(10);
+        }
+        if (g_Level.bossNumber != 0) {
+            // A boss that stands still out of view for half a second will not come into it.
+            float lastX = g_Boss.x, lastY = g_Boss.y;
+            for (int i = 0, still = 0; i < BOSS_WAIT_PASSES && still < 30 && !BossInView(); i++) {
+                Passes(1);
+                still = g_Boss.x == lastX && g_Boss.y == lastY ? still + 1 : 0;
+                lastX = g_Boss.x, lastY = g_Boss.y;
+            }
+            Expect(BossInView(), "the boss in view");
+        }
+        std::vector<std::pair<std::string, Image>> references = References();
+        for (const std::vector<std::string>& more : { PaddlePartFacts(), CapsuleFacts(), BossFacts() })
+            facts.insert(facts.end(), more.begin(), more.end());
+        Shoot(name, title, facts, std::move(references));
+        if (stage == 1)
+            QuitBoxAndGameOver();
+        LeavePlay();
+    }
+
+    static bool BossInView()
+    {
+        for (const std::string& fact : BossFacts()) {
+            TourFacts boss;
+            std::string error;
+            if (boss.Read({ fact }, &error) && !boss.boxes.empty()) {
+                const TourBox& b = boss.boxes[0];
+                return b.x0 >= 0 && b.y0 >= 0 && b.x1 <= g_RenderContext.width && b.y1 <= g_RenderContext.height * 0.9f;
+            }
+        }
+        return false;
+    }
+
+    // Escape opens the quit box.
+    void OpenQuitBox()
+    {
+        g_Input.keyDown[VK_ESCAPE] = 1;
+        Passes(1);
+    }
+
+    // The mouse on the quit box's "yes" or "no", each drawn from its left edge.
+    void PointAtAnswer(bool yes)
+    {
+        const QuitBoxLayout box = GetQuitBoxLayout();
+        const char* text = MenuText(yes ? 22 : 23);
+        PointAtItem(text, (yes ? box.yesX : box.noX) + g_FontMenu0.GetTextWidth(text) * g_UiScaleX / 2.0f, box.y);
+    }
+
+    // Escape, then the quit box's "yes", as a player leaves a game.
+    void LeavePlay()
+    {
+        if (g_GameState != GAME_STATE_PLAYING)
+            return;
+        if (!EndScreenShowing())
+            OpenQuitBox();
+        PointAtAnswer(true);
+        Click();
+        Expect(g_GameState == GAME_STATE_MAIN_MENU, "the main menu after leaving a game");
+        BackToMainMenu();
+    }
+
+    // In play, Escape opens the quit box (the mouse on "no"), whose "no" goes back to play; then
+    // the last life is lost.
+    void QuitBoxAndGameOver()
+    {
+        OpenQuitBox();
+        Expect(g_InGameQuitBox == 1, "the in-game quit box");
+        PointAtAnswer(false);
+        Passes(5);
+        Shoot("quit_box", "In-game quit box",
+            { PointFact("pointer", (float)g_Input.mouseX, (float)g_Input.mouseY) });
+        Click();
+        Expect(g_InGameQuitBox == 0, "play after the quit box's no");
+        // The shell's own answer to a frame that lost the last life.
+        g_StagePlayCalls.unloadLevel();
+        BeginGameOver();
+        PointAt(g_RenderContext.width * 0.5f, g_RenderContext.height * 0.75f);
+        Passes(90);
+        Expect(g_GameOverTimer > 0, "the game-over screen");
+        Shoot("game_over", "Game over");
+        LeaveEndScreen(true);
+        BackToMainMenu();
+    }
+
+    // The logo intro two seconds in (drawn last: it leaves its own settings behind).
+    void Intro()
+    {
+        StartLogoIntro();
+        for (int i = 0; i < 60; i++) {
+            AdvanceManualClock(2 * PASS_COUNTS);
+            StepLogoIntro();
+        }
+        TourShot s { "intro", "Logo intro", CaptureFrame(), {}, {} };
+        if (s.picture.pixels != nullptr)
+            shot(s);
+        free(s.picture.pixels);
+        EndLogoIntro();
+    }
+};
+
+} // namespace
+
+bool RunScreenTour(const char* dataDir, int width, int height, const std::function<void(const TourShot&)>& shot,
+    std::vector<std::string>* missed)
+{
+    if (!EnterGameFolder(dataDir) || !StartGameHeadless(width, height))
+        return false;
+    g_ImageFontTextObserver = HearText;
+    Tour tour { shot, missed };
+    tour.MainMenu("main_menu_fr", "Main menu, French");
+    tour.OptionsThenEnglish();
+    tour.MainMenu("main_menu_en", "Main menu, English");
+    tour.Help();
+    tour.MenuScreen(1, GAME_STATE_HIGH_SCORES, 10, "high_scores", "High scores");
+    tour.MenuScreen(5, GAME_STATE_CREDITS, 90, "credits", "Credits");
+    tour.Presentation();
+    tour.NewGameKeyboard();
+    tour.Editor();
+    tour.Play(1, "play_normal", "Stage 1 (normal)");
+    tour.Play(5, "play_bonus", "Stage 5 (bonus)");
+    tour.Play(3, "play_boss", "Stage 3 (boss)");
+    tour.Play(8, "play_ray", "Stage 8 (ray)");
+    tour.Play(16, "play_turret", "Stage 16 (turret)");
+    tour.Intro();
+    g_ImageFontTextObserver = nullptr;
+    // A quit request ends the closing page, which otherwise waits for the player.
+    g_ExitCode = 1;
+    PostQuitMessage(0);
+    GameShutdown();
+    return true;
+}

@@ -1,0 +1,75 @@
+#include "tools/headless/headless_game.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "game/shell/game_main.h"
+#include "game/shell/program_entry.h"
+#include "platform/clock.h"
+#include "platform/messages.h"
+#include "platform/window.h"
+
+namespace {
+
+int64_t s_SteppingCount = 0;
+int64_t s_SteppingStep = 0;
+
+int64_t ReadSteppingClock(void*)
+{
+    return s_SteppingCount += s_SteppingStep;
+}
+
+} // namespace
+
+bool EnterGameFolder(const char* dataDir)
+{
+    static int entered = -1;
+    if (entered >= 0)
+        return entered == 1;
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    char folder[] = "/tmp/ruvex-game-XXXXXX";
+    entered = mkdtemp(folder) && chdir(folder) == 0 && symlink(dataDir, "data") == 0 ? 1 : 0;
+    if (entered) {
+        FILE* ini = fopen("repertoire.ini", "w");
+        if (ini) {
+            fputs("[Path]\nGamePath=userdata/\n", ini);
+            fclose(ini);
+        }
+    }
+    return entered == 1;
+}
+
+void HoldEscapeKey() { QueueHeldKeyPresses(SDL_SCANCODE_ESCAPE, 40); }
+
+void ReleaseEscapeKey() { ClearMessageQueue(); }
+
+void UseSteppingClock(int64_t countsPerRead)
+{
+    s_SteppingStep = countsPerRead;
+    const ClockSource stepping { ReadSteppingClock, 1000000, nullptr };
+    SetClockSource(&stepping);
+}
+
+int64_t SteppingClockCount() { return s_SteppingCount; }
+
+bool StartGameHeadless(int width, int height)
+{
+    SetDesktopSizeOverride(width, height);
+    // Ten seconds a read end the logo intro and the start-up slides within a few frames.
+    UseSteppingClock(10000000);
+    if (OpenMainWindow(nullptr, SW_SHOWNORMAL) != 1) {
+        fprintf(stderr, "headless game: no window\n");
+        return false;
+    }
+    HoldEscapeKey();
+    const bool started = GameStartup() == 1;
+    ReleaseEscapeKey();
+    UseManualClock(1000000, SteppingClockCount());
+    if (!started)
+        fprintf(stderr, "headless game: the shell did not start\n");
+    return started;
+}
