@@ -289,6 +289,10 @@ void PostQuitMessage(int exitCode)
 void ClearMessageQueue()
 {
     ConvertPendingEvents();
+    // Events that found no window to become messages for would reach the next window opened.
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
     s_Queue.clear();
     s_QuitPosted = false;
     s_QuitCode = 0;

@@ -30,7 +30,8 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // WM_QUIT with this code comes out once every other queued message has been taken.
 void PostQuitMessage(int exitCode);
 
-// Empties the queue and forgets a pending quit (tests start from a clean queue).
+// Empties the queue, drops the SDL events not yet taken (with or without a window to take them)
+// and forgets a pending quit (tests start from a clean queue).
 void ClearMessageQueue();
 // Number of messages waiting, after converting pending SDL events (tests).
 int PendingMessageCount();

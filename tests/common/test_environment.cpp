@@ -5,9 +5,19 @@
 #include <string>
 
 #include <ftw.h>
+#include <sys/stat.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace {
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+    remove(path);
+    return 0;
+}
+
+void RemoveTree(const std::string& folder) { nftw(folder.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); }
 
 // Headless by default: SDL's offscreen video driver and its dummy audio device. A variable
 // already set by the caller wins.
@@ -22,7 +32,7 @@ struct TestEnvironment {
     ~TestEnvironment()
     {
         if (ownFolder.empty() || chdir(parentFolder.c_str()) != 0) return;
-        nftw(ownFolder.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+        RemoveTree(ownFolder);
     }
 
     // Tests of one program run side by side, each in its own process; files a test writes by a
@@ -38,16 +48,42 @@ struct TestEnvironment {
         ownFolder = parentFolder + "/" + name;
     }
 
-    static int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
-    {
-        remove(path);
-        return 0;
-    }
-
     std::string parentFolder;
     std::string ownFolder;
 };
 const TestEnvironment g_TestEnvironment;
+
+// When one process runs many tests (the whole program, a filter, shuffled), each test still
+// starts in an empty folder of its own, as it does alone in a process: the files one test
+// writes are never what another finds, and a test that changes or removes its working folder
+// leaves the next one a sound one.
+struct FolderPerTest : testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo& test) override
+    {
+        if (g_TestEnvironment.ownFolder.empty()) return;
+        std::string name = std::string(test.test_suite_name()) + "." + test.name();
+        for (char& c : name) {
+            if (c == '/') c = '_';
+        }
+        testFolder = g_TestEnvironment.ownFolder + "/" + name;
+        RemoveTree(testFolder);
+        if (mkdir(testFolder.c_str(), 0755) != 0 || chdir(testFolder.c_str()) != 0) {
+            fprintf(stderr, "test environment: cannot enter %s\n", testFolder.c_str());
+            testFolder.clear();
+        }
+    }
+
+    void OnTestEnd(const testing::TestInfo&) override
+    {
+        if (testFolder.empty()) return;
+        if (chdir(g_TestEnvironment.ownFolder.c_str()) == 0) RemoveTree(testFolder);
+        testFolder.clear();
+    }
+
+    std::string testFolder;
+};
+const bool g_FolderPerTestListed =
+    (testing::UnitTest::GetInstance()->listeners().Append(new FolderPerTest), true);
 
 } // namespace
 

@@ -64,9 +64,11 @@ static std::string Block(const std::string& name, const std::string& body)
 
 void EnterTestFolder()
 {
-    static const std::string base = std::filesystem::current_path().string();
+    // Each test starts in an empty folder of its own; a second call in one test stays where the
+    // first went.
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    const std::string folder = base + "/tree_" + (info ? std::string(info->test_suite_name()) + "_" + info->name() : "none");
+    const std::string folder = "tree_" + (info ? std::string(info->test_suite_name()) + "_" + info->name() : "none");
+    if (std::filesystem::current_path().filename() == folder) return;
     std::filesystem::create_directories(folder);
     std::filesystem::current_path(folder);
 }

@@ -14,6 +14,7 @@
 #include "game/play_effects.h"
 #include "game/play_enemies.h"
 #include "game/play_frame.h"
+#include "game/play_level_kinds.h"
 #include "game/screen_metrics.h"
 #include "screens2d/input_state.h"
 #include "game_fixtures.h"
@@ -37,7 +38,9 @@ void ResetPlayState(unsigned int seed)
     g_LevelIntroTimer = -1.0f;
     g_BallBaseSpeed = 0.01f;
     g_BallMaxSpeed = 0.015f;
-    g_GluePaddle = g_SecondPaddleOn = g_ShieldTimer = 0;
+    g_GluePaddle = g_SecondPaddleOn = g_SecondPaddleHit = g_ShieldTimer = 0;
+    g_BallHeld = g_BrickHitThisFrame = 0;
+    g_FrameFactor = 1.0f;
     g_FreezeTimer = g_ReverseTimer = 0;
     g_LaunchWave = 16.0f;
     g_LaunchWaveSpeed = 1.0f;
@@ -49,6 +52,11 @@ void ResetPlayState(unsigned int seed)
     g_Paddle.x = g_Paddle.previousX = 0.5f;
     g_Paddle.y = 3.9f;
     g_Paddle.widthScale = g_Paddle.shownWidth = 1.0f;
+    memset(&g_SecondPaddle, 0, sizeof g_SecondPaddle);
+    memset(&g_Shield, 0, sizeof g_Shield);
+    g_BallTopLine = -0.1f;
+    for (Turret& turret : g_Turrets) turret = Turret{};
+    g_TurretsAwake = 0;
     memset(&g_Boss, 0, sizeof g_Boss);
 }
 
@@ -105,8 +113,6 @@ void ResetFrameState(unsigned int seed)
     g_ShockwaveTimer = 0.0f;
     g_Scroll = 3.0f;
     g_NextBrickId = 1;
-    memset(&g_SecondPaddle, 0, sizeof g_SecondPaddle);
-    memset(&g_Shield, 0, sizeof g_Shield);
 }
 
 void SkipLevelReveal()

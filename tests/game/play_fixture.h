@@ -1,5 +1,6 @@
 // A clean play state for tests of the frame's steps: an empty level, no balls, enemies, items or
-// score, the paddle at rest at its start place, the level intro over, factor 1.
+// score, the paddle at rest at its start place, no second paddle, shield or turret, the top line
+// where a run starts it, the level intro over, factor 1.
 #pragma once
 
 #include "game/play_records.h"

@@ -43,7 +43,6 @@ protected:
         FreeBrickInstances();
         FreeShadowMap();
         g_Config.flatDisplay = 1;
-        FillSceneTextures();
         ReleaseSceneDevice();
     }
     static void Begin(float r, float g, float b)

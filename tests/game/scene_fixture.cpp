@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +16,7 @@
 #include "game/enemy_definitions.h"
 #include "game/game_resources.h"
 #include "game/game_config.h"
+#include "game/game_random.h"
 #include "game/game_state.h"
 #include "game/lightning_bolts.h"
 #include "game/paddle.h"
@@ -130,6 +133,8 @@ void FillSceneTextures()
 
 namespace {
 bool g_ScenePrepared = false;
+// Whether LoadSceneBigFont filled g_FontBig.
+bool g_BigFontCut = false;
 
 void FreeBoxes()
 {
@@ -237,6 +242,7 @@ void LoadSceneBigFont()
     g_FontBig.Release();
     g_FontBig.SetContext(&g_RenderContext);
     g_FontBig.LoadFromPixels(strip, width, height, source->characters, source->firstSlot);
+    g_BigFontCut = true;
 }
 
 void ReleaseSceneDevice()
@@ -249,6 +255,16 @@ void ReleaseSceneDevice()
         delete g_BoltStripMesh;
         g_BoltStripMesh = nullptr;
     }
+    if (g_BigFontCut) {
+        // As a run that never loaded the big font has it: no context, so it draws nothing.
+        g_FontBig.Release();
+        g_FontBig.SetContext(nullptr);
+        g_FontBig.lastPage = -1;
+        g_FontBig.imageWidth = g_FontBig.imageHeight = 0;
+        std::fill(std::begin(g_FontBig.glyphs), std::end(g_FontBig.glyphs), ImageFontGlyph{});
+        std::fill(std::begin(g_FontBig.characterMap), std::end(g_FontBig.characterMap), 0);
+        g_BigFontCut = false;
+    }
     g_ScenePrepared = false;
 }
 
@@ -260,6 +276,8 @@ void PrepareSceneDevice()
         prepared = true;
         FillSceneTextures();
         BuildEffectMeshes();
+        // The bolts' random table as a fresh run makes it, whatever other tests drew before.
+        SeedGameRand(1);
         InitEffectTables();
     }
     g_Layer2D.context = &g_RenderContext;

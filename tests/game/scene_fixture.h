@@ -15,7 +15,8 @@ void BreakBricksAtRows(int firstRow, int lastRow);
 void PrepareSceneDevice();
 // The scene's textures, each a colour of its own (the shadow map's slot cleared).
 void FillSceneTextures();
-// Frees what PrepareSceneDevice built (the device stays open).
+// Frees what PrepareSceneDevice built and the big font LoadSceneBigFont cut (the device stays
+// open; the textures go when the test ends, tests/game/texture_slots_per_test.cpp).
 void ReleaseSceneDevice();
 // Models for the 3D pieces the read-back tests draw, each a box whose normals are all zero, so
 // that the environment look is a flat grey of 0.5 (1.0 fully faded) whatever the turn: enemy

@@ -84,7 +84,6 @@ protected:
         FreeShadowMap();
         g_Config.flatDisplay = 1;
         g_LevelIntroPhase = 4;
-        FillSceneTextures();
         ReleaseSceneDevice();
     }
     static void Begin()

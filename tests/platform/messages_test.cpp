@@ -212,6 +212,23 @@ TEST_F(Messages, CloseRequestDestroysTheWindowAndQuitComesLast)
     EXPECT_FALSE(PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE));
 }
 
+// Input that arrives after the window closed, and the quit its closing posted, are gone once the
+// queue is cleared: the next window starts with none of them.
+TEST_F(Messages, ClearingAfterTheWindowClosedLeavesNothingForTheNextWindow)
+{
+    DestroyWindow(window);
+    PushKey(SDL_SCANCODE_A, true);
+    ClearMessageQueue();
+    HWND next = CreateWindowExA(0, "TEST", "next", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(next, nullptr);
+    ShowWindow(next, SW_SHOWNORMAL);
+    EXPECT_EQ(PendingMessageCount(), 0);
+    MSG message;
+    EXPECT_FALSE(PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE));
+    DestroyWindow(next);
+    ClearMessageQueue();
+}
+
 TEST_F(Messages, PeekWithoutRemovalLeavesTheMessageAndFiltersApply)
 {
     PostMessageA(window, WM_USER + 1, 0, 0);

@@ -4,5 +4,5 @@
 constexpr int EDITOR_TEST_WIDTH = 1280;
 constexpr int EDITOR_TEST_HEIGHT = 720;
 
-// Opens a window and a device on g_RenderContext (once per test program).
+// Opens a window and a device on g_RenderContext.
 void OpenEditorDevice();

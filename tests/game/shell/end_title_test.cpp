@@ -203,7 +203,11 @@ TEST_F(EndTitle, LongTextSitsFurtherAlongAndNewTextIsBuilt)
     }
     EXPECT_NEAR(along[0], 0.05f, 1e-6f);
     EXPECT_NEAR(along[1] - along[0], 0.1f, 1e-6f);
-    EXPECT_NE(g_Text3D[0].stringMesh, startup);
+    // Built again: the mesh holds the glyphs of the last text (at whatever address it was made).
+    int glyphVertices = 0;
+    for (const char* c = texts[1]; *c; c++)
+        glyphVertices += g_Text3D[0].GetGlyphMesh((unsigned char)*c)->vertexCount;
+    EXPECT_EQ(g_Text3D[0].stringMesh->vertexCount, glyphVertices);
     EXPECT_GT(g_Text3D[0].stringMesh->faceCount, 0);
 }
 

@@ -25,6 +25,14 @@ namespace {
 
 class NewGameScreenTest : public ShellScreenTest {
 protected:
+    // The screen keeps its entries open and its message up for the rest of a run: a new run
+    // starts with neither.
+    void TearDown() override
+    {
+        ShellScreenTest::TearDown();
+        g_NameEntryActive = g_CodeEntryActive = 0;
+        g_BadCodeShown = 0;
+    }
     void Open()
     {
         ClickItem(MenuText(0), MainMenuRowY(0));

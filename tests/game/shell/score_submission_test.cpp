@@ -70,10 +70,44 @@ std::string Scrambled(const std::string& text)
     return bytes;
 }
 
+// Threads of this process.
+int ThreadCount()
+{
+    int count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(tasks))
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        closedir(tasks);
+    }
+    return count;
+}
+
+// Whether the threads of this process are back to `count` within `milliseconds` (a thread that
+// has signalled its end still takes a moment to leave).
+bool ThreadsBackTo(int count, int milliseconds)
+{
+    for (int waited = 0; ThreadCount() != count && waited < milliseconds; waited += 10)
+        usleep(10000);
+    return ThreadCount() == count;
+}
+
+// Waits until no thread is on its way out (up to a second): the workers an earlier test ended
+// would otherwise leave while a test counts threads.
+void SettleThreads()
+{
+    for (int count = ThreadCount(), steady = 0, waited = 0; steady < 5 && waited < 1000; waited += 10) {
+        usleep(10000);
+        const int now = ThreadCount();
+        steady = now == count ? steady + 1 : 0;
+        count = now;
+    }
+}
+
 class ScoreSubmissionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        SettleThreads();
         // Settings read afresh (none there), so the run has not yet been told anything.
         LoadScoreSettings("data/no_score_settings.ini");
         snprintf(g_ScoreKey, sizeof g_ScoreKey, "k3Y~ a!");
@@ -268,27 +302,6 @@ TEST_F(ScoreSubmissionTest, FullBacklogTimesOutOffTheMainThread)
     for (int h : held)
         ::close(h);
     ::close(listener);
-}
-
-// Threads of this process.
-int ThreadCount()
-{
-    int count = 0;
-    if (DIR* tasks = opendir("/proc/self/task")) {
-        while (const dirent* entry = readdir(tasks))
-            count += entry->d_name[0] != '.' ? 1 : 0;
-        closedir(tasks);
-    }
-    return count;
-}
-
-// Whether the threads of this process are back to `count` within `milliseconds` (a thread that
-// has signalled its end still takes a moment to leave).
-bool ThreadsBackTo(int count, int milliseconds)
-{
-    for (int waited = 0; ThreadCount() != count && waited < milliseconds; waited += 10)
-        usleep(10000);
-    return ThreadCount() == count;
 }
 
 // Neither the host nor the address answers: the worker's lookups and connects share one

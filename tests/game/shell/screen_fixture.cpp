@@ -144,10 +144,13 @@ void ShellScreenTest::WriteDataTree()
 void ShellScreenTest::StartGame()
 {
     g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
+    ResetShellInput(); // a restart within a test is a new run too
     SetDesktopSizeOverride(960, 540);
-    // A restart keeps the window: the program opens it once.
-    if (g_MainWindow == nullptr) {
+    // A restart keeps the window: the program opens it once. A test is a run of its own, at the
+    // size set above, whatever window an earlier test left.
+    if (!windowOpened || !IsWindow(g_MainWindow)) {
         ASSERT_EQ(OpenMainWindow(nullptr, SW_SHOWNORMAL), 1);
+        windowOpened = true;
     }
     // Start-up runs the timed intro: a clock that moves 10 s a read ends it in a few frames.
     UseSteppingClock(10000000);

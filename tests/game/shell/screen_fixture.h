@@ -50,6 +50,7 @@ protected:
     ScreenCapture Capture();
 
     bool shutDown = false;
+    bool windowOpened = false;
     int captures = 0;
     // Help lines written to data/aide0.txt.
     std::string helpLines;

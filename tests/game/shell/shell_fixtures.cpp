@@ -9,9 +9,11 @@
 #include "foundation/png_writer.h"
 #include "game/shell/program_entry.h"
 #include "platform/clock.h"
+#include "platform/cursor.h"
 #include "platform/window.h"
 #include "renderer/render_context.h"
 #include "screens2d/image_font.h"
+#include "screens2d/input_state.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -64,12 +66,21 @@ void UseSteppingClock(long long countsPerRead)
     SetClockSource(&source);
 }
 
+void ResetShellInput()
+{
+    g_Input = InputState {};
+    GetCursorPos(&g_Input.cursorPos);
+    g_Input.mouseX = g_Input.cursorPos.x;
+    g_Input.mouseY = g_Input.cursorPos.y;
+}
+
 void OpenShellDevice(int width, int height)
 {
-    // One device per test program; tests of one run share it.
-    if (g_RenderContext.device != nullptr && g_RenderContext.width == width && g_RenderContext.height == height)
-        return;
     SetDesktopSizeOverride(width, height);
+    // A test that asks again keeps the device it has: on the main window, at this size.
+    if (g_RenderContext.device != nullptr && g_RenderContext.width == width && g_RenderContext.height == height
+        && g_MainWindow != nullptr && IsWindow(g_MainWindow) && g_RenderContext.window == g_MainWindow)
+        return;
     ASSERT_EQ(OpenMainWindow(nullptr, SW_SHOWNORMAL), 1);
     g_RenderContext.window = g_MainWindow;
     g_RenderContext.stencilEnabled = 0;

@@ -15,6 +15,9 @@ void EnterNewFolder(const std::string& name);
 // A counter that moves on by `countsPerRead` at every read (frequency 1,000,000): timed loops
 // such as the start-up intro advance by themselves. UseManualClock ends it.
 void UseSteppingClock(long long countsPerRead);
+// The input as a run starts with it: no key or button held, the mouse not captured by play, the
+// pointer where the platform has it.
+void ResetShellInput();
 // The main window at w x h with a device on g_RenderContext, for the shell's drawing tests.
 void OpenShellDevice(int width, int height);
 // Pushes a key press by SDL scancode (down, and up when `release`) into the event queue.

@@ -16,6 +16,7 @@
 #include "game/game_random.h"
 #include "game/main_script.h"
 #include "game/shell/end_title.h"
+#include "game/shell/intro_bolts.h"
 #include "game/shell/logo_intro.h"
 #include "game/shell/picture_textures.h"
 #include "game/shell/text_tables.h"
@@ -94,6 +95,10 @@ TEST(ShellGolden, LogoIntroFrames)
     UseManualClock(1000000, 1);
     SeedGameRand(11);
     ClearMessageQueue();
+    // No bolt in flight and the bolts' random table read from its start, as in a fresh run (the
+    // intro runs once a run and keeps both from an earlier one).
+    g_IntroBoltCount = 0;
+    g_IntroRandomCursor = 0;
     StartLogoIntro();
     const int shots[] = { 1, 144, 288, 352 };
     int next = 0;
@@ -124,6 +129,9 @@ TEST(ShellGolden, EndTitleForms)
     WriteTextFile("data/textes0.txt", MenuTextFile("Title"));
     ASSERT_TRUE(LoadMenuTexts("data/textes0.txt"));
     OpenShellDevice(640, 480);
+    // The pictures were made with the focal length a new context has; start-up and the
+    // presentation pages set their own.
+    g_RenderContext.focal = 768.0f;
     UseManualClock(1000000, 1);
     BuildEffectMeshes();
     InitTitleFonts();
