@@ -315,6 +315,9 @@ TEST(DataMusic, ModulesPlayHalfAMinuteToAMinuteAndAHalfBeforeTheyLoop)
                    {"data/music/NIVEAU4.ZIK", MUSIC_TYPE_MOD}};
     std::set<std::vector<uint8_t>> distinct;
     ExpectQuiet([&] {
+        // A game an earlier test started plays its music on the player's threads: they stop (and
+        // free its modules) before this test renders through the same player.
+        StopMusicPlayer();
         ResetMusicModules();
         for (const auto& m : modules) {
             SCOPED_TRACE(m.spelled);
