@@ -120,6 +120,20 @@ TEST(DataMainScript, EverySettingNamesFilesThatExist)
 {
     const std::string path = Resolve("data/scripts/scriptprincipal.txt");
     ASSERT_NE(path, "");
+    // The real game may be running in this process: its settings are set aside and put back.
+    struct KeptSettings {
+        decltype(g_MainScript) script = g_MainScript;
+        decltype(g_BrickImagesFlat) flat = g_BrickImagesFlat;
+        decltype(g_BrickImages3D) solid = g_BrickImages3D;
+        int bonusLevels = g_BonusLevelCount;
+        ~KeptSettings()
+        {
+            FreeMainScript();
+            g_MainScript = script, g_BrickImagesFlat = flat, g_BrickImages3D = solid, g_BonusLevelCount = bonusLevels;
+        }
+    } kept;
+    g_MainScript = {};
+    g_BrickImagesFlat.imagePrefix = g_BrickImages3D.imagePrefix = nullptr;
     g_MainScript.borderCount = 1;
     ExpectQuiet([&] { EXPECT_TRUE(ReadDefinitionFile(g_MainScriptKeywords, path.c_str())); });
     ASSERT_NE(g_MainScript.enemyPrefix, nullptr);
@@ -150,5 +164,4 @@ TEST(DataMainScript, EverySettingNamesFilesThatExist)
                     << set->imagePrefix << theme << "_" << wear;
     }
     EXPECT_NE(Resolve(std::string("data/") + g_MainScript.levelFolders[0] + "/niveau1.niv"), "");
-    FreeMainScript();
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "foundation/image.h"
@@ -48,12 +49,19 @@ void UseGameClock(int64_t step)
     SetClockSource(&source);
 }
 
+// Frees a level still in play, as leaving it through the quit box does (an end screen shows
+// after its level was freed).
+void LeaveLevelInPlay()
+{
+    if (g_GameState == GAME_STATE_PLAYING && g_LevelPending == 0 && g_GameOverTimer == 0 && g_GameCompleteTimer == 0)
+        g_StagePlayCalls.unloadLevel();
+}
+
 void StopGame()
 {
     // Shutdown frees neither a level still in play nor the brick boxes: the program at its exit
     // leaves them to the system.
-    if (g_GameState == GAME_STATE_PLAYING && g_LevelPending == 0)
-        g_StagePlayCalls.unloadLevel();
+    LeaveLevelInPlay();
     UnloadBrickTypes();
     UseGameClock(10000000);
     g_ExitCode = 1;
@@ -62,14 +70,12 @@ void StopGame()
     GameShutdown();
 }
 
-} // namespace
-
-bool StartRealGame(int width, int height)
+// The data set and the user-folder setting in the working folder, where the game opens them.
+bool LinkDataSet()
 {
-    static int started = -1;
-    if (started >= 0)
-        return started == 1;
-    started = 0;
+    struct stat seen;
+    if (lstat("data", &seen) == 0)
+        return true;
     const std::string data = std::string(RUVEX_BUILD_DIR) + "/data";
     if (symlink(data.c_str(), "data") != 0)
         return false;
@@ -77,7 +83,20 @@ bool StartRealGame(int width, int height)
     if (ini == nullptr)
         return false;
     fputs("[Path]\nGamePath=userdata/\n", ini);
-    fclose(ini);
+    return fclose(ini) == 0;
+}
+
+} // namespace
+
+bool StartRealGame(int width, int height)
+{
+    static int started = -1;
+    // Each test runs in an empty folder of its own: the data set is linked into every one.
+    if (!LinkDataSet())
+        return false;
+    if (started >= 0)
+        return started == 1;
+    started = 0;
     SetDesktopSizeOverride(width, height);
     if (OpenMainWindow(nullptr, SW_SHOWNORMAL) != 1)
         return false;
@@ -94,6 +113,8 @@ bool StartRealGame(int width, int height)
 
 void StartStageFromCode(int stage)
 {
+    // A new game starts from the menus, with no level loaded: an earlier test's stage is left first.
+    LeaveLevelInPlay();
     snprintf(g_LevelFolder, sizeof g_LevelFolder, "data/%s/", g_MainScript.levelFolders[0]);
     g_GameOverTimer = g_GameCompleteTimer = g_InGameQuitBox = 0;
     // What the new-game screen leaves for a valid level code and its start item.
