@@ -4,11 +4,11 @@
 
 #include <cstdlib>
 
-#include "game/brick_grid.h"
-#include "game/brick_types.h"
-#include "game/main_script.h"
-#include "game/play_records.h"
-#include "game/screen_metrics.h"
+#include "game/level/brick_grid.h"
+#include "game/level/brick_types.h"
+#include "game/level/main_script.h"
+#include "game/level/play_records.h"
+#include "game/level/screen_metrics.h"
 #include "game/shell/level_editor.h"
 #include "platform/window.h"
 #include "renderer/render_context.h"

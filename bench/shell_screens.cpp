@@ -8,12 +8,12 @@
 #include <string>
 #include <unistd.h>
 
-#include "game/effect_meshes.h"
-#include "game/enemy_definitions.h"
-#include "game/game_config.h"
-#include "game/game_random.h"
-#include "game/main_script.h"
-#include "game/menu_texts.h"
+#include "game/level/effect_meshes.h"
+#include "game/level/enemy_definitions.h"
+#include "game/level/game_config.h"
+#include "game/level/game_random.h"
+#include "game/level/main_script.h"
+#include "game/level/menu_texts.h"
 #include "game/shell/end_title.h"
 #include "game/shell/intro_bolts.h"
 #include "game/shell/logo_intro.h"

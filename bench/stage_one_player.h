@@ -11,12 +11,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "game/game_state.h"
-#include "game/level_sequence.h"
-#include "game/main_script.h"
-#include "game/play_frame_state.h"
-#include "game/play_records.h"
-#include "game/screen_metrics.h"
+#include "game/level/game_state.h"
+#include "game/level/level_sequence.h"
+#include "game/level/main_script.h"
+#include "game/level/play_records.h"
+#include "game/level/screen_metrics.h"
+#include "game/play/play_frame_state.h"
 #include "game/shell/end_screens.h"
 #include "game/shell/game_main.h"
 #include "game/shell/high_scores.h"

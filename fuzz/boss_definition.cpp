@@ -6,8 +6,8 @@
 #include <sanitizer/lsan_interface.h>
 
 #include "fuzz_stream.h"
-#include "game/boss_definition.h"
-#include "game/play_records.h"
+#include "game/level/boss_definition.h"
+#include "game/level/play_records.h"
 #include "scripts/definition_file.h"
 #include "scripts/script_program.h"
 

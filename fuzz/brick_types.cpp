@@ -6,8 +6,8 @@
 #include <sanitizer/lsan_interface.h>
 
 #include "fuzz_stream.h"
-#include "game/brick_size.h"
-#include "game/brick_types.h"
+#include "game/level/brick_size.h"
+#include "game/level/brick_types.h"
 #include "mesh/object3d.h"
 #include "scripts/definition_file.h"
 

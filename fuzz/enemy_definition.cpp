@@ -7,8 +7,8 @@
 #include <sanitizer/lsan_interface.h>
 
 #include "fuzz_stream.h"
-#include "game/enemy_definitions.h"
-#include "game/play_records.h"
+#include "game/level/enemy_definitions.h"
+#include "game/level/play_records.h"
 #include "scripts/definition_file.h"
 #include "scripts/script_program.h"
 

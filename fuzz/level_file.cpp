@@ -5,14 +5,14 @@
 #include <cstring>
 
 #include "fuzz_temp_file.h"
-#include "game/brick_grid.h"
-#include "game/brick_instances.h"
-#include "game/brick_types.h"
-#include "game/game_state.h"
-#include "game/level_file.h"
-#include "game/level_generators.h"
-#include "game/play_lists.h"
-#include "game/shadow_map.h"
+#include "game/level/brick_grid.h"
+#include "game/level/brick_instances.h"
+#include "game/level/brick_types.h"
+#include "game/level/game_state.h"
+#include "game/level/level_file.h"
+#include "game/level/level_generators.h"
+#include "game/level/shadow_map.h"
+#include "game/play/play_lists.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz_stream.h"
-#include "game/brick_types.h"
+#include "game/level/brick_types.h"
 #include "scripts/definition_file.h"
 #include "tools/datagen/level_layout.cpp"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz_temp_file.h"
-#include "game/game_config.h"
+#include "game/level/game_config.h"
 #include "game/shell/config_files.h"
 #include "game/shell/high_scores.h"
 #include "game/shell/user_folders.h"

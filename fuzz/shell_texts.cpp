@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz_temp_file.h"
-#include "game/menu_texts.h"
+#include "game/level/menu_texts.h"
 #include "game/shell/help_screen.h"
 #include "game/shell/text_tables.h"
 #include "game/shell/upper_case.h"

@@ -3,8 +3,10 @@
 
 A library's files may include the headers of its own folder and of the libraries it lists after
 DEPS in the top-level CMakeLists.txt; a program's files (tests, benchmarks, fuzz targets, tools)
-those of the libraries it links, directly or through them. The table comes from the build
-(tools/layers.cmake writes it at configure time).
+those of the libraries it links, directly or through them. A header belongs to the target whose
+folder is the longest one holding it (game/level/x.h to game/level, not to a library in game/),
+and a target's folder is checked with those of its subfolders that no other target holds. The
+table comes from the build (tools/layers.cmake writes it at configure time).
 
 Usage: check_layers.py SOURCE_DIR LAYER_MAP
 Prints one line per include that crosses a layer it may not, and exits 1 if there is any.
@@ -33,23 +35,38 @@ def read_map(path):
     return libraries, programs
 
 
-def check_folder(source_dir, folder, own, allowed, library_folders):
+def owner_of(folder, owners):
+    """The folder of the target that holds `folder`: the longest target folder containing it."""
+    while folder:
+        if folder in owners:
+            return folder
+        folder = os.path.dirname(folder)
+    return None
+
+
+def files_of(source_dir, folder, owners):
+    """The sources and headers of a target's folder and of its subfolders no other target holds."""
+    for path, subfolders, names in os.walk(os.path.join(source_dir, folder)):
+        relative = os.path.relpath(path, source_dir)
+        subfolders[:] = sorted(s for s in subfolders if os.path.join(relative, s) not in owners)
+        for name in sorted(names):
+            if name.endswith((".cpp", ".h")):
+                yield os.path.join(relative, name)
+
+
+def check_folder(source_dir, folder, own, allowed, library_folders, owners):
     faults = []
-    path = os.path.join(source_dir, folder)
-    for name in sorted(os.listdir(path)):
-        if not name.endswith((".cpp", ".h")):
-            continue
-        file_path = os.path.join(path, name)
-        with open(file_path, encoding="utf-8", errors="replace") as text:
+    for file in files_of(source_dir, folder, owners):
+        with open(os.path.join(source_dir, file), encoding="utf-8", errors="replace") as text:
             for number, line in enumerate(text, 1):
                 match = INCLUDE.match(line)
                 if not match:
                     continue
-                header_folder = os.path.dirname(match.group(1))
+                header_folder = owner_of(os.path.dirname(match.group(1)), owners)
                 if header_folder not in library_folders or header_folder == own:
                     continue
                 if header_folder not in allowed:
-                    faults.append(f"{folder}/{name}:{number}: includes {match.group(1)}, "
+                    faults.append(f"{file}:{number}: includes {match.group(1)}, "
                                   f"but its library does not list {header_folder}")
     return faults
 
@@ -64,12 +81,13 @@ def main():
         print(f"check_layers: {map_path} names no library", file=sys.stderr)
         return 2
     library_folders = set(libraries)
+    owners = library_folders | set(programs)
     faults = []
     for folder, allowed in sorted(libraries.items()):
-        faults += check_folder(source_dir, folder, folder, allowed, library_folders)
+        faults += check_folder(source_dir, folder, folder, allowed, library_folders, owners)
     for folder, allowed in sorted(programs.items()):
         if folder not in library_folders:
-            faults += check_folder(source_dir, folder, None, allowed, library_folders)
+            faults += check_folder(source_dir, folder, None, allowed, library_folders, owners)
     for fault in faults:
         print(fault)
     if faults:

@@ -11,8 +11,8 @@
 #include <string>
 #include <strings.h>
 
-#include "game/game_config.h"
-#include "game/menu_texts.h"
+#include "game/level/game_config.h"
+#include "game/level/menu_texts.h"
 #include "game/shell/user_folders.h"
 #include "platform/saved_file.h"
 

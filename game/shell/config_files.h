@@ -2,7 +2,7 @@
 // mode), both in the saves folder.
 #pragma once
 
-#include "game/game_config.h"
+#include "game/level/game_config.h"
 
 constexpr int PLAYER_NAME_SIZE = 512;
 

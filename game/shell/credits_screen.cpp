@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "game/game_config.h"
-#include "game/game_sounds.h"
-#include "game/menu_texts.h"
-#include "game/screen_metrics.h"
+#include "game/level/game_config.h"
+#include "game/level/game_sounds.h"
+#include "game/level/menu_texts.h"
+#include "game/level/screen_metrics.h"
 #include "game/shell/menu_widgets.h"
 #include "game/shell/shell_state.h"
 #include "renderer/render_context.h"

@@ -1,6 +1,6 @@
 #include "game/shell/editor_widgets.h"
 
-#include "game/brick_types.h"
+#include "game/level/brick_types.h"
 #include "renderer/render_context.h"
 #include "screens2d/image_font.h"
 #include "screens2d/input_state.h"

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "foundation/matrix4x4.h"
-#include "game/effect_meshes.h"
-#include "game/enemy_definitions.h"
-#include "game/game_random.h"
-#include "game/main_script.h"
-#include "game/menu_texts.h"
+#include "game/level/effect_meshes.h"
+#include "game/level/enemy_definitions.h"
+#include "game/level/game_random.h"
+#include "game/level/main_script.h"
+#include "game/level/menu_texts.h"
 #include "game/shell/frame_timer.h"
 #include "game/shell/picture_textures.h"
 #include "mesh/object3d.h"

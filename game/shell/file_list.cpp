@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "game/game_resources.h"
+#include "game/level/game_resources.h"
 #include "game/shell/user_folders.h"
 #include "platform/directories.h"
 

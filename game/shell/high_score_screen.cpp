@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "game/game_config.h"
-#include "game/game_sounds.h"
-#include "game/menu_frame.h"
-#include "game/menu_texts.h"
-#include "game/screen_metrics.h"
+#include "game/level/game_config.h"
+#include "game/level/game_sounds.h"
+#include "game/level/menu_frame.h"
+#include "game/level/menu_texts.h"
+#include "game/level/screen_metrics.h"
 #include "game/shell/high_scores.h"
 #include "game/shell/menu_widgets.h"
 #include "game/shell/shell_state.h"

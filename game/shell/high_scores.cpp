@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/game_state.h"
+#include "game/level/game_state.h"
 #include "game/shell/config_files.h"
 #include "game/shell/user_folders.h"
 #include "platform/saved_file.h"

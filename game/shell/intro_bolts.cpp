@@ -1,7 +1,7 @@
 #include "game/shell/intro_bolts.h"
 
-#include "game/game_random.h"
-#include "game/lightning_bolts.h"
+#include "game/level/game_random.h"
+#include "game/play/lightning_bolts.h"
 #include "mesh/object3d.h"
 #include "renderer/render_context.h"
 #include "renderer/render_object.h"

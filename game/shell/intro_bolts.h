@@ -5,7 +5,7 @@
 
 #include "foundation/matrix4x4.h"
 #include "foundation/vector3.h"
-#include "game/play_records.h"
+#include "game/level/play_records.h"
 #include "mesh/object3d.h"
 
 struct CObject3D;

@@ -7,21 +7,24 @@
 #include <cstring>
 #include <string>
 
-#include "game/brick_grid.h"
-#include "game/brick_types.h"
-#include "game/enemy_definitions.h"
-#include "game/level_start.h"
-#include "game/main_script.h"
-#include "game/menu_texts.h"
-#include "game/play_frame_state.h"
-#include "game/play_records.h"
-#include "game/scene_state.h"
-#include "game/shadow_map.h"
+#include "game/level/brick_grid.h"
+#include "game/level/brick_types.h"
+#include "game/level/enemy_definitions.h"
+#include "game/level/level_start.h"
+#include "game/level/main_script.h"
+#include "game/level/menu_frame.h"
+#include "game/level/menu_texts.h"
+#include "game/level/play_records.h"
+#include "game/level/shadow_map.h"
+#include "game/play/play_frame_state.h"
+#include "game/scene/scene_state.h"
 #include "game/shell/editor_widgets.h"
 #include "game/shell/file_list.h"
+#include "game/shell/level_editor_draw.h"
 #include "game/shell/level_editor_internal.h"
 #include "game/shell/text_entry.h"
 #include "game/shell/text_tables.h"
+#include "renderer/render_context.h"
 #include "screens2d/input_state.h"
 #include "screens2d/layer2d.h"
 
@@ -307,4 +310,23 @@ int LevelEditorScreen()
     else if (g_EditorOverwritePrompt)
         EditorOverwritePrompt();
     return 0;
+}
+
+void LevelEditorState()
+{
+    if (!EditorResourcesLoaded())
+        LoadEditorResources();
+    // The depth test goes off before the background is drawn: the frame starts with it on (the
+    // pointer leaves it so), and a background writing depth would hide the generators and boss.
+    g_RenderContext.SetState(1, 0);
+    g_RenderContext.BindTexture(MENU_BACKGROUND_TEXTURE);
+    g_RenderContext.DrawQuad2D(0.0f, 0.0f, (float)g_RenderContext.width, (float)g_RenderContext.height, 0.0f, 0.0f,
+        1.0f, 1.0f, 1.0f, 1.0f, 1.0f);
+    g_Layer2D.tilt = 0;
+    g_RenderContext.SetState(4, 1);
+    g_RenderContext.SetState(4, 5);
+    const int leave = LevelEditorScreen();
+    g_RenderContext.FlushQuadBatch();
+    if (leave == 1)
+        LeaveLevelEditor();
 }

@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/game_resources.h"
-#include "game/level_file.h"
-#include "game/menu_texts.h"
-#include "game/play_records.h"
+#include "game/level/game_resources.h"
+#include "game/level/level_file.h"
+#include "game/level/menu_texts.h"
+#include "game/level/play_records.h"
 #include "game/shell/editor_widgets.h"
 #include "game/shell/file_list.h"
-#include "game/shell/level_editor.h"
 #include "game/shell/level_editor_internal.h"
+#include "game/shell/level_editor_state.h"
 #include "game/shell/text_entry.h"
 #include "platform/file_paths.h"
 #include "renderer/render_context.h"

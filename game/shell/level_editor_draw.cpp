@@ -5,21 +5,22 @@
 #include <cmath>
 #include <cstdio>
 
-#include "game/boss_definition.h"
-#include "game/brick_size.h"
-#include "game/brick_types.h"
-#include "game/level_start.h"
-#include "game/play_frame_state.h"
-#include "game/play_records.h"
-#include "game/scene_draw.h"
-#include "game/screen_metrics.h"
-#include "game/shadow_map.h"
-#include "game/shell/level_editor.h"
+#include "game/level/boss_definition.h"
+#include "game/level/brick_size.h"
+#include "game/level/brick_types.h"
+#include "game/level/level_start.h"
+#include "game/level/play_records.h"
+#include "game/level/screen_metrics.h"
+#include "game/level/shadow_map.h"
+#include "game/play/play_frame_state.h"
+#include "game/scene/scene_draw.h"
+#include "game/shell/level_editor_draw.h"
 #include "game/shell/level_editor_internal.h"
+#include "game/shell/level_editor_state.h"
 #include "renderer/render_context.h"
-#include "scripts/script_program.h"
 #include "screens2d/image_font.h"
 #include "screens2d/layer2d.h"
+#include "scripts/script_program.h"
 
 namespace {
 

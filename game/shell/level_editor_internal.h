@@ -1,5 +1,5 @@
 // What the level editor's source files share: the layout of the dialog box, the pointer in level
-// units and the steps of one pass.
+// units, the state's helpers and the boxes the screen opens.
 #pragma once
 
 struct EditorBox {
@@ -25,13 +25,6 @@ void EditorUploadWholeShadow();
 void EditorChangeBoss(int number);
 // Keeps the generator selection within the generators.
 void EditorLimitGenerator();
-
-void DrawEditorField();
-void DrawEditorBricks();
-void DrawEditorBrickPreview();
-void DrawEditorPalette();
-// The selected generator circled, the generators as enemy models and the chosen boss.
-void DrawEditorGenerators();
 
 void EditorOpenBox();
 void EditorSaveBox();

@@ -1,5 +1,5 @@
 // The editor's state, its resources, the empty level and opening a level file.
-#include "game/shell/level_editor.h"
+#include "game/shell/level_editor_state.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,20 +7,19 @@
 #include <cstring>
 
 #include "foundation/image.h"
-#include "game/boss_definition.h"
-#include "game/brick_grid.h"
-#include "game/brick_types.h"
-#include "game/enemy_definitions.h"
-#include "game/game_random.h"
-#include "game/game_textures.h"
-#include "game/level_file.h"
-#include "game/level_generators.h"
-#include "game/level_start.h"
-#include "game/main_script.h"
-#include "game/menu_frame.h"
-#include "game/play_records.h"
-#include "game/screen_metrics.h"
-#include "game/shadow_map.h"
+#include "game/level/boss_definition.h"
+#include "game/level/brick_grid.h"
+#include "game/level/brick_types.h"
+#include "game/level/enemy_definitions.h"
+#include "game/level/game_random.h"
+#include "game/level/game_textures.h"
+#include "game/level/level_file.h"
+#include "game/level/level_generators.h"
+#include "game/level/level_start.h"
+#include "game/level/main_script.h"
+#include "game/level/play_records.h"
+#include "game/level/screen_metrics.h"
+#include "game/level/shadow_map.h"
 #include "game/shell/file_list.h"
 #include "game/shell/level_editor_internal.h"
 #include "game/shell/shell_state.h"
@@ -28,8 +27,8 @@
 #include "game/shell/user_folders.h"
 #include "platform/file_paths.h"
 #include "renderer/render_context.h"
-#include "scripts/definition_file.h"
 #include "screens2d/layer2d.h"
+#include "scripts/definition_file.h"
 
 float g_EditorScrollSpeed = 0.0f;
 int g_EditorBrick = 0;
@@ -287,25 +286,6 @@ int EditorOpenLevel(const char* listedName)
     g_EditorGenerator = g_Level.generatorCount;
     EditorUploadWholeShadow();
     return 1;
-}
-
-void LevelEditorState()
-{
-    if (!s_Loaded)
-        LoadEditorResources();
-    // The depth test goes off before the background is drawn: the frame starts with it on (the
-    // pointer leaves it so), and a background writing depth would hide the generators and boss.
-    g_RenderContext.SetState(1, 0);
-    g_RenderContext.BindTexture(MENU_BACKGROUND_TEXTURE);
-    g_RenderContext.DrawQuad2D(0.0f, 0.0f, (float)g_RenderContext.width, (float)g_RenderContext.height, 0.0f, 0.0f,
-        1.0f, 1.0f, 1.0f, 1.0f, 1.0f);
-    g_Layer2D.tilt = 0;
-    g_RenderContext.SetState(4, 1);
-    g_RenderContext.SetState(4, 5);
-    const int leave = LevelEditorScreen();
-    g_RenderContext.FlushQuadBatch();
-    if (leave == 1)
-        LeaveLevelEditor();
 }
 
 void LeaveLevelEditor()

@@ -6,7 +6,7 @@
 #include "foundation/logo_strokes.h"
 #include "foundation/matrix4x4.h"
 #include "foundation/vector2.h"
-#include "game/game_random.h"
+#include "game/level/game_random.h"
 #include "game/shell/frame_timer.h"
 #include "game/shell/intro_bolts.h"
 #include "game/shell/logo_mesh.h"

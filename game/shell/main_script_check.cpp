@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "game/level_start.h"
-#include "game/main_script.h"
+#include "game/level/level_start.h"
+#include "game/level/main_script.h"
 #include "platform/file_paths.h"
 
 int CheckMainScriptCounts()

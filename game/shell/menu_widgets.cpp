@@ -1,11 +1,10 @@
 #include "game/shell/menu_widgets.h"
 
-#include "game/game_config.h"
-#include "game/game_resources.h"
-#include "game/game_sounds.h"
-#include "game/menu_frame.h"
-#include "game/menu_texts.h"
-#include "game/shell/help_screen.h"
+#include "game/level/game_config.h"
+#include "game/level/game_resources.h"
+#include "game/level/game_sounds.h"
+#include "game/level/menu_frame.h"
+#include "game/level/menu_texts.h"
 #include "game/shell/high_scores.h"
 #include "game/shell/program_entry.h"
 #include "game/shell/shell_state.h"
@@ -121,7 +120,6 @@ void MainMenu()
         g_ShownScoreTable = 0;
         break;
     case 2:
-        LoadHelpScreen();
         g_GameState = GAME_STATE_HELP;
         break;
     case 3:

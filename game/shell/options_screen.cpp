@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "game/game_config.h"
-#include "game/game_sounds.h"
-#include "game/menu_texts.h"
+#include "game/level/game_config.h"
+#include "game/level/game_sounds.h"
+#include "game/level/menu_texts.h"
 #include "game/shell/config_files.h"
 #include "game/shell/menu_widgets.h"
 #include "game/shell/program_entry.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/screen_metrics.h"
+#include "game/level/screen_metrics.h"
 #include "game/shell/frame_figure.h"
 #include "game/shell/program_entry.h"
 #include "game/shell/shell_state.h"

@@ -1,7 +1,7 @@
 // The program entry, the game's one window and the screen numbers.
 #pragma once
 
-#include "game/screen_metrics.h"
+#include "game/level/screen_metrics.h"
 #include "platform/win32.h"
 #include "screens2d/input_state.h"
 

@@ -9,7 +9,7 @@
 #include "foundation/image_by_name.h"
 #include "foundation/matrix4x4.h"
 #include "foundation/scalar.h"
-#include "game/game_random.h"
+#include "game/level/game_random.h"
 #include "game/shell/frame_figure.h"
 #include "game/shell/frame_timer.h"
 #include "game/shell/picture_textures.h"

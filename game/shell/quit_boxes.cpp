@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "game/game_config.h"
-#include "game/game_sounds.h"
-#include "game/level_start.h"
-#include "game/menu_texts.h"
-#include "game/play_records.h"
-#include "game/screen_metrics.h"
+#include "game/level/game_config.h"
+#include "game/level/game_sounds.h"
+#include "game/level/level_start.h"
+#include "game/level/menu_texts.h"
+#include "game/level/play_records.h"
+#include "game/level/screen_metrics.h"
 #include "game/shell/end_screens.h"
 #include "game/shell/frame_timer.h"
 #include "game/shell/menu_widgets.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/game_state.h"
+#include "game/level/game_state.h"
 #include "game/shell/config_files.h"
 #include "game/shell/score_record.h"
 #include "platform/ini_files.h"

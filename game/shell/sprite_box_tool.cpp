@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "game/game_resources.h"
-#include "game/game_textures.h"
+#include "game/level/game_resources.h"
+#include "game/level/game_textures.h"
 #include "game/shell/file_list.h"
 #include "game/shell/text_entry.h"
 #include "renderer/render_context.h"

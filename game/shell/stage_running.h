@@ -3,7 +3,7 @@
 // frame's result, the end screens and the way back to the menu.
 #pragma once
 
-#include "game/play_level_kinds.h"
+#include "game/play/play_level_kinds.h"
 
 // Set by the new-game screen; the playing state then starts a game.
 extern int g_NewGameRequested;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "foundation/tools.h"
-#include "game/menu_texts.h"
+#include "game/level/menu_texts.h"
 #include "platform/file_paths.h"
 
 char* g_HelpTexts[HELP_TEXT_CAPACITY];

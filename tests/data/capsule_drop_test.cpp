@@ -5,12 +5,12 @@
 #include <string>
 
 #include "data_support.h"
-#include "game/game_random.h"
-#include "game/game_state.h"
-#include "game/hit_rules.h"
-#include "game/level_file.h"
-#include "game/level_sequence.h"
-#include "game/play_records.h"
+#include "game/level/game_random.h"
+#include "game/level/game_state.h"
+#include "game/level/level_file.h"
+#include "game/level/level_sequence.h"
+#include "game/level/play_records.h"
+#include "game/play/hit_rules.h"
 
 namespace {
 

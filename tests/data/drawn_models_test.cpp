@@ -8,16 +8,17 @@
 #include <vector>
 #include <gtest/gtest.h>
 
-#include "game/game_config.h"
-#include "game/paddle.h"
-#include "game/play_records.h"
-#include "game/scene_draw.h"
+#include "game/level/game_config.h"
+#include "game/level/paddle.h"
+#include "game/level/play_records.h"
+#include "game/scene/paddle_drawing.h"
+#include "game/scene/scene_draw.h"
 #include "game/shell/help_screen.h"
 #include "game/shell/shell_state.h"
 #include "game/shell/text_tables.h"
+#include "real_game.h"
 #include "renderer/render_context.h"
 #include "screens2d/layer2d.h"
-#include "real_game.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <memory>
 
 #include "data_support.h"
-#include "game/boss_definition.h"
-#include "game/brick_types.h"
-#include "game/enemy_definitions.h"
-#include "game/level_sequence.h"
-#include "game/main_script.h"
+#include "game/level/boss_definition.h"
+#include "game/level/brick_types.h"
+#include "game/level/enemy_definitions.h"
+#include "game/level/level_sequence.h"
+#include "game/level/main_script.h"
 #include "mesh/object3d.h"
 #include "models/model3d.h"
 #include "models/simple_mesh.h"

@@ -10,11 +10,11 @@
 #include <sstream>
 
 #include "data_support.h"
-#include "game/brick_size.h"
-#include "game/brick_types.h"
-#include "game/game_state.h"
-#include "game/level_file.h"
-#include "game/level_sequence.h"
+#include "game/level/brick_size.h"
+#include "game/level/brick_types.h"
+#include "game/level/game_state.h"
+#include "game/level/level_file.h"
+#include "game/level/level_sequence.h"
 #include "scripts/definition_file.h"
 #include "tools/datagen/level_layout.h"
 

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-#include "game/game_state.h"
-#include "game/play_enemies.h"
-#include "game/paddle_movement.h"
-#include "game/play_frame_state.h"
-#include "game/play_records.h"
-#include "game/scene_draw.h"
+#include "game/level/game_state.h"
+#include "game/level/play_records.h"
+#include "game/play/paddle_movement.h"
+#include "game/play/play_enemies.h"
+#include "game/play/play_frame_state.h"
+#include "game/scene/scene_draw.h"
 #include "game/shell/end_screens.h"
 #include "game/shell/stage_running.h"
 #include "real_game.h"

@@ -11,11 +11,12 @@
 #include <unistd.h>
 
 #include "foundation/image.h"
-#include "game/brick_types.h"
-#include "game/level_code.h"
-#include "game/level_sequence.h"
-#include "game/main_script.h"
-#include "game/screen_metrics.h"
+#include "game/level/brick_types.h"
+#include "game/level/level_code.h"
+#include "game/level/level_sequence.h"
+#include "game/level/main_script.h"
+#include "game/level/screen_metrics.h"
+#include "game/scene/scene_draw.h"
 #include "game/shell/end_screens.h"
 #include "game/shell/game_main.h"
 #include "game/shell/program_entry.h"
@@ -25,7 +26,6 @@
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/window.h"
-#include "game/scene_draw.h"
 #include "renderer/render_context.h"
 #include "screens2d/layer2d.h"
 

@@ -16,8 +16,8 @@
 
 #include <unistd.h>
 
-#include "game/menu_texts.h"
-#include "game/screen_metrics.h"
+#include "game/level/menu_texts.h"
+#include "game/level/screen_metrics.h"
 #include "game/shell/credits_screen.h"
 #include "game/shell/game_main.h"
 #include "game/shell/help_screen.h"
@@ -30,14 +30,14 @@
 #include "game/shell/shell_state.h"
 #include "game/shell/text_tables.h"
 #include "game/shell/user_folders.h"
+#include "page_layout.h"
 #include "platform/clock.h"
+#include "platform/ini_files.h"
 #include "platform/messages.h"
 #include "platform/window.h"
-#include "screens2d/input_state.h"
 #include "renderer/render_context.h"
 #include "screens2d/image_font.h"
-#include "page_layout.h"
-#include "platform/ini_files.h"
+#include "screens2d/input_state.h"
 #include "tools/headless/headless_game.h"
 
 static int CaptureMainMenu(int width, int height, const char* outputPath)

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "game/game_config.h"
-#include "game/level_file.h"
+#include "game/level/game_config.h"
+#include "game/level/level_file.h"
 #include "game/shell/config_files.h"
 #include "game/shell/high_scores.h"
 #include "game/shell/sprite_scripts.h"

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "game/game_state.h"
-#include "game/paddle.h"
-#include "game/play_frame_state.h"
-#include "game/play_records.h"
+#include "game/level/game_state.h"
+#include "game/level/paddle.h"
+#include "game/level/play_records.h"
+#include "game/play/play_frame_state.h"
+#include "game/scene/paddle_drawing.h"
 #include "screens2d/layer2d.h"
 #include "tour_facts.h"
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <sstream>
 
-#include "game/brick_grid.h"
-#include "game/brick_size.h"
-#include "game/brick_types.h"
+#include "game/level/brick_grid.h"
+#include "game/level/brick_size.h"
+#include "game/level/brick_types.h"
 
 namespace {
 

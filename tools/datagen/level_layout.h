@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "game/play_records.h"
+#include "game/level/play_records.h"
 
 struct LayoutError {
     int line;

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "game/brick_types.h"
-#include "game/level_file.h"
+#include "game/level/brick_types.h"
+#include "game/level/level_file.h"
 #include "scripts/definition_file.h"
 #include "tools/datagen/generators.h"
 #include "tools/datagen/level_layout.h"

@@ -2,14 +2,14 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "game/menu_texts.h"
+#include "game/level/menu_texts.h"
 #include "game/shell/all_resources.h"
 #include "game/shell/game_main.h"
 #include "game/shell/menu_widgets.h"
 #include "game/shell/shell_state.h"
 #include "renderer/render_context.h"
-#include "screens2d/image_font.h"
 #include "screen_fixture.h"
+#include "screens2d/image_font.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Hit tests of the editor widgets on the 1,280-pixel reference layout.
 #include <gtest/gtest.h>
 
-#include "game/brick_types.h"
+#include "game/level/brick_types.h"
 #include "game/shell/editor_widgets.h"
 
 namespace {

@@ -11,18 +11,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "game/game_state.h"
-#include "game/menu_texts.h"
-#include "game/screen_metrics.h"
+#include "game/level/game_state.h"
+#include "game/level/menu_texts.h"
+#include "game/level/screen_metrics.h"
 #include "game/shell/config_files.h"
 #include "game/shell/end_screens.h"
 #include "game/shell/game_main.h"
 #include "game/shell/high_scores.h"
 #include "game/shell/score_record.h"
 #include "game/shell/shell_state.h"
+#include "play_shell_fixture.h"
 #include "renderer/render_context.h"
 #include "screens2d/input_state.h"
-#include "play_shell_fixture.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "foundation/image.h"
-#include "game/effect_meshes.h"
-#include "game/enemy_definitions.h"
-#include "game/game_random.h"
-#include "game/main_script.h"
-#include "game/menu_texts.h"
+#include "game/level/effect_meshes.h"
+#include "game/level/enemy_definitions.h"
+#include "game/level/game_random.h"
+#include "game/level/main_script.h"
+#include "game/level/menu_texts.h"
 #include "game/shell/end_title.h"
 #include "game/shell/text_tables.h"
 #include "mesh/object3d.h"

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "game/game_resources.h"
+#include "game/level/game_resources.h"
 #include "game/shell/file_list.h"
 #include "game/shell/user_folders.h"
 #include "shell_fixtures.h"

@@ -9,8 +9,8 @@
 
 #include "foundation/image.h"
 #include "foundation/png_writer.h"
-#include "game/game_config.h"
-#include "game/menu_texts.h"
+#include "game/level/game_config.h"
+#include "game/level/menu_texts.h"
 #include "game/shell/config_files.h"
 #include "game/shell/frame_timer.h"
 #include "game/shell/game_main.h"

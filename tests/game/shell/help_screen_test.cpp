@@ -4,16 +4,16 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "game/menu_texts.h"
-#include "game/screen_metrics.h"
+#include "game/level/menu_texts.h"
+#include "game/level/screen_metrics.h"
 #include "game/shell/help_screen.h"
 #include "game/shell/menu_widgets.h"
 #include "game/shell/shell_state.h"
 #include "game/shell/text_tables.h"
 #include "renderer/render_context.h"
+#include "screen_fixture.h"
 #include "screens2d/image_font.h"
 #include "screens2d/input_state.h"
-#include "screen_fixture.h"
 #include "shell_fixtures.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-#include "game/game_random.h"
+#include "game/level/game_random.h"
 #include "game/shell/intro_bolts.h"
 #include "mesh/object3d.h"
 

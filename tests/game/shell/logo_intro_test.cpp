@@ -7,7 +7,7 @@
 #include <string>
 
 #include "foundation/image.h"
-#include "game/game_random.h"
+#include "game/level/game_random.h"
 #include "game/shell/intro_bolts.h"
 #include "game/shell/logo_intro.h"
 #include "game/shell/window_input.h"

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "game/game_resources.h"
-#include "game/game_state.h"
-#include "game/level_code.h"
-#include "game/level_sequence.h"
-#include "game/menu_texts.h"
-#include "game/screen_metrics.h"
+#include "game/level/game_resources.h"
+#include "game/level/game_state.h"
+#include "game/level/level_code.h"
+#include "game/level/level_sequence.h"
+#include "game/level/menu_texts.h"
+#include "game/level/screen_metrics.h"
 #include "game/shell/config_files.h"
 #include "game/shell/game_main.h"
 #include "game/shell/high_scores.h"
@@ -17,9 +17,9 @@
 #include "game/shell/new_game_screen.h"
 #include "game/shell/shell_state.h"
 #include "renderer/render_context.h"
+#include "screen_fixture.h"
 #include "screens2d/image_font.h"
 #include "screens2d/input_state.h"
-#include "screen_fixture.h"
 
 namespace {
 

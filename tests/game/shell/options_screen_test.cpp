@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "game/game_config.h"
-#include "game/game_sounds.h"
-#include "game/menu_texts.h"
-#include "game/screen_metrics.h"
+#include "game/level/game_config.h"
+#include "game/level/game_sounds.h"
+#include "game/level/menu_texts.h"
+#include "game/level/screen_metrics.h"
 #include "game/shell/config_files.h"
 #include "game/shell/game_main.h"
 #include "game/shell/menu_widgets.h"
@@ -14,12 +14,12 @@
 #include "game/shell/text_tables.h"
 #include "game/shell/user_folders.h"
 #include "renderer/render_context.h"
+#include "screen_fixture.h"
 #include "screens2d/image_font.h"
 #include "screens2d/input_state.h"
+#include "shell_fixtures.h"
 #include "sound/music_player.h"
 #include "sound/sound_effect.h"
-#include "screen_fixture.h"
-#include "shell_fixtures.h"
 
 namespace {
 

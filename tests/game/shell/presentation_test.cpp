@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "game/game_config.h"
+#include "game/level/game_config.h"
 #include "game/shell/config_files.h"
 #include "game/shell/game_main.h"
 #include "game/shell/presentation_pages.h"

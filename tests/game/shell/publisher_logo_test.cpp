@@ -8,7 +8,7 @@
 
 #include "foundation/image.h"
 #include "foundation/png_writer.h"
-#include "game/game_random.h"
+#include "game/level/game_random.h"
 #include "game/shell/publisher_logo.h"
 #include "platform/clock.h"
 #include "platform/messages.h"

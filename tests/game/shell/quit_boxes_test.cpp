@@ -1,9 +1,9 @@
 // The quit boxes of the main menu and of play, the message box and the pause routine.
 #include <gtest/gtest.h>
 
-#include "game/menu_texts.h"
-#include "game/play_records.h"
-#include "game/screen_metrics.h"
+#include "game/level/menu_texts.h"
+#include "game/level/play_records.h"
+#include "game/level/screen_metrics.h"
 #include "game/shell/end_screens.h"
 #include "game/shell/game_main.h"
 #include "game/shell/menu_widgets.h"
@@ -11,10 +11,10 @@
 #include "game/shell/shell_state.h"
 #include "game/shell/stage_running.h"
 #include "platform/win32.h"
+#include "play_shell_fixture.h"
 #include "renderer/render_context.h"
 #include "screens2d/image_font.h"
 #include "screens2d/input_state.h"
-#include "play_shell_fixture.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "game/game_config.h"
-#include "game/game_state.h"
-#include "game/level_sequence.h"
+#include "game/level/game_config.h"
+#include "game/level/game_state.h"
+#include "game/level/level_sequence.h"
 #include "game/shell/config_files.h"
 #include "game/shell/end_screens.h"
 #include "game/shell/game_main.h"
@@ -25,8 +25,8 @@
 #include "game/shell/window_input.h"
 #include "platform/clock.h"
 #include "platform/window.h"
-#include "screens2d/input_state.h"
 #include "screen_fixture.h"
+#include "screens2d/input_state.h"
 #include "shell_fixtures.h"
 
 namespace {

@@ -5,23 +5,23 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "game/game_config.h"
-#include "game/menu_frame.h"
-#include "game/menu_texts.h"
-#include "game/screen_metrics.h"
+#include "game/level/game_config.h"
+#include "game/level/menu_frame.h"
+#include "game/level/menu_texts.h"
+#include "game/level/screen_metrics.h"
 #include "game/shell/credits_screen.h"
 #include "game/shell/game_main.h"
 #include "game/shell/high_score_screen.h"
 #include "game/shell/high_scores.h"
-#include "game/shell/text_tables.h"
 #include "game/shell/menu_widgets.h"
 #include "game/shell/shell_state.h"
+#include "game/shell/text_tables.h"
 #include "game/shell/upper_case.h"
 #include "game/shell/user_folders.h"
 #include "renderer/render_context.h"
+#include "screen_fixture.h"
 #include "screens2d/image_font.h"
 #include "screens2d/input_state.h"
-#include "screen_fixture.h"
 #include "shell_fixtures.h"
 
 namespace {

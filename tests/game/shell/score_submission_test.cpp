@@ -20,7 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "game/game_state.h"
+#include "game/level/game_state.h"
 #include "game/shell/config_files.h"
 #include "game/shell/score_record.h"
 #include "loopback_server.h"

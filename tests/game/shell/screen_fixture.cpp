@@ -8,7 +8,7 @@
 
 #include "foundation/image.h"
 #include "foundation/png_writer.h"
-#include "game/game_config.h"
+#include "game/level/game_config.h"
 #include "game/shell/game_main.h"
 #include "game/shell/menu_widgets.h"
 #include "game/shell/program_entry.h"

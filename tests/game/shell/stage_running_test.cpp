@@ -5,12 +5,11 @@
 #include <vector>
 
 #include "foundation/image.h"
-#include "game/game_state.h"
-#include "game/level_code.h"
-#include "game/level_sequence.h"
-#include "game/play_effects.h"
-#include "game/game_state.h"
-#include "game/play_frame_state.h"
+#include "game/level/game_state.h"
+#include "game/level/level_code.h"
+#include "game/level/level_sequence.h"
+#include "game/play/play_effects.h"
+#include "game/play/play_frame_state.h"
 #include "game/shell/end_screens.h"
 #include "game/shell/game_main.h"
 #include "game/shell/high_scores.h"
@@ -18,9 +17,9 @@
 #include "game/shell/stage_running.h"
 #include "game/shell/user_folders.h"
 #include "platform/win32.h"
+#include "play_shell_fixture.h"
 #include "renderer/render_context.h"
 #include "screens2d/input_state.h"
-#include "play_shell_fixture.h"
 #include "shell_fixtures.h"
 
 namespace {

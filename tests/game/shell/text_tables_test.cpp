@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "game/menu_texts.h"
+#include "game/level/menu_texts.h"
 #include "game/shell/text_tables.h"
 #include "shell_fixtures.h"
 

@@ -10,9 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "game/game_config.h"
-#include "game/game_state.h"
-#include "game/menu_texts.h"
+#include "game/level/game_config.h"
+#include "game/level/game_state.h"
+#include "game/level/menu_texts.h"
 #include "game/shell/config_files.h"
 #include "game/shell/high_scores.h"
 #include "game/shell/text_tables.h"

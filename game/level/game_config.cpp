@@ -1,0 +1,4 @@
+#include "game/level/game_config.h"
+
+GameConfig g_Config = { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
+int g_SoundRunning = 0;

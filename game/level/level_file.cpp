@@ -1,0 +1,136 @@
+#include "game/level/level_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "game/level/brick_size.h"
+#include "platform/file_paths.h"
+#include "platform/saved_file.h"
+
+// Scratch grids of the renumbering: the type and value of every cell, column-major.
+static int g_ScratchTypes[GRID_CELLS];
+static int g_ScratchValues[GRID_CELLS];
+
+// The top-most, then left-most scratch cell holding a type; false when none is left.
+static bool FindFirstBrickCell(int* column, int* row)
+{
+    for (int r = 0; r < GRID_ROWS; ++r) {
+        for (int c = 0; c < GRID_COLUMNS; ++c) {
+            if (g_ScratchTypes[c * GRID_ROWS + r] != -1) {
+                *column = c;
+                *row = r;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+int RenumberBricks(LevelData* level, int readingMode)
+{
+    for (int i = 0; i < GRID_CELLS; ++i) {
+        BrickCell& cell = level->cells[i];
+        if (cell.idAndType == EMPTY_CELL) {
+            g_ScratchTypes[i] = -1;
+            g_ScratchValues[i] = 0;
+        } else {
+            g_ScratchTypes[i] = CellType(cell.idAndType);
+            g_ScratchValues[i] = readingMode ? (int)((uint32_t)cell.value & 0xFFFF) : cell.value;
+        }
+        cell.idAndType = EMPTY_CELL;
+        cell.value = 0;
+    }
+    int nextId = 1;
+    int column, row;
+    while (FindFirstBrickCell(&column, &row)) {
+        const int type = g_ScratchTypes[column * GRID_ROWS + row];
+        const int value = g_ScratchValues[column * GRID_ROWS + row];
+        const BrickSize size = BrickTypeSize(type, BRICK_SIZE_RENUMBER);
+        // The rectangle is cut at the grid's edges; it always holds the found cell, so the scan
+        // moves on with every brick.
+        const int columnEnd = std::min(column + size.widthCells, GRID_COLUMNS);
+        const int rowEnd = std::min(row + size.heightCells, GRID_ROWS);
+        const uint32_t idAndType = ((uint32_t)nextId & 0xFFFFFF) | ((uint32_t)type << 24);
+        for (int c = column; c < columnEnd; ++c) {
+            for (int r = row; r < rowEnd; ++r) {
+                const int i = c * GRID_ROWS + r;
+                g_ScratchTypes[i] = -1;
+                g_ScratchValues[i] = 0;
+                level->cells[i].idAndType = idAndType;
+                level->cells[i].value = value;
+            }
+        }
+        ++nextId;
+    }
+    return nextId;
+}
+
+const char* CheckLevelImage(const LevelData* level)
+{
+    for (int i = 0; i < GRID_CELLS; ++i) {
+        const uint32_t idAndType = level->cells[i].idAndType;
+        if (idAndType != EMPTY_CELL && CellType(idAndType) >= 64) return "brick type above 63";
+    }
+    if (level->generatorCount < 0 || level->generatorCount > LEVEL_GENERATORS) return "generator count outside 0..32";
+    for (int g = 0; g < level->generatorCount; ++g) {
+        const EnemyGenerator& generator = level->generators[g];
+        if (!std::isfinite(generator.x) || !std::isfinite(generator.y) || !std::isfinite(generator.dirX)
+            || !std::isfinite(generator.dirY)) {
+            return "generator number not finite";
+        }
+    }
+    return nullptr;
+}
+
+int LoadLevelFile(LevelData* level, FILE* file, const char* name)
+{
+    if (file == nullptr) return 0;
+    // The file is read whole into a copy first, so a refused file changes nothing.
+    std::unique_ptr<LevelData> copy(new LevelData);
+    const size_t got = fread(copy.get(), 1, sizeof(LevelData), file);
+    const bool longer = got == sizeof(LevelData) && fgetc(file) != EOF;
+    fclose(file);
+    const char* reason = nullptr;
+    if (got != sizeof(LevelData) || longer) {
+        reason = "not 39048 bytes";
+    } else {
+        reason = CheckLevelImage(copy.get());
+    }
+    if (reason != nullptr) {
+        fprintf(stderr, "level: %s refused: %s\n", name ? name : "level file", reason);
+        return 0;
+    }
+    memcpy(level, copy.get(), sizeof(LevelData));
+    return RenumberBricks(level, 1);
+}
+
+int SaveLevelFile(const char* path, LevelData* level)
+{
+    RenumberBricks(level, 0);
+    // Saved through a temporary file that is renamed over the target once complete and synced,
+    // so a failed or interrupted save leaves the former file whole.
+    char resolved[4096];
+    if (ResolveDataPath(path, resolved, sizeof resolved) < 0) {
+        fprintf(stderr, "level: cannot write %s\n", path);
+        return 0;
+    }
+    SavedFile save;
+    FILE* file = SavedFileBegin(&save, resolved);
+    if (file == nullptr) {
+        fprintf(stderr, "level: cannot create %s\n", path);
+        return 0;
+    }
+    if (fwrite(level, 1, sizeof(LevelData), file) != sizeof(LevelData)) {
+        SavedFileAbort(&save);
+        fprintf(stderr, "level: cannot write %s\n", path);
+        return 0;
+    }
+    if (SavedFileCommit(&save) != 1) {
+        fprintf(stderr, "level: cannot write %s\n", path);
+        return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,80 @@
+#include "game/level/level_sequence.h"
+
+#include <cstdio>
+
+#include "game/level/game_state.h"
+#include "platform/file_paths.h"
+
+char g_LevelFolder[LEVEL_FOLDER_SIZE] = "data/";
+int g_BonusLevelCount = 1;
+
+static bool IsBonusStage(int stage)
+{
+    return stage % 5 == 0 && stage > 4;
+}
+
+static bool IsRayStage(int stage)
+{
+    return stage % 8 == 0 && stage > 4;
+}
+
+int StageToLevelNumber(int stage)
+{
+    if (IsBonusStage(stage)) {
+        // A level set without a bonus count plays its one bonus level.
+        const int bonusLevels = g_BonusLevelCount < 1 ? 1 : g_BonusLevelCount;
+        return ~((stage / 5) % bonusLevels);
+    }
+    int number = 0;
+    for (int i = 0; i < stage; ++i) {
+        if (!IsBonusStage(i) && !IsRayStage(i)) ++number;
+    }
+    return number;
+}
+
+int GetRayLevelIndex()
+{
+    return IsRayStage(g_Stage) ? (g_Stage / 8) % 5 : -1;
+}
+
+int GetTurretLevelValue()
+{
+    return g_Stage % 16 == 0 && g_Stage > 4 ? (g_Stage / 16) * 20 : -1;
+}
+
+// 1 when g_LevelFolder + name opens for reading.
+static int LevelFileOpens(const char* name)
+{
+    char path[LEVEL_FOLDER_SIZE + LEVEL_FILE_NAME_SIZE];
+    snprintf(path, sizeof path, "%s%s", g_LevelFolder, name);
+    FILE* file = OpenDataFile(path, "rb");
+    if (file == nullptr) return 0;
+    fclose(file);
+    return 1;
+}
+
+int FindNormalLevelFile(int number, char* name)
+{
+    snprintf(name, LEVEL_FILE_NAME_SIZE, "niveau%d.niv", number);
+    if (LevelFileOpens(name)) return 1;
+    snprintf(name, LEVEL_FILE_NAME_SIZE, "level%d.niv", number);
+    return LevelFileOpens(name);
+}
+
+int FindBonusLevelFile(int index, char* name)
+{
+    snprintf(name, LEVEL_FILE_NAME_SIZE, "bonus%d.niv", index);
+    return LevelFileOpens(name);
+}
+
+int FindRayLevelFile(int index, char* name)
+{
+    snprintf(name, LEVEL_FILE_NAME_SIZE, "raylevel%d.niv", index % 5);
+    return LevelFileOpens(name);
+}
+
+int FindTurretLevelFile(char* name)
+{
+    snprintf(name, LEVEL_FILE_NAME_SIZE, "tourelles.niv");
+    return LevelFileOpens(name);
+}
