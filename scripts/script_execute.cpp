@@ -188,9 +188,11 @@ void MemoryBuiltin(CScriptFunction* f, const char* text) {
 
 // "M<op>:<target>(a,b,c)" and "N<op>:<target>(a,b,c)".
 void MethodBuiltin(CScriptFunction* f, const char* text) {
+  // A damaged action may end before its ':'; the search for '(' starts only inside the text.
+  if (text[1] == '\0' || text[2] != ':') return;
   const int op = (unsigned char)text[1] - 128;
   const char* const open = strchr(text + 3, '(');
-  if (text[2] != ':' || !open) return;
+  if (!open) return;
   const std::string target(text + 3, (size_t)(open - text - 3));
   std::string args[3];
   const int count = ActionArguments(text, args, 3, text[0] == 'N');
@@ -232,6 +234,7 @@ void MethodBuiltin(CScriptFunction* f, const char* text) {
 
 void CallStatement(CScriptFunction* f, const ScriptStatement& s) {
   const char* const text = s.text;
+  if (text[1] == '\0') return;
   const int number = ((unsigned char)text[1] - 128) * 127 + ((unsigned char)text[2] - 128);
   CScriptFunction* const callee = number >= 0 && number < SCRIPT_MAX_FUNCTIONS ? f->functionTable[number] : nullptr;
   if (!callee) return;
