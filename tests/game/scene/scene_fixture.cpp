@@ -136,20 +136,11 @@ bool g_ScenePrepared = false;
 // Whether LoadSceneBigFont filled g_FontBig.
 bool g_BigFontCut = false;
 
+// The boxes this fixture builds go the way the game's own are unloaded.
 void FreeBoxes()
 {
-    for (int type : { 1, 2 }) {
-        if (g_BrickBoxObjects[type] != nullptr) {
-            g_BrickBoxObjects[type]->Release();
-            delete g_BrickBoxObjects[type];
-            g_BrickBoxObjects[type] = nullptr;
-        }
-        if (g_BrickBoxMeshes[type] != nullptr) {
-            g_BrickBoxMeshes[type]->Free();
-            delete g_BrickBoxMeshes[type];
-            g_BrickBoxMeshes[type] = nullptr;
-        }
-    }
+    g_BrickBoxesBuilt = 1;
+    UnloadBrickTypes();
 }
 } // namespace
 
