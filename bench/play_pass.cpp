@@ -12,7 +12,6 @@
 
 #include "stage_one_player.h"
 #include "game/shell/program_entry.h"
-#include "game/shell/window_input.h"
 #include "platform/window.h"
 #include "tools/headless/headless_game.h"
 
@@ -31,11 +30,7 @@ bool StartGameOnce()
         return false;
     // The sound threads and the device end with the game, before the program's statics go. The
     // program ends as when its window is closed: nobody is left to click the closing page away.
-    atexit([] {
-        g_ExitCode = 1;
-        g_QuitRequested = 1;
-        GameShutdown();
-    });
+    atexit(EndGameHeadless);
     started = 1;
     return true;
 }

@@ -48,10 +48,7 @@ bool StartGameOnce()
         started = EnterGameFolder(RUVEX_DATA_DIR) && OpenMainWindow(nullptr, SW_SHOWNORMAL) == 1 && GameStartup() == 1 ? 1 : 0;
         // The sound threads and the device end with the game, before the program's statics go.
         if (started)
-            atexit([] {
-                g_ExitCode = 1;
-                GameShutdown();
-            });
+            atexit(EndGameHeadless);
     }
     return started == 1;
 }

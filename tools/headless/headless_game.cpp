@@ -8,6 +8,8 @@
 
 #include "game/shell/game_main.h"
 #include "game/shell/program_entry.h"
+#include "game/shell/shell_state.h"
+#include "game/shell/window_input.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/window.h"
@@ -72,4 +74,11 @@ bool StartGameHeadless(int width, int height)
     if (!started)
         fprintf(stderr, "headless game: the shell did not start\n");
     return started;
+}
+
+void EndGameHeadless()
+{
+    g_ExitCode = 1;
+    g_QuitRequested = 1;
+    GameShutdown();
 }

@@ -27,3 +27,7 @@ int64_t SteppingClockCount();
 // held and the stepping clock; then the manual clock (1,000,000 counts a second) holds still
 // where the stepping clock stopped. False with one line on stderr when the game did not start.
 bool StartGameHeadless(int width, int height);
+
+// Ends the game as closing its window does: the quit request ends the closing page, which would
+// otherwise wait for a click that no program here gives, then the shell shuts down and saves.
+void EndGameHeadless();
