@@ -1,6 +1,7 @@
 # Writes the table that tools/check_layers.py checks the includes against: for each library, its
 # folder and the folders of the libraries it lists; for each program, the folders of its sources
-# and the folders of every library it links, directly or through them.
+# and the folders of every library it links, directly or through them. Each line also carries the
+# target's include folders, which the check resolves the includes against as the compiler does.
 
 # The folder of each subsystem library, keyed by target name (ruvex_subsystem records them).
 function(ruvex_layer_folders_of libraries out)
@@ -46,7 +47,10 @@ function(ruvex_collect_targets directory out)
 endfunction()
 
 # One line per target: kind, target, its source folders (relative to the repository, ','-joined),
-# the library folders it may include. Libraries may include what they list; programs what they link.
+# the library folders it may include, and its include folders as the compiler gets them (absolute,
+# its own and those its links pass on). Libraries may include what they list; programs what they
+# link. The include folders are known once the targets are complete, so the table is written when
+# the build files are generated.
 # The folders named after LINK_EVERY_LIBRARY (benchmarks and fuzz targets link every library) are
 # listed as such when this build does not make their programs.
 function(ruvex_write_layer_map output)
@@ -85,14 +89,15 @@ function(ruvex_write_layer_map output)
     endif()
     string(JOIN "," folders_text ${folders})
     string(JOIN "," allowed_text ${allowed})
-    string(APPEND lines "${kind}\t${target}\t${folders_text}\t${allowed_text}\n")
+    set(include_folders "$<JOIN:$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>,,>")
+    string(APPEND lines "${kind}\t${target}\t${folders_text}\t${allowed_text}\t${include_folders}\n")
   endforeach()
   ruvex_layer_folders_of("${RUVEX_LIBRARIES}" every_library)
   string(JOIN "," every_library_text ${every_library})
   foreach(folder IN LISTS MAP_LINK_EVERY_LIBRARY)
     if(NOT folder IN_LIST program_folders)
-      string(APPEND lines "program\t(${folder})\t${folder}\t${every_library_text}\n")
+      string(APPEND lines "program\t(${folder})\t${folder}\t${every_library_text}\t\n")
     endif()
   endforeach()
-  file(WRITE ${output} "${lines}")
+  file(GENERATE OUTPUT ${output} CONTENT "${lines}")
 endfunction()
