@@ -3,12 +3,22 @@
 #include "platform/saved_file.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 bool s_Sync = true;
+
+// A name taken at the temporary's place (a leftover of a process that had the same id, or a
+// planted link) is passed over for the next count, a few times at most.
+constexpr int TEMPORARY_NAME_TRIES = 8;
 
 // Two saves of one file, by two running copies of the program or two threads of one, never
 // share a temporary file: its name holds the process id and a count of this process's saves.
@@ -18,16 +28,55 @@ std::string TemporaryName(const std::string& path)
     return path + "." + std::to_string((long)getpid()) + "-" + std::to_string(++s_Saves) + ".tmp";
 }
 
-// The rename is an entry of the folder: syncing the folder puts it on the disk.
+// Reads the decimal digits of text[begin, end) into *value; false when there are none, another
+// character or more than nine of them.
+bool ReadDigits(const std::string& text, size_t begin, size_t end, long* value)
+{
+    if (begin >= end || end - begin > 9)
+        return false;
+    *value = 0;
+    for (size_t i = begin; i < end; i++) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        *value = *value * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
+// Splits "<target>.<pid>-<n>.tmp" into the target's name and the process id.
+bool ParseTemporaryName(const std::string& name, std::string* target, long* pid)
+{
+    static const std::string suffix = ".tmp";
+    if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const size_t countEnd = name.size() - suffix.size();
+    const size_t dash = name.rfind('-', countEnd);
+    if (dash == std::string::npos || dash == 0)
+        return false;
+    const size_t dot = name.rfind('.', dash - 1);
+    long count = 0;
+    if (dot == std::string::npos || dot == 0 || !ReadDigits(name, dash + 1, countEnd, &count) ||
+        !ReadDigits(name, dot + 1, dash, pid) || *pid <= 0)
+        return false;
+    *target = name.substr(0, dot);
+    return true;
+}
+
+// A process that exists, ours or another user's (which refuses the signal).
+bool ProcessRuns(long pid) { return kill((pid_t)pid, 0) == 0 || errno == EPERM; }
+
+// The rename is an entry of the folder: syncing the folder puts it on the disk. A failure leaves
+// the save in place (the file itself is synced) and is reported.
 void SyncFolderOf(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0)
-        return;
-    fsync(descriptor);
-    close(descriptor);
+    if (descriptor < 0 || fsync(descriptor) != 0)
+        fprintf(stderr, "saved file: %s is saved, but its folder could not be synced: %s\n", path.c_str(),
+            strerror(errno));
+    if (descriptor >= 0)
+        close(descriptor);
 }
 
 } // namespace
@@ -35,10 +84,27 @@ void SyncFolderOf(const std::string& path)
 FILE* SavedFileBegin(SavedFile* save, const char* path)
 {
     save->path = path;
-    save->tempPath = TemporaryName(save->path);
-    const int descriptor = open(save->tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    save->file = descriptor < 0 ? nullptr : fdopen(descriptor, "wb");
-    if (descriptor >= 0 && !save->file) {
+    save->file = nullptr;
+    // The replaced file keeps its permissions: the temporary is created with them (never more
+    // open than the file it replaces) and set to them exactly past the umask. A new file gets
+    // what fopen gives.
+    struct stat target;
+    const bool replaces = stat(path, &target) == 0 && S_ISREG(target.st_mode);
+    const mode_t mode = replaces ? (target.st_mode & 0777) : 0666;
+    // O_EXCL: whatever is already at the temporary's name, a link included, is never opened.
+    int descriptor = -1;
+    for (int attempt = 0; attempt < TEMPORARY_NAME_TRIES && descriptor < 0; attempt++) {
+        save->tempPath = TemporaryName(save->path);
+        descriptor = open(save->tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (descriptor < 0 && errno != EEXIST)
+            break;
+    }
+    if (descriptor < 0)
+        return nullptr;
+    if (replaces)
+        fchmod(descriptor, mode);
+    save->file = fdopen(descriptor, "wb");
+    if (!save->file) {
         close(descriptor);
         remove(save->tempPath.c_str());
     }
@@ -72,3 +138,29 @@ void SavedFileAbort(SavedFile* save)
 }
 
 void SetSavedFileSync(int on) { s_Sync = on != 0; }
+
+int RemoveStaleSaveTemporaries(const std::string& folder, std::initializer_list<const char*> targetPatterns)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    int removed = 0;
+    while (const dirent* entry = readdir(dir)) {
+        std::string target;
+        long pid = 0;
+        if (!ParseTemporaryName(entry->d_name, &target, &pid))
+            continue;
+        bool matches = false;
+        for (const char* pattern : targetPatterns)
+            matches = matches || fnmatch(pattern, target.c_str(), FNM_CASEFOLD) == 0;
+        const std::string path = prefix + entry->d_name;
+        struct stat status;
+        if (!matches || lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || ProcessRuns(pid))
+            continue;
+        if (unlink(path.c_str()) == 0)
+            removed++;
+    }
+    closedir(dir);
+    return removed;
+}

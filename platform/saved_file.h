@@ -2,10 +2,12 @@
 // one, and a machine that stops right after keeps the new one: the bytes go to a temporary file
 // beside the target whose name is unique to the process, which is flushed to the disk and
 // renamed over the target; then the folder itself is flushed, so the rename is on the disk too.
-// Every file the program saves goes through these three calls.
+// Every file the program saves goes through these three calls. A file that is replaced keeps its
+// permission bits.
 #pragma once
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 struct SavedFile {
@@ -14,14 +16,22 @@ struct SavedFile {
     std::string tempPath;
 };
 
-// Opens the temporary file for writing (binary); null when it cannot be created.
+// Opens the temporary file "<path>.<process id>-<count>.tmp" for writing (binary), created new:
+// null when it cannot be.
 FILE* SavedFileBegin(SavedFile* save, const char* path);
 // Flushes, syncs and closes the temporary file, renames it over the target and syncs the
-// folder. Returns 1 on success; on failure the temporary file is removed, the target is left as
-// it was and 0 returned.
+// folder (a folder that cannot be synced is reported in one line; the save stands). Returns 1
+// on success; on failure the temporary file is removed, the target is left as it was and 0
+// returned.
 int SavedFileCommit(SavedFile* save);
 // Drops the temporary file and leaves the target as it was.
 void SavedFileAbort(SavedFile* save);
 // 0: commits skip the two syncs, for a tool whose files are remade whole when lost (the data
 // set generator); 1 (the default): they sync.
 void SetSavedFileSync(int on);
+
+// Removes from `folder` the temporary files that saves of a process no longer running left
+// behind: names "<target>.<pid>-<count>.tmp" whose target matches one of the wildcard patterns
+// (any letter case) and that are plain files. Temporaries of running processes and every other
+// name stay. Returns how many were removed.
+int RemoveStaleSaveTemporaries(const std::string& folder, std::initializer_list<const char*> targetPatterns);

@@ -35,7 +35,6 @@ const char* const BALLS_SCRIPT = "data/scripts/ballesetmissiles.txt";
 const char* const PADDLE_SCRIPT = "data/scripts/spriteraquette.txt";
 const char* const BRICKS_SCRIPT = "data/scripts/briques.txt";
 const char* const PICTURE_FOLDER = "data/gfx/divers/";
-const char* const SCRIPT_FOLDER = "data/scripts/";
 
 // The right column: each sheet's rows of entries start at y 10, 20 pixels apart, above its
 // picture button (balls at 190, paddle at 230).
@@ -183,7 +182,7 @@ void ListBox()
         LoadPicture(g_SpritePicture);
     } else {
         char path[512];
-        snprintf(path, sizeof path, "%s%s", SCRIPT_FOLDER, name);
+        snprintf(path, sizeof path, "%s%s", SPRITE_SCRIPT_FOLDER, name);
         ReadSpriteScript(path, g_SpriteWorkBoxes, SPRITE_WORK_BOXES, g_SpritePicture, sizeof g_SpritePicture);
         LoadPicture(g_SpritePicture);
         ShownFileName(name, g_SpriteScriptName, sizeof g_SpriteScriptName);
@@ -207,7 +206,7 @@ void NameField()
     } else {
         snprintf(g_SpriteScriptName, sizeof g_SpriteScriptName, "%s", g_EditorFileName);
         char path[512];
-        snprintf(path, sizeof path, "%s%s.txt", SCRIPT_FOLDER, g_SpriteScriptName);
+        snprintf(path, sizeof path, "%s%s.txt", SPRITE_SCRIPT_FOLDER, g_SpriteScriptName);
         WriteSpriteScript(path);
     }
     s_Mode = MODE_NONE;
@@ -326,7 +325,7 @@ void ListPictures()
 
 void ListScripts()
 {
-    ListFiles(SCRIPT_FOLDER, "*.txt");
+    ListFiles(SPRITE_SCRIPT_FOLDER, "*.txt");
 }
 
 void ReadSheetScripts()

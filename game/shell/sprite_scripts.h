@@ -11,6 +11,9 @@ struct SpriteBox {
 
 constexpr int SPRITE_PICTURE_SIZE = 512;
 
+// The folder, under the start folder, that the sprite-box tool lists and saves scripts in.
+constexpr const char* SPRITE_SCRIPT_FOLDER = "data/scripts/";
+
 // Reads the boxes BOX:0 .. BOX:count-1 of a script into `boxes` (the rest cleared, out-of-range
 // indices dropped) and its picture name into `picture`. False when the file does not open.
 bool ReadSpriteScript(const char* path, SpriteBox* boxes, int count, char* picture, int pictureSize);

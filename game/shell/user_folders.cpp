@@ -8,8 +8,10 @@
 
 #include "game/shell/config_files.h"
 #include "game/shell/high_scores.h"
+#include "game/shell/sprite_scripts.h"
 #include "platform/directories.h"
 #include "platform/ini_files.h"
+#include "platform/saved_file.h"
 
 char g_StartDirectory[USER_PATH_SIZE];
 char g_DataFolder[USER_PATH_SIZE];
@@ -97,6 +99,18 @@ static void MakeFolders(const std::string& path)
     }
 }
 
+// A save killed half-way leaves its temporary file beside the file it was to replace: those of
+// the program's own saves whose process is gone are removed at start. Only the folders the
+// program saves into are looked at, for the names it saves there.
+static void RemoveStaleTemporaries()
+{
+    RemoveStaleSaveTemporaries(g_SavesFolder, { "config.txt", "config2.txt", "highscores.dat" });
+    for (const char* folder : g_PersonalFolders)
+        RemoveStaleSaveTemporaries(folder, { "*.niv" });
+    RemoveStaleSaveTemporaries(g_CapturesFolder, { "screenshot*.tga" });
+    RemoveStaleSaveTemporaries(std::string(g_StartDirectory) + "/" + SPRITE_SCRIPT_FOLDER, { "*.txt" });
+}
+
 void SetUpUserFolders()
 {
     if (!_getcwd(g_StartDirectory, sizeof(g_StartDirectory)))
@@ -148,6 +162,7 @@ void SetUpUserFolders()
         _mkdir(folder.c_str());
         CopyPath(g_PersonalFolders[i], folder + "/");
     }
+    RemoveStaleTemporaries();
 
     // First run: default settings. Scores and the player file are only created when missing, so
     // a lost config.txt never wipes them.

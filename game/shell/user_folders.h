@@ -13,8 +13,9 @@ extern char g_PersonalFolders[3][USER_PATH_SIZE];
 extern char g_ConfigPath[USER_PATH_SIZE];
 extern char g_HighScoresPath[USER_PATH_SIZE];
 
-// Reads repertoire.ini, creates whatever of the tree is missing and fills the folder paths. On a
-// first run (no config.txt) it writes the default settings, and the default scores and player
+// Reads repertoire.ini, creates whatever of the tree is missing and fills the folder paths, and
+// removes the temporary files that saves of ended processes left beside the player's files. On
+// a first run (no config.txt) it writes the default settings, and the default scores and player
 // file when those do not exist yet.
 void SetUpUserFolders();
 

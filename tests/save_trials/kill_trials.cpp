@@ -3,8 +3,9 @@
 // own routines, alternating two versions, and is killed at a moment spread over the time one
 // save of the chosen file takes (from its start to half as long again after). After each kill
 // every file must be the one version or the other, byte for byte (never empty, cut or mixed),
-// the game's loaders must read each back without a word on stderr, and, given a build folder,
-// the program itself must start on those files and end cleanly.
+// the next start must remove the temporary file the kill left, the game's loaders must read
+// each back without a word on stderr, and, given a build folder, the program itself must start
+// on those files and end cleanly.
 //
 // Usage: save_kill_trials FOLDER KILLS [BUILD_FOLDER [SECONDS]]
 //   FOLDER        an empty folder for the trial's user files (it becomes $XDG_DATA_HOME)
@@ -19,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <string>
@@ -35,28 +35,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Temporary files killed saves left beside the trial's files, counted by file and removed.
-void RemoveLeftTemporaries(int counts[SAVE_KIND_COUNT])
-{
-    for (int k = 0; k < SAVE_KIND_COUNT; k++) {
-        const std::string path = g_SaveKinds[k].path();
-        const size_t slash = path.find_last_of('/');
-        const std::string folder = path.substr(0, slash + 1), prefix = path.substr(slash + 1) + ".";
-        DIR* dir = opendir(folder.c_str());
-        if (!dir)
-            continue;
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name.compare(0, prefix.size(), prefix) == 0 && name.size() > 4 &&
-                name.compare(name.size() - 4, 4, ".tmp") == 0) {
-                remove((folder + name).c_str());
-                counts[k]++;
-            }
-        }
-        closedir(dir);
-    }
-}
 
 // Runs fn in a child process with stderr sent to errPath; its exit status.
 template <typename F> int RunInChild(const std::string& errPath, F fn)
@@ -210,7 +188,8 @@ int main(int argc, char** argv)
         waitpid(child, nullptr, 0);
         close(marks[0]);
 
-        RemoveLeftTemporaries(duringSave);
+        for (int k = 0; k < SAVE_KIND_COUNT; k++)
+            duringSave[k] += LeftTemporaries(g_SaveKinds[k]);
         std::string problem;
         for (int k = 0; k < SAVE_KIND_COUNT; k++) {
             const std::string now = ReadWholeFile(g_SaveKinds[k].path());
@@ -220,7 +199,10 @@ int main(int argc, char** argv)
             if (k == target)
                 (now == before[k] ? oldVersion : newVersion)[k]++;
         }
+        // A start of the program sets up the user folders, which removes the killed save's
+        // temporary file, then reads the files.
         const int loaded = RunInChild(errPath, [] {
+            SetUpUserFolders();
             for (int k = 0; k < SAVE_KIND_COUNT; k++) {
                 if (!g_SaveKinds[k].loads())
                     return 10 + k;
@@ -230,6 +212,10 @@ int main(int argc, char** argv)
         const std::string loaderErr = ReadWholeFile(errPath);
         if (loaded != 0 || !loaderErr.empty())
             problem += " the loaders refused a file (status " + std::to_string(loaded) + "): " + loaderErr;
+        for (int k = 0; k < SAVE_KIND_COUNT; k++) {
+            if (LeftTemporaries(g_SaveKinds[k]) != 0)
+                problem += std::string(" a temporary file of ") + g_SaveKinds[k].name + " was left after a start;";
+        }
         std::string why;
         if (!build.empty() && !ProgramStartsAndEndsCleanly(build, home, programSeconds, errPath, &why))
             problem += " " + why;
@@ -246,7 +232,7 @@ int main(int argc, char** argv)
     }
 
     printf("%d kills; per file: kills aimed at its save / kills that fell inside one of its saves (a temporary\n"
-           "file was left, then removed) / aimed kills that left the old version / the new version\n",
+           "file was left, which the next start removed) / aimed kills that left the old version / the new version\n",
         kills);
     for (int k = 0; k < SAVE_KIND_COUNT; k++)
         printf("  %-15s %4d %4d %4d %4d\n", g_SaveKinds[k].name,

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <memory>
+#include <sys/stat.h>
 
 #include "game/level/game_config.h"
 #include "game/level/level_file.h"
@@ -112,7 +114,10 @@ bool LoadLevel()
     return false;
 }
 
-std::string SpritePath() { return std::string(g_DataFolder) + "trial_sprites.txt"; }
+// Where the sprite-box tool saves its scripts.
+std::string SpriteFolder() { return std::string(g_StartDirectory) + "/" + SPRITE_SCRIPT_FOLDER; }
+
+std::string SpritePath() { return SpriteFolder() + "trial_sprites.txt"; }
 
 void SpriteBoxes(int version, SpriteBox* boxes)
 {
@@ -156,8 +161,29 @@ const SaveKind g_SaveKinds[SAVE_KIND_COUNT] = {
 void PrepareSaveKinds()
 {
     SetUpUserFolders();
+    mkdir((std::string(g_StartDirectory) + "/data").c_str(), 0755);
+    mkdir(SpriteFolder().c_str(), 0755);
     for (const SaveKind& kind : g_SaveKinds)
         kind.save(0);
+}
+
+int LeftTemporaries(const SaveKind& kind)
+{
+    const std::string path = kind.path();
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = path.substr(0, slash + 1), prefix = path.substr(slash + 1) + ".";
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    int count = 0;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) == 0 && name.size() > prefix.size() + 4 &&
+            name.compare(name.size() - 4, 4, ".tmp") == 0)
+            count++;
+    }
+    closedir(dir);
+    return count;
 }
 
 std::string ReadWholeFile(const std::string& path)

@@ -8,7 +8,8 @@ constexpr int SAVE_KIND_COUNT = 5;
 
 struct SaveKind {
     const char* name;
-    // Where the trial's file lies (under the user folders set up by PrepareSaveKinds).
+    // Where the trial's file lies: where the game saves such a file (under the user folders set
+    // up by PrepareSaveKinds, or the sprite scripts' folder under the start folder).
     std::string (*path)();
     // Saves version 0 or 1 through the game's routine.
     void (*save)(int version);
@@ -22,5 +23,7 @@ extern const SaveKind g_SaveKinds[SAVE_KIND_COUNT];
 // Sets up the user folders as the program does (under $XDG_DATA_HOME, which the caller sets) and
 // saves version 0 of every file.
 void PrepareSaveKinds();
+// How many temporary files of saves ("<file>.<...>.tmp") lie beside the kind's file.
+int LeftTemporaries(const SaveKind& kind);
 // The bytes of a file; empty when it cannot be read.
 std::string ReadWholeFile(const std::string& path);

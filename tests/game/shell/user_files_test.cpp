@@ -297,6 +297,43 @@ TEST(HighScores, DamagedEntriesBecomeDefaults)
     }
 }
 
+// Temporary files of saves left beside the player's files by a process that has ended are
+// removed at start; one of a running process, and every other file, stays.
+TEST(UserFolders, StartRemovesTemporariesOfKilledSaves)
+{
+    FreshStart("stale", "[Path]\nGamePath=u\n");
+    SetUpUserFolders();
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    waitpid(ended, nullptr, 0);
+    const std::string dead = "." + std::to_string(ended) + "-1.tmp";
+    const std::string live = "." + std::to_string(getpid()) + "-1.tmp";
+    const std::string saves = g_SavesFolder, sprites = Cwd() + "/data/scripts/";
+    const struct {
+        std::string path;
+        bool removed;
+    } files[] = {
+        { saves + "config.txt" + dead, true },
+        { saves + "config2.txt" + dead, true },
+        { saves + "highscores.dat" + dead, true },
+        { std::string(g_PersonalFolders[2]) + "my level.niv" + dead, true },
+        { std::string(g_CapturesFolder) + "screenshot0003.tga" + dead, true },
+        { sprites + "balls.txt" + dead, true },
+        { saves + "config.txt" + live, false },
+        { saves + "notes.txt" + dead, false },
+        { saves + "config.txt" + dead + ".keep", false },
+        { std::string(g_CapturesFolder) + "config.txt" + dead, false },
+        { std::string(g_DataFolder) + "my level.niv" + dead, false },
+        { Cwd() + "/data/textes0.txt" + dead, false },
+    };
+    for (const auto& file : files)
+        WriteTextFile(file.path, "x");
+    SetUpUserFolders();
+    for (const auto& file : files)
+        EXPECT_EQ(access(file.path.c_str(), F_OK) != 0, file.removed) << file.path;
+}
+
 // The two versions of every file the trials save.
 void ExpectedVersions(std::string expected[SAVE_KIND_COUNT][2])
 {
@@ -345,6 +382,10 @@ TEST(SavedFiles, KillDuringSavesLeavesOldOrNew)
         waitpid(child, nullptr, 0);
         ExpectWholeFiles(expected, "after kill " + std::to_string(round));
     }
+    // The next start removes the temporary files the killed saves left.
+    SetUpUserFolders();
+    for (const SaveKind& kind : g_SaveKinds)
+        EXPECT_EQ(LeftTemporaries(kind), 0) << kind.name;
 }
 
 // Two running copies of the program saving the same files at once never share a temporary file:

@@ -1,0 +1,176 @@
+#include "platform/saved_file.h"
+
+#include <csignal>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+void WriteTextTo(const std::string& path, const std::string& text)
+{
+    FILE* file = fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    fputs(text.c_str(), file);
+    fclose(file);
+}
+
+std::string TextOf(const std::string& path)
+{
+    std::string text;
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file)
+        return "<missing>";
+    for (int c; (c = fgetc(file)) != EOF;)
+        text += (char)c;
+    fclose(file);
+    return text;
+}
+
+bool Save(const std::string& path, const std::string& text)
+{
+    SavedFile save;
+    FILE* file = SavedFileBegin(&save, path.c_str());
+    if (!file)
+        return false;
+    fputs(text.c_str(), file);
+    return SavedFileCommit(&save) == 1;
+}
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// A child process that waits until the end of the test.
+struct LiveChild {
+    pid_t pid = fork();
+    LiveChild()
+    {
+        if (pid == 0) {
+            pause();
+            _exit(0);
+        }
+    }
+    ~LiveChild()
+    {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+};
+
+// The id of a process that has ended and been reaped.
+pid_t EndedProcess()
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+std::string Temporary(const std::string& target, long pid, const std::string& count = "1")
+{
+    return target + "." + std::to_string(pid) + "-" + count + ".tmp";
+}
+
+} // namespace
+
+TEST(SavedFile, AReplacedFileKeepsItsPermissionsAndANewOneGetsTheUmasks)
+{
+    mkdir("modes", 0755);
+    const mode_t oldMask = umask(022);
+    for (const mode_t mode : { 0600, 0640, 0666, 0444 }) {
+        const std::string path = "modes/kept" + std::to_string(mode);
+        WriteTextTo(path, "old");
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        ASSERT_TRUE(Save(path, "new")) << std::oct << mode;
+        EXPECT_EQ(TextOf(path), "new");
+        EXPECT_EQ(ModeOf(path), mode) << std::oct << mode;
+    }
+    for (const mode_t mask : { 022, 077 }) {
+        umask(mask);
+        const std::string path = "modes/new" + std::to_string(mask);
+        ASSERT_TRUE(Save(path, "new"));
+        EXPECT_EQ(ModeOf(path), 0666 & ~mask) << std::oct << mask;
+    }
+    umask(oldMask);
+}
+
+// A file or a link already at the temporary's name is never opened: the save takes the next
+// name and leaves it, and what a link points at, as they were.
+TEST(SavedFile, TheTemporaryIsAlwaysANewFile)
+{
+    mkdir("exclusive", 0755);
+    const std::string target = "exclusive/config.txt", victim = "exclusive/victim.txt";
+    WriteTextTo(target, "old");
+    WriteTextTo(victim, "victim");
+    SavedFile probe;
+    ASSERT_NE(SavedFileBegin(&probe, target.c_str()), nullptr);
+    const std::string probeName = probe.tempPath;
+    SavedFileAbort(&probe);
+    const size_t dash = probeName.rfind('-');
+    const int next = std::stoi(probeName.substr(dash + 1));
+    const std::string link = Temporary(target, getpid(), std::to_string(next + 1));
+    const std::string planted = Temporary(target, getpid(), std::to_string(next + 2));
+    ASSERT_EQ(symlink("victim.txt", link.c_str()), 0);
+    WriteTextTo(planted, "planted");
+
+    ASSERT_TRUE(Save(target, "new"));
+    EXPECT_EQ(TextOf(target), "new");
+    struct stat status;
+    ASSERT_EQ(lstat(target.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode)) << "the target became a link";
+    EXPECT_EQ(TextOf(victim), "victim") << "the save wrote through the planted link";
+    EXPECT_EQ(TextOf(planted), "planted");
+    ASSERT_EQ(lstat(link.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+}
+
+// Only "<name>.<pid>-<count>.tmp" of a listed name whose process is gone is removed.
+TEST(SavedFile, StaleTemporariesOfEndedProcessesAreRemoved)
+{
+    mkdir("stale", 0755);
+    const pid_t ended = EndedProcess();
+    const LiveChild child;
+    const pid_t alive = child.pid;
+    ASSERT_GT(alive, 0);
+    const struct {
+        std::string name;
+        bool removed;
+    } files[] = {
+        { Temporary("config.txt", ended), true },
+        { Temporary("config.txt", ended, "12"), true },
+        { Temporary("HighScores.DAT", ended), true },
+        { Temporary("level one.niv", ended), true },
+        { Temporary("config.txt", getpid()), false },
+        { Temporary("config.txt", alive), false },
+        { Temporary("notes.txt", ended), false },
+        { Temporary("config.txt.bak", ended), false },
+        { "config.txt." + std::to_string(ended) + ".tmp", false },
+        { "config.txt." + std::to_string(ended) + "-x.tmp", false },
+        { "config.txt." + std::to_string(ended) + "-1.tmp.old", false },
+        { "config.txt.0-1.tmp", false },
+        { "config.txt.-1.tmp", false },
+        { "." + std::to_string(ended) + "-1.tmp", false },
+        { "config.txt", false },
+    };
+    for (const auto& file : files)
+        WriteTextTo("stale/" + file.name, "x");
+    const std::string folderName = Temporary("config.txt", ended, "2");
+    const std::string linkName = Temporary("config.txt", ended, "3");
+    ASSERT_EQ(mkdir(("stale/" + folderName).c_str(), 0755), 0);
+    ASSERT_EQ(symlink("config.txt", ("stale/" + linkName).c_str()), 0);
+
+    EXPECT_EQ(RemoveStaleSaveTemporaries("stale", { "config.txt", "highscores.dat", "*.niv" }), 4);
+    for (const auto& file : files)
+        EXPECT_EQ(access(("stale/" + file.name).c_str(), F_OK) != 0, file.removed) << file.name;
+    EXPECT_EQ(access(("stale/" + folderName).c_str(), F_OK), 0) << "a folder is left";
+    struct stat status;
+    EXPECT_EQ(lstat(("stale/" + linkName).c_str(), &status), 0) << "a link is left";
+    EXPECT_EQ(RemoveStaleSaveTemporaries("no_such_folder", { "*" }), 0);
+}
