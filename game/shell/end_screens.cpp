@@ -47,12 +47,16 @@ const int LINE_SUBMITTED = 94;
 // Level sets whose scores may go online (only set 0 is actually sent).
 const int LAST_SUBMITTED_SET = 2;
 
+// Whether this end screen handed its record to the sender.
+bool s_SubmissionStarted = false;
+
 bool SoundCardOn() { return g_Config.soundCard == 1 && g_SoundRunning; }
 
 void QualifyScore()
 {
     g_ScoreSubmitted = 0;
     g_ScoreSent = 0;
+    s_SubmissionStarted = false;
     if (InsertHighScore() >= 0) {
         g_ScoreQualified = 1;
     }
@@ -66,10 +70,10 @@ void DrawScoreLine(float y)
     g_FontBig.DrawTextCentered((float)(g_RenderContext.width / 2), y, line, g_UiScaleX, 1, 1, 1);
 }
 
-// Hands the record to the sender (level set 0 only); the "sent" line shows only when it went.
+// Hands the record to the sender (level set 0 only); its worker reports later whether it went.
 void SendScore()
 {
-    g_ScoreSent = g_LevelSetIndex == 0 && StartScoreSubmission() ? 1 : 0;
+    s_SubmissionStarted = g_LevelSetIndex == 0 && StartScoreSubmission();
     g_ScoreSubmitted = 1;
 }
 
@@ -96,8 +100,12 @@ void Submission()
     }
 }
 
+// The "sent" line shows from the first frame after the worker reported every byte gone; a send
+// that failed or has not ended shows nothing.
 void DrawSubmittedLine()
 {
+    if (s_SubmissionStarted && !g_ScoreSent && LatestScoreSubmissionState() == SCORE_SEND_SENT)
+        g_ScoreSent = 1;
     if (g_ScoreSent)
         DrawMenuLabel(MenuText(LINE_SUBMITTED), g_RenderContext.height - 40.0f * g_UiScaleX);
 }

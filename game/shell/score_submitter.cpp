@@ -30,6 +30,10 @@ using Clock = std::chrono::steady_clock;
 // The socket layer's time-outs are settings of the whole layer: one sender at a time.
 std::mutex s_NetworkLock;
 std::atomic<int> s_Completed { 0 };
+// The submission last asked for and its state, in one value (ticket * 4 + state) so that a
+// worker settles its own submission only, never one started after it.
+std::atomic<long long> s_Latest { SCORE_SEND_NONE };
+long long s_LastTicket = 0;
 std::vector<HANDLE> s_Workers;
 // When the last worker started must have ended.
 Clock::time_point s_LastDeadline;
@@ -48,7 +52,10 @@ struct PendingRecord {
     std::string text;
     int port;
     Clock::time_point deadline;
+    long long ticket = 0;
 };
+
+long long TicketState(long long ticket, ScoreSendState state) { return ticket * 4 + state; }
 
 bool UsableAddress(ULONG address) { return address != 0 && address != INADDR_NONE; }
 
@@ -116,13 +123,15 @@ SOCKET ConnectWithPort(int port, const char* name)
 }
 
 // Sends the record, done by its deadline: when there is an address to fall back on, the host
-// gets half the time.
+// gets half the time. A record that did not go out in full gets one stderr line.
 bool SendRecord(const PendingRecord& record)
 {
     std::lock_guard<std::mutex> hold(s_NetworkLock);
     WSADATA data;
-    if (WSAStartup(MAKEWORD(1, 1), &data) != 0)
+    if (WSAStartup(MAKEWORD(1, 1), &data) != 0) {
+        fprintf(stderr, "score server: the network could not be started; score not sent\n");
         return false;
+    }
     const Clock::time_point hostDeadline =
         record.address.empty() ? record.deadline : Clock::now() + (record.deadline - Clock::now()) / 2;
     SOCKET s = ConnectBefore(record.port, record.host.c_str(), hostDeadline);
@@ -137,6 +146,9 @@ bool SendRecord(const PendingRecord& record)
             free(wire);
         }
         closesocket(s);
+        if (!sent)
+            fprintf(stderr, "score server: the record did not go out in full to %s; score not sent\n",
+                record.host.c_str());
     } else {
         fprintf(stderr, "score server: no connection to %s; score not sent\n", record.host.c_str());
     }
@@ -150,8 +162,11 @@ bool SendRecord(const PendingRecord& record)
 DWORD SubmissionWorker(LPVOID parameter)
 {
     PendingRecord* const record = static_cast<PendingRecord*>(parameter);
-    if (SendRecord(*record))
+    const bool sent = SendRecord(*record);
+    if (sent)
         s_Completed++;
+    long long pending = TicketState(record->ticket, SCORE_SEND_PENDING);
+    s_Latest.compare_exchange_strong(pending, TicketState(record->ticket, sent ? SCORE_SEND_SENT : SCORE_SEND_FAILED));
     delete record;
     return 0;
 }
@@ -252,16 +267,21 @@ bool CheckScoreSubmissionConfigured()
 bool StartScoreSubmission()
 {
     ReapWorkers();
+    const long long ticket = ++s_LastTicket;
     PendingRecord* const record = new PendingRecord;
     if (!PrepareRecord(record)) {
+        s_Latest = TicketState(ticket, SCORE_SEND_NONE);
         delete record;
         return false;
     }
+    record->ticket = ticket;
     if (record->deadline > s_LastDeadline)
         s_LastDeadline = record->deadline;
+    s_Latest = TicketState(ticket, SCORE_SEND_PENDING);
     const HANDLE worker = CreateThread(nullptr, 0, SubmissionWorker, record, 0, nullptr);
     if (worker == nullptr) {
         fprintf(stderr, "score server: no worker thread could be started; no score sent\n");
+        s_Latest = TicketState(ticket, SCORE_SEND_FAILED);
         delete record;
         return false;
     }
@@ -283,6 +303,8 @@ void FinishScoreSubmissions()
 }
 
 int CompletedScoreSubmissions() { return s_Completed.load(); }
+
+ScoreSendState LatestScoreSubmissionState() { return (ScoreSendState)(s_Latest.load() % 4); }
 
 bool StartNetwork()
 {

@@ -40,6 +40,11 @@ bool CheckScoreSubmissionConfigured();
 bool ScoreSubmitter();
 // The same on a worker thread; returns at once. False when nothing was started.
 bool StartScoreSubmission();
+// What became of the submission StartScoreSubmission was last asked for: none started, its
+// worker still at work, every byte sent, or failed (its worker said why on stderr). Safe to
+// ask every frame while the worker runs.
+enum ScoreSendState { SCORE_SEND_NONE, SCORE_SEND_PENDING, SCORE_SEND_SENT, SCORE_SEND_FAILED };
+ScoreSendState LatestScoreSubmissionState();
 // Waits for the worker threads to end: each ends within the time-out of its start.
 void FinishScoreSubmissions();
 // How many records the worker threads sent in full since the start (tests read it).
