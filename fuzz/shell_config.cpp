@@ -1,6 +1,7 @@
 // The saved files of the player: the same bytes read as config.txt, config2.txt and
-// highscores.dat; every setting stays in its range, every name terminated and every score entry
-// printable with a score of at least 0.
+// highscores.dat. The volume stays in 0..10, the two switches 0 or 1; the player name is
+// terminated and drawable, the submission mode 0..2; every score table is one the game could
+// have written (names terminated and drawable, scores of at least 0, best first).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +12,24 @@
 #include "game/level/game_config.h"
 #include "game/shell/config_files.h"
 #include "game/shell/high_scores.h"
+#include "game/shell/name_characters.h"
 #include "game/shell/user_folders.h"
+
+namespace {
+
+bool DrawableName(const char* name, size_t size)
+{
+    const size_t length = strnlen(name, size);
+    if (length == size)
+        return false;
+    for (size_t i = 0; i < length; i++) {
+        if (!NameCharacterDrawable(name[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -26,24 +44,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!WriteFuzzFile(g_ConfigPath, data, size) || !WriteFuzzFile(std::string(g_SavesFolder) + "config2.txt", data, size) ||
         !WriteFuzzFile(g_HighScoresPath, data, size))
         return 0;
+    g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
     LoadCONFIG();
     const GameConfig& c = g_Config;
-    if (c.resolution < 0 || c.resolution > 9 || (c.soundCard | c.sound | c.music | c.flatDisplay | c.collision | c.tekno) > 1 ||
-        (c.soundCard | c.sound | c.music | c.tekno) < 0 || c.volume < 0 || c.volume > 10 || c.language < 0)
+    if (c.volume < 0 || c.volume > 10 || c.flatDisplay > 1 || c.collision > 1)
         abort();
+    g_ScoreSubmitMode = 0;
     LoadShortConfig();
-    if (strlen(g_PlayerName) >= PLAYER_NAME_SIZE)
+    if (!DrawableName(g_PlayerName, sizeof g_PlayerName) || g_ScoreSubmitMode < 0 || g_ScoreSubmitMode > 2)
         abort();
     ResetHighScores();
     LoadHighScores();
     for (const HighScoreTable& table : g_HighScores) {
-        for (const HighScoreEntry& entry : table) {
-            if (strlen(entry.name) >= HIGH_SCORE_NAME_SIZE || entry.score < 0)
+        for (int i = 0; i < HIGH_SCORE_ENTRIES; i++) {
+            if (!DrawableName(table[i].name, HIGH_SCORE_NAME_SIZE) || table[i].score < 0 ||
+                (i > 0 && table[i].score > table[i - 1].score))
                 abort();
-            for (const char* p = entry.name; *p; p++) {
-                if ((unsigned char)*p < 0x20 || ((unsigned char)*p >= 0x7F && (unsigned char)*p < 0xA0))
-                    abort();
-            }
         }
     }
     return 0;

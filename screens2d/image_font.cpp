@@ -108,6 +108,13 @@ void CImageFont::LoadFromPixels(uint8_t* rgba, int width, int height, const char
     LoadStrip(rgba, width, height, true, characterString, first, IMAGE_FONT_MAX_PAGES_FROM_PIXELS, "pixel buffer");
 }
 
+float CImageFont::Advance(char character) const
+{
+    if (character == ' ')
+        return (float)spaceWidth;
+    return (float)glyphs[characterMap[(unsigned char)character]].width / widthDivisor + (float)spacing;
+}
+
 int CImageFont::GetTextWidth(const char* text) const
 {
     if (text == nullptr) {
@@ -115,13 +122,23 @@ int CImageFont::GetTextWidth(const char* text) const
     }
     float width = 0.0f;
     for (const char* c = text; *c != 0; ++c) {
-        if (*c == ' ') {
-            width += (float)spaceWidth;
-        } else {
-            width += (float)glyphs[characterMap[(unsigned char)*c]].width / widthDivisor + (float)spacing;
-        }
+        width += Advance(*c);
     }
     return (int)width;
+}
+
+int CImageFont::FittingLength(const char* text, float width) const
+{
+    if (text == nullptr)
+        return 0;
+    float used = 0.0f;
+    int n = 0;
+    for (; text[n] != 0; n++) {
+        used += Advance(text[n]);
+        if ((float)(int)used > width)
+            break;
+    }
+    return n;
 }
 
 // One glyph as its own draw: its page bound, blending on around one alpha quad that shows the

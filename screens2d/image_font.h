@@ -60,6 +60,9 @@ struct CImageFont {
 
     int GetGlyphIndex(unsigned char character) const { return characterMap[character]; }
     int GetTextWidth(const char* text) const;
+    // How many leading characters of the text fit in the width (in the font's own pixels), as
+    // GetTextWidth measures them.
+    int FittingLength(const char* text, float width) const;
 
     void DrawText(float x, float y, const char* text, float scale, float r, float g, float b);
     void DrawTextCentered(float x, float y, const char* text, float scale, float r, float g, float b);
@@ -77,6 +80,8 @@ struct CImageFont {
     void Release();
 
 private:
+    // The pen's advance over one character.
+    float Advance(char character) const;
     void LoadStrip(uint8_t* rgba, int width, int height, bool byAlpha, const char* characterString, int first,
         int maxPages, const char* name);
     void SetCharacters(const char* characterString);

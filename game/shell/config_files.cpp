@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstddef>
@@ -13,59 +14,48 @@
 
 #include "game/level/game_config.h"
 #include "game/level/menu_texts.h"
+#include "game/shell/name_characters.h"
 #include "game/shell/user_folders.h"
 #include "platform/saved_file.h"
 
 char g_PlayerName[PLAYER_NAME_SIZE];
 int g_ScoreSubmitMode = 0;
 
-static const int CONFIG_TEXT_LIMIT = 4096;
-
 static std::string ShortConfigPath()
 {
     return std::string(g_SavesFolder) + "config2.txt";
 }
 
-// Reads the whole of a small text file; false when it cannot be opened.
-static bool ReadSmallText(const char* path, char* out, int size)
-{
-    FILE* file = fopen(path, "rb");
-    if (!file)
-        return false;
-    const size_t n = fread(out, 1, (size_t)size - 1, file);
-    out[n] = 0;
-    fclose(file);
-    return true;
-}
-
 namespace {
 
-// One line of config.txt: its key, the values taken as they are, and what a bad value becomes:
-// clamped into the range, or the default.
+// One line of config.txt: its key and the value that stands for a line without a number (as
+// written in the file).
 struct ConfigSetting {
     const char* key;
-    int low;
-    int high;
-    bool clamp;
-    int fallback; // as written in the file
+    int fallback;
 };
 
-// In the order the file is written. RESOLUTION is only kept and written back: a small mode
-// number. LANGUE is checked against the language list once that is read.
+// In the order the file is written.
 const ConfigSetting CONFIG_SETTINGS[CONFIG_SETTING_COUNT] = {
-    { "RESOLUTION", 0, 9, false, 1 },
-    { "CARTESON", 0, 1, false, 1 },
-    { "SOUND", 0, 1, false, 1 },
-    { "MUSIC", 0, 1, false, 1 },
-    { "VOLUME", 0, 10, true, 10 },
-    { "LANGUE", 0, INT_MAX, false, 0 },
-    { "AFFICHAGE3D", 0, 1, false, 1 },
-    { "COLLISION", 0, 1, false, 0 },
-    { "TEKNO", 0, 1, false, 0 },
+    { "RESOLUTION", 1 },
+    { "CARTESON", 1 },
+    { "SOUND", 1 },
+    { "MUSIC", 1 },
+    { "VOLUME", 10 },
+    { "LANGUE", 0 },
+    { "AFFICHAGE3D", 1 },
+    { "COLLISION", 0 },
+    { "TEKNO", 0 },
 };
+// The one setting kept in a range: the music volume ceiling is volume / 10.
+const int VOLUME_SETTING = 4;
+const int VOLUME_MAX = 10;
 
 // Lines about one file beyond this many are only counted.
 const int CONFIG_MESSAGE_LIMIT = 10;
+// Bytes kept of one line: a setting's line is far shorter, and of a longer one only its length
+// is told.
+const size_t CONFIG_LINE_KEEP = 256;
 
 // The settings as the file writes them, and back.
 void ToFileValues(const GameConfig& config, int values[CONFIG_SETTING_COUNT])
@@ -97,6 +87,31 @@ int FindConfigSetting(const char* key, size_t length)
     return -1;
 }
 
+// Up to 40 bytes of a file's text for a message, a '?' for each byte that is not printable.
+std::string Excerpt(const char* text, size_t length)
+{
+    std::string shown(text, std::min<size_t>(length, 40));
+    for (char& c : shown)
+        c = isprint((unsigned char)c) ? c : '?';
+    return shown;
+}
+
+// A decimal int alone in the text (blanks around it allowed).
+bool ReadInt(const std::string& text, int* value)
+{
+    char* after = nullptr;
+    errno = 0;
+    const long long read = strtoll(text.c_str(), &after, 10);
+    if (after == text.c_str() || errno == ERANGE || read < INT_MIN || read > INT_MAX)
+        return false;
+    while (isspace((unsigned char)*after))
+        after++;
+    if (*after != 0)
+        return false;
+    *value = (int)read;
+    return true;
+}
+
 // Says one thing wrong with the file, up to the limit.
 struct ConfigReport {
     const char* name;
@@ -117,85 +132,114 @@ struct ConfigReport {
     }
 };
 
-// The value of one line: the decimal number after the key and its blanks, alone on the line
-// (a number too large for the type reads as its largest or smallest value).
-bool ReadConfigNumber(const char* text, const char* end, long long* value)
-{
-    const std::string digits(text, end);
-    char* after = nullptr;
-    *value = strtoll(digits.c_str(), &after, 10);
-    return after != digits.c_str() && *after == 0;
-}
+// Reads config.txt as it comes, in pieces of any size. A line ends at a line feed, a carriage
+// return or a NUL byte, so a run of NULs or a line of any length between good lines costs only
+// itself; a UTF-8 byte-order mark before the first line is skipped.
+class ConfigReader {
+public:
+    ConfigReader(GameConfig* config, const char* name) : config(config), report { name }
+    {
+        ToFileValues(*config, values);
+    }
 
-} // namespace
+    void Feed(const char* bytes, size_t size)
+    {
+        for (size_t i = 0; i < size; i++) {
+            const char c = bytes[i];
+            if (c == '\n' || c == '\r' || c == 0) {
+                EndLine();
+                if (c == '\n')
+                    lineNumber++;
+            } else {
+                if (line.size() < CONFIG_LINE_KEEP)
+                    line += c;
+                lineLength++;
+            }
+        }
+    }
 
-int ParseConfigText(const char* text, GameConfig* config, const char* name)
-{
-    int values[CONFIG_SETTING_COUNT];
-    ToFileValues(*config, values);
-    bool seen[CONFIG_SETTING_COUNT] = {};
-    ConfigReport report { name };
-    int lineNumber = 0;
-    for (const char* line = text; *line;) {
-        const char* lineEnd = strchr(line, '\n');
-        if (!lineEnd)
-            lineEnd = line + strlen(line);
-        lineNumber++;
-        const char* p = line;
-        const char* end = lineEnd;
-        line = *lineEnd ? lineEnd + 1 : lineEnd;
-        while (p < end && isspace((unsigned char)*p))
+    int Finish()
+    {
+        EndLine();
+        std::string missing;
+        for (int i = 0; i < CONFIG_SETTING_COUNT; i++) {
+            if (!seen[i])
+                missing += std::string(missing.empty() ? "" : ", ") + CONFIG_SETTINGS[i].key;
+        }
+        if (!missing.empty())
+            report.Say(0, "no line for %s; keeping the current value", missing.c_str());
+        if (report.problems > CONFIG_MESSAGE_LIMIT)
+            fprintf(stderr, "%s: %d more problems\n", report.name, report.problems - CONFIG_MESSAGE_LIMIT);
+        FromFileValues(values, config);
+        return report.problems;
+    }
+
+private:
+    void EndLine()
+    {
+        if (firstLine && line.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+            line.erase(0, 3);
+            lineLength -= 3;
+        }
+        firstLine = false;
+        if (lineLength > CONFIG_LINE_KEEP)
+            report.Say(lineNumber, "a line of %zu bytes left out", lineLength);
+        else
+            TakeLine(line);
+        line.clear();
+        lineLength = 0;
+    }
+
+    void TakeLine(const std::string& text)
+    {
+        const char* p = text.c_str();
+        while (isspace((unsigned char)*p))
             p++;
-        while (end > p && isspace((unsigned char)end[-1]))
-            end--;
-        if (p == end)
-            continue;
+        if (*p == 0)
+            return;
         const char* keyEnd = p;
-        while (keyEnd < end && !isspace((unsigned char)*keyEnd))
+        while (*keyEnd != 0 && !isspace((unsigned char)*keyEnd))
             keyEnd++;
         const int index = FindConfigSetting(p, (size_t)(keyEnd - p));
         if (index < 0) {
-            std::string key(p, (size_t)std::min<std::ptrdiff_t>(keyEnd - p, 40));
-            for (char& c : key)
-                c = isprint((unsigned char)c) ? c : '?';
-            report.Say(lineNumber, "unknown setting \"%s\" left out", key.c_str());
-            continue;
+            report.Say(lineNumber, "unknown setting \"%s\" left out", Excerpt(p, (size_t)(keyEnd - p)).c_str());
+            return;
         }
         const ConfigSetting& setting = CONFIG_SETTINGS[index];
         if (seen[index]) {
             report.Say(lineNumber, "%s given again; the first one is kept", setting.key);
-            continue;
+            return;
         }
         seen[index] = true;
-        while (keyEnd < end && isspace((unsigned char)*keyEnd))
-            keyEnd++;
-        long long value = 0;
-        if (!ReadConfigNumber(keyEnd, end, &value)) {
-            report.Say(lineNumber, "%s has no number; using %d", setting.key, setting.fallback);
-            values[index] = setting.fallback;
-        } else if (value < setting.low || value > setting.high) {
-            const int fixed = setting.clamp ? (value < setting.low ? setting.low : setting.high) : setting.fallback;
-            if (setting.high == INT_MAX)
-                report.Say(lineNumber, "%s %lld is below %d; using %d", setting.key, value, setting.low, fixed);
-            else
-                report.Say(lineNumber, "%s %lld is not in %d..%d; using %d", setting.key, value, setting.low,
-                    setting.high, fixed);
-            values[index] = fixed;
-        } else {
-            values[index] = (int)value;
+        int value = 0;
+        if (!ReadInt(keyEnd, &value)) {
+            report.Say(lineNumber, "%s is not followed by one whole number; using %d", setting.key, setting.fallback);
+            value = setting.fallback;
+        } else if (index == VOLUME_SETTING && (value < 0 || value > VOLUME_MAX)) {
+            const int fixed = value < 0 ? 0 : VOLUME_MAX;
+            report.Say(lineNumber, "%s %d is not in 0..%d; using %d", setting.key, value, VOLUME_MAX, fixed);
+            value = fixed;
         }
+        values[index] = value;
     }
-    std::string missing;
-    for (int i = 0; i < CONFIG_SETTING_COUNT; i++) {
-        if (!seen[i])
-            missing += std::string(missing.empty() ? "" : ", ") + CONFIG_SETTINGS[i].key;
-    }
-    if (!missing.empty())
-        report.Say(0, "no line for %s; keeping the current value", missing.c_str());
-    if (report.problems > CONFIG_MESSAGE_LIMIT)
-        fprintf(stderr, "%s: %d more problems\n", name, report.problems - CONFIG_MESSAGE_LIMIT);
-    FromFileValues(values, config);
-    return report.problems;
+
+    GameConfig* config;
+    ConfigReport report;
+    int values[CONFIG_SETTING_COUNT];
+    bool seen[CONFIG_SETTING_COUNT] = {};
+    std::string line;
+    size_t lineLength = 0;
+    int lineNumber = 1;
+    bool firstLine = true;
+};
+
+} // namespace
+
+int ParseConfigText(const char* text, size_t size, GameConfig* config, const char* name)
+{
+    ConfigReader reader(config, name);
+    reader.Feed(text, size);
+    return reader.Finish();
 }
 
 int FormatConfigText(char* out, int size)
@@ -210,12 +254,17 @@ int FormatConfigText(char* out, int size)
 
 void LoadCONFIG()
 {
-    char text[CONFIG_TEXT_LIMIT];
-    if (!ReadSmallText(g_ConfigPath, text, sizeof(text))) {
+    FILE* file = fopen(g_ConfigPath, "rb");
+    if (!file) {
         fprintf(stderr, "korvane/LoadCONFIG()fopen(%s) failed!\n", g_ConfigPath);
         return;
     }
-    ParseConfigText(text, &g_Config, g_ConfigPath);
+    ConfigReader reader(&g_Config, g_ConfigPath);
+    char piece[4096];
+    for (size_t n; (n = fread(piece, 1, sizeof piece, file)) > 0;)
+        reader.Feed(piece, n);
+    fclose(file);
+    reader.Finish();
 }
 
 static bool SaveText(const char* path, const char* text)
@@ -230,7 +279,7 @@ static bool SaveText(const char* path, const char* text)
 
 void SaveCONFIG()
 {
-    char text[CONFIG_TEXT_LIMIT];
+    char text[CONFIG_SETTING_COUNT * 32];
     FormatConfigText(text, sizeof(text));
     SaveText(g_ConfigPath, text);
 }
@@ -240,33 +289,89 @@ void SetDefaultPlayerName()
     snprintf(g_PlayerName, sizeof(g_PlayerName), "%s", MenuText(58));
 }
 
+namespace {
+
+// A blank between the tokens of config2.txt; a NUL byte counts as one.
+bool PlayerFileBlank(int c)
+{
+    return c == 0 || isspace(c);
+}
+
+// Reads one token from c on, keeping its first `keep` bytes; returns the byte after it.
+int ReadToken(FILE* file, int c, size_t keep, std::string* token)
+{
+    for (; c != EOF && !PlayerFileBlank(c); c = fgetc(file)) {
+        if (token->size() < keep)
+            *token += (char)c;
+    }
+    return c;
+}
+
+// The two tokens of config2.txt: the name, the first token of the first line (none when that
+// line is blank: the player cleared the name), and the mode, the first token of the lines after
+// it, so a name saved with a blank does not hide it (the name line's second token when no line
+// follows). False when the file holds no token at all.
+bool ReadPlayerFile(FILE* file, std::string* name, std::string* mode)
+{
+    const size_t modeKeep = 63;
+    int c = fgetc(file);
+    while (c != EOF && c != '\n' && PlayerFileBlank(c))
+        c = fgetc(file);
+    c = ReadToken(file, c, PLAYER_NAME_SIZE - 1, name);
+    while (c != EOF && c != '\n' && PlayerFileBlank(c))
+        c = fgetc(file);
+    std::string sameLine;
+    c = ReadToken(file, c, modeKeep, &sameLine);
+    while (c != EOF && c != '\n')
+        c = fgetc(file);
+    while (c != EOF && PlayerFileBlank(c))
+        c = fgetc(file);
+    ReadToken(file, c, modeKeep, mode);
+    if (mode->empty())
+        *mode = sameLine;
+    return !name->empty() || !mode->empty();
+}
+
+} // namespace
+
 void LoadShortConfig()
 {
-    char text[CONFIG_TEXT_LIMIT];
     const std::string path = ShortConfigPath();
-    if (!ReadSmallText(path.c_str(), text, sizeof(text))) {
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file) {
         SetDefaultPlayerName();
         return;
     }
-    char name[PLAYER_NAME_SIZE];
-    char mode[64];
-    int got = sscanf(text, " %511s %63s", name, mode);
-    // The mode is on the line after the name, so a name saved with a blank does not hide it.
-    const char* lineEnd = strchr(text, '\n');
-    if (got >= 1 && lineEnd && sscanf(lineEnd + 1, " %63s", mode) == 1)
-        got = 2;
-    if (got < 1) {
+    std::string name, mode;
+    const bool read = ReadPlayerFile(file, &name, &mode);
+    fclose(file);
+    if (!read) {
         fprintf(stderr, "%s: no player name; using the default\n", path.c_str());
         SetDefaultPlayerName();
         return;
     }
-    snprintf(g_PlayerName, sizeof(g_PlayerName), "%s", name);
-    int value = 0;
-    if (got < 2 || sscanf(mode, "%d", &value) != 1) {
-        fprintf(stderr, "%s: no submission mode; keeping %d\n", path.c_str(), g_ScoreSubmitMode);
-        return;
+    const bool hadName = !name.empty();
+    const int dropped = DropUndrawableNameCharacters(&name);
+    if (hadName && name.empty()) {
+        fprintf(stderr, "%s: the player name holds no character the menu font draws; using the default\n",
+            path.c_str());
+        SetDefaultPlayerName();
+    } else {
+        if (dropped > 0)
+            fprintf(stderr, "%s: %d bytes of the player name that the menu font cannot draw left out\n",
+                path.c_str(), dropped);
+        snprintf(g_PlayerName, sizeof(g_PlayerName), "%s", name.c_str());
     }
-    g_ScoreSubmitMode = value;
+    int value = 0;
+    if (mode.empty()) {
+        fprintf(stderr, "%s: no submission mode; keeping %d\n", path.c_str(), g_ScoreSubmitMode);
+    } else if (!ReadInt(mode, &value) || value < 0 || value > 2) {
+        fprintf(stderr, "%s: submission mode \"%s\" is not 0, 1 or 2; using 0\n", path.c_str(),
+            Excerpt(mode.data(), mode.size()).c_str());
+        g_ScoreSubmitMode = 0;
+    } else {
+        g_ScoreSubmitMode = value;
+    }
 }
 
 void SaveShortConfig()

@@ -2,6 +2,8 @@
 // mode), both in the saves folder.
 #pragma once
 
+#include <cstddef>
+
 #include "game/level/game_config.h"
 
 constexpr int PLAYER_NAME_SIZE = 512;
@@ -11,15 +13,18 @@ extern char g_PlayerName[PLAYER_NAME_SIZE];
 // 0 submit a qualifying score at once, 1 offer a submit item, 2 never.
 extern int g_ScoreSubmitMode;
 
-// Reads g_ConfigPath line by line, each line by its key: every good value is taken; a value out
-// of range is clamped (VOLUME) or replaced by its default, with one stderr line for each bad,
-// unknown or repeated line and one for the keys missing (their settings stay as they are). A
-// missing file leaves the settings as they are, with one line.
+// Reads g_ConfigPath line by line, each line by its key. Every value that is a whole number is
+// kept as the game reads it; only VOLUME is clamped to 0..10 (LANGUE is checked against the
+// language list by the start-up). A line without a number gives its setting's default. One
+// stderr line for each bad, unknown or repeated line, and one for the keys missing (their
+// settings stay as they are). A missing file leaves the settings as they are, with one line.
 void LoadCONFIG();
 // Writes g_ConfigPath atomically; nothing when it cannot be created.
 void SaveCONFIG();
-// Reads config2.txt: the first token is the name, the second the submission mode. A missing
-// file gives the default name (menu text line 58).
+// Reads config2.txt: the first token is the name, the first token of a later line the submission
+// mode. A missing file gives the default name (menu text line 58). Characters of the name the
+// menu font cannot draw are left out (the default name when none is left), and a mode other
+// than 0, 1 or 2 becomes 0, each with one stderr line.
 void LoadShortConfig();
 // Writes config2.txt atomically: "name\nmode\n".
 void SaveShortConfig();
@@ -29,7 +34,7 @@ void SetDefaultPlayerName();
 constexpr int CONFIG_SETTING_COUNT = 9;
 
 // The settings as config.txt holds them, in the fixed key order, and the reading of such a text
-// into config as LoadCONFIG does it (name is the file named in the messages). Returns the number
-// of problems found.
+// (size bytes, NULs included) into config as LoadCONFIG does it (name is the file named in the
+// messages). Returns the number of problems found.
 int FormatConfigText(char* out, int size);
-int ParseConfigText(const char* text, GameConfig* config, const char* name);
+int ParseConfigText(const char* text, size_t size, GameConfig* config, const char* name);

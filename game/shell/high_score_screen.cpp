@@ -1,5 +1,6 @@
 #include "game/shell/high_score_screen.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "game/level/game_config.h"
@@ -68,9 +69,18 @@ void DrawHighScoresScreen()
     g_FontMenu0.DrawTextCentered((float)(W / 2), H / 3.0f - 2 * r, UpperCaseStatic(MenuText(71 + g_ShownScoreTable)),
         s, 1, 1, 1);
     char score[16];
+    // The names are cut to their column, which ends a blank before the table's widest score.
+    float widestScore = 0;
+    for (const HighScoreEntry& entry : table) {
+        snprintf(score, sizeof score, "%d", entry.score);
+        widestScore = std::max(widestScore, (float)g_FontMenu0.GetTextWidth(score));
+    }
+    const float nameColumn = (W / 2.0f) / s - widestScore - (float)g_FontMenu0.spaceWidth;
+    char name[HIGH_SCORE_NAME_SIZE];
     for (int i = 0; i < HIGH_SCORE_ENTRIES; i++) {
         const float y = H / 3.0f + i * r;
-        g_FontMenu0.DrawText((float)(W / 4), y, table[i].name, s, 1, 1, 1);
+        snprintf(name, sizeof name, "%.*s", g_FontMenu0.FittingLength(table[i].name, nameColumn), table[i].name);
+        g_FontMenu0.DrawText((float)(W / 4), y, name, s, 1, 1, 1);
         snprintf(score, sizeof score, "%d", table[i].score);
         g_FontMenu0.DrawText(3 * W / 4.0f - g_FontMenu0.GetTextWidth(score) * s, y, score, s, 1, 1, 1);
     }

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "game/level/game_state.h"
 #include "game/shell/config_files.h"
+#include "game/shell/name_characters.h"
 #include "game/shell/user_folders.h"
 #include "platform/saved_file.h"
 
@@ -65,34 +67,49 @@ void SaveHighScores()
 
 namespace {
 
-// Printable text of the fonts: ASCII and Latin-1, no control characters. An empty name is
-// allowed (a player may clear the name).
-bool PrintableName(const char* name)
+// Why a table cannot have come from the game, or null: the game writes every name terminated and
+// made of characters the menu font draws (those are the only ones a name can hold), never a
+// negative score, and each table best first (an equal score below the one before it). rank is
+// the first entry found wrong.
+const char* TableDamage(const HighScoreTable& table, int* rank)
 {
-    for (const unsigned char* p = (const unsigned char*)name; *p; p++) {
-        if (*p < 0x20 || (*p >= 0x7F && *p < 0xA0))
-            return false;
+    for (int i = 0; i < HIGH_SCORE_ENTRIES; i++) {
+        const HighScoreEntry& entry = table[i];
+        *rank = i;
+        if (memchr(entry.name, 0, sizeof entry.name) == nullptr)
+            return "a name without its end";
+        for (const char* p = entry.name; *p; p++) {
+            if (!NameCharacterDrawable(*p))
+                return "a name the menu font cannot draw";
+        }
+        if (entry.score < 0)
+            return "a negative score";
+        if (i > 0 && entry.score > table[i - 1].score)
+            return "a score above the one before";
     }
-    return true;
+    return nullptr;
 }
 
 } // namespace
 
-int ApplyHighScoreBytes(const uint8_t* bytes, size_t size)
+int ApplyHighScoreBytes(const uint8_t* bytes, size_t size, std::string* report)
 {
     if (size > sizeof(g_HighScores))
         size = sizeof(g_HighScores);
     memcpy(g_HighScores, bytes, size);
     int replaced = 0;
     for (int t = 0; t < HIGH_SCORE_TABLES; t++) {
-        for (int i = 0; i < HIGH_SCORE_ENTRIES; i++) {
-            HighScoreEntry& entry = g_HighScores[t][i];
-            entry.name[HIGH_SCORE_NAME_SIZE - 1] = 0;
-            if (entry.score >= 0 && PrintableName(entry.name))
-                continue;
-            SetDefaultHighScore(&entry, i);
-            replaced++;
+        int rank = 0;
+        const char* damage = TableDamage(g_HighScores[t], &rank);
+        if (damage == nullptr)
+            continue;
+        if (report != nullptr) {
+            *report += std::string(replaced > 0 ? "; " : "") + "table " + std::to_string(t + 1) + " entry " +
+                std::to_string(rank + 1) + ": " + damage;
         }
+        for (int i = 0; i < HIGH_SCORE_ENTRIES; i++)
+            SetDefaultHighScore(&g_HighScores[t][i], i);
+        replaced++;
     }
     return replaced;
 }
@@ -108,9 +125,9 @@ void LoadHighScores()
     if (n < sizeof(bytes))
         fprintf(stderr, "%s: %zu of %zu bytes; the rest of the tables keep their scores\n", g_HighScoresPath, n,
             sizeof(bytes));
-    const int replaced = ApplyHighScoreBytes(bytes, n);
+    std::string report;
+    const int replaced = ApplyHighScoreBytes(bytes, n, &report);
     if (replaced > 0)
-        fprintf(stderr, "%s: %d entries with a negative score or a name that is not printable text; each is "
-                        "the default entry now\n",
-            g_HighScoresPath, replaced);
+        fprintf(stderr, "%s: %d tables the game cannot have written are the default tables now (%s)\n",
+            g_HighScoresPath, replaced, report.c_str());
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 constexpr int HIGH_SCORE_TABLES = 6;
 constexpr int HIGH_SCORE_ENTRIES = 10;
@@ -36,10 +37,12 @@ void SetDefaultHighScore(HighScoreEntry* entry, int rank);
 int InsertHighScore();
 // Writes g_HighScoresPath atomically; nothing when it cannot be created.
 void SaveHighScores();
-// Reads g_HighScoresPath when it exists; a short file fills the tables as far as it goes. An
-// entry with a negative score or a name that is not printable text becomes the default entry of
-// its rank, with one stderr line for the file.
+// Reads g_HighScoresPath when it exists; a short file fills the tables as far as it goes. A
+// table the game cannot have written (a name unterminated or holding a character the menu font
+// lacks, a negative score, a score above the one before it) becomes the default table, with one
+// stderr line for the file.
 void LoadHighScores();
-// Copies bytes of a score file over the tables (as far as they go), terminates every name and
-// replaces the entries LoadHighScores refuses; returns how many it replaced.
-int ApplyHighScoreBytes(const uint8_t* bytes, size_t size);
+// Copies bytes of a score file over the tables (as far as they go) and replaces the tables
+// LoadHighScores refuses; returns how many it replaced, and tells which and why in report
+// (when given).
+int ApplyHighScoreBytes(const uint8_t* bytes, size_t size, std::string* report);

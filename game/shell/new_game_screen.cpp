@@ -34,6 +34,8 @@ const int KEYBOARD_ON_TEXTURE = 1610;
 const char KEY_ROWS[4][11] = { "ABCDEFG123", "HIJKLMN456", "OPQRSTU789", "VWXYZ *0#=" };
 
 enum Item { ITEM_START, ITEM_SET, ITEM_NAME, ITEM_CODE, ITEM_BACK, ITEM_COUNT };
+// The frame's left edge and width, as fractions of the screen's width.
+const float FRAME_X = 0.2f, FRAME_WIDTH = 0.6f;
 
 void MenuClick()
 {
@@ -189,9 +191,15 @@ void ActOnItem(int item)
 }
 
 // A name or code item: left edge where the text without cursor would be centred, so the
-// blinking cursor does not move it.
-int DrawEntryItem(int line, const char* value, bool active, float y)
+// blinking cursor does not move it. The value is cut so that the item stays inside the frame,
+// with room on both sides for the cursor that sticks out on the right: a name read from
+// config2.txt may be long.
+int DrawEntryItem(int line, const char* fullValue, bool active, float y)
 {
+    const float room = (FRAME_WIDTH * (float)g_RenderContext.width - 2 * MENU_FRAME_EDGE) / g_UiScaleX -
+        (float)(g_FontMenu0.GetTextWidth(MenuText(line)) + g_FontMenu0.spaceWidth + 2 * g_FontMenu0.GetTextWidth("_"));
+    char value[PLAYER_NAME_SIZE];
+    snprintf(value, sizeof value, "%.*s", g_FontMenu0.FittingLength(fullValue, room), fullValue);
     char text[MENU_TEXT_SIZE + PLAYER_NAME_SIZE + 8];
     snprintf(text, sizeof text, "%s %s", MenuText(line), value);
     const float left =
@@ -298,7 +306,7 @@ void NewGameScreen()
     snprintf(g_LevelFolder, sizeof g_LevelFolder, "%s", SetName());
 
     const bool entry = g_NameEntryActive || g_CodeEntryActive;
-    DrawMenuFrame(0.2f, 0.45f, 0.6f, entry ? 0.45f : 0.25f);
+    DrawMenuFrame(FRAME_X, 0.45f, FRAME_WIDTH, entry ? 0.45f : 0.25f);
     int hovered = -1;
     if (DrawMenuItem(MenuText(10), NewGameItemY(ITEM_START)))
         hovered = ITEM_START;

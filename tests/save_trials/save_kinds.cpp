@@ -54,12 +54,12 @@ bool LoadPlayerFile()
     return false;
 }
 
-// Version 1 changes a score and a name in every table.
+// Version 1 changes a score and a name in every table, each table still best first.
 void FillScores(int version)
 {
     ResetHighScores();
     for (int t = 0; version == 1 && t < HIGH_SCORE_TABLES; t++) {
-        g_HighScores[t][t].score = 300000 + t;
+        g_HighScores[t][t].score += 1 + t;
         snprintf(g_HighScores[t][t].name, HIGH_SCORE_NAME_SIZE, "TRIAL %d", t);
     }
 }

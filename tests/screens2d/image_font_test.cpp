@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "font_strips.h"
@@ -103,6 +104,10 @@ TEST(ImageFontPacking, WidthsCountSpacingAfterEveryGlyphAndTheSpaceWidth)
     font.SetSpacing(3);
     font.SetSpaceWidth(10);
     EXPECT_EQ(font.GetTextWidth("A B"), 5 + 3 + 10 + 7 + 3);
+    // The characters that fit a width are those GetTextWidth measures within it.
+    for (const auto& fit : { std::pair<float, int> { 27, 2 }, { 28, 3 }, { 7, 0 }, { 1000, 3 }, { -1, 0 } })
+        EXPECT_EQ(font.FittingLength("A B", fit.first), fit.second) << fit.first;
+    EXPECT_EQ(font.FittingLength("", 5), 0);
 
     // A strip with a glyph for the space gives the space that glyph's width.
     CImageFont spaced;

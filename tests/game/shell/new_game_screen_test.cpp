@@ -8,6 +8,7 @@
 #include "game/level/game_state.h"
 #include "game/level/level_code.h"
 #include "game/level/level_sequence.h"
+#include "game/level/menu_frame.h"
 #include "game/level/menu_texts.h"
 #include "game/level/screen_metrics.h"
 #include "game/shell/config_files.h"
@@ -127,6 +128,25 @@ TEST_F(NewGameScreenTest, NameByKeysAndOnScreenKeys)
     Open();
     PostAndPass(WM_KEYDOWN, VK_ESCAPE);
     EXPECT_EQ(g_GameState, GAME_STATE_MAIN_MENU);
+}
+
+// A long name read from config2.txt is cut so that its item stays inside the frame; the name
+// itself is kept whole.
+TEST_F(NewGameScreenTest, LongNameStaysInsideTheFrame)
+{
+    snprintf(g_PlayerName, sizeof g_PlayerName, "%s", std::string(511, 'W').c_str());
+    Open();
+    const float W = (float)g_RenderContext.width;
+    int items = 0;
+    for (const DrawnText& text : PassDrawingTexts()) {
+        if (text.text.rfind(MenuText(12), 0) != 0)
+            continue;
+        items++;
+        EXPECT_GE(text.x, 0.2f * W + MENU_FRAME_EDGE - 0.5f) << text.text.size();
+        EXPECT_LE(text.x + text.width, 0.8f * W - MENU_FRAME_EDGE + 0.5f) << text.text.size();
+    }
+    EXPECT_GT(items, 0);
+    EXPECT_EQ(strlen(g_PlayerName), 511u);
 }
 
 // A key typed before an entry opens (Enter on the presentation page, a letter in a menu) is not

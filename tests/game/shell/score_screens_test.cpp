@@ -1,9 +1,11 @@
 // The high-score screen (paging, reset, back), the credits screen and the upper-case copies.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 #include "game/level/game_config.h"
 #include "game/level/menu_frame.h"
@@ -145,6 +147,46 @@ TEST_F(ScoreScreensTest, TitlesFollowTheLanguage)
     const int other = titleWidth();
     EXPECT_GT(english, 0);
     EXPECT_GT(other, english);
+}
+
+// Each name is cut to its column, which ends a blank before the widest score of the table,
+// however long the name (the game keeps 127 characters) and however wide its letters.
+TEST_F(ScoreScreensTest, NamesAreCutToTheirColumn)
+{
+    ImageFontGlyph& w = g_FontMenu0.glyphs[g_FontMenu0.GetGlyphIndex('W')];
+    const int narrow = w.width;
+    w.width = 30; // as wide as the data set's W
+    g_GameState = GAME_STATE_HIGH_SCORES;
+    g_ShownScoreTable = 1;
+    HighScoreEntry* table = g_HighScores[1];
+    snprintf(table[0].name, HIGH_SCORE_NAME_SIZE, "%s", std::string(127, 'W').c_str());
+    table[0].score = 2147483647;
+    snprintf(table[3].name, HIGH_SCORE_NAME_SIZE, "%s", std::string(20, 'W').c_str());
+    strcpy(table[1].name, "Ann");
+    const std::vector<DrawnText> texts = PassDrawingTexts();
+    w.width = narrow;
+
+    const float W = (float)g_RenderContext.width, H = (float)g_RenderContext.height, r = MenuRowHeight();
+    const DrawnText* names[HIGH_SCORE_ENTRIES] = {};
+    float scoresLeft = W;
+    for (const DrawnText& text : texts) {
+        const int row = (int)std::lround((text.y - H / 3.0f) / r);
+        if (text.font != &g_FontMenu0 || row < 0 || row >= HIGH_SCORE_ENTRIES ||
+            std::fabs(text.y - (H / 3.0f + row * r)) > 0.5f)
+            continue;
+        if (text.x == (float)(g_RenderContext.width / 4))
+            names[row] = &text;
+        else
+            scoresLeft = std::min(scoresLeft, text.x);
+    }
+    const float blank = g_FontMenu0.spaceWidth * g_UiScaleX;
+    for (int i = 0; i < HIGH_SCORE_ENTRIES; i++) {
+        ASSERT_NE(names[i], nullptr) << i;
+        EXPECT_LE(names[i]->x + names[i]->width, scoresLeft - blank + 0.5f) << i << " " << names[i]->text;
+    }
+    EXPECT_EQ(names[1]->text, "Ann");
+    EXPECT_EQ(names[0]->text, std::string(names[0]->text.size(), 'W'));
+    EXPECT_GT(names[0]->text.size(), 5u);
 }
 
 // Escape leaves the screens that do not take it themselves; the options screen ignores it.

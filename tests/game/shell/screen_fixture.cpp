@@ -178,6 +178,19 @@ void ShellScreenTest::Pass()
     GameRunPass();
 }
 
+static std::vector<DrawnText> g_DrawnTexts;
+
+std::vector<DrawnText> ShellScreenTest::PassDrawingTexts()
+{
+    g_DrawnTexts.clear();
+    g_ImageFontTextObserver = [](const ImageFontTextDraw& draw) {
+        g_DrawnTexts.push_back(DrawnText { draw.font, draw.text, draw.x, draw.y, draw.width });
+    };
+    Pass();
+    g_ImageFontTextObserver = nullptr;
+    return g_DrawnTexts;
+}
+
 void ShellScreenTest::Drain()
 {
     MSG message;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 #include "platform/win32.h"
 
@@ -24,6 +25,15 @@ struct ScreenCapture {
     int CountColour(int x0, int y0, int x1, int y1, int channel) const;
 };
 
+struct CImageFont;
+
+// A text an image font drew: which font, the text, its left edge, top and width in pixels.
+struct DrawnText {
+    const CImageFont* font;
+    std::string text;
+    float x, y, width;
+};
+
 class ShellScreenTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -33,6 +43,8 @@ protected:
     void StartGame();
     // One pass of the main loop.
     void Pass();
+    // One pass, and the texts the image fonts drew in it.
+    std::vector<DrawnText> PassDrawingTexts();
     // Passes until no message waits (at most ten).
     void Drain();
     // Moves the mouse there (one pass), then posts a button press and runs a pass.

@@ -1,5 +1,6 @@
 // User folders, config.txt / config2.txt and the high-score file.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "game/level/menu_texts.h"
 #include "game/shell/config_files.h"
 #include "game/shell/high_scores.h"
+#include "game/shell/name_characters.h"
 #include "game/shell/text_tables.h"
 #include "game/shell/user_folders.h"
 #include "save_kinds.h"
@@ -114,13 +116,13 @@ TEST(UserFolders, SettingsComeBackAfterARestart)
 {
     FreshStart("restart", "[Path]\nGamePath=u\n");
     LoadAll();
-    g_Config = GameConfig { 3, 0, 0, 1, 4, 1, 1, 1, 1 };
+    g_Config = GameConfig { 3, 0, 0, 1, 4, 1, 1, 1, 7 };
     snprintf(g_PlayerName, sizeof g_PlayerName, "Ada Lovelace");
     g_ScoreSubmitMode = 2;
     SaveCONFIG();
     SaveShortConfig();
     EXPECT_EQ(ReadTextFile(g_ConfigPath), "RESOLUTION 3\nCARTESON 0\nSOUND 0\nMUSIC 1\nVOLUME 4\nLANGUE 1\n"
-                                          "AFFICHAGE3D 0\nCOLLISION 1\nTEKNO 1\n");
+                                          "AFFICHAGE3D 0\nCOLLISION 1\nTEKNO 7\n");
 
     g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
     g_ScoreSubmitMode = 0;
@@ -131,61 +133,181 @@ TEST(UserFolders, SettingsComeBackAfterARestart)
     EXPECT_EQ(g_Config.language, 1);
     EXPECT_EQ(g_Config.flatDisplay, 1);
     EXPECT_EQ(g_Config.collision, 1);
-    EXPECT_EQ(g_Config.tekno, 1);
+    EXPECT_EQ(g_Config.tekno, 7);
     EXPECT_STREQ(g_PlayerName, "Ada"); // the name is read up to the blank
     EXPECT_EQ(g_ScoreSubmitMode, 2);
 }
 
-// Each line is read by its key: a bad line is clamped or defaulted with one stderr line and the
-// good ones are kept, so the file saved at quit still holds them.
-TEST(UserFolders, DamagedAndForeignConfigFiles)
+// config.txt as the game writes it for these values, in the file's order.
+std::string ConfigText(const std::array<int, CONFIG_SETTING_COUNT>& v)
 {
-    FreshStart("damaged", "[Path]\nGamePath=u\n");
+    const char* const keys[CONFIG_SETTING_COUNT] = { "RESOLUTION", "CARTESON", "SOUND", "MUSIC", "VOLUME", "LANGUE",
+        "AFFICHAGE3D", "COLLISION", "TEKNO" };
+    std::string text;
+    for (int i = 0; i < CONFIG_SETTING_COUNT; i++)
+        text += std::string(keys[i]) + " " + std::to_string(v[i]) + "\n";
+    return text;
+}
+
+// Loads config.txt from the text over the settings of `before`; returns the stderr lines.
+long LoadConfigText(const std::string& text, const GameConfig& before)
+{
+    g_Config = before;
+    WriteTextFile(g_ConfigPath, text);
+    testing::internal::CaptureStderr();
+    LoadCONFIG();
+    const std::string err = testing::internal::GetCapturedStderr();
+    return std::count(err.begin(), err.end(), '\n');
+}
+
+// Settings other than the defaults, so that a kept value, a default and a value left as it was
+// differ: RESOLUTION 4, CARTESON 0, SOUND 0, MUSIC 0, VOLUME 3, LANGUE 1, flat, COLLISION 1, TEKNO 5.
+const GameConfig BEFORE = { 4, 0, 0, 0, 3, 1, 1, 1, 5 };
+
+// Each line is read by its key. A whole number is kept as the game reads it (the switches as
+// 0 / not 0) and written back so; only VOLUME is clamped. A line without a whole number gives its
+// setting's default. Every bad, unknown or repeated line costs one stderr line, the missing keys
+// one more, and the good lines are kept.
+TEST(UserFolders, ConfigValuesKeptAsTheGameReadsThem)
+{
+    FreshStart("values", "[Path]\nGamePath=u\n");
     SetUpUserFolders();
     struct Case {
-        const char* text;
-        const char* saved; // config.txt as written back after reading, from the defaults
-        int lines;         // stderr lines
+        std::string text;
+        std::array<int, CONFIG_SETTING_COUNT> saved; // config.txt as written back, in the file's order
+        int lines;
     };
     const Case cases[] = {
-        { "RESOLUTION 2\nCARTESON 0\nSOUND 0\nMUSIC 0\nVOLUME x\nLANGUE 1\nAFFICHAGE3D 0\nCOLLISION 1\nTEKNO 1\n",
-            "RESOLUTION 2\nCARTESON 0\nSOUND 0\nMUSIC 0\nVOLUME 10\nLANGUE 1\nAFFICHAGE3D 0\nCOLLISION 1\nTEKNO 1\n", 1 },
-        { "RESOLUTION 999\nCARTESON -1\nSOUND 2\nMUSIC 0\nVOLUME 2147483647\nLANGUE -4\nAFFICHAGE3D 5\nCOLLISION 0\n"
-          "TEKNO 7\n",
-            "RESOLUTION 1\nCARTESON 1\nSOUND 1\nMUSIC 0\nVOLUME 10\nLANGUE 0\nAFFICHAGE3D 1\nCOLLISION 0\nTEKNO 0\n", 7 },
-        { "VOLUME -3\n", "RESOLUTION 1\nCARTESON 1\nSOUND 1\nMUSIC 1\nVOLUME 0\nLANGUE 0\nAFFICHAGE3D 1\nCOLLISION 0\nTEKNO 0\n",
-            2 },
-        { "VOLUME 99999999999999999999\n", DEFAULT_CONFIG, 2 },
+        // Whole numbers outside the values the options screen gives are the game's to read.
+        { ConfigText({ 999, 2, 2, -1, 4, -4, 5, 3, 7 }), { 999, 2, 2, -1, 4, -4, 1, 1, 7 }, 0 },
+        { ConfigText({ -2147483647 - 1, 2147483647, 0, 1, 10, 2147483647, 0, 0, -9 }),
+            { -2147483647 - 1, 2147483647, 0, 1, 10, 2147483647, 0, 0, -9 }, 0 },
+        // The volume is clamped.
+        { "VOLUME -3\n", { 4, 0, 0, 0, 0, 1, 0, 1, 5 }, 2 },
+        { "VOLUME 2147483647\n", { 4, 0, 0, 0, 10, 1, 0, 1, 5 }, 2 },
+        // No whole number (or one too large for an int): the default, one line each.
+        { "RESOLUTION x\nCARTESON 1.5\nSOUND\nMUSIC 0x1\nVOLUME 99999999999999999999\nLANGUE -\n"
+          "AFFICHAGE3D one\nCOLLISION 1 1\nTEKNO 7 trailing\n",
+            { 1, 1, 1, 1, 10, 0, 1, 0, 0 }, 9 },
         // Lines in another order, blanks, CR LF and lower case.
-        { "LANGUE 1\r\n\n  volume   5 \r\nTEKNO 0\nCOLLISION 1\nAFFICHAGE3D 1\nMUSIC 1\nSOUND 1\nCARTESON 1\n"
+        { "LANGUE 0\r\n\n  volume   5 \r\nTEKNO 0\nCOLLISION 0\nAFFICHAGE3D 1\nMUSIC 1\nSOUND 1\nCARTESON 1\n"
           "RESOLUTION 1\n",
-            "RESOLUTION 1\nCARTESON 1\nSOUND 1\nMUSIC 1\nVOLUME 5\nLANGUE 1\nAFFICHAGE3D 1\nCOLLISION 1\nTEKNO 0\n", 0 },
-        { "VOLUME 3\nVOLUME 4\nVOLUME 4 5\nMUSIC 0 trailing\n",
-            "RESOLUTION 1\nCARTESON 1\nSOUND 1\nMUSIC 1\nVOLUME 3\nLANGUE 0\nAFFICHAGE3D 1\nCOLLISION 0\nTEKNO 0\n", 4 },
+            { 1, 1, 1, 1, 5, 0, 1, 0, 0 }, 0 },
+        // The first of a repeated key is kept.
+        { "VOLUME 7\nVOLUME 4\nMUSIC 1\n", { 4, 0, 0, 1, 7, 1, 0, 1, 5 }, 2 },
         // Other key words: nothing taken, and at most ten lines besides the count of the rest.
-        { "A 1 B 1 C 1 D 1 E 3 F 0 G 1 H 0 I 0", DEFAULT_CONFIG, 2 },
-        { "A 1\nB 1\nC 1\nD 1\nE 3\nF 0\nG 1\nH 0\nI 0\nJ 1\nK 2\n", DEFAULT_CONFIG, 11 },
-        { "", DEFAULT_CONFIG, 1 },
+        { "A 1 B 1 C 1 D 1 E 3 F 0 G 1 H 0 I 0", { 4, 0, 0, 0, 3, 1, 0, 1, 5 }, 2 },
+        { "A 1\nB 1\nC 1\nD 1\nE 3\nF 0\nG 1\nH 0\nI 0\nJ 1\nK 2\n", { 4, 0, 0, 0, 3, 1, 0, 1, 5 }, 11 },
+        { "", { 4, 0, 0, 0, 3, 1, 0, 1, 5 }, 1 },
     };
     for (const Case& c : cases) {
-        g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
-        WriteTextFile(g_ConfigPath, c.text);
-        testing::internal::CaptureStderr();
-        LoadCONFIG();
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.lines) << c.text << "\n" << err;
+        EXPECT_EQ(LoadConfigText(c.text, BEFORE), c.lines) << c.text;
         SaveCONFIG();
-        EXPECT_EQ(ReadTextFile(g_ConfigPath), c.saved) << c.text;
+        EXPECT_EQ(ReadTextFile(g_ConfigPath), ConfigText(c.saved)) << c.text;
     }
-    // config2.txt with a name longer than the buffer, and one with no mode.
-    WriteTextFile(std::string(g_SavesFolder) + "config2.txt", std::string(3000, 'n') + "\n1\n");
-    LoadShortConfig();
-    EXPECT_EQ(strlen(g_PlayerName), 511u);
-    WriteTextFile(std::string(g_SavesFolder) + "config2.txt", "Bob\n");
-    g_ScoreSubmitMode = 1;
-    LoadShortConfig();
-    EXPECT_STREQ(g_PlayerName, "Bob");
-    EXPECT_EQ(g_ScoreSubmitMode, 1);
+}
+
+// A good line keeps its value whatever stands around it: a line longer than any read buffer, a
+// run of NUL bytes (between lines or in place of a line feed), a UTF-8 byte-order mark, lines
+// ended by carriage returns alone.
+TEST(UserFolders, GoodConfigLinesSurviveDamageAroundThem)
+{
+    FreshStart("surroundings", "[Path]\nGamePath=u\n");
+    SetUpUserFolders();
+    const std::string good = ConfigText({ 4, 0, 0, 0, 3, 1, 0, 1, 7 });
+    const size_t fifth = good.find("VOLUME");
+    const std::string head = good.substr(0, fifth), tail = good.substr(fifth);
+    std::mt19937 random(7);
+    std::string junk(5000, 0);
+    for (char& c : junk) {
+        do
+            c = (char)(random() & 0xFF);
+        while (c == '\n' || c == '\r' || c == 0);
+    }
+    std::string crOnly = good;
+    std::replace(crOnly.begin(), crOnly.end(), '\n', '\r');
+    const struct {
+        std::string text;
+        int lines;
+    } cases[] = {
+        { std::string(5000, 'x') + "\n" + good, 1 },
+        { junk + "\n" + good, 1 },
+        { head + std::string(20000, '#') + "\n" + tail, 1 },
+        { head + std::string(1000, '\0') + tail, 0 },
+        { head.substr(0, head.size() - 1) + std::string(3, '\0') + tail, 0 },
+        { "\xEF\xBB\xBF" + good, 0 },
+        { crOnly, 0 },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LoadConfigText(c.text, GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 }), c.lines) << c.text.size();
+        SaveCONFIG();
+        EXPECT_EQ(ReadTextFile(g_ConfigPath), good) << c.text.size() << " bytes: " << c.text.substr(0, 20);
+    }
+}
+
+// config2.txt: the name is the first token of the first line, kept as far as the menu font draws
+// it (the default name when nothing is left); the mode is the first token of a later line, and
+// one other than 0, 1 or 2 becomes 0. Each change costs one stderr line.
+TEST(UserFolders, PlayerFileNamesAndModes)
+{
+    FreshStart("player", "[Path]\nGamePath=u\n");
+    SetUpUserFolders();
+    const std::string path = std::string(g_SavesFolder) + "config2.txt";
+    const struct {
+        std::string text;
+        std::string name;
+        int mode; // from 1
+        int lines;
+    } cases[] = {
+        { "Bob\n2\n", "Bob", 2, 0 },
+        { "Bob\n2147483647\n", "Bob", 0, 1 },
+        { "Bob\n-5\n", "Bob", 0, 1 },
+        { "Bob\n3\n", "Bob", 0, 1 },
+        { "Bob\nnever\n", "Bob", 0, 1 },
+        { "Bob\n99999999999\n", "Bob", 0, 1 },
+        { "Bob\n", "Bob", 1, 1 }, // no mode: kept
+        { "Ada Lovelace\n2\n", "Ada", 2, 0 },
+        { "\n2\n", "", 2, 0 }, // a cleared name stays cleared
+        { "Ren\xe9\n0\n", "Ren\xe9", 0, 0 },
+        { std::string("Bob\0\0\n2\n", 9), "Bob", 2, 0 },
+        { std::string(5000, 'n') + "\n2\n", std::string(511, 'n'), 2, 0 },
+        // Characters the menu font lacks: control bytes, '|', '\\', bytes it has no glyph for.
+        { "B\x01o\x7f|\\b\xff\x85\n0\n", "Bob", 0, 1 },
+        { "\x01\x02\x1b\x80|\n0\n", "Player", 0, 1 },
+        { "", "Player", 1, 1 },
+    };
+    for (const auto& c : cases) {
+        snprintf(g_PlayerName, sizeof g_PlayerName, "Before");
+        g_ScoreSubmitMode = 1;
+        WriteTextFile(path, c.text);
+        testing::internal::CaptureStderr();
+        LoadShortConfig();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::string(g_PlayerName), c.name) << c.text.substr(0, 20);
+        EXPECT_EQ(g_ScoreSubmitMode, c.mode) << c.text.substr(0, 20);
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.lines) << c.text.substr(0, 20) << "\n" << err;
+    }
+
+    // Random bytes: what comes back, and is saved back, is a name the menu font draws and a mode.
+    std::mt19937 random(59);
+    for (int round = 0; round < 50; round++) {
+        std::string noise(1 + random() % 64, 0);
+        for (char& c : noise)
+            c = (char)(random() & 0xFF);
+        WriteTextFile(path, noise);
+        testing::internal::CaptureStderr();
+        LoadShortConfig();
+        testing::internal::GetCapturedStderr();
+        SaveShortConfig();
+        const std::string saved = ReadTextFile(path);
+        const size_t lineEnd = saved.find('\n');
+        ASSERT_NE(lineEnd, std::string::npos);
+        for (size_t i = 0; i < lineEnd; i++)
+            EXPECT_TRUE(NameCharacterDrawable(saved[i])) << "round " << round << ": " << saved;
+        EXPECT_TRUE(saved.substr(lineEnd) == "\n0\n" || saved.substr(lineEnd) == "\n1\n" ||
+            saved.substr(lineEnd) == "\n2\n")
+            << "round " << round << ": " << saved;
+    }
 }
 
 TEST(HighScores, InsertionRanksAndSurvivesARestartAndALostConfig)
@@ -219,80 +341,129 @@ TEST(HighScores, InsertionRanksAndSurvivesARestartAndALostConfig)
     memset(g_HighScores, 0, sizeof g_HighScores);
     LoadAll();
     EXPECT_EQ(g_HighScores[2][0].score, 250001);
+    EXPECT_STREQ(g_HighScores[2][0].name, std::string(127, 'x').c_str());
     EXPECT_STREQ(g_PlayerName, "Keeper");
     EXPECT_EQ(ReadTextFile(g_ConfigPath), DEFAULT_CONFIG);
 }
 
-TEST(HighScores, ShortAndUnterminatedFiles)
+// Loads highscores.dat from the bytes over the default tables; returns the stderr lines.
+long LoadScoreBytes(const std::string& bytes)
+{
+    ResetHighScores();
+    WriteTextFile(g_HighScoresPath, bytes);
+    testing::internal::CaptureStderr();
+    LoadHighScores();
+    const std::string err = testing::internal::GetCapturedStderr();
+    return std::count(err.begin(), err.end(), '\n');
+}
+
+std::string TableBytes(const HighScoreTable* tables, int count)
+{
+    return std::string((const char*)tables, sizeof(HighScoreTable) * (size_t)count);
+}
+
+TEST(HighScores, ShortFilesFillTheTablesAsFarAsTheyGo)
 {
     FreshStart("short", "[Path]\nGamePath=u\n");
     SetUpUserFolders();
-    ResetHighScores();
-    // Two entries' worth of bytes: the first entry and the score of the second come from the file.
-    std::string bytes(132 + 4, 'A');
-    const int32_t score = 999;
-    memcpy(&bytes[0], &score, 4);
-    memcpy(&bytes[132], &score, 4);
-    WriteTextFile(g_HighScoresPath, bytes);
-    LoadHighScores();
-    EXPECT_EQ(g_HighScores[0][0].score, 999);
-    EXPECT_EQ(strlen(g_HighScores[0][0].name), 127u); // terminated although the file has no NUL
-    EXPECT_EQ(g_HighScores[0][1].score, 999);
+    // The first entry and the score of the second come from the file, the rest stays.
+    HighScoreTable table;
+    memset(table, 0, sizeof table);
+    table[0].score = 999999;
+    strcpy(table[0].name, "ANN");
+    table[1].score = 240000;
+    EXPECT_EQ(LoadScoreBytes(TableBytes(&table, 1).substr(0, 132 + 4)), 1);
+    EXPECT_EQ(g_HighScores[0][0].score, 999999);
+    EXPECT_STREQ(g_HighScores[0][0].name, "ANN");
+    EXPECT_EQ(g_HighScores[0][1].score, 240000);
     EXPECT_STREQ(g_HighScores[0][1].name, "Z.O.V.");
     EXPECT_EQ(g_HighScores[0][2].score, 200000);
+    // A first entry below the second that stays: the table cannot be the game's.
+    table[0].score = 999;
+    EXPECT_EQ(LoadScoreBytes(TableBytes(&table, 1).substr(0, 132)), 2);
+    EXPECT_EQ(g_HighScores[0][0].score, 250000);
+    EXPECT_STREQ(g_HighScores[0][0].name, "Z.O.V.");
 }
 
-// Entries with a negative score or a name that is not printable text become the default entry
-// of their rank, with one line for the file; the others stay as they were.
-TEST(HighScores, DamagedEntriesBecomeDefaults)
+// A table holding an entry the game cannot have written becomes the default table, with one
+// stderr line for the file; the forms the game does write are kept as they are.
+TEST(HighScores, TablesTheGameCannotHaveWrittenBecomeDefaults)
 {
     FreshStart("damaged_scores", "[Path]\nGamePath=u\n");
     SetUpUserFolders();
-    ResetHighScores();
-    const struct {
-        int table, rank, score;
-        const char* name;
-        bool kept;
-    } entries[] = {
-        { 0, 0, 123, "ANN", true },
-        { 0, 1, -5, "BOB", false },
-        { 0, 2, 77, "A\x01" "B", false },
-        { 0, 3, 66, "A\x85" "B", false },
-        { 1, 3, 88, "Ren\xe9 Z", true },
-        { 2, 0, 5, "", true },
-    };
-    for (const auto& e : entries) {
-        memset(&g_HighScores[e.table][e.rank], 0, sizeof(HighScoreEntry));
-        g_HighScores[e.table][e.rank].score = e.score;
-        strcpy(g_HighScores[e.table][e.rank].name, e.name);
+    // Good tables besides: each a player's table, best first.
+    HighScoreTable tables[HIGH_SCORE_TABLES];
+    for (int t = 0; t < HIGH_SCORE_TABLES; t++) {
+        for (int i = 0; i < HIGH_SCORE_ENTRIES; i++) {
+            memset(&tables[t][i], 0, sizeof(HighScoreEntry));
+            tables[t][i].score = 900000 - 50000 * i - t;
+            snprintf(tables[t][i].name, HIGH_SCORE_NAME_SIZE, "P%d", i);
+        }
     }
-    WriteTextFile(g_HighScoresPath, std::string((const char*)g_HighScores, sizeof g_HighScores));
-    memset(g_HighScores, 0, sizeof g_HighScores);
-    testing::internal::CaptureStderr();
-    LoadHighScores();
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    for (const auto& e : entries) {
-        const HighScoreEntry& entry = g_HighScores[e.table][e.rank];
-        EXPECT_EQ(entry.score, e.kept ? e.score : 250000 - 25000 * e.rank) << e.name;
-        EXPECT_STREQ(entry.name, e.kept ? e.name : "Z.O.V.");
+    using Damage = void (*)(HighScoreTable& table);
+    const struct {
+        const char* what;
+        Damage damage;
+        bool kept;
+    } cases[] = {
+        { "a negative score", [](HighScoreTable& t) { t[9].score = -5; }, false },
+        { "a score above the one before",
+            [](HighScoreTable& t) {
+                t[4].score = 133770535;
+                strcpy(t[4].name, "9f");
+            },
+            false },
+        { "scores rising",
+            [](HighScoreTable& t) {
+                for (int i = 0; i < HIGH_SCORE_ENTRIES; i++)
+                    t[i].score = 25000 * (i + 1);
+            },
+            false },
+        { "a control byte", [](HighScoreTable& t) { strcpy(t[2].name, "A\x01" "B"); }, false },
+        { "a '|'", [](HighScoreTable& t) { strcpy(t[2].name, "A|B"); }, false },
+        { "a byte with no glyph", [](HighScoreTable& t) { strcpy(t[2].name, "A\x85" "B"); }, false },
+        { "a y with diaeresis", [](HighScoreTable& t) { strcpy(t[8].name, "\xff"); }, false },
+        { "no end to a name", [](HighScoreTable& t) { memset(t[6].name, 'A', HIGH_SCORE_NAME_SIZE); }, false },
+        { "equal scores", [](HighScoreTable& t) { t[3].score = t[2].score; }, true },
+        { "the highest score", [](HighScoreTable& t) { t[0].score = 2147483647; }, true },
+        { "Latin-1, blanks and 127 characters",
+            [](HighScoreTable& t) {
+                strcpy(t[1].name, "Ren\xe9 Z.");
+                snprintf(t[2].name, HIGH_SCORE_NAME_SIZE, "%s", std::string(127, 'W').c_str());
+            },
+            true },
+        { "nothing but zeros", [](HighScoreTable& t) { memset(t, 0, sizeof(HighScoreTable)); }, true },
+    };
+    for (const auto& c : cases) {
+        HighScoreTable written[HIGH_SCORE_TABLES];
+        memcpy(written, tables, sizeof written);
+        c.damage(written[2]);
+        EXPECT_EQ(LoadScoreBytes(TableBytes(written, HIGH_SCORE_TABLES)), c.kept ? 0 : 1) << c.what;
+        HighScoreTable expected[HIGH_SCORE_TABLES];
+        memcpy(expected, written, sizeof expected);
+        if (!c.kept) {
+            for (int i = 0; i < HIGH_SCORE_ENTRIES; i++)
+                SetDefaultHighScore(&expected[2][i], i);
+        }
+        EXPECT_EQ(memcmp(g_HighScores, expected, sizeof expected), 0) << c.what;
     }
 
-    // A file of random bytes shows no garbage.
+    // Files of random bytes show only tables the game could have written.
     std::mt19937 random(54);
-    std::string noise(sizeof g_HighScores, 0);
-    for (char& c : noise)
-        c = (char)(random() & 0xFF);
-    WriteTextFile(g_HighScoresPath, noise);
-    testing::internal::CaptureStderr();
-    LoadHighScores();
-    err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    for (const HighScoreTable& table : g_HighScores) {
-        for (const HighScoreEntry& entry : table) {
-            EXPECT_GE(entry.score, 0);
-            for (const char* p = entry.name; *p; p++)
-                EXPECT_TRUE((unsigned char)*p >= 0x20 && (unsigned char)*p != 0x7F) << entry.name;
+    for (int round = 0; round < 20; round++) {
+        std::string noise(sizeof g_HighScores, 0);
+        for (char& c : noise)
+            c = (char)(random() & 0xFF);
+        EXPECT_EQ(LoadScoreBytes(noise), 1);
+        for (const HighScoreTable& table : g_HighScores) {
+            for (int i = 0; i < HIGH_SCORE_ENTRIES; i++) {
+                EXPECT_GE(table[i].score, 0);
+                if (i > 0) {
+                    EXPECT_LE(table[i].score, table[i - 1].score) << "round " << round;
+                }
+                for (const char* p = table[i].name; *p; p++)
+                    EXPECT_TRUE(NameCharacterDrawable(*p)) << table[i].name;
+            }
         }
     }
 }
