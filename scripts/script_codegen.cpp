@@ -57,8 +57,8 @@ std::string RemoveAllBlanks(const std::string& t) {
 // A name the script's tables do not hold reads as 0 at run time; a typing mistake in a data file
 // would pass unseen with the debug output off, so each one also gets a line on stderr.
 void ReportUnknownName(const CScriptFunction* f, const std::string& name) {
-  fprintf(stderr, "script %s, line %d: unknown name %s\n", f->name ? f->name : "", g_ScriptCurrentLine,
-          name.c_str());
+  PrintScriptLine(f->sourceName, "script %s, line %d: unknown name %s", f->name ? f->name : "", g_ScriptCurrentLine,
+                  name.c_str());
 }
 
 // Member suffix "~m" (with ":(index)") for name.member of a struct variable; empty when none.

@@ -27,7 +27,7 @@ void ScriptFault(CScriptFunction* f, const char* what, int value) {
   if (!f || f->faultReported) return;
   f->faultReported = true;
   g_ScriptFaultCount++;
-  fprintf(stderr, "script %s: %s (%d); the call is stopped\n", f && f->name ? f->name : "?", what, value);
+  PrintScriptLine(f->sourceName, "script %s: %s (%d); the call is stopped", f->name ? f->name : "?", what, value);
 }
 
 int ThisFieldCount(const CScriptFunction* f) {
@@ -89,14 +89,13 @@ bool CScriptProgram::Link(ScriptBinding* bindingTable, ScriptThisField* thisFiel
     f->listHead = functions;
     f->structTypes = structTypes;
     f->structTypeCount = &structTypeCount;
+    f->sourceName = sourceName;
   };
   for (CScriptFunction* f = functions; f; f = f->next) share(f);
   for (CScriptFunction* f : entries)
     if (f) share(f);
-  if (!entryLoop || compileFailed) {
-    fprintf(stderr, "script: %s; the program is not run\n", compileFailed ? "it did not compile" : "no LOOP function");
-    return false;
-  }
+  // The caller tells why (compileFailed or no LOOP) in its own line about the file.
+  if (!entryLoop || compileFailed) return false;
   for (CScriptFunction* f : entries)
     if (f) GenerateFunctionCode(f);
   int n = 0;
@@ -117,7 +116,7 @@ bool CScriptProgram::Link(ScriptBinding* bindingTable, ScriptThisField* thisFiel
 int CScriptProgram::RunLoop(void* thisRecord) {
   if (!linked || !entryLoop || compileFailed) {
     static const CScriptProgram* reported = nullptr;
-    if (reported != this) fprintf(stderr, "script: a program without a linked LOOP is not run\n");
+    if (reported != this) PrintScriptLine(sourceName, "script: a program without a linked LOOP is not run");
     reported = this;
     return -1;
   }

@@ -104,3 +104,12 @@ void AddScriptErrorLinef(const char* format, ...) {
   va_end(args);
   AddScriptErrorLine(text);
 }
+
+void PrintScriptLine(const char* source, const char* format, ...) {
+  if (source && source[0]) fprintf(stderr, "%s: ", source);
+  va_list args;
+  va_start(args, format);
+  vfprintf(stderr, format, args);
+  va_end(args);
+  fputc('\n', stderr);
+}

@@ -38,3 +38,7 @@ void ReportScriptError(const char* message, const char* text);
 void AddScriptErrorLine(const char* text);
 // printf-style form of AddScriptErrorLine.
 void AddScriptErrorLinef(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// One line on stderr about a script, after "<source>: " when the source file is known (not null
+// or empty).
+void PrintScriptLine(const char* source, const char* format, ...) __attribute__((format(printf, 2, 3)));

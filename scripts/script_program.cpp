@@ -226,6 +226,7 @@ void CScriptFunction::Init() {
   listHead = nullptr;
   memset(functionTable, 0, sizeof functionTable);
   faultReported = false;
+  sourceName = nullptr;
   codeReady = false;
 }
 
@@ -347,6 +348,7 @@ CScriptProgram::CScriptProgram() {
   linked = false;
   compileFailed = false;
   loopFaulted = false;
+  sourceName[0] = 0;
   structTypeCount = 2;
   DefineBuiltInType(&structTypes[0], "vector", kVectorTypeText);
   DefineBuiltInType(&structTypes[1], "matrix", kMatrixTypeText);
@@ -357,6 +359,10 @@ CScriptProgram::~CScriptProgram() {
   for (int i = 0; i < structTypeCount; ++i) structTypes[i].FreeTexts();
   structTypeCount = 0;
   delete[] globals;
+}
+
+void CScriptProgram::SetSourceName(const char* name) {
+  snprintf(sourceName, sizeof sourceName, "%s", name ? name : "");
 }
 
 int CScriptProgram::FunctionCount() const {
@@ -388,6 +394,7 @@ void CScriptProgram::Unload() {
   linked = false;
   compileFailed = false;
   loopFaulted = false;
+  sourceName[0] = 0;
   memset(functionTable, 0, sizeof functionTable);
   for (int i = 2; i < structTypeCount; ++i) {
     structTypes[i].FreeTexts();

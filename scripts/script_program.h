@@ -17,6 +17,7 @@ constexpr int SCRIPT_MAX_FUNCTIONS = 512;
 constexpr int SCRIPT_MAX_STATEMENTS = 768;
 constexpr int SCRIPT_MAX_LOCALS = 64;
 constexpr int SCRIPT_MAX_PARAMS = 4;
+constexpr int SCRIPT_SOURCE_NAME_SIZE = 256;
 constexpr int SCRIPT_MAX_NESTING = 31;
 // Largest element count of an array variable or array member (keeps count x 4 bytes sane).
 constexpr int SCRIPT_MAX_ARRAY_COUNT = 65536;
@@ -179,6 +180,7 @@ struct CScriptFunction {
   CScriptFunction* functionTable[SCRIPT_MAX_FUNCTIONS];
   bool faultReported;  // a run-time fault of this function was reported (once)
   bool codeReady;      // code generation ran: the statements hold codes, trees and jumps
+  const char* sourceName;  // the program's source (set by linking); its lines on stderr name it
 
   void Init();
   void Release();
@@ -246,14 +248,18 @@ struct CScriptProgram {
   bool linked;         // Link ran (natives added); a second Link does nothing
   bool compileFailed;  // a script block failed to compile; Link refuses the program
   bool loopFaulted;    // LOOP once ran past its statement budget; it is not run again until Unload
+  char sourceName[SCRIPT_SOURCE_NAME_SIZE];  // the file the program was read from; "" when unknown
 
   CScriptProgram();
   ~CScriptProgram();
   CScriptProgram(const CScriptProgram&) = delete;
   CScriptProgram& operator=(const CScriptProgram&) = delete;
   void Unload();
+  // Names the file the program is read from (null: unknown), for the lines its faults print.
+  void SetSourceName(const char* name);
   // Adds the natives, hands the tables to every function, generates code and gives the
-  // globals their initial values; false (with a message) when there is no LOOP function.
+  // globals their initial values; false, without a message, when the program did not compile or
+  // has no LOOP function.
   bool Link(ScriptBinding* bindingTable, ScriptThisField* thisFieldTable);
   // Runs LOOP with the record as THIS; -1 without a linked LOOP (reported once) and, at once,
   // after a call of LOOP ran past its statement budget.

@@ -13,6 +13,7 @@
 
 #include "foundation/matrix4x4.h"
 #include "foundation/tools.h"
+#include "game/level/enemy_definitions.h"
 #include "game/level/game_textures.h"
 #include "game/level/play_records.h"
 #include "mesh/object3d.h"
@@ -21,6 +22,7 @@
 #include "renderer/render_context.h"
 #include "renderer/render_object.h"
 #include "scripts/definition_file.h"
+#include "scripts/definition_numbers.h"
 #include "scripts/script_program.h"
 
 extern float g_ScriptDeltaT;
@@ -102,6 +104,49 @@ static char* g_GroupModels[BOSS_GROUPS];
 static char *g_Body0, *g_Body1, *g_Sat10, *g_Sat11, *g_Sat20, *g_Sat21;
 static char* g_Textures[3];
 
+// What each number of the boss file may hold, and what it is when absent. A value outside its
+// range gets one line naming the file and the key, and its default; the satellite count is
+// brought to the nearest count the boss has.
+struct BossNumber {
+    const char* key;
+    int* value;
+    int low, high, absent;
+};
+static const BossNumber BOSS_NUMBERS[] = {
+    { "RAYONBOSS", &g_RadiusBody, 0, 50, 0 }, // hundredths of the field's width
+    { "RAYONSAT1", &g_RadiusSat1, 0, 50, 0 },
+    { "RAYONSAT2", &g_RadiusSat2, 0, 50, 0 },
+    { "SCALE", &g_Scale, 1, 10000, 1000 },    // thousandths
+    { "NBRESATS", &g_SatCount, 0, 2, 0 },
+    { "NRJBOSS", &g_EnergyBody, 0, 1000, 0 },
+    { "NRJSAT1", &g_EnergySat1, 0, 1000, 0 },
+    { "NRJSAT2", &g_EnergySat2, 0, 1000, 0 },
+    { "GENTYPEBUIBUI", &g_GenType, -1, MAX_ENEMY_TYPES - 1, -1 },
+    { "XGENBUIBUI", &g_GenX, -400, 400, 0 },
+    { "YGENBUIBUI", &g_GenY, -400, 400, 0 },
+    { "FREQUENCEGEN", &g_GenFrequency, 0, 5000, 0 }, // chances in 5000 a frame
+    { "FREQUENCEBONUS", &g_Frequencies[0], 0, 100, 0 }, // in 100 a hit
+    { "FREQUENCEMALUS", &g_Frequencies[1], 0, 100, 0 },
+    { "FREQUENCETHUNDER", &g_Frequencies[2], 0, 5000, 0 },
+    { "FREQUENCEGIGABLITZ", &g_Frequencies[3], 0, 2000, 0 },
+    { "ANGLEROTATION", &g_TurnAngle, -360, 360, 0 }, // degrees
+    { "TIR", &g_Shot, 0, 1000, 0 },                  // chances in 1000 a frame
+};
+
+static void ResetBossNumbers()
+{
+    for (const BossNumber& n : BOSS_NUMBERS) *n.value = n.absent;
+}
+
+static void CheckBossNumbers(const char* path)
+{
+    for (const BossNumber& n : BOSS_NUMBERS) {
+        int fallback = n.absent;
+        if (n.value == &g_SatCount) fallback = *n.value < n.low ? n.low : n.high;
+        *n.value = KeyValueInRange(path, n.key, *n.value, n.low, n.high, fallback);
+    }
+}
+
 #define KEY(kind, name, s, i) { kind, name, s, i, nullptr, nullptr, nullptr }
 const DefinitionKeyword g_BossDefKeywords[] = {
     KEY(DEFKEY_BLOCK, "BOSSDEF", nullptr, nullptr),
@@ -166,12 +211,12 @@ static CRenderObject* EnvMapped(CObject3D* mesh)
 }
 
 // A pair of small meshes with the same vertex count, or neither.
-static bool LoadMeshPair(const char* first, const char* second, CObject3D** pair, const char* what)
+static bool LoadMeshPair(const char* first, const char* second, CObject3D** pair, const char* what, const char* path)
 {
     pair[0] = LoadMesh(first);
     pair[1] = LoadMesh(second);
     if (pair[0] && pair[1] && pair[0]->vertexCount == pair[1]->vertexCount) return true;
-    if (first || second) fprintf(stderr, "boss: the %s meshes are missing or differ; not used\n", what);
+    if (first || second) fprintf(stderr, "boss: the %s meshes of %s are missing or differ; not used\n", what, path);
     DropMesh(pair[0]);
     DropMesh(pair[1]);
     return false;
@@ -220,32 +265,28 @@ void UnloadBoss()
 void LoadBossDefinition(const char* path)
 {
     UnloadBoss();
-    g_RadiusBody = g_RadiusSat1 = g_RadiusSat2 = g_SatCount = g_EnergyBody = g_EnergySat1 = g_EnergySat2 = 0;
-    g_GenType = -1;
-    g_GenX = g_GenY = g_GenFrequency = g_Shot = g_TurnAngle = 0;
-    for (int& f : g_Frequencies) f = 0;
-    g_Scale = 1000;
+    ResetBossNumbers();
     g_CurrentScriptProgram = &g_BossScript;
     const bool read = ReadDefinitionFile(g_BossDefKeywords, path);
     g_CurrentScriptProgram = nullptr;
+    if (read) CheckBossNumbers(path);
     if (!read) fprintf(stderr, "boss: %s does not open; the level has no boss\n", path);
     g_BossScriptReady = read && g_BossScript.Link(g_BossBindings, g_BossThisFields) ? 1 : 0;
-    if (read && !g_BossScriptReady) fprintf(stderr, "boss: the script of %s has no LOOP; the boss stands still\n", path);
+    if (read && !g_BossScriptReady) {
+        fprintf(stderr, "boss: the script of %s %s; the boss stands still\n", path,
+            g_BossScript.compileFailed ? "did not compile" : "has no LOOP");
+    }
 
     for (int i = 0; i < 3; ++i) {
         if (g_Textures[i]) LoadTextureSquareOfWidth(BOSS_TEXTURE + i, NormalizePath(g_Textures[i]), 0, 0);
     }
     memset(&g_Boss, 0, sizeof g_Boss);
     g_Boss.animFrame = 0;
-    if (g_Body0 && LoadMeshPair(g_Body0, g_Body1, g_BossBodyMeshes, "body")) {
+    if (g_Body0 && LoadMeshPair(g_Body0, g_Body1, g_BossBodyMeshes, "body", path)) {
         g_BossBodyObject = EnvMapped(g_BossBodyMeshes[0]);
         g_Boss.animFrame = -2;
     }
     g_Boss.Tir = 1;
-    if (read && g_Scale <= 0) {
-        fprintf(stderr, "boss: %s has SCALE %d, not above 0; 1000 used\n", path, g_Scale);
-        g_Scale = 1000;
-    }
     if (g_GroupModels[0]) {
         const float scale = (float)g_Scale / 1000.0f;
         for (int g = 0; g < BOSS_GROUPS; ++g) {
@@ -262,12 +303,10 @@ void LoadBossDefinition(const char* path)
         g_Boss.Tir = 0;
     }
     // Satellites count only when their meshes loaded.
-    int satellites = g_SatCount < 0 ? 0 : (g_SatCount > 2 ? 2 : g_SatCount);
-    if (satellites != g_SatCount)
-        fprintf(stderr, "boss: %s asks for %d satellites; %d used\n", path, g_SatCount, satellites);
-    const bool sat1 = satellites >= 1 && g_Sat10 && LoadMeshPair(g_Sat10, g_Sat11, g_BossSat1Meshes, "satellite 1");
-    const bool sat2 = satellites >= 2 && sat1 && g_Sat20 && LoadMeshPair(g_Sat20, g_Sat21, g_BossSat2Meshes, "satellite 2");
-    satellites = sat2 ? 2 : (sat1 ? 1 : 0);
+    const bool sat1 = g_SatCount >= 1 && g_Sat10 && LoadMeshPair(g_Sat10, g_Sat11, g_BossSat1Meshes, "satellite 1", path);
+    const bool sat2 =
+        g_SatCount >= 2 && sat1 && g_Sat20 && LoadMeshPair(g_Sat20, g_Sat21, g_BossSat2Meshes, "satellite 2", path);
+    const int satellites = sat2 ? 2 : (sat1 ? 1 : 0);
     g_BossSat1Object = EnvMapped(g_BossSat1Meshes[0]);
     g_BossSat2Object = EnvMapped(g_BossSat2Meshes[0]);
 

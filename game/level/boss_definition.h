@@ -32,6 +32,8 @@ extern ScriptBinding g_BossBindings[];
 extern ScriptThisField g_BossThisFields[];
 extern const DefinitionKeyword g_BossDefKeywords[];
 
+// Reads the boss file and starts g_Boss from it. A number outside what its key allows gets one
+// line on stderr naming the file and the key, and the key's value when absent.
 void LoadBossDefinition(const char* path);
 void UnloadBoss();
 // Frees the file names the last boss file read left.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
+#include <initializer_list>
 #include <cstring>
 #include <algorithm>
 #include <string>
@@ -11,10 +12,12 @@
 #include "foundation/image_by_name.h"
 #include "game/level/brick_size.h"
 #include "game/level/game_config.h"
+#include "game/level/main_script.h"
 #include "mesh/object3d.h"
 #include "renderer/render_context.h"
 #include "renderer/render_object.h"
 #include "scripts/definition_file.h"
+#include "scripts/definition_numbers.h"
 
 SpriteFrame g_BrickSprites[BRICK_TYPE_COUNT];
 int g_BrickTypeList[BRICK_TYPE_LIST_SIZE];
@@ -55,11 +58,10 @@ static void MakeSquare(Image* image)
 
 static void LoadBrickImages(const BrickImageSet& set)
 {
-    int themes = set.themeCount;
-    if (themes > BRICK_THEMES_MAX || themes < 0) {
-        fprintf(stderr, "brick types: %d themes asked for, %d used\n", themes, themes < 0 ? 0 : BRICK_THEMES_MAX);
-        themes = themes < 0 ? 0 : BRICK_THEMES_MAX;
-    }
+    // Beyond the themes the slots hold, as many as they hold are loaded.
+    const char* key = &set == &g_BrickImagesFlat ? "BRIQUES NBRETHEMES" : "BRIQUES3D NBRETHEMES";
+    const int themes = KeyValueInRange(MAIN_SCRIPT_PATH, key, set.themeCount, 0, BRICK_THEMES_MAX,
+        set.themeCount < 0 ? 0 : BRICK_THEMES_MAX);
     g_BrickThemesLoaded = themes;
     for (int t = 0; t < themes; ++t) {
         for (int s = 0; s < BRICK_WEAR_STAGES; ++s) {
@@ -134,6 +136,17 @@ void FillBrickTypeList()
     }
 }
 
+// A box of some width and height whose edges lie on the brick image, give or take one of the
+// file's pixels (its coordinates are divided by 255).
+static bool BoxOnTheImage(const SpriteFrame& box)
+{
+    const float pixel = 1.0f / 255.0f, low = -pixel, high = 1.0f + pixel;
+    for (const float edge : { box.u0, box.v0, box.u1, box.v1 }) {
+        if (!(edge >= low && edge <= high)) return false;
+    }
+    return box.u1 > box.u0 && box.v1 > box.v0;
+}
+
 int CheckBrickTypes(const char* path)
 {
     std::string unusable;
@@ -141,8 +154,7 @@ int CheckBrickTypes(const char* path)
     for (int type = 0; type < BRICK_TYPE_COUNT; ++type) {
         SpriteFrame& sprite = g_BrickSprites[type];
         if (sprite.slot != 1) continue;
-        const float w = sprite.u1 - sprite.u0, h = sprite.v1 - sprite.v0;
-        if (std::isfinite(w) && std::isfinite(h) && w > 0.0f && h > 0.0f) {
+        if (BoxOnTheImage(sprite)) {
             ++usable;
             continue;
         }
@@ -152,8 +164,8 @@ int CheckBrickTypes(const char* path)
     if (usable == 0) {
         fprintf(stderr, "brick types: %s defines no brick type with a usable box; no brick is drawn\n", path);
     } else if (!unusable.empty()) {
-        fprintf(stderr, "brick types: %s: %s %s %s no usable box; left out\n", path, leftOut == 1 ? "type" : "types",
-            unusable.c_str(), leftOut == 1 ? "has" : "have");
+        fprintf(stderr, "brick types: %s: %s %s %s no usable box (empty, or not within the image); left out\n", path,
+            leftOut == 1 ? "type" : "types", unusable.c_str(), leftOut == 1 ? "has" : "have");
     }
     return usable;
 }

@@ -54,7 +54,8 @@ void BeginBrickTypeRead();
 void EndBrickTypeRead();
 void FillBrickTypeList();
 // Between the read and the type list: a defined type whose box is not a rectangle of some width
-// and height (zero, negative or not a number) is left out. One line on stderr names `path` when
+// and height on the brick image (zero, negative, not a number, or reaching beyond the image by
+// more than a pixel) is left out. One line on stderr names `path` when
 // any was, or when no usable type remains. Returns the number of usable types.
 int CheckBrickTypes(const char* path);
 // Releases the box objects and meshes when they were built.

@@ -22,6 +22,7 @@
 #include "renderer/render_context.h"
 #include "renderer/render_object.h"
 #include "scripts/definition_file.h"
+#include "scripts/definition_numbers.h"
 #include "scripts/script_program.h"
 
 CScriptProgram g_EnemyScripts[MAX_ENEMY_TYPES];
@@ -168,11 +169,13 @@ int LoadEnemyType(int t, const char* path)
     g_CurrentScriptProgram = &g_EnemyScripts[t];
     const bool read = ReadDefinitionFile(g_EnemyDefKeywords, path);
     g_CurrentScriptProgram = nullptr;
-    g_EnemyTypeShot[t] = g_DefShot;
-    g_EnemyTypeLife[t] = g_DefLife;
+    // Shots are chances in 1,000 a frame; a life beyond a thousand hits is no life a player can take.
+    g_EnemyTypeShot[t] = KeyValueInRange(path, "TIR", g_DefShot, 0, 1000, 0);
+    g_EnemyTypeLife[t] = KeyValueInRange(path, "VIE", g_DefLife, 0, 1000, 0);
     const char* fault = nullptr;
     if (!read) fault = "its file does not open";
-    else if (!g_EnemyScripts[t].Link(g_EnemyBindings, g_EnemyThisFields)) fault = "its script has no LOOP";
+    else if (!g_EnemyScripts[t].Link(g_EnemyBindings, g_EnemyThisFields))
+        fault = g_EnemyScripts[t].compileFailed ? "its script did not compile" : "its script has no LOOP";
 
     const int texture = ENEMY_TEXTURE_FIRST + t;
     if (fault == nullptr) {
@@ -223,11 +226,8 @@ void LoadEnemyDefinitions()
 {
     ReadMainScript();
     int count = g_MainScript.enemyTypeCount;
-    if (count > MAX_ENEMY_TYPES) {
-        fprintf(stderr, "enemy types: %d asked for, %d read\n", count, MAX_ENEMY_TYPES);
-        count = MAX_ENEMY_TYPES;
-    }
-    if (count < 0) count = 0;
+    // Beyond the types the game holds, as many as it holds are read.
+    count = KeyValueInRange(MAIN_SCRIPT_PATH, "BUIBUI NBRE", count, 0, MAX_ENEMY_TYPES, count < 0 ? 0 : MAX_ENEMY_TYPES);
     g_EnemyTypeLoadedCount = count;
     for (int t = 0; t < count; ++t) {
         char path[1100];

@@ -43,7 +43,8 @@ extern float g_EnemyFloor;
 
 void LoadEnemyDefinitions();
 void UnloadEnemyDefinitions();
-// Loads type t from its definition file; 1 when the type can spawn.
+// Loads type t from its definition file; 1 when the type can spawn. A life (VIE) or shot setting
+// (TIR) outside 0..1000 gets one line on stderr naming the file and the key, and 0.
 int LoadEnemyType(int t, const char* path);
 void UnloadEnemyType(int t);
 // Frees the file names the last type file read left.

@@ -22,6 +22,7 @@
 #include "game/level/paddle.h"
 #include "game/level/play_records.h"
 #include "game/level/shadow_map.h"
+#include "game/level/undefined_bricks.h"
 #include "mesh/object3d.h"
 #include "models/simple_mesh.h"
 #include "platform/file_paths.h"
@@ -30,6 +31,7 @@
 #include "renderer/texture_manager.h"
 #include "screens2d/layer2d.h"
 #include "scripts/definition_file.h"
+#include "scripts/definition_numbers.h"
 
 int g_BackdropTiles[BACKDROP_ROWS][BACKDROP_COLUMNS];
 int g_BackdropTileCount = 0;
@@ -82,11 +84,9 @@ int ReadBackdropScript(int number)
     char path[1100];
     snprintf(path, sizeof path, "%s%d.txt", g_MainScript.backdropPrefix ? g_MainScript.backdropPrefix : "", number);
     ReadDefinitionFile(g_BackdropKeywords, path);
-    if (g_BackdropTileCount > BACKDROP_TILES_MAX) {
-        fprintf(stderr, "backdrop %s: %d tiles, %d used\n", path, g_BackdropTileCount, BACKDROP_TILES_MAX);
-        g_BackdropTileCount = BACKDROP_TILES_MAX;
-    }
-    if (g_BackdropTileCount < 0) g_BackdropTileCount = 0;
+    // Beyond the tiles the slots hold, as many as they hold are used.
+    const int count = g_BackdropTileCount;
+    g_BackdropTileCount = KeyValueInRange(path, "NBRE", count, 0, BACKDROP_TILES_MAX, count < 0 ? 0 : BACKDROP_TILES_MAX);
     return g_BackdropTileCount;
 }
 
@@ -249,15 +249,16 @@ void StartLevel(const char* name)
     g_RenderContext.FreeTexture(SHADOW_TEXTURE_SLOT);
     g_RenderContext.CreateSquareTextureInSlot(SHADOW_TEXTURE_SLOT, SHADOW_MAP_SIZE, g_ShadowMap, SHADOW_MAP_SIZE, 1);
     g_RenderContext.SetState(TEXTURE_CREATION, CLAMP_OFF);
-    // 10. The level and its reference copy.
+    // 10. The level and its reference copy, both from one read of the file (a file that is
+    // missing or refused leaves both as they were, and is reported once).
     char path[2200];
     snprintf(path, sizeof path, "%s%s", g_LevelFolder, name);
-    for (LevelData* level : { &g_Level, &g_LevelReference }) {
-        FILE* file = OpenDataFile(path, "rb");
-        if (file == nullptr) continue;
-        // LoadLevelFile closes the file; the generators play uses are those of g_Level.
-        if (LoadLevelFile(level, file, path) != 0 && level == &g_Level)
-            CheckLevelGenerators(level, path, DefinedEnemyTypes());
+    FILE* file = OpenDataFile(path, "rb");
+    // LoadLevelFile closes the file.
+    if (file != nullptr && LoadLevelFile(&g_Level, file, path) != 0) {
+        CheckLevelGenerators(&g_Level, path, DefinedEnemyTypes());
+        LeaveOutUndefinedBricks(&g_Level, path);
+        g_LevelReference = g_Level;
     }
     // 11.
     ClearShadowMap();

@@ -81,7 +81,8 @@ void LoadPaddleModel()
 {
     UnloadPaddleModel();
     CModel3D model;
-    model.Load("data/3d/raquette/raquette.3d");
+    static const char* const MODEL = "data/3d/raquette/raquette.3d";
+    model.Load(MODEL);
     model.AttachRenderContext();
     model.LoadTextures("ZOV3D_GROUP_0", "data/3d/raquette/");
     CObject3D** slots[PADDLE_PARTS + 1] = { &g_PaddlePartMeshes[0], &g_PaddlePartMeshes[1], &g_PaddlePartMeshes[2],
@@ -89,7 +90,7 @@ void LoadPaddleModel()
     for (int i = 0; i <= PADDLE_PARTS; ++i) {
         CModelObject* object = model.FindObject(PART_NAMES[i]);
         if (object == nullptr || object->mesh == nullptr || object->mesh->vertexCount <= 0) {
-            fprintf(stderr, "paddle model: part %s is missing; it is not drawn\n", PART_NAMES[i]);
+            fprintf(stderr, "paddle model: part %s of %s is missing; it is not drawn\n", PART_NAMES[i], MODEL);
             continue;
         }
         *slots[i] = object->mesh->CreateInvertedCopy();

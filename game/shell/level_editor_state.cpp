@@ -20,6 +20,7 @@
 #include "game/level/play_records.h"
 #include "game/level/screen_metrics.h"
 #include "game/level/shadow_map.h"
+#include "game/level/undefined_bricks.h"
 #include "game/shell/file_list.h"
 #include "game/shell/level_editor_internal.h"
 #include "game/shell/shell_state.h"
@@ -269,6 +270,7 @@ int EditorOpenLevel(const char* listedName)
         return 0;
     }
     CheckLevelGenerators(&g_Level, path, DefinedEnemyTypes());
+    LeaveOutUndefinedBricks(&g_Level, path);
     // The backdrop is loaded again even when the number stays: its tiles are drawn anew.
     g_EditorBackdrop = EditorBackdropFromName(listedName, g_EditorFilePrefix, g_EditorBackdrop);
     LoadLevelBackdrop();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "scripts/script_program.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -238,6 +240,56 @@ TEST(DefinitionFile, BlockLinesAndValueForms) {
   }
 }
 
+// A value that does not read whole as its kind (an int beyond the int range, NaN or infinity,
+// fewer numbers than its form) is not stored: one line names the file, the key and the value,
+// and the destination keeps what it held. So do the other faults of a file: an over-long word, a
+// sub-block index beyond the int range, a file that ends inside a block.
+TEST(DefinitionFile, FaultyValuesKeepTheDestinationAndNameFileAndKey) {
+  struct Case {
+    const char* text;
+    const char* line;  // what the one line says after the file's name
+    int x;
+    int boxSlot;  // of box 2
+    int list0;
+  };
+  const Case cases[] = {
+      {"B {\nX=99999999999\n}\n", "X 99999999999 is out of range; -7 kept", -7, 0, 77},
+      {"B {\nX=2147483648\n}\n", "X 2147483648 is out of range; -7 kept", -7, 0, 77},
+      {"B {\nX=-2147483648\n}\n", nullptr, -2147483647 - 1, 0, 77},
+      {"B {\nX= nan\n}\n", "X nan is not a number; -7 kept", -7, 0, 77},
+      {"B {\nX=-inf\n}\n", "X -inf is not a number; -7 kept", -7, 0, 77},
+      {"B {\nX=\n}\n", "X (nothing) is not a number; -7 kept", -7, 0, 77},
+      {"B {\nX=12abc\n}\n", nullptr, 12, 0, 77},
+      {"B {\nBOX:2\n{\nDEF=(1,1),(2,nan)\n}\n}\n", "BOX:2 DEF (1,1),(2,nan) is not a number; ignored", -7, 0, 77},
+      {"B {\nBOX:2\n{\nDEF=(1,1),(2,1e39)\n}\n}\n", "BOX:2 DEF (1,1),(2,1e39) is out of range; ignored", -7, 0, 77},
+      {"B {\nBOX:2\n{\nDEF=(1,1),(2\n}\n}\n", "BOX:2 DEF (1,1),(2 is not of the form (n,n),(n,n); ignored", -7, 0,
+       77},
+      {"B {\nBOX:2\n{\nDEF=(1,1),(2,1e30)\n}\n}\n", nullptr, -7, 1, 77},
+      {"B {\nLIST=5,99999999999\n}\n", "LIST 5,99999999999: the piece 99999999999 is out of range; the list is ignored",
+       -7, 0, 77},
+      {"B {\nBOX:99999999999\n{\nDEF=(1,1),(2,2)\n}\nX=1\n}\n", "BOX:99999999999 is out of range; ignored", 1, 0, 77},
+      {"B {\nBOX:2\n{\nDEF=(1,1),(2,2)\n", "the file ends inside BOX:2 (no closing '}'); it may be cut short", -7, 1, 77},
+      {"B {\nX=1\n", "the file ends inside B (no closing '}'); it may be cut short", 1, 0, 77},
+      {"B {\nX=9999999999", "the file ends inside B (no closing '}'); it may be cut short", -7, 0, 77},
+      {"B\n", "the file ends inside B (no '{'); it may be cut short", -7, 0, 77},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Small s;
+    testing::internal::CaptureStderr();
+    s.Read(c.text);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (c.line) {
+      EXPECT_EQ(err, std::string("small.txt: ") + c.line + "\n");
+    } else {
+      EXPECT_EQ(err, "");
+    }
+    EXPECT_EQ(s.x, c.x);
+    EXPECT_EQ(s.boxes[2].slot, c.boxSlot);
+    EXPECT_EQ(s.list[0], c.list0);
+  }
+}
+
 TEST(DefinitionFile, StringWithoutTwoQuotesIsRefused) {
   Small s;
   s.Read("B {\nS=\"open\nX=1\n}\n");
@@ -257,9 +309,11 @@ TEST(DefinitionFile, StringGivenAgainReplacesTheFirst) {
   EXPECT_STREQ(s.name, "three");
 }
 
-TEST(DefinitionFile, OverLongWordIsSkipped) {
+TEST(DefinitionFile, OverLongWordIsSkippedWithALineNamingTheFile) {
   Small s;
+  testing::internal::CaptureStderr();
   s.Read(std::string(600, 'B') + " {\nX=1\n}\nB {\nY=2\n}\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "small.txt: a word of more than 511 characters is skipped\n");
   EXPECT_EQ(s.x, -7);  // the long word holds the keyword but is refused; its block is not read
   EXPECT_EQ(s.y, 2);
 }
@@ -339,4 +393,28 @@ TEST(DefinitionFile, SubBlockKeywordWithoutCapacityIsReportedAndWritesNothing) {
   EXPECT_EQ(boxes[0].slot, 0);
   EXPECT_EQ(boxes[1].slot, 0);
   EXPECT_EQ(x, 5);
+}
+
+// The lines about a script read from a file name the file: a name its tables do not hold, when it
+// is linked, and a fault while it runs.
+TEST(DefinitionFile, ScriptLinesNameTheFile) {
+  DefinitionKeyword table[] = {
+      {DEFKEY_SCRIPT, "PROG", nullptr, nullptr, nullptr, nullptr, nullptr},
+      {DEFKEY_END, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+  };
+  const std::string path = WriteText("prog.txt",
+                                     "PROG\n{\nint t[3];\nvoid LOOP()\n{\nint k;\nk = NOSUCH;\nk = 5;\nt[k] = 1;\n}\n}\n", false);
+  CScriptProgram program;
+  g_CurrentScriptProgram = &program;
+  ASSERT_TRUE(ReadDefinitionFile(table, path.c_str()));
+  g_CurrentScriptProgram = nullptr;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(program.Link(nullptr, nullptr));
+  const std::string linked = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(linked.rfind("prog.txt: script LOOP, line ", 0), 0u) << linked;
+  EXPECT_NE(linked.find(": unknown name NOSUCH\n"), std::string::npos) << linked;
+  int host[4] = {};
+  testing::internal::CaptureStderr();
+  program.RunLoop(host);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "prog.txt: script LOOP: index outside an array (5); the call is stopped\n");
 }

@@ -166,6 +166,67 @@ TEST(BossDefinition, DamagedCountsAreBounded)
     UnloadBoss();
 }
 
+// A number of the boss file that is not a number, beyond the int range or outside what its key
+// allows gets one line naming the file and the key, and the key's default; the rest of the file
+// reads as written.
+TEST(BossDefinition, DamagedNumbersGetTheirDefaultWithOneLine)
+{
+    OpenGameDevice();
+    EnterTestFolder();
+    static const char* const FRAMES[] = { "a" };
+    WriteBoxModel("data/3d/boss/walk.3d", FRAMES, 1);
+    for (const char* m : { "s0", "s1" }) WriteBoxMesh(std::string("data/3d/boss/") + m + ".3d", 0.2f);
+    auto load = [](const std::string& numbers) {
+        WriteFile("data/scripts/boss6.txt",
+            "BOSSDEF\n{\n  NRJBOSS=9\n  NRJSAT1=3\n  NRJSAT2=4\n  RAYONBOSS=20\n" + numbers +
+                "  BOSS_MECHA_WALK=\"data/3d/boss/walk.3d\"\n"
+                "  BOSS_SAT1_0=\"data/3d/boss/s0.3d\"\n  BOSS_SAT1_1=\"data/3d/boss/s1.3d\"\n"
+                "  BOSS_SAT2_0=\"data/3d/boss/s0.3d\"\n  BOSS_SAT2_1=\"data/3d/boss/s1.3d\"\n}\n"
+                "PROG\n{\nvoid LOOP()\n{\n}\n}\n");
+        LoadBossDefinition("data/scripts/boss6.txt");
+    };
+    auto top = [] {
+        float y = 0.0f;
+        const CObject3D* mesh = g_BossGroupMeshes[0][0];
+        for (int v = 0; mesh != nullptr && v < mesh->vertexCount; ++v) y = std::max(y, mesh->vertices[v].position.y);
+        return y;
+    };
+    load("  NBRESATS=2\n  SCALE=1000\n");
+    const float unscaled = top();
+    ASSERT_GT(unscaled, 0.0f);
+    UnloadBoss();
+
+    struct Case {
+        const char* numbers;
+        const char* line; // the key and value the one line names
+        int satellites, energy;
+        float radius;
+    };
+    const Case cases[] = {
+        { "  NBRESATS=99999999999\n", "NBRESATS 99999999999 is out of range", 0, 9, 0.2f },
+        { "  NBRESATS=nan\n", "NBRESATS nan is not a number", 0, 9, 0.2f },
+        { "  NBRESATS=2\n  SCALE=4294967296\n", "SCALE 4294967296 is out of range", 2, 9, 0.2f },
+        { "  NBRESATS=2\n  SCALE=2147483647\n", "SCALE 2147483647 is outside 1..10000", 2, 9, 0.2f },
+        { "  NBRESATS=2\n  SCALE=-inf\n", "SCALE -inf is not a number", 2, 9, 0.2f },
+        { "  NBRESATS=2\n  NRJBOSS=nan\n", "NRJBOSS nan is not a number", 2, 9, 0.2f },
+        { "  NBRESATS=2\n  NRJBOSS=2000000\n", "NRJBOSS 2000000 is outside 0..1000", 2, 0, 0.2f },
+        { "  NBRESATS=2\n  RAYONBOSS=2000000000\n", "RAYONBOSS 2000000000 is outside 0..50", 2, 9, 0.0f },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.numbers);
+        testing::internal::CaptureStderr();
+        load(c.numbers);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(CountOccurrences(err, "\n"), 1) << err;
+        EXPECT_NE(err.find(std::string("data/scripts/boss6.txt: ") + c.line), std::string::npos) << err;
+        EXPECT_EQ(g_Boss.NBSATS, c.satellites);
+        EXPECT_EQ(g_Boss.NRJ, c.energy);
+        EXPECT_FLOAT_EQ(g_Boss.bodyRadius, c.radius);
+        EXPECT_FLOAT_EQ(top(), unscaled) << "SCALE stays 1000";
+        UnloadBoss();
+    }
+}
+
 // A MECHA boss keeps at most 16 frames per group, scaled by SCALE.
 TEST(BossDefinition, MechaGroups)
 {

@@ -75,7 +75,7 @@ TEST(BrickTypes, FileImageSetsAndBoxesLoadOnce)
     LoadBrickTypes(0);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("BOX:64"), std::string::npos) << err;
-    EXPECT_NE(err.find("25 themes"), std::string::npos) << err;
+    EXPECT_NE(err.find("scriptprincipal.txt: BRIQUES3D NBRETHEMES 25"), std::string::npos) << err;
 
     const SpriteFrame& three = g_BrickSprites[3];
     EXPECT_FLOAT_EQ(three.u0, 0.0f);
@@ -124,9 +124,10 @@ TEST(BrickTypes, FileImageSetsAndBoxesLoadOnce)
     g_BrickImagesFlat = g_BrickImages3D = BrickImageSet{ nullptr, 0, 0 };
 }
 
-// An empty or damaged file, or types whose box has no size, are reported in one line naming the
-// file; such types are left out of the list.
-TEST(BrickTypes, DamagedFilesGetOneLine)
+// An empty, damaged or cut file, a box that is not a number, and types whose box has no size or
+// lies beyond the image are each reported in one line naming the file; such types are left out
+// of the list.
+TEST(BrickTypes, DamagedFilesGetOneLinePerFault)
 {
     OpenGameDevice();
     g_BrickImagesFlat = g_BrickImages3D = BrickImageSet{ nullptr, 0, 0 };
@@ -134,18 +135,22 @@ TEST(BrickTypes, DamagedFilesGetOneLine)
     struct Case {
         const char* what;
         std::string text;
-        int lines;
-        const char* named; // a text the line holds
+        std::vector<std::string> lines; // a text each line holds
         std::vector<int> list;
     };
     const Case cases[] = {
-        { "good", good + "}\n", 0, "", { 3 } },
-        { "empty", "", 1, "no brick type", {} },
-        { "damaged", "\x01\xff{{ BOX:} DEF=(((\n\n", 1, "no brick type", {} },
+        { "good", good + "}\n", {}, { 3 } },
+        { "empty", "", { "no brick type" }, {} },
+        { "damaged", "\x01\xff{{ BOX:} DEF=(((\n\n", { "no brick type" }, {} },
         { "boxes without size",
             good + "  BOX:5\n  {\n    DEF=(0,0),(1,16)\n  }\n  BOX:6\n  {\n    DEF=(nan,0),(16,16)\n  }\n"
                    "  BOX:9\n  {\n    DEF=(32,32),(16,16)\n  }\n}\n",
-            1, "types 5, 6, 9 have no usable box", { 3 } },
+            { "BOX:6 DEF (nan,0),(16,16) is not a number", "types 5, 9 have no usable box" }, { 3 } },
+        { "boxes beyond the image",
+            good + "  BOX:5\n  {\n    DEF=(0,0),(1e20,16)\n  }\n  BOX:6\n  {\n    DEF=(0,0),(1e50,16)\n  }\n}\n",
+            { "BOX:6 DEF (0,0),(1e50,16) is out of range", "type 5 has no usable box" }, { 3 } },
+        { "cut inside a box's value", good + "  BOX:5\n  {\n    DEF=(16,0),(4", { "ends inside BOX:5" }, { 3 } },
+        { "cut before the block's end", good, { "ends inside DEFSPRITE" }, { 3 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -154,8 +159,9 @@ TEST(BrickTypes, DamagedFilesGetOneLine)
         testing::internal::CaptureStderr();
         LoadBrickTypes(1);
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(CountOccurrences(err, "BRIQUES.TXT"), c.lines) << err;
-        EXPECT_NE(err.find(c.named), std::string::npos) << err;
+        EXPECT_EQ(CountOccurrences(err, "BRIQUES.TXT"), (int)c.lines.size()) << err;
+        EXPECT_EQ(CountOccurrences(err, "\n"), (int)c.lines.size()) << err;
+        for (const std::string& line : c.lines) EXPECT_NE(err.find(line), std::string::npos) << line << "\n" << err;
         std::vector<int> list;
         for (int i = 0; i < BRICK_TYPE_LIST_SIZE && g_BrickTypeList[i] >= 0; ++i) list.push_back(g_BrickTypeList[i]);
         EXPECT_EQ(list, c.list);

@@ -296,6 +296,47 @@ TEST(EnemyDefinitions, HostileTypesAreLeftOut)
     FreeMainScript();
 }
 
+// A life or shot setting that is not a number, beyond the int range or outside 0..1000 gets one
+// line naming the file and the key, and 0; a script that does not compile leaves the type out
+// with one line naming the file.
+TEST(EnemyDefinitions, DamagedNumbersAndScriptsGetOneLineNamingTheFile)
+{
+    OpenGameDevice();
+    WriteDataTree();
+    const std::string pair = "  OBJET3D_0=\"data/3d/buibui/b0_0.3d\"\n  OBJET3D_1=\"data/3d/buibui/b0_1.3d\"\n";
+    const std::string loop = "void LOOP()\n{\n  THIS.x = 1;\n}\n";
+    struct Case {
+        std::string text;
+        const char* line; // what the one line says after the file's name
+        int usable, life, shot;
+    };
+    const Case cases[] = {
+        { "BUIBUIDEF\n{\n  VIE=99999999999\n  TIR=5\n" + pair + "}\nPROG\n{\n" + loop + "}\n",
+            ": VIE 99999999999 is out of range; 0 kept", 1, 0, 5 },
+        { "BUIBUIDEF\n{\n  VIE=2147483647\n  TIR=5\n" + pair + "}\nPROG\n{\n" + loop + "}\n",
+            ": VIE 2147483647 is outside 0..1000; 0 used", 1, 0, 5 },
+        { "BUIBUIDEF\n{\n  VIE=4\n  TIR=nan\n" + pair + "}\nPROG\n{\n" + loop + "}\n",
+            ": TIR nan is not a number; 0 kept", 1, 4, 0 },
+        { "BUIBUIDEF\n{\n  VIE=4\n  TIR=-3\n" + pair + "}\nPROG\n{\n" + loop + "}\n",
+            ": TIR -3 is outside 0..1000; 0 used", 1, 4, 0 },
+        { "BUIBUIDEF\n{\n  VIE=4\n" + pair + "}\nPROG\n{\nvoid LOOP()\n{\nif x = 1;\n}\n}\n",
+            ") left out: its script did not compile", 0, 4, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        WriteFile("data/scripts/buibui0.txt", c.text);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(LoadEnemyType(0, "data/scripts/buibui0.txt"), c.usable);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(CountOccurrences(err, "\n"), 1) << err;
+        EXPECT_NE(err.find(std::string("data/scripts/buibui0.txt") + c.line), std::string::npos) << err;
+        EXPECT_EQ(g_EnemyTypeLife[0], c.life);
+        EXPECT_EQ(g_EnemyTypeShot[0], c.shot);
+        UnloadEnemyType(0);
+    }
+    DropEnemyDefinitionTexts();
+}
+
 // The seed scripts of the fuzz targets call every native; they link and run on the fixture.
 TEST(EnemyDefinitions, EveryNativeLinksAndRuns)
 {

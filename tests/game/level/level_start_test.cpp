@@ -159,6 +159,51 @@ TEST(LevelStart, DamagedGeneratorsAreLeftOutOrMovedInside)
     UnloadBrickTypes();
 }
 
+// A level file that is refused says so in one line, and both records keep the level before it.
+// Bricks of types the brick-type file does not define (it defines 1 and 9) are left out of the
+// level and of its reference copy, with one line naming the level and the types.
+TEST(LevelStart, RefusedFilesAndUndefinedBrickTypesAreSaidOnce)
+{
+    OpenGameDevice();
+    WriteDataTree();
+    WriteFile("data/scripts/BRIQUES.TXT",
+        "DEFSPRITE\n{\n  BOX:1\n  {\n    DEF=(0,0),(119,19)\n  }\n  BOX:9\n  {\n    DEF=(0,32),(31,63)\n  }\n}\n");
+    LoadEnemyDefinitions();
+    LevelData level;
+    ClearLevel(&level);
+    const int kept = 2 * GRID_ROWS + 5;
+    const int undefined[] = { 10 * GRID_ROWS + 5, 11 * GRID_ROWS + 5, 12 * GRID_ROWS + 6 };
+    level.cells[kept] = BrickCell{ 1u | 1u << 24, 3 };
+    level.cells[undefined[0]] = BrickCell{ 2u | 40u << 24, 3 };
+    level.cells[undefined[1]] = BrickCell{ 3u | 40u << 24, 3 };
+    level.cells[undefined[2]] = BrickCell{ 4u | 50u << 24, 3 };
+    WriteFile("data/niveaux/undefined.niv", "");
+    ASSERT_EQ(SaveLevelFile("data/niveaux/undefined.niv", &level), 1);
+    WriteFile("data/niveaux/short.niv", "not a level");
+    struct Case {
+        const char* level;
+        const char* line; // what the one line says
+    };
+    for (const Case& c : { Case{ "undefined.niv", "3 bricks of types 40, 50, which are not defined" },
+             Case{ "short.niv", "refused" } }) {
+        SCOPED_TRACE(c.level);
+        testing::internal::CaptureStderr();
+        StartFixture(c.level);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(CountOccurrences(err, c.level), 1) << err;
+        EXPECT_EQ(CountOccurrences(err, "\n"), 1) << err;
+        EXPECT_NE(err.find(c.line), std::string::npos) << err;
+        for (const LevelData* shown : { &g_Level, &g_LevelReference }) {
+            EXPECT_EQ(CellType(shown->cells[kept].idAndType), 1);
+            EXPECT_EQ(shown->cells[kept].value, 3);
+            for (int cell : undefined) EXPECT_EQ(shown->cells[cell].idAndType, EMPTY_CELL) << cell;
+        }
+        UnloadLevel();
+    }
+    UnloadEnemyDefinitions();
+    UnloadBrickTypes();
+}
+
 // Small data: one backdrop script, no border block, 0, 2 and 17 tiles; the level starts.
 TEST(LevelStart, SmallAndLargeBackdrops)
 {

@@ -431,6 +431,29 @@ TEST_F(LevelEditorTest, DamagedFileGivesOneLineAndAnEmptyLevel)
     EXPECT_EQ(g_EditorOpenDialog, 0);
 }
 
+// Bricks of a type the brick-type file does not define (it defines 0 and 3) would show as a bare
+// strength figure: they are left out of the opened level, with one line naming it.
+TEST_F(LevelEditorTest, BricksOfUndefinedTypesAreLeftOutWithOneLine)
+{
+    PointAtCell(5, 5);
+    Click();
+    const int cells = BrickCells();
+    ASSERT_GT(cells, 0);
+    LevelData level;
+    memcpy(&level, &g_Level, sizeof level);
+    level.cells[20 * GRID_ROWS + 40] = BrickCell { 7u | 40u << 24, 2 };
+    level.cells[30 * GRID_ROWS + 50] = BrickCell { 8u | 50u << 24, 2 };
+    ASSERT_EQ(SaveLevelFile("personal 1/UNDEF.niv", &level), 1);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(EditorOpenLevel("UNDEF.niv"), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const size_t line = err.find("UNDEF.niv: 2 bricks of types 40, 50");
+    EXPECT_NE(line, std::string::npos) << err;
+    EXPECT_EQ(err.find("UNDEF.niv", line + 1), std::string::npos) << "one line: " << err;
+    EXPECT_EQ(BrickCells(), cells);
+    EXPECT_EQ(g_Level.cells[20 * GRID_ROWS + 40].idAndType, EMPTY_CELL);
+}
+
 TEST_F(LevelEditorTest, NamesOutsideTheFolderAreRefused)
 {
     WriteTextFile("outside.niv", std::string(39048, '\0'));

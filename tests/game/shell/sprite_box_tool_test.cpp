@@ -168,11 +168,13 @@ TEST(SpriteScripts, UnsafeTextsAndBadIndicesAreRefused)
     EXPECT_EQ(ReadTextFile("quoted.txt"), "<missing>");
 
     const std::string text = "DEFSPRITE\n{\nTEXTURE=\"p.png\"\nBOX:9\n{\nDEF=(1,1),(2,2)\n}\n"
-                             "BOX:-1\n{\nDEF=(1,1),(2,2)\n}\nBOX:2\n{\nDEF=(1e30,-1e30),(nan,7.9)\n}\n}\n";
+                             "BOX:-1\n{\nDEF=(1,1),(2,2)\n}\nBOX:2\n{\nDEF=(1e30,-1e30),(0,7.9)\n}\n"
+                             "BOX:3\n{\nDEF=(1,1),(nan,2)\n}\n}\n";
     SpriteBox read[4];
     char picture[8];
     ReadSpriteScriptText(text.c_str(), text.size(), read, 4, picture, sizeof picture);
     EXPECT_STREQ(picture, "p.png");
+    // A box that is not a number is not defined; huge ones are held to the pixel range.
     EXPECT_EQ(read[0].defined + read[1].defined + read[3].defined, 0);
     EXPECT_TRUE(SameBox(read[2], SpriteBox { 1000000, -1000000, 0, 7, 1 }));
 }
