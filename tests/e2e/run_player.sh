@@ -79,10 +79,12 @@ click main_menu_6
 # The page fades in (about 4 s at the display's pace) and waits; a click fades it out.
 sleep 5
 capture presentation
+page_texts=$(awk '$1 == "presentation_text" { print $2, $3, $4, $5 }' "$out/points")
+expect "the layout gives the presentation page a title and a line" test "$(grep -c . <<<"$page_texts")" -ge 2
 while read -r x0 y0 x1 y1; do
   expect "the presentation page shows its text at $x0,$y0-$x1,$y1" \
     "$check" text "$out/presentation.tga" "$x0" "$y0" "$x1" "$y1" 0.08
-done < <(awk '$1 == "presentation_text" { print $2, $3, $4, $5 }' "$out/points")
+done < <(grep . <<<"$page_texts")
 click centre
 wait_for_screen_like "$out/menu_english.xwd"
 

@@ -19,7 +19,12 @@ namespace {
 const std::string SCREENS = RUVEX_SCREENS_DIR;
 const std::string DATA = RUVEX_DATA_DIR;
 
-const char* const PLAY_SHOTS[] = { "play_normal", "play_bonus", "play_boss", "play_ray", "play_turret" };
+struct PlayShot {
+    const char* name;
+    int stage;
+};
+const PlayShot PLAY_SHOTS[] = { { "play_normal", 1 }, { "play_bonus", 5 }, { "play_boss", 3 }, { "play_ray", 8 },
+    { "play_turret", 16 } };
 const char* const MENU_SHOTS[] = { "main_menu_fr", "main_menu_en", "options", "high_scores", "credits",
     "new_game_keyboard", "quit_box", "game_over" };
 
@@ -47,16 +52,49 @@ TEST(Tour, EveryStepTheGameShouldTakeWasTaken)
         ADD_FAILURE() << "the tour did not reach " << step;
 }
 
+// A picture with reference frames is the frame they were drawn against: the same moment drawn
+// once more as shown, after every hidden part came back, gives the saved picture pixel for pixel,
+// so a reference differs from the picture only by what it hides.
+TEST(Tour, PicturesAreTheFramesTheirReferencesWereDrawnAgainst)
+{
+    std::vector<std::string> names = { "editor" };
+    for (const PlayShot& play : PLAY_SHOTS)
+        names.push_back(play.name);
+    for (const std::string& name : names) {
+        const Shot shot = Read(name);
+        if (shot.picture.Empty())
+            continue;
+        const Picture frozen = shot.Reference("frozen");
+        ASSERT_EQ(frozen.width, shot.picture.width) << name << ": no frame drawn again as shown";
+        ASSERT_EQ(frozen.height, shot.picture.height) << name;
+        int differing = 0;
+        PixelBox where { frozen.width, frozen.height, 0, 0 };
+        for (int y = 0; y < frozen.height; y++) {
+            for (int x = 0; x < frozen.width; x++) {
+                if (std::equal(frozen.At(x, y), frozen.At(x, y) + 3, shot.picture.At(x, y)))
+                    continue;
+                differing++;
+                where.x0 = std::min(where.x0, x), where.x1 = std::max(where.x1, x + 1);
+                where.y0 = std::min(where.y0, y), where.y1 = std::max(where.y1, y + 1);
+            }
+        }
+        EXPECT_EQ(differing, 0) << name << ": pixels that its frozen moment draws otherwise, within "
+                                << Describe(where);
+    }
+}
+
 // Each of the paddle's five parts covers the place the paddle's position and width give it, lit,
 // in its texture's colours.
 TEST(Paddle, PartsCoverTheirPlaceInTheirTexturesColours)
 {
-    for (const char* name : PLAY_SHOTS) {
+    for (const PlayShot& play : PLAY_SHOTS) {
+        const char* name = play.name;
         const Shot shot = Read(name);
         if (shot.picture.Empty())
             continue;
-        const Picture shown = shot.Reference("frozen"), hidden = shot.Reference("without_paddle");
-        ASSERT_FALSE(shown.Empty() || hidden.Empty()) << name << ": no reference frames";
+        const Picture& shown = shot.picture;
+        const Picture hidden = shot.Reference("without_paddle");
+        ASSERT_FALSE(hidden.Empty()) << name << ": no reference frames";
         const std::vector<TourBox> parts = shot.facts.BoxesOf("paddle_part");
         EXPECT_EQ(parts.size(), 5u) << name;
         for (const TourBox& part : parts) {
@@ -85,8 +123,9 @@ TEST(Capsules, AFallingCapsuleIsAFewBricksWide)
     const Shot shot = Read("play_normal");
     if (shot.picture.Empty())
         return;
-    const Picture shown = shot.Reference("frozen"), hidden = shot.Reference("without_capsules");
-    ASSERT_FALSE(shown.Empty() || hidden.Empty());
+    const Picture& shown = shot.picture;
+    const Picture hidden = shot.Reference("without_capsules");
+    ASSERT_FALSE(hidden.Empty());
     const std::vector<TourBox> capsules = shot.facts.BoxesOf("capsule");
     ASSERT_FALSE(capsules.empty()) << "the tour lets two capsules fall on stage 1";
     for (const TourBox& capsule : capsules) {
@@ -118,9 +157,9 @@ TEST(Boss, TheBossCoversItsPlaceOnTheBossStage)
     SCOPED_TRACE("boss placed at " + Describe(place));
     EXPECT_TRUE(b.x0 >= 0 && b.y0 >= 0 && b.x1 <= shot.picture.width && b.y1 <= shot.picture.height)
         << "the boss is on the screen: placed at " << b.x0 << ", " << b.y0 << " to " << b.x1 << ", " << b.y1;
-    const Picture shown = shot.Reference("frozen"), hidden = shot.Reference("without_boss");
-    ASSERT_FALSE(shown.Empty() || hidden.Empty());
-    EXPECT_GE(ChangedShare(shown, hidden, ShrinkBox(place, 0.25f)), 0.5) << "its body covers its middle";
+    const Picture hidden = shot.Reference("without_boss");
+    ASSERT_FALSE(hidden.Empty());
+    EXPECT_GE(ChangedShare(shot.picture, hidden, ShrinkBox(place, 0.25f)), 0.5) << "its body covers its middle";
 }
 
 // The level editor shows, where each enemy generator lies, the model of its enemy (not a cross of
@@ -130,9 +169,9 @@ TEST(Editor, EnemiesAndTheBossShowWhereTheLevelPutsThem)
     const Shot shot = Read("editor");
     if (shot.picture.Empty())
         return;
-    const Picture shown = shot.Reference("frozen");
+    const Picture& shown = shot.picture;
     const Picture withoutGenerators = shot.Reference("without_generators"), withoutBoss = shot.Reference("without_boss");
-    ASSERT_FALSE(shown.Empty() || withoutGenerators.Empty() || withoutBoss.Empty());
+    ASSERT_FALSE(withoutGenerators.Empty() || withoutBoss.Empty());
     int inView = 0;
     for (const TourBox& generator : shot.facts.BoxesOf("generator")) {
         const float w = generator.x1 - generator.x0;
@@ -215,7 +254,8 @@ TEST(Menus, WordsOfAMenuLineAreASpaceApart)
 // (its title showing) nor in the pictured frame. The faint trail of a title is left out.
 TEST(Hud, NoTwoTextsOfPlayOverlap)
 {
-    for (const char* name : PLAY_SHOTS) {
+    for (const PlayShot& play : PLAY_SHOTS) {
+        const char* name = play.name;
         const Shot shot = Read(name);
         for (const char* set : { "start", "shot" }) {
             std::vector<TourText> texts;
@@ -237,6 +277,73 @@ TEST(Hud, NoTwoTextsOfPlayOverlap)
             }
         }
     }
+}
+
+// The white stage title of a set of texts: the big font's text that ends with the stage's number
+// and '!' (its faint trail is left out); none when it was not drawn.
+const TourText* StageTitle(const Shot& shot, const std::string& set, int stage)
+{
+    const std::string end = " " + std::to_string(stage) + "!";
+    for (const TourText& text : shot.facts.texts) {
+        if (text.set == set && text.font == 3 && text.alpha >= 0.95f && text.r + text.g + text.b >= 2.9f &&
+            text.text.size() > end.size() && text.text.compare(text.text.size() - end.size(), end.size(), end) == 0)
+            return &text;
+    }
+    return nullptr;
+}
+
+// Every stage shows its title: in the frame of its first second kept for the texts (the title
+// blinks there), and in its picture, where its ink shows.
+TEST(Hud, EveryStageShowsItsTitle)
+{
+    for (const PlayShot& play : PLAY_SHOTS) {
+        const Shot shot = Read(play.name);
+        if (shot.picture.Empty())
+            continue;
+        EXPECT_NE(StageTitle(shot, "start", play.stage), nullptr) << play.name << ": no title as the stage starts";
+        const TourText* title = StageTitle(shot, "shot", play.stage);
+        if (title == nullptr) {
+            ADD_FAILURE() << play.name << ": no title in the picture";
+            continue;
+        }
+        const Picture withoutTitle = shot.Reference("without_title");
+        ASSERT_FALSE(withoutTitle.Empty()) << play.name;
+        const PixelBox ink = InkBox(shot.picture, *title, Fonts());
+        EXPECT_GE(ChangedShare(shot.picture, withoutTitle, ink), 0.1)
+            << play.name << ": " << Quoted(title->text) << " at " << Describe(ink);
+    }
+}
+
+// On the guardian stage the title glides to the top-left corner and settles right below the
+// guardian's bar and its label, not over them.
+TEST(Hud, TheGuardianStageTitleSettlesBelowTheBar)
+{
+    const Shot shot = Read("play_boss");
+    if (shot.picture.Empty())
+        return;
+    const TourText* title = StageTitle(shot, "shot", 3);
+    ASSERT_NE(title, nullptr) << "the title shows in the picture";
+    const Picture withoutBar = shot.Reference("without_boss_bar"), withoutTitle = shot.Reference("without_title");
+    ASSERT_FALSE(withoutBar.Empty() || withoutTitle.Empty());
+    const float width = (float)shot.picture.width, height = (float)shot.picture.height;
+    const PixelBox top = ClipBox(shot.picture, 0, 0, width, height * 0.2f);
+    const PixelBox bar = SolidChange(shot.picture, withoutBar, top);
+    const PixelBox drawn = SolidChange(shot.picture, withoutTitle, top);
+    ASSERT_FALSE(bar.Empty()) << "the guardian's bar shows along the top";
+    ASSERT_FALSE(drawn.Empty()) << "the title shows along the top";
+    // The label stands on the bar.
+    int above = bar.y1;
+    for (const TourText& text : shot.facts.texts) {
+        if (text.set == "shot" && text.font == 2 && text.y < bar.y1)
+            above = std::max(above, InkBox(shot.picture, text, Fonts()).y1);
+    }
+    SCOPED_TRACE("the bar at " + Describe(bar) + ", its label down to " + std::to_string(above) + ", " +
+        Quoted(title->text) + " placed at " + std::to_string(title->x) + ", " + std::to_string(title->y) +
+        ", drawn at " + Describe(drawn));
+    EXPECT_GE(drawn.y0, above) << "the title is drawn below the bar and its label";
+    EXPECT_LE(title->y, above + 0.005f * height) << "the title has settled right below them";
+    EXPECT_NEAR(title->x + title->width / 2, width * 150 / 1024, 0.005f * width)
+        << "the title has settled in the corner it glides to";
 }
 
 // Over the in-game quit box the pointer shows where the mouse is, as its picture.

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,10 +14,14 @@
 #include "game/level/game_state.h"
 #include "game/level/level_code.h"
 #include "game/level/menu_texts.h"
+#include "game/level/paddle.h"
 #include "game/level/play_records.h"
 #include "game/level/screen_metrics.h"
+#include "game/play/paddle_movement.h"
 #include "game/play/play_frame_state.h"
 #include "game/play/play_lists.h"
+#include "game/scene/scene_draw.h"
+#include "game/scene/scene_state.h"
 #include "game/shell/end_screens.h"
 #include "game/shell/game_main.h"
 #include "game/shell/help_screen.h"
@@ -48,10 +53,12 @@ namespace {
 constexpr int64_t PASS_COUNTS = 17000;
 constexpr int64_t LONG_PASS_COUNTS = 51000;
 constexpr unsigned TOUR_SEED = 5;
-// Passes a stage gets after the reveal before its picture; long passes the boss gets to come
-// into view (20 seconds: the paddle climbs to the guardian's arena first).
-constexpr int PLAY_PASSES = 40;
-constexpr int BOSS_WAIT_PASSES = 400;
+// Passes a stage gets after the reveal before its picture (and then those until a frame shows
+// the stage title); long passes the boss gets to come into view (the paddle climbs to the
+// guardian's arena first) and the stage title to settle below its bar (after six seconds in the
+// middle the title glides a little each frame drawn).
+constexpr int PLAY_PASSES = 20;
+constexpr int BOSS_WAIT_PASSES = 600;
 
 void Passes(int count, int64_t counts = PASS_COUNTS)
 {
@@ -120,17 +127,59 @@ void HearText(const ImageFontTextDraw& draw)
     s_Texts.push_back(t);
 }
 
-// One pass whose texts are kept under the set's name.
-std::vector<std::string> PassHearingTexts(const char* set)
+// One pass whose texts are kept under the set's name; with `clockStill` the clock does not move
+// (a frame of play paused is then the frame before it drawn again).
+std::vector<std::string> PassHearingTexts(const char* set, bool clockStill = false)
 {
     s_Texts.clear();
     s_TextSet = set;
-    Passes(1);
+    if (clockStill)
+        GameRunPass();
+    else
+        Passes(1);
     s_TextSet.clear();
     std::vector<std::string> facts;
     for (const TourText& t : s_Texts)
         facts.push_back(TextFact(t));
     return facts;
+}
+
+// Whether the last pass that kept its texts drew the stage title in white (its shadows are
+// faint).
+bool TitleHeard()
+{
+    for (const TourText& t : s_Texts) {
+        if (t.text == g_StageTitle && t.alpha >= 0.95f && t.r + t.g + t.b >= 2.9f)
+            return true;
+    }
+    return false;
+}
+
+// The paddle is drawn whole: it has energy and neither blinks (as it does for a while after a
+// new ball) nor fades into its look.
+bool PaddleDrawnInFull()
+{
+    return g_PaddleEnergy > 0 && g_DeathTimer == 0 && PaddleBlinkFactor(g_SafeTimer) == 1.0f &&
+        g_PaddleLookBlend >= 1.0f && g_PaddleLookBlend2 >= 1.0f;
+}
+
+// Passes of play until one draws the stage title, which blinks while it stands in the middle,
+// and, when asked, the paddle whole: the texts of that pass, kept under the set's name (at
+// most a few blink periods of passes).
+std::vector<std::string> PassesUntilTitleShows(const char* set, bool paddleToo = false)
+{
+    std::vector<std::string> facts = PassHearingTexts(set);
+    for (int i = 0; i < 120 && !(TitleHeard() && (!paddleToo || PaddleDrawnInFull())); i++)
+        facts = PassHearingTexts(set);
+    return facts;
+}
+
+// The stage title has glided to its corner (to a few pixels: each frame takes it 2.5 % of the
+// rest of the way).
+bool TitleSettled()
+{
+    return g_StageTitleTimer <= 0 && std::abs(g_StageTitleY - TitleSettleY(g_RenderContext.height)) < 3.0f &&
+        std::abs(g_StageTitleX - (float)(g_RenderContext.width * 150 / 1024)) < 3.0f;
 }
 
 Image CaptureFrame()
@@ -145,14 +194,52 @@ struct Tour {
     std::vector<std::string>* missed;
 
     // The picture of the next pass, with the texts drawn in it and the given facts.
-    void Shoot(const char* name, const char* title, std::vector<std::string> facts = {},
-        std::vector<std::pair<std::string, Image>> references = {})
+    void Shoot(const char* name, const char* title, std::vector<std::string> facts = {})
     {
-        TourShot s { name, title, {}, PassHearingTexts("shot"), std::move(references) };
+        TourShot s { name, title, {}, PassHearingTexts("shot"), {} };
         s.facts.insert(s.facts.end(), facts.begin(), facts.end());
         s.picture = CaptureFrame();
+        Save(s);
+    }
+
+    // The picture of a frozen moment (the clock stands still, play is paused), then the same
+    // moment drawn again with each part of the scene hidden in turn and, after them all, as
+    // shown: the picture and its references differ only by what is hidden. The facts are taken
+    // in that moment.
+    void ShootFrozen(const char* name, const char* title, std::vector<std::string> facts,
+        const std::function<std::vector<std::string>()>& moreFacts)
+    {
+        g_Paused = 1;
+        const DrawnFrameState moment = DrawnFrameState::Take();
+        // The first frame drawn paused still differs a little from the ones after it: the
+        // picture is the second.
+        GameRunPass();
+        moment.PutBack();
+        TourShot s { name, title, {}, PassHearingTexts("shot", true), {} };
+        s.picture = CaptureFrame();
+        s.facts.insert(s.facts.end(), facts.begin(), facts.end());
+        for (const std::string& fact : moreFacts())
+            s.facts.push_back(fact);
+        for (const SceneHider& hider : SceneHiders()) {
+            if (!hider.shown())
+                continue;
+            moment.PutBack();
+            const std::function<void()> restore = hider.hide();
+            GameRunPass();
+            s.references.push_back({ hider.name, CaptureFrame() });
+            restore();
+        }
+        moment.PutBack();
+        GameRunPass();
+        s.references.push_back({ "frozen", CaptureFrame() });
+        g_Paused = 0;
+        Save(s);
+    }
+
+    void Save(TourShot& s)
+    {
         if (s.picture.pixels == nullptr) {
-            Expect(false, (std::string("a picture of ") + name).c_str());
+            Expect(false, ("a picture of " + s.name).c_str());
         } else {
             shot(s);
         }
@@ -280,18 +367,19 @@ struct Tour {
         Expect(EditorOpenLevel("tour.niv") == 1, "a boss level opened in the editor");
         PointAt(g_RenderContext.width * 0.6f, g_RenderContext.height * 0.5f);
         Passes(30);
-        std::vector<std::pair<std::string, Image>> references = References();
-        std::vector<std::string> facts = GeneratorFacts();
-        for (const std::string& fact : BossFacts())
-            facts.push_back(fact);
-        Shoot("editor", "Level editor", facts, std::move(references));
+        ShootFrozen("editor", "Level editor", {}, [] {
+            std::vector<std::string> facts = GeneratorFacts();
+            for (const std::string& fact : BossFacts())
+                facts.push_back(fact);
+            return facts;
+        });
         LeaveLevelEditor();
         BackToMainMenu();
     }
 
     // A game started at `stage` as a player starts it, with that stage's level code typed on the
     // new-game screen, then played through the level's reveal. The texts of a pass in the
-    // level's first second (its title showing) are kept.
+    // level's first second that shows its title (it blinks) are kept.
     bool StartStage(int stage, std::vector<std::string>* startTexts)
     {
         BackToMainMenu();
@@ -307,35 +395,17 @@ struct Tour {
         if (g_GameState != GAME_STATE_PLAYING)
             return false;
         Passes(30);
-        *startTexts = PassHearingTexts("start");
+        *startTexts = PassesUntilTitleShows("start");
         // Four phases on normal levels; longer passes get through them sooner.
         for (int i = 0; i < 1000 && g_GameState == GAME_STATE_PLAYING && g_LevelIntroPhase < 4; i++)
             Passes(1, LONG_PASS_COUNTS);
         return g_GameState == GAME_STATE_PLAYING && g_ShownStage == stage && g_LevelIntroPhase >= 4;
     }
 
-    // The frame drawn again (play frozen), as shown and with each part of the scene hidden in
-    // turn.
-    std::vector<std::pair<std::string, Image>> References()
-    {
-        std::vector<std::pair<std::string, Image>> references;
-        // The clock stands still: the frames differ only by what is hidden.
-        g_Paused = 1;
-        GameRunPass();
-        references.push_back({ "frozen", CaptureFrame() });
-        for (const SceneHider& hider : SceneHiders()) {
-            const std::function<void()> restore = hider.hide();
-            GameRunPass();
-            references.push_back({ hider.name, CaptureFrame() });
-            restore();
-        }
-        g_Paused = 0;
-        return references;
-    }
-
-    // Play after the reveal with the ball launched by a click; on the normal stage two capsules
-    // fall in view (and the quit box and game over follow), on the boss stage the boss has come
-    // into view.
+    // Play after the reveal with the ball launched by a click, pictured in a frame that shows the
+    // stage title; on the normal stage two capsules fall in view (and the quit box and game over
+    // follow), on the boss stage the boss has come into view and the title has settled below its
+    // bar.
     void Play(int stage, const char* name, const char* title)
     {
         std::vector<std::string> facts;
@@ -351,15 +421,19 @@ struct Tour {
             Passes(10);
         }
         if (g_Level.bossNumber != 0) {
-            int waited = 0;
-            for (; waited < BOSS_WAIT_PASSES && !BossInView(); waited++)
+            for (int waited = 0; waited < BOSS_WAIT_PASSES && !(BossInView() && TitleSettled()); waited++)
                 Passes(1, LONG_PASS_COUNTS);
             Expect(BossInView(), "the boss in view");
+            Expect(TitleSettled(), "the stage title settled below the boss bar");
         }
-        std::vector<std::pair<std::string, Image>> references = References();
-        for (const std::vector<std::string>& more : { PaddlePartFacts(), CapsuleFacts(), BossFacts() })
-            facts.insert(facts.end(), more.begin(), more.end());
-        Shoot(name, title, facts, std::move(references));
+        PassesUntilTitleShows("shown", true);
+        Expect(TitleHeard() && PaddleDrawnInFull(), "a frame of play that shows the stage title and the paddle");
+        ShootFrozen(name, title, facts, [] {
+            std::vector<std::string> facts;
+            for (const std::vector<std::string>& more : { PaddlePartFacts(), CapsuleFacts(), BossFacts() })
+                facts.insert(facts.end(), more.begin(), more.end());
+            return facts;
+        });
         if (stage == 1)
             QuitBoxAndGameOver();
         LeavePlay();

@@ -2,12 +2,20 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
+#include <cstdio>
+#include <string>
 
+#include "game/level/boss_definition.h"
 #include "game/level/game_state.h"
 #include "game/level/paddle.h"
 #include "game/level/play_records.h"
 #include "game/play/play_frame_state.h"
+#include "game/play/paddle_movement.h"
 #include "game/scene/paddle_drawing.h"
+#include "game/scene/scene_state.h"
+#include "game/shell/level_editor_state.h"
+#include "game/shell/shell_state.h"
 #include "screens2d/layer2d.h"
 #include "tour_facts.h"
 
@@ -89,27 +97,80 @@ const std::vector<SceneHider>& SceneHiders()
 {
     static const std::vector<SceneHider> hiders = {
         // A paddle without energy is not drawn.
-        { "without_paddle", [] {
-             const float energy = g_PaddleEnergy;
-             g_PaddleEnergy = 0;
-             return std::function<void()>([energy] { g_PaddleEnergy = energy; });
-         } },
-        { "without_capsules", [] {
-             const int count = g_FallingCapsuleCount;
-             g_FallingCapsuleCount = 0;
-             return std::function<void()>([count] { g_FallingCapsuleCount = count; });
-         } },
-        { "without_generators", [] {
-             const int count = g_Level.generatorCount;
-             g_Level.generatorCount = 0;
-             return std::function<void()>([count] { g_Level.generatorCount = count; });
-         } },
+        { "without_paddle", [] { return g_GameState == GAME_STATE_PLAYING && g_PaddleEnergy > 0; },
+            [] {
+                const float energy = g_PaddleEnergy;
+                g_PaddleEnergy = 0;
+                return std::function<void()>([energy] { g_PaddleEnergy = energy; });
+            } },
+        { "without_capsules", [] { return g_GameState == GAME_STATE_PLAYING && g_FallingCapsuleCount > 0; },
+            [] {
+                const int count = g_FallingCapsuleCount;
+                g_FallingCapsuleCount = 0;
+                return std::function<void()>([count] { g_FallingCapsuleCount = count; });
+            } },
+        // The editor lets go of its chosen generator when there is none.
+        { "without_generators", [] { return g_GameState == GAME_STATE_LEVEL_EDITOR && g_Level.generatorCount > 0; },
+            [] {
+                const int count = g_Level.generatorCount, chosen = g_EditorGenerator;
+                g_Level.generatorCount = 0;
+                return std::function<void()>([count, chosen] {
+                    g_Level.generatorCount = count;
+                    g_EditorGenerator = chosen;
+                });
+            } },
+        // The bar shows the boss's energy as a share of what it started with.
+        { "without_boss_bar", [] { return g_GameState == GAME_STATE_PLAYING && g_Level.bossNumber != 0; },
+            [] {
+                const int start = g_BossStartEnergy;
+                g_BossStartEnergy = INT_MAX;
+                return std::function<void()>([start] { g_BossStartEnergy = start; });
+            } },
+        // An empty stage title draws nothing (its trail neither).
+        { "without_title", [] { return g_GameState == GAME_STATE_PLAYING && g_StageTitle[0] != 0; },
+            [] {
+                const std::string title = g_StageTitle;
+                g_StageTitle[0] = 0;
+                return std::function<void()>(
+                    [title] { snprintf(g_StageTitle, sizeof g_StageTitle, "%s", title.c_str()); });
+            } },
         // A boss without energy is not drawn.
-        { "without_boss", [] {
-             const int energy = g_Boss.NRJ;
-             g_Boss.NRJ = 0;
-             return std::function<void()>([energy] { g_Boss.NRJ = energy; });
-         } },
+        { "without_boss", [] { return LevelBossInPlay() && g_Boss.NRJ > 0; },
+            [] {
+                const int energy = g_Boss.NRJ;
+                g_Boss.NRJ = 0;
+                return std::function<void()>([energy] { g_Boss.NRJ = energy; });
+            } },
     };
     return hiders;
+}
+
+DrawnFrameState DrawnFrameState::Take()
+{
+    DrawnFrameState s;
+    s.scroll = g_Scroll;
+    s.title[0] = g_StageTitleX, s.title[1] = g_StageTitleY, s.title[2] = g_StageTitleScale;
+    s.code[0] = g_LevelCodeX, s.code[1] = g_LevelCodeY, s.code[2] = g_LevelCodeScale;
+    s.editorSpin = g_EditorSpinAngle, s.brickShine = g_BrickShinePhase, s.editorScrollSpeed = g_EditorScrollSpeed;
+    s.sceneFrames = g_SceneFrameCounter, s.editorFrames = g_EditorFrameCounter;
+    s.shieldTimer = g_ShieldTimer, s.shieldFade = g_ShieldFade;
+    s.randomCursor = g_RandomCursor;
+    s.boss = g_Boss;
+    for (int i = 0; i < g_EnemyCount && i < MAX_ENEMIES; i++)
+        s.enemyFlashes.push_back(g_Enemies[i].hitFlash);
+    return s;
+}
+
+void DrawnFrameState::PutBack() const
+{
+    g_Scroll = scroll;
+    g_StageTitleX = title[0], g_StageTitleY = title[1], g_StageTitleScale = title[2];
+    g_LevelCodeX = code[0], g_LevelCodeY = code[1], g_LevelCodeScale = code[2];
+    g_EditorSpinAngle = editorSpin, g_BrickShinePhase = brickShine, g_EditorScrollSpeed = editorScrollSpeed;
+    g_SceneFrameCounter = sceneFrames, g_EditorFrameCounter = editorFrames;
+    g_ShieldTimer = shieldTimer, g_ShieldFade = shieldFade;
+    g_RandomCursor = randomCursor;
+    g_Boss = boss;
+    for (size_t i = 0; i < enemyFlashes.size() && (int)i < g_EnemyCount; i++)
+        g_Enemies[i].hitFlash = enemyFlashes[i];
 }
