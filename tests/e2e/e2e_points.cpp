@@ -33,7 +33,6 @@
 #include "page_layout.h"
 #include "platform/clock.h"
 #include "platform/ini_files.h"
-#include "platform/messages.h"
 #include "platform/window.h"
 #include "renderer/render_context.h"
 #include "screens2d/image_font.h"
@@ -59,10 +58,7 @@ static int CaptureMainMenu(int width, int height, const char* outputPath)
     std::error_code error;
     const bool copied = std::filesystem::copy_file(capture, outputPath,
         std::filesystem::copy_options::overwrite_existing, error);
-    // A quit request ends the closing page, which otherwise waits for a click.
-    g_ExitCode = 1;
-    PostQuitMessage(0);
-    GameShutdown();
+    EndGameHeadless();
     if (!copied)
         fprintf(stderr, "e2e_points: no capture at %s\n", capture.c_str());
     return copied ? 0 : 1;

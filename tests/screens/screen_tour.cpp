@@ -38,7 +38,6 @@
 #include "page_layout.h"
 #include "platform/clock.h"
 #include "platform/file_paths.h"
-#include "platform/messages.h"
 #include "renderer/render_context.h"
 #include "screens2d/image_font.h"
 #include "screens2d/input_state.h"
@@ -544,9 +543,6 @@ bool RunScreenTour(const char* dataDir, int width, int height, const std::functi
     tour.Play(16, "play_turret", "Stage 16 (turret)");
     tour.Intro();
     g_ImageFontTextObserver = nullptr;
-    // A quit request ends the closing page, which otherwise waits for the player.
-    g_ExitCode = 1;
-    PostQuitMessage(0);
-    GameShutdown();
+    EndGameHeadless();
     return true;
 }
