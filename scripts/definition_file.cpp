@@ -8,6 +8,7 @@
 #include "foundation/tools.h"
 #include "scripts/definition_numbers.h"
 #include "scripts/script_compiler.h"
+#include "scripts/script_messages.h"
 #include "scripts/script_program.h"
 #include "scripts/text_functions.h"
 
@@ -32,12 +33,10 @@ ReadingFile s_Reading = {nullptr, false, false};
 void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Say(const char* format, ...) {
   if (s_Reading.lastLineOfCut) return;
-  fprintf(stderr, "%s: ", s_Reading.name ? s_Reading.name : "definition file");
   va_list arguments;
   va_start(arguments, format);
-  vfprintf(stderr, format, arguments);
+  PrintSourceLine(s_Reading.name ? s_Reading.name : "definition file", format, arguments);
   va_end(arguments);
-  fputc('\n', stderr);
 }
 
 // A value's text as a message shows it: blanks around it trimmed, at most 40 characters, bytes

@@ -80,3 +80,7 @@ int KeyValueInRange(const char* file, const char* key, int value, int low, int h
   fprintf(stderr, "%s: %s %d is outside %d..%d; %d used\n", file, key, value, low, high, fallback);
   return fallback;
 }
+
+int KeyValueClamped(const char* file, const char* key, int value, int low, int high) {
+  return KeyValueInRange(file, key, value, low, high, value < low ? low : high);
+}

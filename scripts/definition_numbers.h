@@ -28,3 +28,6 @@ const char* NumberFault(NumberStatus status);
 // A value the file gave for `key` held to low..high: within it the value comes back; outside it
 // one line on stderr names the file, the key, the value and the range, and `fallback` comes back.
 int KeyValueInRange(const char* file, const char* key, int value, int low, int high, int fallback);
+// The same for a count that is brought to the nearest end of low..high (as many as the slots
+// hold) rather than to a default.
+int KeyValueClamped(const char* file, const char* key, int value, int low, int high);

@@ -105,11 +105,15 @@ void AddScriptErrorLinef(const char* format, ...) {
   AddScriptErrorLine(text);
 }
 
-void PrintScriptLine(const char* source, const char* format, ...) {
+void PrintSourceLine(const char* source, const char* format, va_list args) {
   if (source && source[0]) fprintf(stderr, "%s: ", source);
+  vfprintf(stderr, format, args);
+  fputc('\n', stderr);
+}
+
+void PrintScriptLine(const char* source, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  vfprintf(stderr, format, args);
+  PrintSourceLine(source, format, args);
   va_end(args);
-  fputc('\n', stderr);
 }

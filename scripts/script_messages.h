@@ -2,6 +2,8 @@
 // debug output (discarded, a debug file, or a list of texts), with the current message line.
 #pragma once
 
+#include <cstdarg>
+
 constexpr int SCRIPT_ERROR_LOG_SIZE = 5120;
 constexpr int SCRIPT_DEBUG_TEXT_SIZE = 256;
 
@@ -40,5 +42,6 @@ void AddScriptErrorLine(const char* text);
 void AddScriptErrorLinef(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // One line on stderr about a script, after "<source>: " when the source file is known (not null
-// or empty).
+// or empty); the va_list form serves the other readers of data files.
 void PrintScriptLine(const char* source, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void PrintSourceLine(const char* source, const char* format, va_list args) __attribute__((format(printf, 2, 0)));

@@ -111,13 +111,14 @@ struct BossNumber {
     const char* key;
     int* value;
     int low, high, absent;
+    bool clamped = false; // brought to the nearest end of its range instead of its default
 };
 static const BossNumber BOSS_NUMBERS[] = {
     { "RAYONBOSS", &g_RadiusBody, 0, 50, 0 }, // hundredths of the field's width
     { "RAYONSAT1", &g_RadiusSat1, 0, 50, 0 },
     { "RAYONSAT2", &g_RadiusSat2, 0, 50, 0 },
     { "SCALE", &g_Scale, 1, 10000, 1000 },    // thousandths
-    { "NBRESATS", &g_SatCount, 0, 2, 0 },
+    { "NBRESATS", &g_SatCount, 0, 2, 0, true },
     { "NRJBOSS", &g_EnergyBody, 0, 1000, 0 },
     { "NRJSAT1", &g_EnergySat1, 0, 1000, 0 },
     { "NRJSAT2", &g_EnergySat2, 0, 1000, 0 },
@@ -141,9 +142,8 @@ static void ResetBossNumbers()
 static void CheckBossNumbers(const char* path)
 {
     for (const BossNumber& n : BOSS_NUMBERS) {
-        int fallback = n.absent;
-        if (n.value == &g_SatCount) fallback = *n.value < n.low ? n.low : n.high;
-        *n.value = KeyValueInRange(path, n.key, *n.value, n.low, n.high, fallback);
+        *n.value = n.clamped ? KeyValueClamped(path, n.key, *n.value, n.low, n.high)
+                             : KeyValueInRange(path, n.key, *n.value, n.low, n.high, n.absent);
     }
 }
 
@@ -269,8 +269,10 @@ void LoadBossDefinition(const char* path)
     g_CurrentScriptProgram = &g_BossScript;
     const bool read = ReadDefinitionFile(g_BossDefKeywords, path);
     g_CurrentScriptProgram = nullptr;
-    if (read) CheckBossNumbers(path);
-    if (!read) fprintf(stderr, "boss: %s does not open; the level has no boss\n", path);
+    if (read)
+        CheckBossNumbers(path);
+    else
+        fprintf(stderr, "boss: %s does not open; the level has no boss\n", path);
     g_BossScriptReady = read && g_BossScript.Link(g_BossBindings, g_BossThisFields) ? 1 : 0;
     if (read && !g_BossScriptReady) {
         fprintf(stderr, "boss: the script of %s %s; the boss stands still\n", path,

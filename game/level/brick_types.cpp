@@ -60,8 +60,7 @@ static void LoadBrickImages(const BrickImageSet& set)
 {
     // Beyond the themes the slots hold, as many as they hold are loaded.
     const char* key = &set == &g_BrickImagesFlat ? "BRIQUES NBRETHEMES" : "BRIQUES3D NBRETHEMES";
-    const int themes = KeyValueInRange(MAIN_SCRIPT_PATH, key, set.themeCount, 0, BRICK_THEMES_MAX,
-        set.themeCount < 0 ? 0 : BRICK_THEMES_MAX);
+    const int themes = KeyValueClamped(MAIN_SCRIPT_PATH, key, set.themeCount, 0, BRICK_THEMES_MAX);
     g_BrickThemesLoaded = themes;
     for (int t = 0; t < themes; ++t) {
         for (int s = 0; s < BRICK_WEAR_STAGES; ++s) {

@@ -227,7 +227,7 @@ void LoadEnemyDefinitions()
     ReadMainScript();
     int count = g_MainScript.enemyTypeCount;
     // Beyond the types the game holds, as many as it holds are read.
-    count = KeyValueInRange(MAIN_SCRIPT_PATH, "BUIBUI NBRE", count, 0, MAX_ENEMY_TYPES, count < 0 ? 0 : MAX_ENEMY_TYPES);
+    count = KeyValueClamped(MAIN_SCRIPT_PATH, "BUIBUI NBRE", count, 0, MAX_ENEMY_TYPES);
     g_EnemyTypeLoadedCount = count;
     for (int t = 0; t < count; ++t) {
         char path[1100];

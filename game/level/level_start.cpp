@@ -85,8 +85,7 @@ int ReadBackdropScript(int number)
     snprintf(path, sizeof path, "%s%d.txt", g_MainScript.backdropPrefix ? g_MainScript.backdropPrefix : "", number);
     ReadDefinitionFile(g_BackdropKeywords, path);
     // Beyond the tiles the slots hold, as many as they hold are used.
-    const int count = g_BackdropTileCount;
-    g_BackdropTileCount = KeyValueInRange(path, "NBRE", count, 0, BACKDROP_TILES_MAX, count < 0 ? 0 : BACKDROP_TILES_MAX);
+    g_BackdropTileCount = KeyValueClamped(path, "NBRE", g_BackdropTileCount, 0, BACKDROP_TILES_MAX);
     return g_BackdropTileCount;
 }
 
