@@ -33,7 +33,7 @@ run: build
 	@if [ -x $(GAME) ]; then \
 		cd $(BUILD) && ./ruvex; \
 	else \
-		echo "3D Ruvex: the build ended without making $(GAME) (it is made only when game/shell/ holds sources)." >&2; \
+		echo "3D Ruvex: the build ended without making $(GAME) (it is made only when game/shell/program/ holds sources)." >&2; \
 		exit 1; \
 	fi
 

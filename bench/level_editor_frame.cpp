@@ -9,7 +9,7 @@
 #include "game/level/main_script.h"
 #include "game/level/play_records.h"
 #include "game/level/screen_metrics.h"
-#include "game/shell/level_editor.h"
+#include "game/shell/editor/level_editor.h"
 #include "platform/window.h"
 #include "renderer/render_context.h"
 #include "screens2d/input_state.h"

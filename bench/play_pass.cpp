@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "stage_one_player.h"
-#include "game/shell/program_entry.h"
+#include "game/shell/window/main_window.h"
 #include "platform/window.h"
 #include "tools/headless/headless_game.h"
 

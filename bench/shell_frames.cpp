@@ -15,11 +15,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "game/shell/game_main.h"
-#include "game/shell/help_screen.h"
-#include "game/shell/program_entry.h"
-#include "game/shell/shell_state.h"
-#include "game/shell/text_tables.h"
+#include "game/shell/program/game_main.h"
+#include "game/shell/screens/help_screen.h"
+#include "game/shell/window/main_window.h"
+#include "game/shell/window/shell_state.h"
+#include "game/shell/window/text_tables.h"
 #include "platform/window.h"
 #include "tools/headless/headless_game.h"
 

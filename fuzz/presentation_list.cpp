@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "game/shell/presentation_list.h"
+#include "game/shell/sequences/presentation_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -10,10 +10,10 @@
 
 #include "fuzz_temp_file.h"
 #include "game/level/game_config.h"
-#include "game/shell/config_files.h"
-#include "game/shell/high_scores.h"
-#include "game/shell/name_characters.h"
-#include "game/shell/user_folders.h"
+#include "game/shell/files/config_files.h"
+#include "game/shell/files/high_scores.h"
+#include "game/shell/files/name_characters.h"
+#include "game/shell/files/user_folders.h"
 
 namespace {
 

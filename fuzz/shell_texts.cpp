@@ -5,9 +5,9 @@
 
 #include "fuzz_temp_file.h"
 #include "game/level/menu_texts.h"
-#include "game/shell/help_screen.h"
-#include "game/shell/text_tables.h"
-#include "game/shell/upper_case.h"
+#include "game/shell/screens/help_screen.h"
+#include "game/shell/screens/upper_case.h"
+#include "game/shell/window/text_tables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -6,7 +6,7 @@
 
 #include <sanitizer/lsan_interface.h>
 
-#include "game/shell/sprite_scripts.h"
+#include "game/shell/files/sprite_scripts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -10,8 +10,8 @@
 #include "game/play/play_enemies.h"
 #include "game/play/play_frame_state.h"
 #include "game/scene/scene_draw.h"
-#include "game/shell/end_screens.h"
-#include "game/shell/stage_running.h"
+#include "game/shell/screens/end_screens.h"
+#include "game/shell/screens/stage_running.h"
 #include "real_game.h"
 #include "renderer/render_context.h"
 

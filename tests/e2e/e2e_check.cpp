@@ -17,7 +17,7 @@
 #include "foundation/image.h"
 #include "foundation/png_reader.h"
 #include "foundation/tga.h"
-#include "game/shell/high_scores.h"
+#include "game/shell/files/high_scores.h"
 #include "picture_measures.h"
 
 namespace {

@@ -29,7 +29,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "game/shell/user_folders.h"
+#include "game/shell/files/user_folders.h"
 #include "save_kinds.h"
 
 namespace {

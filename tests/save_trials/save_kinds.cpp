@@ -8,10 +8,10 @@
 
 #include "game/level/game_config.h"
 #include "game/level/level_file.h"
-#include "game/shell/config_files.h"
-#include "game/shell/high_scores.h"
-#include "game/shell/sprite_scripts.h"
-#include "game/shell/user_folders.h"
+#include "game/shell/files/config_files.h"
+#include "game/shell/files/high_scores.h"
+#include "game/shell/files/sprite_scripts.h"
+#include "game/shell/files/user_folders.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "game/shell/presentation_pages.h"
+#include "game/shell/sequences/presentation_pages.h"
 #include "screens2d/ui_composition.h"
 
 std::vector<TourBox> PresentationPageTexts(int width, int height)

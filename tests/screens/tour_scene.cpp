@@ -14,8 +14,8 @@
 #include "game/play/paddle_movement.h"
 #include "game/scene/paddle_drawing.h"
 #include "game/scene/scene_state.h"
-#include "game/shell/level_editor_state.h"
-#include "game/shell/shell_state.h"
+#include "game/shell/editor/level_editor_state.h"
+#include "game/shell/window/shell_state.h"
 #include "screens2d/layer2d.h"
 #include "tour_facts.h"
 

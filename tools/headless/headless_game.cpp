@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "game/shell/game_main.h"
-#include "game/shell/program_entry.h"
-#include "game/shell/shell_state.h"
-#include "game/shell/window_input.h"
+#include "game/shell/program/game_main.h"
+#include "game/shell/window/main_window.h"
+#include "game/shell/window/shell_state.h"
+#include "game/shell/window/window_input.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/window.h"

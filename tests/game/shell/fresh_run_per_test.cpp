@@ -5,9 +5,9 @@
 // none. This holds even when the test stopped at a failed assertion.
 #include <gtest/gtest.h>
 
-#include "game/shell/config_files.h"
-#include "game/shell/frame_timer.h"
-#include "game/shell/window_input.h"
+#include "game/shell/files/config_files.h"
+#include "game/shell/window/frame_timer.h"
+#include "game/shell/window/window_input.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/window.h"

@@ -7,7 +7,7 @@
 
 #include "foundation/image.h"
 #include "foundation/png_writer.h"
-#include "game/shell/program_entry.h"
+#include "game/shell/window/main_window.h"
 #include "platform/clock.h"
 #include "platform/cursor.h"
 #include "platform/window.h"

@@ -1,0 +1,382 @@
+#include "game/shell/files/config_files.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+#include "game/level/game_config.h"
+#include "game/level/menu_texts.h"
+#include "game/shell/files/name_characters.h"
+#include "game/shell/files/user_folders.h"
+#include "platform/saved_file.h"
+
+char g_PlayerName[PLAYER_NAME_SIZE];
+int g_ScoreSubmitMode = 0;
+
+static std::string ShortConfigPath()
+{
+    return std::string(g_SavesFolder) + "config2.txt";
+}
+
+namespace {
+
+// One line of config.txt: its key and the value that stands for a line without a number (as
+// written in the file).
+struct ConfigSetting {
+    const char* key;
+    int fallback;
+};
+
+// In the order the file is written.
+const ConfigSetting CONFIG_SETTINGS[CONFIG_SETTING_COUNT] = {
+    { "RESOLUTION", 1 },
+    { "CARTESON", 1 },
+    { "SOUND", 1 },
+    { "MUSIC", 1 },
+    { "VOLUME", 10 },
+    { "LANGUE", 0 },
+    { "AFFICHAGE3D", 1 },
+    { "COLLISION", 0 },
+    { "TEKNO", 0 },
+};
+// The one setting kept in a range: the music volume ceiling is volume / 10.
+const int VOLUME_SETTING = 4;
+const int VOLUME_MAX = 10;
+
+// Lines about one file beyond this many are only counted.
+const int CONFIG_MESSAGE_LIMIT = 10;
+// Bytes kept of one line: a setting's line is far shorter, and of a longer one only its length
+// is told.
+const size_t CONFIG_LINE_KEEP = 256;
+
+// The settings as the file writes them, and back.
+void ToFileValues(const GameConfig& config, int values[CONFIG_SETTING_COUNT])
+{
+    const int v[CONFIG_SETTING_COUNT] = { config.resolution, config.soundCard, config.sound, config.music,
+        config.volume, config.language, config.flatDisplay ? 0 : 1, config.collision ? 1 : 0, config.tekno };
+    memcpy(values, v, sizeof v);
+}
+
+void FromFileValues(const int values[CONFIG_SETTING_COUNT], GameConfig* config)
+{
+    config->resolution = values[0];
+    config->soundCard = values[1];
+    config->sound = values[2];
+    config->music = values[3];
+    config->volume = values[4];
+    config->language = values[5];
+    config->flatDisplay = values[6] == 0 ? 1 : 0;
+    config->collision = values[7] != 0 ? 1 : 0;
+    config->tekno = values[8];
+}
+
+int FindConfigSetting(const char* key, size_t length)
+{
+    for (int i = 0; i < CONFIG_SETTING_COUNT; i++) {
+        if (strlen(CONFIG_SETTINGS[i].key) == length && strncasecmp(CONFIG_SETTINGS[i].key, key, length) == 0)
+            return i;
+    }
+    return -1;
+}
+
+// Up to 40 bytes of a file's text for a message, a '?' for each byte that is not printable.
+std::string Excerpt(const char* text, size_t length)
+{
+    std::string shown(text, std::min<size_t>(length, 40));
+    for (char& c : shown)
+        c = isprint((unsigned char)c) ? c : '?';
+    return shown;
+}
+
+// A decimal int alone in the text (blanks around it allowed).
+bool ReadInt(const std::string& text, int* value)
+{
+    char* after = nullptr;
+    errno = 0;
+    const long long read = strtoll(text.c_str(), &after, 10);
+    if (after == text.c_str() || errno == ERANGE || read < INT_MIN || read > INT_MAX)
+        return false;
+    while (isspace((unsigned char)*after))
+        after++;
+    if (*after != 0)
+        return false;
+    *value = (int)read;
+    return true;
+}
+
+// Says one thing wrong with the file, up to the limit.
+struct ConfigReport {
+    const char* name;
+    int problems = 0;
+    void Say(int line, const char* format, ...) __attribute__((format(printf, 3, 4)))
+    {
+        if (problems++ >= CONFIG_MESSAGE_LIMIT)
+            return;
+        if (line > 0)
+            fprintf(stderr, "%s:%d: ", name, line);
+        else
+            fprintf(stderr, "%s: ", name);
+        va_list arguments;
+        va_start(arguments, format);
+        vfprintf(stderr, format, arguments);
+        va_end(arguments);
+        fputc('\n', stderr);
+    }
+};
+
+// Reads config.txt as it comes, in pieces of any size. A line ends at a line feed, a carriage
+// return or a NUL byte, so a run of NULs or a line of any length between good lines costs only
+// itself; a UTF-8 byte-order mark before the first line is skipped.
+class ConfigReader {
+public:
+    ConfigReader(GameConfig* config, const char* name) : config(config), report { name }
+    {
+        ToFileValues(*config, values);
+    }
+
+    void Feed(const char* bytes, size_t size)
+    {
+        for (size_t i = 0; i < size; i++) {
+            const char c = bytes[i];
+            if (c == '\n' || c == '\r' || c == 0) {
+                EndLine();
+                if (c == '\n')
+                    lineNumber++;
+            } else {
+                if (line.size() < CONFIG_LINE_KEEP)
+                    line += c;
+                lineLength++;
+            }
+        }
+    }
+
+    int Finish()
+    {
+        EndLine();
+        std::string missing;
+        for (int i = 0; i < CONFIG_SETTING_COUNT; i++) {
+            if (!seen[i])
+                missing += std::string(missing.empty() ? "" : ", ") + CONFIG_SETTINGS[i].key;
+        }
+        if (!missing.empty())
+            report.Say(0, "no line for %s; keeping the current value", missing.c_str());
+        if (report.problems > CONFIG_MESSAGE_LIMIT)
+            fprintf(stderr, "%s: %d more problems\n", report.name, report.problems - CONFIG_MESSAGE_LIMIT);
+        FromFileValues(values, config);
+        return report.problems;
+    }
+
+private:
+    void EndLine()
+    {
+        if (firstLine && line.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+            line.erase(0, 3);
+            lineLength -= 3;
+        }
+        firstLine = false;
+        if (lineLength > CONFIG_LINE_KEEP)
+            report.Say(lineNumber, "a line of %zu bytes left out", lineLength);
+        else
+            TakeLine(line);
+        line.clear();
+        lineLength = 0;
+    }
+
+    void TakeLine(const std::string& text)
+    {
+        const char* p = text.c_str();
+        while (isspace((unsigned char)*p))
+            p++;
+        if (*p == 0)
+            return;
+        const char* keyEnd = p;
+        while (*keyEnd != 0 && !isspace((unsigned char)*keyEnd))
+            keyEnd++;
+        const int index = FindConfigSetting(p, (size_t)(keyEnd - p));
+        if (index < 0) {
+            report.Say(lineNumber, "unknown setting \"%s\" left out", Excerpt(p, (size_t)(keyEnd - p)).c_str());
+            return;
+        }
+        const ConfigSetting& setting = CONFIG_SETTINGS[index];
+        if (seen[index]) {
+            report.Say(lineNumber, "%s given again; the first one is kept", setting.key);
+            return;
+        }
+        seen[index] = true;
+        int value = 0;
+        if (!ReadInt(keyEnd, &value)) {
+            report.Say(lineNumber, "%s is not followed by one whole number; using %d", setting.key, setting.fallback);
+            value = setting.fallback;
+        } else if (index == VOLUME_SETTING && (value < 0 || value > VOLUME_MAX)) {
+            const int fixed = value < 0 ? 0 : VOLUME_MAX;
+            report.Say(lineNumber, "%s %d is not in 0..%d; using %d", setting.key, value, VOLUME_MAX, fixed);
+            value = fixed;
+        }
+        values[index] = value;
+    }
+
+    GameConfig* config;
+    ConfigReport report;
+    int values[CONFIG_SETTING_COUNT];
+    bool seen[CONFIG_SETTING_COUNT] = {};
+    std::string line;
+    size_t lineLength = 0;
+    int lineNumber = 1;
+    bool firstLine = true;
+};
+
+} // namespace
+
+int ParseConfigText(const char* text, size_t size, GameConfig* config, const char* name)
+{
+    ConfigReader reader(config, name);
+    reader.Feed(text, size);
+    return reader.Finish();
+}
+
+int FormatConfigText(char* out, int size)
+{
+    int values[CONFIG_SETTING_COUNT];
+    ToFileValues(g_Config, values);
+    int used = 0;
+    for (int i = 0; i < CONFIG_SETTING_COUNT && used < size; i++)
+        used += snprintf(out + used, (size_t)(size - used), "%s %d\n", CONFIG_SETTINGS[i].key, values[i]);
+    return used;
+}
+
+void LoadCONFIG()
+{
+    FILE* file = fopen(g_ConfigPath, "rb");
+    if (!file) {
+        fprintf(stderr, "korvane/LoadCONFIG()fopen(%s) failed!\n", g_ConfigPath);
+        return;
+    }
+    ConfigReader reader(&g_Config, g_ConfigPath);
+    char piece[4096];
+    for (size_t n; (n = fread(piece, 1, sizeof piece, file)) > 0;)
+        reader.Feed(piece, n);
+    fclose(file);
+    reader.Finish();
+}
+
+static bool SaveText(const char* path, const char* text)
+{
+    SavedFile save;
+    FILE* file = SavedFileBegin(&save, path);
+    if (!file)
+        return false;
+    fputs(text, file);
+    return SavedFileCommit(&save) == 1;
+}
+
+void SaveCONFIG()
+{
+    char text[CONFIG_SETTING_COUNT * 32];
+    FormatConfigText(text, sizeof(text));
+    SaveText(g_ConfigPath, text);
+}
+
+void SetDefaultPlayerName()
+{
+    snprintf(g_PlayerName, sizeof(g_PlayerName), "%s", MenuText(58));
+}
+
+namespace {
+
+// A blank between the tokens of config2.txt; a NUL byte counts as one.
+bool PlayerFileBlank(int c)
+{
+    return c == 0 || isspace(c);
+}
+
+// Reads one token from c on, keeping its first `keep` bytes; returns the byte after it.
+int ReadToken(FILE* file, int c, size_t keep, std::string* token)
+{
+    for (; c != EOF && !PlayerFileBlank(c); c = fgetc(file)) {
+        if (token->size() < keep)
+            *token += (char)c;
+    }
+    return c;
+}
+
+// The two tokens of config2.txt: the name, the first token of the first line (none when that
+// line is blank: the player cleared the name), and the mode, the first token of the lines after
+// it, so a name saved with a blank does not hide it (the name line's second token when no line
+// follows). False when the file holds no token at all.
+bool ReadPlayerFile(FILE* file, std::string* name, std::string* mode)
+{
+    const size_t modeKeep = 63;
+    int c = fgetc(file);
+    while (c != EOF && c != '\n' && PlayerFileBlank(c))
+        c = fgetc(file);
+    c = ReadToken(file, c, PLAYER_NAME_SIZE - 1, name);
+    while (c != EOF && c != '\n' && PlayerFileBlank(c))
+        c = fgetc(file);
+    std::string sameLine;
+    c = ReadToken(file, c, modeKeep, &sameLine);
+    while (c != EOF && c != '\n')
+        c = fgetc(file);
+    while (c != EOF && PlayerFileBlank(c))
+        c = fgetc(file);
+    ReadToken(file, c, modeKeep, mode);
+    if (mode->empty())
+        *mode = sameLine;
+    return !name->empty() || !mode->empty();
+}
+
+} // namespace
+
+void LoadShortConfig()
+{
+    const std::string path = ShortConfigPath();
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file) {
+        SetDefaultPlayerName();
+        return;
+    }
+    std::string name, mode;
+    const bool read = ReadPlayerFile(file, &name, &mode);
+    fclose(file);
+    if (!read) {
+        fprintf(stderr, "%s: no player name; using the default\n", path.c_str());
+        SetDefaultPlayerName();
+        return;
+    }
+    const bool hadName = !name.empty();
+    const int dropped = DropUndrawableNameCharacters(&name);
+    if (hadName && name.empty()) {
+        fprintf(stderr, "%s: the player name holds no character the menu font draws; using the default\n",
+            path.c_str());
+        SetDefaultPlayerName();
+    } else {
+        if (dropped > 0)
+            fprintf(stderr, "%s: %d bytes of the player name that the menu font cannot draw left out\n",
+                path.c_str(), dropped);
+        snprintf(g_PlayerName, sizeof(g_PlayerName), "%s", name.c_str());
+    }
+    int value = 0;
+    if (mode.empty()) {
+        fprintf(stderr, "%s: no submission mode; keeping %d\n", path.c_str(), g_ScoreSubmitMode);
+    } else if (!ReadInt(mode, &value) || value < 0 || value > 2) {
+        fprintf(stderr, "%s: submission mode \"%s\" is not 0, 1 or 2; using 0\n", path.c_str(),
+            Excerpt(mode.data(), mode.size()).c_str());
+        g_ScoreSubmitMode = 0;
+    } else {
+        g_ScoreSubmitMode = value;
+    }
+}
+
+void SaveShortConfig()
+{
+    std::string text = std::string(g_PlayerName) + "\n" + std::to_string(g_ScoreSubmitMode) + "\n";
+    if (!SaveText(ShortConfigPath().c_str(), text.c_str()))
+        fprintf(stderr, "SaveShortConfig() was failed\n");
+}

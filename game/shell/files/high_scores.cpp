@@ -1,0 +1,133 @@
+#include "game/shell/files/high_scores.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "game/level/game_state.h"
+#include "game/shell/files/config_files.h"
+#include "game/shell/files/name_characters.h"
+#include "game/shell/files/user_folders.h"
+#include "platform/saved_file.h"
+
+HighScoreTable g_HighScores[HIGH_SCORE_TABLES];
+int g_LevelSetIndex = 0;
+int g_ShownScoreTable = 0;
+
+void ResetHighScores()
+{
+    for (int t = 0; t < HIGH_SCORE_TABLES; t++) {
+        for (int i = 0; i < HIGH_SCORE_ENTRIES; i++)
+            SetDefaultHighScore(&g_HighScores[t][i], i);
+    }
+}
+
+void SetDefaultHighScore(HighScoreEntry* entry, int rank)
+{
+    memset(entry, 0, sizeof *entry);
+    entry->score = 250000 - 25000 * rank;
+    strcpy(entry->name, "Z.O.V.");
+}
+
+int InsertHighScore()
+{
+    if (g_LevelSetIndex < 0 || g_LevelSetIndex >= HIGH_SCORE_TABLES)
+        return -1;
+    HighScoreEntry* table = g_HighScores[g_LevelSetIndex];
+    int rank = -1;
+    for (int i = 0; i < HIGH_SCORE_ENTRIES; i++) {
+        if (table[i].score < g_Score) {
+            rank = i;
+            break;
+        }
+    }
+    if (rank < 0)
+        return -1;
+    memmove(&table[rank + 1], &table[rank], sizeof(HighScoreEntry) * (size_t)(HIGH_SCORE_ENTRIES - 1 - rank));
+    table[rank].score = g_Score;
+    memset(table[rank].name, 0, sizeof(table[rank].name));
+    // The player name holds up to 511 bytes; the entry keeps 127 and the terminator.
+    snprintf(table[rank].name, sizeof(table[rank].name), "%.*s", (int)sizeof(table[rank].name) - 1, g_PlayerName);
+    SaveHighScores();
+    return rank;
+}
+
+void SaveHighScores()
+{
+    SavedFile save;
+    FILE* file = SavedFileBegin(&save, g_HighScoresPath);
+    if (!file)
+        return;
+    if (fwrite(g_HighScores, sizeof(g_HighScores), 1, file) != 1) {
+        SavedFileAbort(&save);
+        return;
+    }
+    SavedFileCommit(&save);
+}
+
+namespace {
+
+// Why a table cannot have come from the game, or null: the game writes every name terminated and
+// made of characters the menu font draws (those are the only ones a name can hold), never a
+// negative score, and each table best first (an equal score below the one before it). rank is
+// the first entry found wrong.
+const char* TableDamage(const HighScoreTable& table, int* rank)
+{
+    for (int i = 0; i < HIGH_SCORE_ENTRIES; i++) {
+        const HighScoreEntry& entry = table[i];
+        *rank = i;
+        if (memchr(entry.name, 0, sizeof entry.name) == nullptr)
+            return "a name without its end";
+        for (const char* p = entry.name; *p; p++) {
+            if (!NameCharacterDrawable(*p))
+                return "a name the menu font cannot draw";
+        }
+        if (entry.score < 0)
+            return "a negative score";
+        if (i > 0 && entry.score > table[i - 1].score)
+            return "a score above the one before";
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int ApplyHighScoreBytes(const uint8_t* bytes, size_t size, std::string* report)
+{
+    if (size > sizeof(g_HighScores))
+        size = sizeof(g_HighScores);
+    memcpy(g_HighScores, bytes, size);
+    int replaced = 0;
+    for (int t = 0; t < HIGH_SCORE_TABLES; t++) {
+        int rank = 0;
+        const char* damage = TableDamage(g_HighScores[t], &rank);
+        if (damage == nullptr)
+            continue;
+        if (report != nullptr) {
+            *report += std::string(replaced > 0 ? "; " : "") + "table " + std::to_string(t + 1) + " entry " +
+                std::to_string(rank + 1) + ": " + damage;
+        }
+        for (int i = 0; i < HIGH_SCORE_ENTRIES; i++)
+            SetDefaultHighScore(&g_HighScores[t][i], i);
+        replaced++;
+    }
+    return replaced;
+}
+
+void LoadHighScores()
+{
+    FILE* file = fopen(g_HighScoresPath, "rb");
+    if (!file)
+        return;
+    uint8_t bytes[sizeof(g_HighScores)];
+    const size_t n = fread(bytes, 1, sizeof(bytes), file);
+    fclose(file);
+    if (n < sizeof(bytes))
+        fprintf(stderr, "%s: %zu of %zu bytes; the rest of the tables keep their scores\n", g_HighScoresPath, n,
+            sizeof(bytes));
+    std::string report;
+    const int replaced = ApplyHighScoreBytes(bytes, n, &report);
+    if (replaced > 0)
+        fprintf(stderr, "%s: %d tables the game cannot have written are the default tables now (%s)\n",
+            g_HighScoresPath, replaced, report.c_str());
+}

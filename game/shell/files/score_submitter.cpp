@@ -1,0 +1,345 @@
+#include "game/shell/files/score_submitter.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "game/level/game_state.h"
+#include "game/shell/files/config_files.h"
+#include "game/shell/files/score_record.h"
+#include "platform/ini_files.h"
+#include "platform/threads.h"
+
+char g_ScoreServerHost[SCORE_SETTING_SIZE];
+char g_ScoreServerAddress[SCORE_SETTING_SIZE];
+char g_ScoreAccount[SCORE_SETTING_SIZE] = "okkcum";
+char g_ScorePassword[SCORE_SETTING_SIZE];
+char g_ScoreGameId[SCORE_SETTING_SIZE] = "vyln_ruvex";
+int g_ScoreServerPort = 4242;
+int g_ScoreConnectTimeoutMs = 3000;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The socket layer's time-outs are settings of the whole layer: one sender at a time.
+std::mutex s_NetworkLock;
+std::atomic<int> s_Completed { 0 };
+// The submission last asked for and its state, in one value (ticket * 4 + state) so that a
+// worker settles its own submission only, never one started after it.
+std::atomic<long long> s_Latest { SCORE_SEND_NONE };
+long long s_LastTicket = 0;
+std::vector<HANDLE> s_Workers;
+// When the last worker started must have ended.
+Clock::time_point s_LastDeadline;
+// The settings file, for the messages, and whether the run was told that nothing is sent.
+std::string s_SettingsPath = "data/scoreserver.ini";
+bool s_NotConfiguredSaid = false;
+
+bool s_NetworkStarted = false;
+SOCKET s_Connection = INVALID_SOCKET;
+
+// What one submission sends, copied on the main thread so the worker reads no game state, and
+// when it must be over.
+struct PendingRecord {
+    std::string host;
+    std::string address;
+    std::string text;
+    int port;
+    Clock::time_point deadline;
+    long long ticket = 0;
+};
+
+long long TicketState(long long ticket, ScoreSendState state) { return ticket * 4 + state; }
+
+bool UsableAddress(ULONG address) { return address != 0 && address != INADDR_NONE; }
+
+int MillisecondsUntil(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? (int)left : 0;
+}
+
+// Builds the record from the game's values; false when nothing may be sent.
+bool PrepareRecord(PendingRecord* record)
+{
+    const int score = g_Score;
+    if (!CheckScoreSubmissionConfigured())
+        return false;
+    record->host = g_ScoreServerHost;
+    record->address = g_ScoreServerAddress;
+    record->port = g_ScoreServerPort;
+    record->deadline = Clock::now() + std::chrono::milliseconds(g_ScoreConnectTimeoutMs);
+    record->text = FormatScoreRecord(ComputeMachineNumber(), g_ScoreAccount, g_ScorePassword, g_PlayerName,
+        g_ScoreGameId, score);
+    return true;
+}
+
+// Connects with TCP_NODELAY in blocking mode; INVALID_SOCKET on failure.
+SOCKET ConnectToAddress(const sockaddr_in& address)
+{
+    const SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    if (s == INVALID_SOCKET)
+        return INVALID_SOCKET;
+    if (connect(s, (const sockaddr*)&address, sizeof address) != 0) {
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
+    const int on = 1;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, (const char*)&on, sizeof on);
+    ULONG blocking = 0;
+    ioctlsocket(s, FIONBIO, &blocking);
+    return s;
+}
+
+// Resolves and connects, the lookup and the connect each waiting no later than the deadline.
+SOCKET ConnectBefore(int port, const char* name, Clock::time_point deadline)
+{
+    const int left = MillisecondsUntil(deadline);
+    if (left <= 0)
+        return INVALID_SOCKET;
+    SetLookupTimeout(left);
+    sockaddr_in address = {};
+    if (!ResolveAddressWithPort(port, name, &address) || !UsableAddress(address.sin_addr.s_addr))
+        return INVALID_SOCKET;
+    const int stillLeft = MillisecondsUntil(deadline);
+    if (stillLeft <= 0)
+        return INVALID_SOCKET;
+    SetConnectTimeout(stillLeft);
+    return ConnectToAddress(address);
+}
+
+SOCKET ConnectWithPort(int port, const char* name)
+{
+    sockaddr_in address = {};
+    if (!ResolveAddressWithPort(port, name, &address) || !UsableAddress(address.sin_addr.s_addr))
+        return INVALID_SOCKET;
+    return ConnectToAddress(address);
+}
+
+// Sends the record, done by its deadline: when there is an address to fall back on, the host
+// gets half the time. A record that did not go out in full gets one stderr line.
+bool SendRecord(const PendingRecord& record)
+{
+    std::lock_guard<std::mutex> hold(s_NetworkLock);
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(1, 1), &data) != 0) {
+        fprintf(stderr, "score server: the network could not be started; score not sent\n");
+        return false;
+    }
+    const Clock::time_point hostDeadline =
+        record.address.empty() ? record.deadline : Clock::now() + (record.deadline - Clock::now()) / 2;
+    SOCKET s = ConnectBefore(record.port, record.host.c_str(), hostDeadline);
+    if (s == INVALID_SOCKET && !record.address.empty())
+        s = ConnectBefore(record.port, record.address.c_str(), record.deadline);
+    bool sent = false;
+    if (s != INVALID_SOCKET) {
+        const int n = (int)record.text.size();
+        char* wire = ScrambleRecord(record.text.data(), n);
+        if (wire != nullptr) {
+            sent = SendAll(s, wire, n + 4) == n + 4;
+            free(wire);
+        }
+        closesocket(s);
+        if (!sent)
+            fprintf(stderr, "score server: the record did not go out in full to %s; score not sent\n",
+                record.host.c_str());
+    } else {
+        fprintf(stderr, "score server: no connection to %s; score not sent\n", record.host.c_str());
+    }
+    if (WSACleanup() != 0 && WSAGetLastError() == WSAEINPROGRESS) {
+        WSACancelBlockingCall();
+        WSACleanup();
+    }
+    return sent;
+}
+
+DWORD SubmissionWorker(LPVOID parameter)
+{
+    PendingRecord* const record = static_cast<PendingRecord*>(parameter);
+    const bool sent = SendRecord(*record);
+    if (sent)
+        s_Completed++;
+    long long pending = TicketState(record->ticket, SCORE_SEND_PENDING);
+    s_Latest.compare_exchange_strong(pending, TicketState(record->ticket, sent ? SCORE_SEND_SENT : SCORE_SEND_FAILED));
+    delete record;
+    return 0;
+}
+
+// Releases the handles of workers that have ended.
+void ReapWorkers()
+{
+    for (size_t i = 0; i < s_Workers.size();) {
+        if (WaitForSingleObject(s_Workers[i], 0) == WAIT_OBJECT_0) {
+            CloseHandle(s_Workers[i]);
+            s_Workers.erase(s_Workers.begin() + (long)i);
+        } else {
+            i++;
+        }
+    }
+}
+
+} // namespace
+
+void LoadScoreSettings(const char* path)
+{
+    s_SettingsPath = path;
+    s_NotConfiguredSaid = false;
+    GetPrivateProfileStringA("Score", "Host", "", g_ScoreServerHost, SCORE_SETTING_SIZE, path);
+    GetPrivateProfileStringA("Score", "Address", "", g_ScoreServerAddress, SCORE_SETTING_SIZE, path);
+    GetPrivateProfileStringA("Score", "Account", "okkcum", g_ScoreAccount, SCORE_SETTING_SIZE, path);
+    GetPrivateProfileStringA("Score", "Password", "", g_ScorePassword, SCORE_SETTING_SIZE, path);
+    GetPrivateProfileStringA("Score", "GameId", "vyln_ruvex", g_ScoreGameId, SCORE_SETTING_SIZE, path);
+    char value[32];
+    GetPrivateProfileStringA("Score", "Port", "4242", value, sizeof value, path);
+    char* end = nullptr;
+    const long port = strtol(value, &end, 10);
+    if (end == value || *end != 0 || port < 1 || port > 65535) {
+        fprintf(stderr, "%s: Port \"%s\" is not a port number; using 4242\n", path, value);
+        g_ScoreServerPort = 4242;
+    } else {
+        g_ScoreServerPort = (int)port;
+    }
+    GetPrivateProfileStringA("Score", "Key", "", g_ScoreKey, sizeof g_ScoreKey, path);
+}
+
+bool ResolveAddressWithPort(int port, const char* name, sockaddr_in* address)
+{
+    memset(address, 0, sizeof *address);
+    address->sin_family = AF_INET;
+    address->sin_port = htons((USHORT)port);
+    if (name == nullptr || name[0] == 0)
+        return false;
+    ULONG resolved = inet_addr(name);
+    if (resolved == INADDR_NONE) {
+        const hostent* host = gethostbyname(name);
+        if (host == nullptr || host->h_addr_list == nullptr || host->h_addr_list[0] == nullptr)
+            return false;
+        memcpy(&resolved, host->h_addr_list[0], sizeof resolved);
+    }
+    address->sin_addr.s_addr = resolved;
+    return true;
+}
+
+bool ResolveScoreServer(const char* name, sockaddr_in* address)
+{
+    return ResolveAddressWithPort(g_ScoreServerPort, name, address) && UsableAddress(address->sin_addr.s_addr);
+}
+
+SOCKET ConnectToScoreServer(const char* name) { return ConnectWithPort(g_ScoreServerPort, name); }
+
+int SendAll(SOCKET s, const char* bytes, int length)
+{
+    int sent = 0;
+    while (sent < length) {
+        const int now = send(s, bytes + sent, length - sent, 0);
+        if (now <= 0)
+            break;
+        sent += now;
+    }
+    return sent;
+}
+
+bool ScoreSubmitter()
+{
+    PendingRecord record;
+    return PrepareRecord(&record) && SendRecord(record);
+}
+
+bool CheckScoreSubmissionConfigured()
+{
+    const char* missing = g_ScoreServerHost[0] == 0 ? "names no Host"
+        : !ScoreKeyIsValid()                         ? "has no Key of 7 printable characters"
+                                                     : nullptr;
+    if (missing && !s_NotConfiguredSaid) {
+        s_NotConfiguredSaid = true;
+        fprintf(stderr, "score server: score submission is not configured (%s %s); no score is sent\n",
+            s_SettingsPath.c_str(), missing);
+    }
+    return missing == nullptr;
+}
+
+bool StartScoreSubmission()
+{
+    ReapWorkers();
+    const long long ticket = ++s_LastTicket;
+    PendingRecord* const record = new PendingRecord;
+    if (!PrepareRecord(record)) {
+        s_Latest = TicketState(ticket, SCORE_SEND_NONE);
+        delete record;
+        return false;
+    }
+    record->ticket = ticket;
+    if (record->deadline > s_LastDeadline)
+        s_LastDeadline = record->deadline;
+    s_Latest = TicketState(ticket, SCORE_SEND_PENDING);
+    const HANDLE worker = CreateThread(nullptr, 0, SubmissionWorker, record, 0, nullptr);
+    if (worker == nullptr) {
+        fprintf(stderr, "score server: no worker thread could be started; no score sent\n");
+        s_Latest = TicketState(ticket, SCORE_SEND_FAILED);
+        delete record;
+        return false;
+    }
+    s_Workers.push_back(worker);
+    return true;
+}
+
+void FinishScoreSubmissions()
+{
+    // Every worker is done by its deadline; the send and close after a late connect get a
+    // moment more. Wall time, not the game's clock: tests and shutdown may hold that one still.
+    const Clock::time_point until = s_LastDeadline + std::chrono::seconds(1);
+    for (HANDLE worker : s_Workers) {
+        if (WaitForSingleObject(worker, (DWORD)MillisecondsUntil(until)) != WAIT_OBJECT_0)
+            fprintf(stderr, "score server: a submission did not end in time\n");
+        CloseHandle(worker);
+    }
+    s_Workers.clear();
+}
+
+int CompletedScoreSubmissions() { return s_Completed.load(); }
+
+ScoreSendState LatestScoreSubmissionState() { return (ScoreSendState)(s_Latest.load() % 4); }
+
+bool StartNetwork()
+{
+    WSADATA data;
+    s_NetworkStarted = WSAStartup(MAKEWORD(1, 1), &data) == 0;
+    return s_NetworkStarted;
+}
+
+void StopNetwork()
+{
+    if (!s_NetworkStarted)
+        return;
+    if (WSACleanup() != 0 && WSAGetLastError() == WSAEINPROGRESS) {
+        WSACancelBlockingCall();
+        WSACleanup();
+    }
+    s_NetworkStarted = false;
+}
+
+bool ConnectScoreServer()
+{
+    s_Connection = ConnectToScoreServer(g_ScoreServerHost);
+    if (s_Connection == INVALID_SOCKET)
+        s_Connection = ConnectToScoreServer(g_ScoreServerAddress);
+    return s_Connection != INVALID_SOCKET;
+}
+
+bool SendToScoreServer(const char* bytes, int length)
+{
+    return s_Connection != INVALID_SOCKET && SendAll(s_Connection, bytes, length) == length;
+}
+
+void CloseScoreConnection()
+{
+    if (s_Connection != INVALID_SOCKET)
+        closesocket(s_Connection);
+    s_Connection = INVALID_SOCKET;
+}

@@ -1,0 +1,180 @@
+#include "game/shell/files/user_folders.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/shell/files/config_files.h"
+#include "game/shell/files/high_scores.h"
+#include "game/shell/files/sprite_scripts.h"
+#include "platform/directories.h"
+#include "platform/ini_files.h"
+#include "platform/saved_file.h"
+
+char g_StartDirectory[USER_PATH_SIZE];
+char g_DataFolder[USER_PATH_SIZE];
+char g_SavesFolder[USER_PATH_SIZE];
+char g_CapturesFolder[USER_PATH_SIZE];
+char g_PersonalFolders[3][USER_PATH_SIZE];
+char g_ConfigPath[USER_PATH_SIZE];
+char g_HighScoresPath[USER_PATH_SIZE];
+
+bool FileExists(const char* path)
+{
+    FILE* file = fopen(path, "rb");
+    if (!file)
+        return false;
+    fclose(file);
+    return true;
+}
+
+static void CopyPath(char* out, const std::string& text)
+{
+    snprintf(out, USER_PATH_SIZE, "%s", text.c_str());
+}
+
+void DefaultGamePath(char* out, int size)
+{
+    const char* dataHome = getenv("XDG_DATA_HOME");
+    std::string base;
+    if (dataHome && dataHome[0] == '/') {
+        base = dataHome;
+    } else {
+        const char* home = getenv("HOME");
+        base = std::string(home && home[0] == '/' ? home : ".") + "/.local/share";
+    }
+    if (!base.empty() && base.back() != '/')
+        base += '/';
+    snprintf(out, size, "%sruvex/", base.c_str());
+}
+
+// Splits a path at '/' and '\', dropping empty parts.
+static std::vector<std::string> PathParts(const std::string& path)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : path) {
+        if (c == '/' || c == '\\') {
+            if (!part.empty())
+                parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.empty())
+        parts.push_back(part);
+    return parts;
+}
+
+// A relative path of plain folder names: no root, no drive letter, no "..".
+static bool IsSafeRelativePath(const char* path)
+{
+    if (path[0] == 0 || path[0] == '/' || path[0] == '\\' || (path[0] && path[1] == ':'))
+        return false;
+    for (const std::string& part : PathParts(path)) {
+        if (part == ".." || part.find(':') != std::string::npos)
+            return false;
+    }
+    return true;
+}
+
+static bool IsPlainName(const char* name)
+{
+    if (name[0] == 0 || strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
+        return false;
+    return strpbrk(name, "/\\:") == nullptr;
+}
+
+// Creates every folder of an absolute or relative path, one level after the other.
+static void MakeFolders(const std::string& path)
+{
+    std::string sofar = path.size() > 0 && path[0] == '/' ? "/" : "";
+    for (const std::string& part : PathParts(path)) {
+        sofar += part;
+        _mkdir(sofar.c_str());
+        sofar += '/';
+    }
+}
+
+// A save killed half-way leaves its temporary file beside the file it was to replace: those of
+// the program's own saves whose process is gone are removed at start. Only the folders the
+// program saves into are looked at, for the names it saves there.
+static void RemoveStaleTemporaries()
+{
+    RemoveStaleSaveTemporaries(g_SavesFolder, { "config.txt", "config2.txt", "highscores.dat" });
+    for (const char* folder : g_PersonalFolders)
+        RemoveStaleSaveTemporaries(folder, { "*.niv" });
+    RemoveStaleSaveTemporaries(g_CapturesFolder, { "screenshot*.tga" });
+    RemoveStaleSaveTemporaries(std::string(g_StartDirectory) + "/" + SPRITE_SCRIPT_FOLDER, { "*.txt" });
+}
+
+void SetUpUserFolders()
+{
+    if (!_getcwd(g_StartDirectory, sizeof(g_StartDirectory)))
+        strcpy(g_StartDirectory, ".");
+    for (char* c = g_StartDirectory; *c; c++) {
+        if (*c == '\\')
+            *c = '/';
+    }
+
+    char gamePath[USER_PATH_SIZE];
+    char subDirs[3][USER_PATH_SIZE];
+    static const char* const subKeys[3] = { "SubDir1", "SubDir2", "SubDir3" };
+    static const char* const subDefaults[3] = { "captures", "saves", "data" };
+    GetPrivateProfileStringA("Path", "GamePath", "", gamePath, sizeof(gamePath), "repertoire.ini");
+    for (int i = 0; i < 3; i++) {
+        GetPrivateProfileStringA("Path", subKeys[i], subDefaults[i], subDirs[i], sizeof(subDirs[i]), "repertoire.ini");
+        if (!IsPlainName(subDirs[i])) {
+            fprintf(stderr, "repertoire.ini: %s \"%s\" is not a plain folder name; using \"%s\"\n", subKeys[i],
+                subDirs[i], subDefaults[i]);
+            strcpy(subDirs[i], subDefaults[i]);
+        }
+    }
+
+    // The base folder: a safe relative GamePath goes under the start folder; none, or one that
+    // would reach outside it, gives the per-user default.
+    std::string base;
+    if (gamePath[0] != 0 && IsSafeRelativePath(gamePath)) {
+        base = std::string(g_StartDirectory) + "/";
+        for (const std::string& part : PathParts(gamePath))
+            base += part + "/";
+    } else {
+        if (gamePath[0] != 0)
+            fprintf(stderr, "repertoire.ini: GamePath \"%s\" is not a relative folder; using the default\n", gamePath);
+        char fallback[USER_PATH_SIZE];
+        DefaultGamePath(fallback, sizeof(fallback));
+        base = fallback;
+    }
+
+    MakeFolders(base);
+    for (int i = 0; i < 3; i++)
+        _mkdir((base + subDirs[i]).c_str());
+    CopyPath(g_CapturesFolder, base + subDirs[0] + "/");
+    CopyPath(g_SavesFolder, base + subDirs[1] + "/");
+    CopyPath(g_DataFolder, base + subDirs[2] + "/");
+    CopyPath(g_ConfigPath, std::string(g_SavesFolder) + "config.txt");
+    CopyPath(g_HighScoresPath, std::string(g_SavesFolder) + "highscores.dat");
+    for (int i = 0; i < 3; i++) {
+        const std::string folder = base + subDirs[2] + "/personal " + std::to_string(i + 1);
+        _mkdir(folder.c_str());
+        CopyPath(g_PersonalFolders[i], folder + "/");
+    }
+    RemoveStaleTemporaries();
+
+    // First run: default settings. Scores and the player file are only created when missing, so
+    // a lost config.txt never wipes them.
+    if (!FileExists(g_ConfigPath)) {
+        SaveCONFIG();
+        if (!FileExists(g_HighScoresPath)) {
+            ResetHighScores();
+            SaveHighScores();
+        }
+        if (!FileExists((std::string(g_SavesFolder) + "config2.txt").c_str())) {
+            SetDefaultPlayerName();
+            SaveShortConfig();
+        }
+    }
+}

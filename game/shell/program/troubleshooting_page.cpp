@@ -1,0 +1,65 @@
+// The page written when no graphics device can be created.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "game/shell/program/game_main.h"
+#include "platform/display_devices.h"
+
+const char* GetDisplayAdapterName()
+{
+    static char name[128];
+    memset(name, 0, sizeof name);
+    DISPLAY_DEVICEA device;
+    memset(&device, 0, sizeof device);
+    device.cb = sizeof device;
+    if (EnumDisplayDevicesA(nullptr, 0, &device, 0))
+        memcpy(name, device.DeviceString, sizeof name - 1);
+    return name;
+}
+
+// The adapter name comes from the system: it goes into the page as text, never as markup.
+static std::string EscapeHtml(const char* text)
+{
+    std::string out;
+    for (const char* c = text; *c; c++) {
+        switch (*c) {
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '&': out += "&amp;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += *c;
+        }
+    }
+    return out;
+}
+
+void WriteTroubleshootingPage()
+{
+    const std::string adapter = EscapeHtml(GetDisplayAdapterName());
+    FILE* file = fopen("troubleshooting.html", "w");
+    if (!file) {
+        fprintf(stderr, "troubleshooting.html: cannot be written\n");
+        return;
+    }
+    fprintf(file,
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n"
+        "<HTML><HEAD><TITLE>TroubleShooting</TITLE></HEAD><BODY>\n"
+        "<H1>Trouble Shooting /  R&eacute;solution des probl&egrave;mes</H1>\n"
+        "<P>The program met a problem while initialising the graphics card. The latest graphics driver "
+        "(with its OpenGL support) may be missing. Please update the driver of your graphics card and read "
+        "the documentation of the game.</P>\n"
+        "<P>Le programme a rencontr&eacute; un probl&egrave;me lors de l'initialisation de la carte graphique. "
+        "Le dernier pilote graphique (avec sa prise en charge d'OpenGL) est peut-&ecirc;tre absent. Mettez "
+        "&agrave; jour le pilote de votre carte graphique et consultez la documentation du jeu.</P>\n"
+        "Your Computer Graphic Card : <I>%s</I><BR>\n"
+        "Votre Carte Graphique pr&eacute;sente sur votre ordinateur: <I>%s</I><BR>\n"
+        "<P><A HREF=\"https://www.nvidia.com/Download/index.aspx\">nVidia</A><BR>\n"
+        "<A HREF=\"https://www.amd.com/en/support\">AMD</A><BR>\n"
+        "<A HREF=\"https://www.intel.com/content/www/us/en/download-center/home.html\">Intel</A><BR>\n"
+        "<A HREF=\"https://docs.mesa3d.org/\">Mesa (OpenGL drivers on Linux)</A></P>\n"
+        "</BODY></HTML>\n",
+        adapter.c_str(), adapter.c_str());
+    fclose(file);
+}

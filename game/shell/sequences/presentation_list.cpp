@@ -1,0 +1,88 @@
+#include "game/shell/sequences/presentation_list.h"
+
+#include <cctype>
+#include <cstdlib>
+
+namespace {
+
+struct TokenReader {
+    const char* at;
+    const char* end;
+    bool tooLong = false;
+
+    bool Next(std::string* token)
+    {
+        while (at < end && std::isspace((unsigned char)*at))
+            at++;
+        if (at >= end || *at == '\0')
+            return false;
+        const char* start = at;
+        while (at < end && *at != '\0' && !std::isspace((unsigned char)*at))
+            at++;
+        if (at - start > PRESENTATION_TOKEN_MAX) {
+            tooLong = true;
+            return false;
+        }
+        token->assign(start, (size_t)(at - start));
+        return true;
+    }
+};
+
+bool Fail(std::string* error, const std::string& reason)
+{
+    if (error)
+        *error = reason;
+    return false;
+}
+
+} // namespace
+
+bool IsSafeCompositionFolder(const std::string& folder)
+{
+    if (folder.empty())
+        return true;
+    if (folder[0] == '/' || folder[0] == '\\' || folder.find(':') != std::string::npos)
+        return false;
+    size_t start = 0;
+    while (start <= folder.size()) {
+        size_t stop = folder.find_first_of("/\\", start);
+        if (stop == std::string::npos)
+            stop = folder.size();
+        if (folder.compare(start, stop - start, "..") == 0)
+            return false;
+        start = stop + 1;
+    }
+    return true;
+}
+
+bool ParsePresentationList(const char* text, size_t size, PresentationList* list, std::string* error)
+{
+    *list = PresentationList();
+    TokenReader reader{ text, text + size };
+    std::string token;
+    if (!reader.Next(&token))
+        return Fail(error, reader.tooLong ? "a name is longer than 511 characters" : "the file is empty");
+    char* stop = nullptr;
+    const long count = std::strtol(token.c_str(), &stop, 10);
+    if (stop == token.c_str() || *stop != '\0')
+        return Fail(error, "the slide count \"" + token.substr(0, 40) + "\" is not a number");
+    if (count < 0 || count > PRESENTATION_SLIDE_CAPACITY)
+        return Fail(error, "the slide count " + std::to_string(count) + " is outside 0.." +
+            std::to_string(PRESENTATION_SLIDE_CAPACITY));
+    for (long i = 0; i < count; i++) {
+        if (!reader.Next(&token))
+            return Fail(error, reader.tooLong ? "a name is longer than 511 characters"
+                                              : "it names fewer slides than its count says");
+        list->slides.push_back(token);
+    }
+    if (!reader.Next(&list->compositionFolder))
+        return Fail(error, reader.tooLong ? "a name is longer than 511 characters" : "the composition folder is missing");
+    if (!IsSafeCompositionFolder(list->compositionFolder))
+        return Fail(error, "the composition folder \"" + list->compositionFolder.substr(0, 80) +
+            "\" is not a relative folder inside the game's");
+    for (std::string& page : list->pages) {
+        if (!reader.Next(&page))
+            return Fail(error, reader.tooLong ? "a name is longer than 511 characters" : "a page name is missing");
+    }
+    return true;
+}

@@ -1,0 +1,434 @@
+// Score records and their sending to a listener on the loopback interface.
+// The socket layer first and without its names made global: the test also uses the system's.
+#define WINSOCK_LAYER_IMPLEMENTATION
+#include "game/shell/files/score_submitter.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "game/level/game_state.h"
+#include "game/shell/files/config_files.h"
+#include "game/shell/files/score_record.h"
+#include "loopback_server.h"
+#include "platform/system_info.h"
+#include "shell_fixtures.h"
+
+namespace {
+
+// A listener on `host` (dotted) at an ephemeral port, with the given backlog.
+int Listen(const char* host, int backlog, int* port)
+{
+    const int listener = ::socket(PF_INET, SOCK_STREAM, 0);
+    ::sockaddr_in address = {};
+    address.sin_family = PF_INET;
+    address.sin_addr.s_addr = ::inet_addr(host);
+    if (listener < 0 || ::bind(listener, (::sockaddr*)&address, sizeof address) != 0 || ::listen(listener, backlog) != 0)
+        return -1;
+    socklen_t size = sizeof address;
+    getsockname(listener, (::sockaddr*)&address, &size);
+    *port = ntohs(address.sin_port);
+    return listener;
+}
+
+bool ConnectionWaiting(int listener, int milliseconds)
+{
+    pollfd waiting = { listener, POLLIN, 0 };
+    return poll(&waiting, 1, milliseconds) == 1;
+}
+
+std::string ReadConnection(int listener)
+{
+    const int connection = ::accept(listener, nullptr, nullptr);
+    std::string received;
+    char block[512];
+    ssize_t got;
+    while ((got = ::recv(connection, block, sizeof block, 0)) > 0)
+        received.append(block, (size_t)got);
+    ::close(connection);
+    return received;
+}
+
+std::string Scrambled(const std::string& text)
+{
+    char* wire = ScrambleRecord(text.data(), (int)text.size());
+    std::string bytes(wire, text.size() + 4);
+    free(wire);
+    return bytes;
+}
+
+// Threads of this process.
+int ThreadCount()
+{
+    int count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(tasks))
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        closedir(tasks);
+    }
+    return count;
+}
+
+// Whether the threads of this process are back to `count` within `milliseconds` (a thread that
+// has signalled its end still takes a moment to leave).
+bool ThreadsBackTo(int count, int milliseconds)
+{
+    for (int waited = 0; ThreadCount() != count && waited < milliseconds; waited += 10)
+        usleep(10000);
+    return ThreadCount() == count;
+}
+
+// Waits until no thread is on its way out (up to a second): the workers an earlier test ended
+// would otherwise leave while a test counts threads.
+void SettleThreads()
+{
+    for (int count = ThreadCount(), steady = 0, waited = 0; steady < 5 && waited < 1000; waited += 10) {
+        usleep(10000);
+        const int now = ThreadCount();
+        steady = now == count ? steady + 1 : 0;
+        count = now;
+    }
+}
+
+class ScoreSubmissionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SettleThreads();
+        // Settings read afresh (none there), so the run has not yet been told anything.
+        LoadScoreSettings("data/no_score_settings.ini");
+        snprintf(g_ScoreKey, sizeof g_ScoreKey, "k3Y~ a!");
+        snprintf(g_ScoreServerHost, SCORE_SETTING_SIZE, "127.0.0.1");
+        g_ScoreServerAddress[0] = 0;
+        snprintf(g_ScoreAccount, SCORE_SETTING_SIZE, "okkcum");
+        snprintf(g_ScorePassword, SCORE_SETTING_SIZE, "qx481925");
+        snprintf(g_ScoreGameId, SCORE_SETTING_SIZE, "vyln_ruvex");
+        snprintf(g_PlayerName, PLAYER_NAME_SIZE, "Ann");
+        g_ScoreConnectTimeoutMs = 3000;
+        g_Score = 4321;
+        SetComputerNameOverride("box");
+        SetVolumeSerialOverride(1, 0x12345678);
+    }
+    void TearDown() override
+    {
+        ReleaseStalledLookups(true);
+        winsock::SetHostLookupOverride(nullptr);
+        SetComputerNameOverride(nullptr);
+        SetVolumeSerialOverride(0, 0);
+    }
+    std::string ExpectedText() const
+    {
+        return std::to_string(ComputeMachineNumber()) + "\tSZOV\tokkcum\tqx481925\t" + g_PlayerName +
+            "\tvyln_ruvex\tEASY\t" + std::to_string(g_Score);
+    }
+};
+
+// Each record goes out as n + 4 bytes: shifted by the key, then the byte sum little-endian;
+// unscrambling gives the text back and one changed byte is refused.
+TEST_F(ScoreSubmissionTest, WireFormRoundTripsAndCarriesTheSum)
+{
+    const std::string longName(511, 'n');
+    struct Case {
+        const char* name;
+        int score;
+        const char* expectedName;
+    };
+    const Case cases[] = {
+        { "", 10, "" },
+        { longName.c_str(), 99, longName.c_str() },
+        { "Neg", -250, "Neg" },
+        { "A\tB\r\nC", 7, "A B  C" }, // control characters cannot add fields
+    };
+    for (const Case& c : cases) {
+        const std::string text = FormatScoreRecord(-5, "okkcum", "qx481925", c.name, "vyln_ruvex", c.score);
+        EXPECT_EQ(text, std::string("-5\tSZOV\tokkcum\tqx481925\t") + c.expectedName + "\tvyln_ruvex\tEASY\t" +
+                std::to_string(c.score));
+        const std::string wire = Scrambled(text);
+        ASSERT_EQ(wire.size(), text.size() + 4);
+        uint32_t sum = 0;
+        for (size_t i = 0; i < text.size(); i++) {
+            EXPECT_EQ((uint8_t)wire[i], (uint8_t)(text[i] + g_ScoreKey[i % 7]));
+            sum += (uint8_t)wire[i];
+        }
+        const uint32_t carried = (uint8_t)wire[text.size()] | (uint8_t)wire[text.size() + 1] << 8 |
+            (uint8_t)wire[text.size() + 2] << 16 | (uint32_t)(uint8_t)wire[text.size() + 3] << 24;
+        EXPECT_EQ(carried, sum);
+        char* back = UnscrambleRecord(wire.data(), (int)text.size());
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(std::string(back), text);
+        free(back);
+        std::string damaged = wire;
+        damaged[text.size() / 2] ^= 0x10;
+        EXPECT_EQ(UnscrambleRecord(damaged.data(), (int)text.size()), nullptr);
+    }
+}
+
+// The machine number in unsigned 32 bits, against the same formula in 64 bits cut to 32.
+TEST_F(ScoreSubmissionTest, MachineNumberFromSerialDrivesAndName)
+{
+    for (const char* name : { "box", "ABCDEFGHIJKLMNO", "zzzzzzzzzzzzzzz" }) {
+        SetComputerNameOverride(name);
+        char upper[16] = {};
+        for (int i = 0; name[i] && i < 15; i++)
+            upper[i] = (char)toupper((unsigned char)name[i]);
+        int64_t h = 0;
+        for (const char* p = upper; *p; p++)
+            h = ((h + (*p - 48) / 2) * 64) & 0xFFFFFFFF;
+        const uint32_t expected = (0x12345678u & 0xFFFFF) | ((GetLogicalDrives() & 0xF) << 20) | ((((uint32_t)h >> 8) & 0x7F) << 24);
+        EXPECT_EQ((uint32_t)ComputeMachineNumber(), expected) << name;
+    }
+}
+
+TEST_F(ScoreSubmissionTest, RecordArrivesByteForByte)
+{
+    int port = 0;
+    const int listener = Listen("127.0.0.1", 4, &port);
+    ASSERT_GE(listener, 0);
+    g_ScoreServerPort = port;
+    EXPECT_TRUE(ScoreSubmitter());
+    EXPECT_EQ(ReadConnection(listener), Scrambled(ExpectedText()));
+    ::close(listener);
+}
+
+// The host name leads nowhere (nothing listens at 127.0.0.1 on that port); the address does.
+TEST_F(ScoreSubmissionTest, AddressIsTriedWhenTheHostFails)
+{
+    int port = 0;
+    const int listener = Listen("127.0.0.2", 4, &port);
+    ASSERT_GE(listener, 0);
+    g_ScoreServerPort = port;
+    snprintf(g_ScoreServerHost, SCORE_SETTING_SIZE, "localhost");
+    snprintf(g_ScoreServerAddress, SCORE_SETTING_SIZE, "127.0.0.2");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(ScoreSubmitter());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadConnection(listener), Scrambled(ExpectedText()));
+    ::close(listener);
+}
+
+TEST_F(ScoreSubmissionTest, ClosedPortFailsAtOnceWithOneLine)
+{
+    int port = 0;
+    const int listener = Listen("127.0.0.1", 4, &port);
+    ::close(listener);
+    g_ScoreServerPort = port;
+    testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(ScoreSubmitter());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.find("qx481925"), std::string::npos);
+}
+
+// Nothing is sent without a host, with a bad key, or to the broadcast or null address; the run
+// is told once why.
+TEST_F(ScoreSubmissionTest, NothingConnectsWithoutHostOrKey)
+{
+    int port = 0;
+    const int listener = Listen("127.0.0.1", 4, &port);
+    ASSERT_GE(listener, 0);
+    g_ScoreServerPort = port;
+    g_ScoreServerHost[0] = 0;
+    snprintf(g_ScoreServerAddress, SCORE_SETTING_SIZE, "127.0.0.1");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ScoreSubmitter());
+    EXPECT_FALSE(StartScoreSubmission());
+    snprintf(g_ScoreServerHost, SCORE_SETTING_SIZE, "127.0.0.1");
+    for (const char* key : { "", "short", "tab\tmor", "\x7f" "234567" }) {
+        snprintf(g_ScoreKey, sizeof g_ScoreKey, "%s", key);
+        EXPECT_FALSE(ScoreSubmitter()) << key;
+        EXPECT_FALSE(CheckScoreSubmissionConfigured()) << key;
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("not configured"), std::string::npos) << err;
+    EXPECT_EQ(err.find("qx481925"), std::string::npos) << "nothing secret is logged";
+    EXPECT_FALSE(ConnectionWaiting(listener, 100));
+    ::close(listener);
+
+    winsock::sockaddr_in address;
+    EXPECT_FALSE(ResolveScoreServer("255.255.255.255", &address));
+    EXPECT_FALSE(ResolveScoreServer("0.0.0.0", &address));
+    EXPECT_FALSE(ResolveScoreServer(nullptr, &address));
+    ASSERT_TRUE(ResolveScoreServer("127.0.0.3", &address));
+    EXPECT_EQ(address.sin_addr.s_addr, ::inet_addr("127.0.0.3"));
+    EXPECT_EQ(ntohs(address.sin_port), (unsigned)g_ScoreServerPort);
+}
+
+// A listener whose queue is full never answers: the worker gives up after the time-out while
+// the caller goes on, and shutdown waits no longer than that.
+TEST_F(ScoreSubmissionTest, FullBacklogTimesOutOffTheMainThread)
+{
+    int port = 0;
+    const int listener = Listen("127.0.0.1", 0, &port);
+    ASSERT_GE(listener, 0);
+    ::sockaddr_in address = {};
+    address.sin_family = PF_INET;
+    address.sin_port = htons((uint16_t)port);
+    address.sin_addr.s_addr = ::inet_addr("127.0.0.1");
+    int held[4];
+    for (int& h : held) {
+        h = ::socket(PF_INET, SOCK_STREAM, 0);
+        fcntl(h, F_SETFL, O_NONBLOCK);
+        ::connect(h, (::sockaddr*)&address, sizeof address);
+    }
+    usleep(100000);
+    g_ScoreServerPort = port;
+    g_ScoreConnectTimeoutMs = 300;
+    const int completed = CompletedScoreSubmissions();
+    testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(StartScoreSubmission());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    FinishScoreSubmissions();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    testing::internal::GetCapturedStderr();
+    EXPECT_LT(waited, std::chrono::milliseconds(1500));
+    EXPECT_EQ(CompletedScoreSubmissions(), completed);
+    for (int h : held)
+        ::close(h);
+    ::close(listener);
+}
+
+// Neither the host nor the address answers: the worker's lookups and connects share one
+// time-out, so it has ended when shutdown is done waiting.
+TEST_F(ScoreSubmissionTest, ShutdownLeavesNoWorkerRunning)
+{
+    int port = 0;
+    const int first = Listen("127.0.0.1", 0, &port);
+    ASSERT_GE(first, 0);
+    const int second = ::socket(PF_INET, SOCK_STREAM, 0);
+    ::sockaddr_in address = {};
+    address.sin_family = PF_INET;
+    address.sin_port = htons((uint16_t)port);
+    address.sin_addr.s_addr = ::inet_addr("127.0.0.2");
+    ASSERT_EQ(::bind(second, (::sockaddr*)&address, sizeof address), 0);
+    ASSERT_EQ(::listen(second, 0), 0);
+    std::vector<int> held;
+    for (const char* host : { "127.0.0.1", "127.0.0.2" }) {
+        address.sin_addr.s_addr = ::inet_addr(host);
+        for (int i = 0; i < 4; i++) {
+            held.push_back(::socket(PF_INET, SOCK_STREAM, 0));
+            fcntl(held.back(), F_SETFL, O_NONBLOCK);
+            ::connect(held.back(), (::sockaddr*)&address, sizeof address);
+        }
+    }
+    usleep(100000);
+    g_ScoreServerPort = port;
+    snprintf(g_ScoreServerAddress, SCORE_SETTING_SIZE, "127.0.0.2");
+    g_ScoreConnectTimeoutMs = 400;
+    const int threads = ThreadCount();
+    testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(StartScoreSubmission());
+    FinishScoreSubmissions();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ThreadsBackTo(threads, 200)) << "the worker still runs";
+    EXPECT_LT(waited, std::chrono::milliseconds(1400));
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    for (int h : held)
+        ::close(h);
+    ::close(first);
+    ::close(second);
+}
+
+// A name server that does not answer holds the worker no longer than its time-out: with an
+// address to fall back on, the host gets half of it and the record goes to the address.
+TEST_F(ScoreSubmissionTest, HangingNameLookupIsBounded)
+{
+    int port = 0;
+    const int listener = Listen("127.0.0.2", 4, &port);
+    ASSERT_GE(listener, 0);
+    g_ScoreServerPort = port;
+    snprintf(g_ScoreServerHost, SCORE_SETTING_SIZE, "scores.example");
+    g_ScoreConnectTimeoutMs = 600;
+    ReleaseStalledLookups(false);
+    winsock::SetHostLookupOverride(StalledLookup);
+    const int threads = ThreadCount();
+    const int completed = CompletedScoreSubmissions();
+    for (const char* address : { "", "127.0.0.2" }) {
+        snprintf(g_ScoreServerAddress, SCORE_SETTING_SIZE, "%s", address);
+        testing::internal::CaptureStderr();
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(StartScoreSubmission());
+        FinishScoreSubmissions();
+        const auto waited = std::chrono::steady_clock::now() - start;
+        testing::internal::GetCapturedStderr();
+        EXPECT_LT(waited, std::chrono::milliseconds(1600)) << address;
+    }
+    EXPECT_EQ(CompletedScoreSubmissions(), completed + 1);
+    EXPECT_EQ(ReadConnection(listener), Scrambled(ExpectedText()));
+    // Once the resolver answers, the lookups left to it end too.
+    ReleaseStalledLookups(true);
+    EXPECT_TRUE(ThreadsBackTo(threads, 1000));
+    ::close(listener);
+}
+
+// A server that closes at once: the send fails or not, but no SIGPIPE ends the program.
+TEST_F(ScoreSubmissionTest, PeerClosingAtOnceRaisesNoSignal)
+{
+    int port = 0;
+    const int listener = Listen("127.0.0.1", 4, &port);
+    ASSERT_GE(listener, 0);
+    g_ScoreServerPort = port;
+    snprintf(g_PlayerName, PLAYER_NAME_SIZE, "%s", std::string(511, 'x').c_str());
+    std::thread server([listener] {
+        for (int i = 0; i < 3; i++) {
+            const int connection = ::accept(listener, nullptr, nullptr);
+            ::close(connection);
+        }
+    });
+    for (int i = 0; i < 3; i++)
+        ScoreSubmitter();
+    server.join();
+    ::close(listener);
+    SUCCEED();
+}
+
+TEST(ScoreSettings, ReadFromTheIniWithDefaults)
+{
+    EnterNewFolder("score_settings");
+    WriteTextFile("data/scoreserver.ini", "[Score]\nHost=scores.example\nAddress=10.1.2.3\nPassword=ab123456\n"
+                                          "Port=5000\nKey=ABCDEFG\n");
+    LoadScoreSettings();
+    EXPECT_STREQ(g_ScoreServerHost, "scores.example");
+    EXPECT_STREQ(g_ScoreServerAddress, "10.1.2.3");
+    EXPECT_STREQ(g_ScorePassword, "ab123456");
+    EXPECT_STREQ(g_ScoreAccount, "okkcum");
+    EXPECT_STREQ(g_ScoreGameId, "vyln_ruvex");
+    EXPECT_EQ(g_ScoreServerPort, 5000);
+    EXPECT_STREQ(g_ScoreKey, "ABCDEFG");
+    EXPECT_EQ(ScoreKeyIsValid(), 1);
+
+    testing::internal::CaptureStderr();
+    LoadScoreSettings("data/missing.ini");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_STREQ(g_ScoreServerHost, "");
+    EXPECT_EQ(g_ScoreServerPort, 4242);
+    EXPECT_EQ(ScoreKeyIsValid(), 0);
+
+    WriteTextFile("data/bad.ini", "[Score]\nPort=70000\n");
+    testing::internal::CaptureStderr();
+    LoadScoreSettings("data/bad.ini");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(g_ScoreServerPort, 4242);
+    EXPECT_EQ(chdir(".."), 0);
+}
+
+} // namespace

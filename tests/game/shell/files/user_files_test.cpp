@@ -1,0 +1,598 @@
+// User folders, config.txt / config2.txt and the high-score file.
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "game/level/game_config.h"
+#include "game/level/game_state.h"
+#include "game/level/menu_texts.h"
+#include "game/shell/files/config_files.h"
+#include "game/shell/files/high_scores.h"
+#include "game/shell/files/name_characters.h"
+#include "game/shell/files/user_folders.h"
+#include "game/shell/window/text_tables.h"
+#include "save_kinds.h"
+#include "shell_fixtures.h"
+
+namespace {
+
+const char* const DEFAULT_CONFIG = "RESOLUTION 1\nCARTESON 1\nSOUND 1\nMUSIC 1\nVOLUME 10\nLANGUE 0\n"
+                                   "AFFICHAGE3D 1\nCOLLISION 0\nTEKNO 0\n";
+
+std::string Cwd()
+{
+    char buffer[1024];
+    return getcwd(buffer, sizeof buffer) ? buffer : "";
+}
+
+// A fresh start in a folder of its own: menu texts with line 58, the given repertoire.ini, defaults.
+void FreshStart(const std::string& folder, const std::string& repertoire)
+{
+    EnterNewFolder(folder);
+    WriteTextFile("data/textes0.txt", MenuTextFile("Item"));
+    if (!repertoire.empty())
+        WriteTextFile("repertoire.ini", repertoire);
+    ASSERT_EQ(LoadMenuTexts("data/textes0.txt"), 1);
+    g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
+    g_ScoreSubmitMode = 0;
+    g_PlayerName[0] = 0;
+    memset(g_HighScores, 0, sizeof g_HighScores);
+    setenv("XDG_DATA_HOME", (Cwd() + "/xdg").c_str(), 1);
+}
+
+// What a start-up reads, in its order.
+void LoadAll()
+{
+    SetUpUserFolders();
+    LoadCONFIG();
+    LoadShortConfig();
+    LoadHighScores();
+}
+
+TEST(UserFolders, FirstRunUnderARelativeGamePathWritesTheDefaults)
+{
+    FreshStart("first", "[Path]\nGamePath=games\\ruvex\\\n");
+    LoadAll();
+    const std::string base = Cwd() + "/games/ruvex/";
+    EXPECT_EQ(std::string(g_SavesFolder), base + "saves/");
+    EXPECT_EQ(std::string(g_CapturesFolder), base + "captures/");
+    EXPECT_EQ(std::string(g_DataFolder), base + "data/");
+    EXPECT_EQ(std::string(g_PersonalFolders[2]), base + "data/personal 3/");
+    EXPECT_EQ(std::string(g_ConfigPath), base + "saves/config.txt");
+    EXPECT_EQ(ReadTextFile(g_ConfigPath), DEFAULT_CONFIG);
+    EXPECT_EQ(ReadTextFile(base + "saves/config2.txt"), "Player\n0\n");
+    const std::string scores = ReadTextFile(g_HighScoresPath);
+    ASSERT_EQ(scores.size(), 7920u);
+    EXPECT_EQ(g_HighScores[5][9].score, 25000);
+    EXPECT_STREQ(g_HighScores[0][0].name, "Z.O.V.");
+    for (const char* folder : { "captures", "data/personal 1", "data/personal 2", "data/personal 3" })
+        EXPECT_EQ(access((base + folder).c_str(), F_OK), 0) << folder;
+}
+
+TEST(UserFolders, GamePathCases)
+{
+    struct Case {
+        const char* ini;
+        const char* expectedUnderStart; // null: the per-user default
+    };
+    const Case cases[] = {
+        { "", nullptr },
+        { "[Path]\nGamePath=/etc/ruvex\n", nullptr },
+        { "[Path]\nGamePath=c:\\ZOV Games\\\n", nullptr },
+        { "[Path]\nGamePath=a/../../b\n", nullptr },
+        { "[Path]\nGamePath=one/two\n", "one/two/" },
+        { "[Path]\nGamePath=one\\\\two\\\n", "one/two/" },
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        FreshStart("case" + std::to_string(n++), c.ini);
+        SetUpUserFolders();
+        const std::string expected = c.expectedUnderStart ? Cwd() + "/" + c.expectedUnderStart : Cwd() + "/xdg/ruvex/";
+        EXPECT_EQ(std::string(g_SavesFolder), expected + "saves/") << c.ini;
+        EXPECT_EQ(ReadTextFile(g_ConfigPath), DEFAULT_CONFIG) << c.ini;
+        ASSERT_EQ(chdir(".."), 0);
+    }
+
+    // A SubDir that is no plain name falls back to its default; a relative XDG_DATA_HOME is ignored.
+    FreshStart("subdir", "[Path]\nGamePath=g\nSubDir2=../../out\n");
+    SetUpUserFolders();
+    EXPECT_EQ(std::string(g_SavesFolder), Cwd() + "/g/saves/");
+    setenv("XDG_DATA_HOME", "relative", 1);
+    setenv("HOME", Cwd().c_str(), 1);
+    char fallback[1024];
+    DefaultGamePath(fallback, sizeof fallback);
+    EXPECT_EQ(std::string(fallback), Cwd() + "/.local/share/ruvex/");
+}
+
+TEST(UserFolders, SettingsComeBackAfterARestart)
+{
+    FreshStart("restart", "[Path]\nGamePath=u\n");
+    LoadAll();
+    g_Config = GameConfig { 3, 0, 0, 1, 4, 1, 1, 1, 7 };
+    snprintf(g_PlayerName, sizeof g_PlayerName, "Ada Lovelace");
+    g_ScoreSubmitMode = 2;
+    SaveCONFIG();
+    SaveShortConfig();
+    EXPECT_EQ(ReadTextFile(g_ConfigPath), "RESOLUTION 3\nCARTESON 0\nSOUND 0\nMUSIC 1\nVOLUME 4\nLANGUE 1\n"
+                                          "AFFICHAGE3D 0\nCOLLISION 1\nTEKNO 7\n");
+
+    g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
+    g_ScoreSubmitMode = 0;
+    LoadAll();
+    EXPECT_EQ(g_Config.resolution, 3);
+    EXPECT_EQ(g_Config.soundCard, 0);
+    EXPECT_EQ(g_Config.volume, 4);
+    EXPECT_EQ(g_Config.language, 1);
+    EXPECT_EQ(g_Config.flatDisplay, 1);
+    EXPECT_EQ(g_Config.collision, 1);
+    EXPECT_EQ(g_Config.tekno, 7);
+    EXPECT_STREQ(g_PlayerName, "Ada"); // the name is read up to the blank
+    EXPECT_EQ(g_ScoreSubmitMode, 2);
+}
+
+// config.txt as the game writes it for these values, in the file's order.
+std::string ConfigText(const std::array<int, CONFIG_SETTING_COUNT>& v)
+{
+    const char* const keys[CONFIG_SETTING_COUNT] = { "RESOLUTION", "CARTESON", "SOUND", "MUSIC", "VOLUME", "LANGUE",
+        "AFFICHAGE3D", "COLLISION", "TEKNO" };
+    std::string text;
+    for (int i = 0; i < CONFIG_SETTING_COUNT; i++)
+        text += std::string(keys[i]) + " " + std::to_string(v[i]) + "\n";
+    return text;
+}
+
+// Loads config.txt from the text over the settings of `before`; returns the stderr lines.
+long LoadConfigText(const std::string& text, const GameConfig& before)
+{
+    g_Config = before;
+    WriteTextFile(g_ConfigPath, text);
+    testing::internal::CaptureStderr();
+    LoadCONFIG();
+    const std::string err = testing::internal::GetCapturedStderr();
+    return std::count(err.begin(), err.end(), '\n');
+}
+
+// Settings other than the defaults, so that a kept value, a default and a value left as it was
+// differ: RESOLUTION 4, CARTESON 0, SOUND 0, MUSIC 0, VOLUME 3, LANGUE 1, flat, COLLISION 1, TEKNO 5.
+const GameConfig BEFORE = { 4, 0, 0, 0, 3, 1, 1, 1, 5 };
+
+// Each line is read by its key. A whole number is kept as the game reads it (the switches as
+// 0 / not 0) and written back so; only VOLUME is clamped. A line without a whole number gives its
+// setting's default. Every bad, unknown or repeated line costs one stderr line, the missing keys
+// one more, and the good lines are kept.
+TEST(UserFolders, ConfigValuesKeptAsTheGameReadsThem)
+{
+    FreshStart("values", "[Path]\nGamePath=u\n");
+    SetUpUserFolders();
+    struct Case {
+        std::string text;
+        std::array<int, CONFIG_SETTING_COUNT> saved; // config.txt as written back, in the file's order
+        int lines;
+    };
+    const Case cases[] = {
+        // Whole numbers outside the values the options screen gives are the game's to read.
+        { ConfigText({ 999, 2, 2, -1, 4, -4, 5, 3, 7 }), { 999, 2, 2, -1, 4, -4, 1, 1, 7 }, 0 },
+        { ConfigText({ -2147483647 - 1, 2147483647, 0, 1, 10, 2147483647, 0, 0, -9 }),
+            { -2147483647 - 1, 2147483647, 0, 1, 10, 2147483647, 0, 0, -9 }, 0 },
+        // The volume is clamped.
+        { "VOLUME -3\n", { 4, 0, 0, 0, 0, 1, 0, 1, 5 }, 2 },
+        { "VOLUME 2147483647\n", { 4, 0, 0, 0, 10, 1, 0, 1, 5 }, 2 },
+        // No whole number (or one too large for an int): the default, one line each.
+        { "RESOLUTION x\nCARTESON 1.5\nSOUND\nMUSIC 0x1\nVOLUME 99999999999999999999\nLANGUE -\n"
+          "AFFICHAGE3D one\nCOLLISION 1 1\nTEKNO 7 trailing\n",
+            { 1, 1, 1, 1, 10, 0, 1, 0, 0 }, 9 },
+        // Lines in another order, blanks, CR LF and lower case.
+        { "LANGUE 0\r\n\n  volume   5 \r\nTEKNO 0\nCOLLISION 0\nAFFICHAGE3D 1\nMUSIC 1\nSOUND 1\nCARTESON 1\n"
+          "RESOLUTION 1\n",
+            { 1, 1, 1, 1, 5, 0, 1, 0, 0 }, 0 },
+        // The first of a repeated key is kept.
+        { "VOLUME 7\nVOLUME 4\nMUSIC 1\n", { 4, 0, 0, 1, 7, 1, 0, 1, 5 }, 2 },
+        // Other key words: nothing taken, and at most ten lines besides the count of the rest.
+        { "A 1 B 1 C 1 D 1 E 3 F 0 G 1 H 0 I 0", { 4, 0, 0, 0, 3, 1, 0, 1, 5 }, 2 },
+        { "A 1\nB 1\nC 1\nD 1\nE 3\nF 0\nG 1\nH 0\nI 0\nJ 1\nK 2\n", { 4, 0, 0, 0, 3, 1, 0, 1, 5 }, 11 },
+        { "", { 4, 0, 0, 0, 3, 1, 0, 1, 5 }, 1 },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LoadConfigText(c.text, BEFORE), c.lines) << c.text;
+        SaveCONFIG();
+        EXPECT_EQ(ReadTextFile(g_ConfigPath), ConfigText(c.saved)) << c.text;
+    }
+}
+
+// A good line keeps its value whatever stands around it: a line longer than any read buffer, a
+// run of NUL bytes (between lines or in place of a line feed), a UTF-8 byte-order mark, lines
+// ended by carriage returns alone.
+TEST(UserFolders, GoodConfigLinesSurviveDamageAroundThem)
+{
+    FreshStart("surroundings", "[Path]\nGamePath=u\n");
+    SetUpUserFolders();
+    const std::string good = ConfigText({ 4, 0, 0, 0, 3, 1, 0, 1, 7 });
+    const size_t fifth = good.find("VOLUME");
+    const std::string head = good.substr(0, fifth), tail = good.substr(fifth);
+    std::mt19937 random(7);
+    std::string junk(5000, 0);
+    for (char& c : junk) {
+        do
+            c = (char)(random() & 0xFF);
+        while (c == '\n' || c == '\r' || c == 0);
+    }
+    std::string crOnly = good;
+    std::replace(crOnly.begin(), crOnly.end(), '\n', '\r');
+    const struct {
+        std::string text;
+        int lines;
+    } cases[] = {
+        { std::string(5000, 'x') + "\n" + good, 1 },
+        { junk + "\n" + good, 1 },
+        { head + std::string(20000, '#') + "\n" + tail, 1 },
+        { head + std::string(1000, '\0') + tail, 0 },
+        { head.substr(0, head.size() - 1) + std::string(3, '\0') + tail, 0 },
+        { "\xEF\xBB\xBF" + good, 0 },
+        { crOnly, 0 },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LoadConfigText(c.text, GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 }), c.lines) << c.text.size();
+        SaveCONFIG();
+        EXPECT_EQ(ReadTextFile(g_ConfigPath), good) << c.text.size() << " bytes: " << c.text.substr(0, 20);
+    }
+}
+
+// config2.txt: the name is the first token of the first line, kept as far as the menu font draws
+// it (the default name when nothing is left); the mode is the first token of a later line, and
+// one other than 0, 1 or 2 becomes 0. Each change costs one stderr line.
+TEST(UserFolders, PlayerFileNamesAndModes)
+{
+    FreshStart("player", "[Path]\nGamePath=u\n");
+    SetUpUserFolders();
+    const std::string path = std::string(g_SavesFolder) + "config2.txt";
+    const struct {
+        std::string text;
+        std::string name;
+        int mode; // from 1
+        int lines;
+    } cases[] = {
+        { "Bob\n2\n", "Bob", 2, 0 },
+        { "Bob\n2147483647\n", "Bob", 0, 1 },
+        { "Bob\n-5\n", "Bob", 0, 1 },
+        { "Bob\n3\n", "Bob", 0, 1 },
+        { "Bob\nnever\n", "Bob", 0, 1 },
+        { "Bob\n99999999999\n", "Bob", 0, 1 },
+        { "Bob\n", "Bob", 1, 1 }, // no mode: kept
+        { "Ada Lovelace\n2\n", "Ada", 2, 0 },
+        { "\n2\n", "", 2, 0 }, // a cleared name stays cleared
+        { "Ren\xe9\n0\n", "Ren\xe9", 0, 0 },
+        { std::string("Bob\0\0\n2\n", 9), "Bob", 2, 0 },
+        { std::string(5000, 'n') + "\n2\n", std::string(511, 'n'), 2, 0 },
+        // Characters the menu font lacks: control bytes, '|', '\\', bytes it has no glyph for.
+        { "B\x01o\x7f|\\b\xff\x85\n0\n", "Bob", 0, 1 },
+        { "\x01\x02\x1b\x80|\n0\n", "Player", 0, 1 },
+        { "", "Player", 1, 1 },
+    };
+    for (const auto& c : cases) {
+        snprintf(g_PlayerName, sizeof g_PlayerName, "Before");
+        g_ScoreSubmitMode = 1;
+        WriteTextFile(path, c.text);
+        testing::internal::CaptureStderr();
+        LoadShortConfig();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::string(g_PlayerName), c.name) << c.text.substr(0, 20);
+        EXPECT_EQ(g_ScoreSubmitMode, c.mode) << c.text.substr(0, 20);
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.lines) << c.text.substr(0, 20) << "\n" << err;
+    }
+
+    // Random bytes: what comes back, and is saved back, is a name the menu font draws and a mode.
+    std::mt19937 random(59);
+    for (int round = 0; round < 50; round++) {
+        std::string noise(1 + random() % 64, 0);
+        for (char& c : noise)
+            c = (char)(random() & 0xFF);
+        WriteTextFile(path, noise);
+        testing::internal::CaptureStderr();
+        LoadShortConfig();
+        testing::internal::GetCapturedStderr();
+        SaveShortConfig();
+        const std::string saved = ReadTextFile(path);
+        const size_t lineEnd = saved.find('\n');
+        ASSERT_NE(lineEnd, std::string::npos);
+        for (size_t i = 0; i < lineEnd; i++)
+            EXPECT_TRUE(NameCharacterDrawable(saved[i])) << "round " << round << ": " << saved;
+        EXPECT_TRUE(saved.substr(lineEnd) == "\n0\n" || saved.substr(lineEnd) == "\n1\n" ||
+            saved.substr(lineEnd) == "\n2\n")
+            << "round " << round << ": " << saved;
+    }
+}
+
+TEST(HighScores, InsertionRanksAndSurvivesARestartAndALostConfig)
+{
+    FreshStart("scores", "[Path]\nGamePath=u\n");
+    LoadAll();
+    struct Case {
+        int score;
+        int rank;
+    };
+    g_LevelSetIndex = 2;
+    snprintf(g_PlayerName, sizeof g_PlayerName, "%s", std::string(300, 'x').c_str());
+    for (Case c : { Case { 25000, -1 }, Case { 25001, 9 }, Case { 225000, 2 }, Case { 250001, 0 } }) {
+        ResetHighScores();
+        g_Score = c.score;
+        EXPECT_EQ(InsertHighScore(), c.rank) << c.score;
+        if (c.rank >= 0) {
+            EXPECT_EQ(g_HighScores[2][c.rank].score, c.score);
+        }
+        EXPECT_EQ(g_HighScores[2][9].score, c.rank == 9 ? 25001 : c.rank < 0 ? 25000 : 50000) << c.score;
+    }
+    EXPECT_EQ(strlen(g_HighScores[2][0].name), 127u);
+    EXPECT_EQ(g_HighScores[2][1].score, 250000);
+    EXPECT_EQ(g_HighScores[1][0].score, 250000); // other tables untouched
+    g_LevelSetIndex = 6;
+    EXPECT_EQ(InsertHighScore(), -1);
+
+    // The insertion was saved at once; a lost config.txt keeps the scores and the player file.
+    remove(g_ConfigPath);
+    WriteTextFile(std::string(g_SavesFolder) + "config2.txt", "Keeper\n1\n");
+    memset(g_HighScores, 0, sizeof g_HighScores);
+    LoadAll();
+    EXPECT_EQ(g_HighScores[2][0].score, 250001);
+    EXPECT_STREQ(g_HighScores[2][0].name, std::string(127, 'x').c_str());
+    EXPECT_STREQ(g_PlayerName, "Keeper");
+    EXPECT_EQ(ReadTextFile(g_ConfigPath), DEFAULT_CONFIG);
+}
+
+// Loads highscores.dat from the bytes over the default tables; returns the stderr lines.
+long LoadScoreBytes(const std::string& bytes)
+{
+    ResetHighScores();
+    WriteTextFile(g_HighScoresPath, bytes);
+    testing::internal::CaptureStderr();
+    LoadHighScores();
+    const std::string err = testing::internal::GetCapturedStderr();
+    return std::count(err.begin(), err.end(), '\n');
+}
+
+std::string TableBytes(const HighScoreTable* tables, int count)
+{
+    return std::string((const char*)tables, sizeof(HighScoreTable) * (size_t)count);
+}
+
+TEST(HighScores, ShortFilesFillTheTablesAsFarAsTheyGo)
+{
+    FreshStart("short", "[Path]\nGamePath=u\n");
+    SetUpUserFolders();
+    // The first entry and the score of the second come from the file, the rest stays.
+    HighScoreTable table;
+    memset(table, 0, sizeof table);
+    table[0].score = 999999;
+    strcpy(table[0].name, "ANN");
+    table[1].score = 240000;
+    EXPECT_EQ(LoadScoreBytes(TableBytes(&table, 1).substr(0, 132 + 4)), 1);
+    EXPECT_EQ(g_HighScores[0][0].score, 999999);
+    EXPECT_STREQ(g_HighScores[0][0].name, "ANN");
+    EXPECT_EQ(g_HighScores[0][1].score, 240000);
+    EXPECT_STREQ(g_HighScores[0][1].name, "Z.O.V.");
+    EXPECT_EQ(g_HighScores[0][2].score, 200000);
+    // A first entry below the second that stays: the table cannot be the game's.
+    table[0].score = 999;
+    EXPECT_EQ(LoadScoreBytes(TableBytes(&table, 1).substr(0, 132)), 2);
+    EXPECT_EQ(g_HighScores[0][0].score, 250000);
+    EXPECT_STREQ(g_HighScores[0][0].name, "Z.O.V.");
+}
+
+// A table holding an entry the game cannot have written becomes the default table, with one
+// stderr line for the file; the forms the game does write are kept as they are.
+TEST(HighScores, TablesTheGameCannotHaveWrittenBecomeDefaults)
+{
+    FreshStart("damaged_scores", "[Path]\nGamePath=u\n");
+    SetUpUserFolders();
+    // Good tables besides: each a player's table, best first.
+    HighScoreTable tables[HIGH_SCORE_TABLES];
+    for (int t = 0; t < HIGH_SCORE_TABLES; t++) {
+        for (int i = 0; i < HIGH_SCORE_ENTRIES; i++) {
+            memset(&tables[t][i], 0, sizeof(HighScoreEntry));
+            tables[t][i].score = 900000 - 50000 * i - t;
+            snprintf(tables[t][i].name, HIGH_SCORE_NAME_SIZE, "P%d", i);
+        }
+    }
+    using Damage = void (*)(HighScoreTable& table);
+    const struct {
+        const char* what;
+        Damage damage;
+        bool kept;
+    } cases[] = {
+        { "a negative score", [](HighScoreTable& t) { t[9].score = -5; }, false },
+        { "a score above the one before",
+            [](HighScoreTable& t) {
+                t[4].score = 133770535;
+                strcpy(t[4].name, "9f");
+            },
+            false },
+        { "scores rising",
+            [](HighScoreTable& t) {
+                for (int i = 0; i < HIGH_SCORE_ENTRIES; i++)
+                    t[i].score = 25000 * (i + 1);
+            },
+            false },
+        { "a control byte", [](HighScoreTable& t) { strcpy(t[2].name, "A\x01" "B"); }, false },
+        { "a '|'", [](HighScoreTable& t) { strcpy(t[2].name, "A|B"); }, false },
+        { "a byte with no glyph", [](HighScoreTable& t) { strcpy(t[2].name, "A\x85" "B"); }, false },
+        { "a y with diaeresis", [](HighScoreTable& t) { strcpy(t[8].name, "\xff"); }, false },
+        { "no end to a name", [](HighScoreTable& t) { memset(t[6].name, 'A', HIGH_SCORE_NAME_SIZE); }, false },
+        { "equal scores", [](HighScoreTable& t) { t[3].score = t[2].score; }, true },
+        { "the highest score", [](HighScoreTable& t) { t[0].score = 2147483647; }, true },
+        { "Latin-1, blanks and 127 characters",
+            [](HighScoreTable& t) {
+                strcpy(t[1].name, "Ren\xe9 Z.");
+                snprintf(t[2].name, HIGH_SCORE_NAME_SIZE, "%s", std::string(127, 'W').c_str());
+            },
+            true },
+        { "nothing but zeros", [](HighScoreTable& t) { memset(t, 0, sizeof(HighScoreTable)); }, true },
+    };
+    for (const auto& c : cases) {
+        HighScoreTable written[HIGH_SCORE_TABLES];
+        memcpy(written, tables, sizeof written);
+        c.damage(written[2]);
+        EXPECT_EQ(LoadScoreBytes(TableBytes(written, HIGH_SCORE_TABLES)), c.kept ? 0 : 1) << c.what;
+        HighScoreTable expected[HIGH_SCORE_TABLES];
+        memcpy(expected, written, sizeof expected);
+        if (!c.kept) {
+            for (int i = 0; i < HIGH_SCORE_ENTRIES; i++)
+                SetDefaultHighScore(&expected[2][i], i);
+        }
+        EXPECT_EQ(memcmp(g_HighScores, expected, sizeof expected), 0) << c.what;
+    }
+
+    // Files of random bytes show only tables the game could have written.
+    std::mt19937 random(54);
+    for (int round = 0; round < 20; round++) {
+        std::string noise(sizeof g_HighScores, 0);
+        for (char& c : noise)
+            c = (char)(random() & 0xFF);
+        EXPECT_EQ(LoadScoreBytes(noise), 1);
+        for (const HighScoreTable& table : g_HighScores) {
+            for (int i = 0; i < HIGH_SCORE_ENTRIES; i++) {
+                EXPECT_GE(table[i].score, 0);
+                if (i > 0) {
+                    EXPECT_LE(table[i].score, table[i - 1].score) << "round " << round;
+                }
+                for (const char* p = table[i].name; *p; p++)
+                    EXPECT_TRUE(NameCharacterDrawable(*p)) << table[i].name;
+            }
+        }
+    }
+}
+
+// Temporary files of saves left beside the player's files by a process that has ended are
+// removed at start; one of a running process, and every other file, stays.
+TEST(UserFolders, StartRemovesTemporariesOfKilledSaves)
+{
+    FreshStart("stale", "[Path]\nGamePath=u\n");
+    SetUpUserFolders();
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    waitpid(ended, nullptr, 0);
+    const std::string dead = "." + std::to_string(ended) + "-1.tmp";
+    const std::string live = "." + std::to_string(getpid()) + "-1.tmp";
+    const std::string saves = g_SavesFolder, sprites = Cwd() + "/data/scripts/";
+    const struct {
+        std::string path;
+        bool removed;
+    } files[] = {
+        { saves + "config.txt" + dead, true },
+        { saves + "config2.txt" + dead, true },
+        { saves + "highscores.dat" + dead, true },
+        { std::string(g_PersonalFolders[2]) + "my level.niv" + dead, true },
+        { std::string(g_CapturesFolder) + "screenshot0003.tga" + dead, true },
+        { sprites + "balls.txt" + dead, true },
+        { saves + "config.txt" + live, false },
+        { saves + "notes.txt" + dead, false },
+        { saves + "config.txt" + dead + ".keep", false },
+        { std::string(g_CapturesFolder) + "config.txt" + dead, false },
+        { std::string(g_DataFolder) + "my level.niv" + dead, false },
+        { Cwd() + "/data/textes0.txt" + dead, false },
+    };
+    for (const auto& file : files)
+        WriteTextFile(file.path, "x");
+    SetUpUserFolders();
+    for (const auto& file : files)
+        EXPECT_EQ(access(file.path.c_str(), F_OK) != 0, file.removed) << file.path;
+}
+
+// The two versions of every file the trials save.
+void ExpectedVersions(std::string expected[SAVE_KIND_COUNT][2])
+{
+    for (int k = 0; k < SAVE_KIND_COUNT; k++) {
+        for (int v = 1; v >= 0; v--) {
+            g_SaveKinds[k].save(v);
+            expected[k][v] = ReadWholeFile(g_SaveKinds[k].path());
+        }
+    }
+}
+
+// Each file is one version or the other, and the game's loaders read it back without a word.
+void ExpectWholeFiles(const std::string expected[SAVE_KIND_COUNT][2], const std::string& when)
+{
+    for (int k = 0; k < SAVE_KIND_COUNT; k++) {
+        const std::string now = ReadWholeFile(g_SaveKinds[k].path());
+        EXPECT_TRUE(now == expected[k][0] || now == expected[k][1])
+            << g_SaveKinds[k].name << " " << when << ": " << now.size() << " bytes";
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(g_SaveKinds[k].loads()) << g_SaveKinds[k].name << " " << when;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << g_SaveKinds[k].name << " " << when;
+    }
+}
+
+// A process that saves every file over and over, killed at random moments, leaves each file
+// whole: the old contents or the new, never a mixture or a truncation. (The long trials with the
+// program started after each kill: tests/save_trials/kill_trials.cpp.)
+TEST(SavedFiles, KillDuringSavesLeavesOldOrNew)
+{
+    FreshStart("kill", "[Path]\nGamePath=u\n");
+    PrepareSaveKinds();
+    std::string expected[SAVE_KIND_COUNT][2];
+    ExpectedVersions(expected);
+    std::mt19937 random(1234);
+    for (int round = 0; round < 100; round++) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = 0;; i++) {
+                for (const SaveKind& kind : g_SaveKinds)
+                    kind.save(i % 2);
+            }
+        }
+        usleep(random() % 5000);
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        ExpectWholeFiles(expected, "after kill " + std::to_string(round));
+    }
+    // The next start removes the temporary files the killed saves left.
+    SetUpUserFolders();
+    for (const SaveKind& kind : g_SaveKinds)
+        EXPECT_EQ(LeftTemporaries(kind), 0) << kind.name;
+}
+
+// Two running copies of the program saving the same files at once never share a temporary file:
+// every file is the one copy's save or the other's.
+TEST(SavedFiles, TwoCopiesSavingAtOnceNeverMix)
+{
+    FreshStart("copies", "[Path]\nGamePath=u\n");
+    PrepareSaveKinds();
+    std::string expected[SAVE_KIND_COUNT][2];
+    ExpectedVersions(expected);
+    pid_t copies[2];
+    for (int version = 0; version < 2; version++) {
+        copies[version] = fork();
+        ASSERT_GE(copies[version], 0);
+        if (copies[version] == 0) {
+            for (;;) {
+                for (const SaveKind& kind : g_SaveKinds)
+                    kind.save(version);
+            }
+        }
+    }
+    int mixed = 0, reads = 0;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+         std::chrono::steady_clock::now() < until;) {
+        for (int k = 0; k < SAVE_KIND_COUNT; k++, reads++) {
+            const std::string now = ReadWholeFile(g_SaveKinds[k].path());
+            if (now != expected[k][0] && now != expected[k][1] && mixed++ < 5)
+                ADD_FAILURE() << g_SaveKinds[k].name << " is neither copy's save: " << now.size() << " bytes";
+        }
+    }
+    for (pid_t copy : copies) {
+        kill(copy, SIGKILL);
+        waitpid(copy, nullptr, 0);
+    }
+    EXPECT_EQ(mixed, 0) << "of " << reads << " reads";
+    ExpectWholeFiles(expected, "after both copies ended");
+}
+
+} // namespace

@@ -1,0 +1,52 @@
+// Releasing and reloading the run's resources keeps the device and leaves the menus working.
+#include <gtest/gtest.h>
+#include <string>
+
+#include "game/level/menu_texts.h"
+#include "game/shell/program/all_resources.h"
+#include "game/shell/program/game_main.h"
+#include "game/shell/screens/menu_widgets.h"
+#include "game/shell/window/shell_state.h"
+#include "renderer/render_context.h"
+#include "screen_fixture.h"
+#include "screens2d/image_font.h"
+
+namespace {
+
+TEST_F(ShellScreenTest, ReleaseAndReloadAllResources)
+{
+    for (int round = 0; round < 2; round++) {
+        ReleaseAllResources();
+        EXPECT_FALSE(g_RenderContext.IsTextureValid(1010));
+        EXPECT_FALSE(g_RenderContext.IsTextureValid(1611));
+        ReloadAllResources();
+        EXPECT_TRUE(g_RenderContext.IsTextureValid(1010));
+        EXPECT_TRUE(g_RenderContext.IsTextureValid(1611));
+        EXPECT_GT(g_FontMenu0.imageHeight, 0);
+        EXPECT_GT(g_FontMain.imageHeight, 0);
+        // The main menu still answers a click.
+        ClickItem(MenuText(1), MainMenuRowY(1));
+        EXPECT_EQ(g_GameState, GAME_STATE_HIGH_SCORES) << "round " << round;
+        g_GameState = GAME_STATE_MAIN_MENU;
+    }
+}
+
+// A picture lower than it is wide would be read past its end as a square: refused with one line.
+TEST_F(ShellScreenTest, WidePictureIsRefusedAtStartUp)
+{
+    g_ExitCode = 1;
+    GameShutdown();
+    shutDown = true;
+    WritePlainPng("data/gfx/divers/up.png", 64, 16, 0, 0, 255);
+    testing::internal::CaptureStderr();
+    StartGame();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("up.png is 64 x 16"), std::string::npos) << err;
+    EXPECT_FALSE(g_RenderContext.IsTextureValid(1011));
+    testing::internal::CaptureStderr();
+    ReleaseAllResources();
+    ReloadAllResources();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("up.png is 64 x 16"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,296 @@
+// Start-up to the main menu, main-menu clicks and the end of the loop, headless.
+#include <SDL2/SDL.h>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+
+#include "foundation/image.h"
+#include "foundation/png_writer.h"
+#include "game/level/game_config.h"
+#include "game/level/menu_texts.h"
+#include "game/shell/files/config_files.h"
+#include "game/shell/files/high_scores.h"
+#include "game/shell/files/user_folders.h"
+#include "game/shell/program/game_main.h"
+#include "game/shell/screens/menu_widgets.h"
+#include "game/shell/window/frame_timer.h"
+#include "game/shell/window/main_window.h"
+#include "game/shell/window/shell_state.h"
+#include "platform/clock.h"
+#include "platform/d3d9.h"
+#include "platform/window.h"
+#include "renderer/render_context.h"
+#include "screens2d/image_font.h"
+#include "screens2d/layer2d.h"
+#include "shell_fixtures.h"
+
+namespace {
+
+// A 24-bit TGA written bottom-up in BGR order: the pixel at (x, y) from the top.
+struct Capture {
+    std::string bytes;
+    int width = 0, height = 0;
+    void Pixel(int x, int y, int* r, int* g, int* b) const
+    {
+        const size_t at = 18 + ((size_t)(height - 1 - y) * width + x) * 3;
+        *b = (uint8_t)bytes[at], *g = (uint8_t)bytes[at + 1], *r = (uint8_t)bytes[at + 2];
+    }
+    // True when some pixel of the rectangle is mostly the colour (0 red, 1 green, 2 blue).
+    bool HasColour(int x0, int y0, int x1, int y1, int channel) const
+    {
+        for (int y = y0; y < y1; y++) {
+            for (int x = x0; x < x1; x++) {
+                int c[3];
+                Pixel(x, y, &c[0], &c[1], &c[2]);
+                if (c[channel] > 180 && c[(channel + 1) % 3] < 80 && c[(channel + 2) % 3] < 80)
+                    return true;
+            }
+        }
+        return false;
+    }
+};
+
+class GameMainTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnterNewFolder("game");
+        WriteTextFile("data/textes0.txt", MenuTextFile("Item"));
+        WriteTextFile("data/aide0.txt", "Help\nEND\n");
+        WriteTextFile("repertoire.ini", "[Path]\nGamePath=userdata/\n");
+        WriteMenuFontStrips();
+        WriteSolidPicture("data/gfx/divers/mouse.png", 32, 32, 0, 0, 255); // the pointer
+        g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
+        SetDesktopSizeOverride(1920, 1080);
+        ASSERT_EQ(OpenMainWindow(nullptr, SW_SHOWNORMAL), 1);
+        // Start-up runs the timed intro: a clock that moves 10 s a read ends it in three frames.
+        UseSteppingClock(10000000);
+        ASSERT_EQ(GameStartup(), 1);
+        UseManualClock(1000000, 1);
+        ResetFrameTimer();
+    }
+    void TearDown() override
+    {
+        if (!shutDown) {
+            g_ExitCode = 1;
+            GameShutdown();
+        }
+    }
+    bool shutDown = false;
+    // The centre of a main-menu row's hover box.
+    void PointAtRow(int row)
+    {
+        const MenuItemBox box = MenuItemLayout((float)(g_RenderContext.width / 2),
+            g_FontMenu0.GetTextWidth(MenuText(g_MainMenuLines[row])), MainMenuRowY(row), g_UiScaleX,
+            g_FontMenu0.imageHeight);
+        g_Input.mouseX = (int)box.centreX;
+        g_Input.mouseY = (int)((box.top + box.bottom) / 2);
+    }
+};
+
+TEST_F(GameMainTest, StartupReachesTheMainMenuWithTheUserTree)
+{
+    EXPECT_EQ(g_GameState, GAME_STATE_MAIN_MENU);
+    EXPECT_EQ(g_UiScaleX, 1.0f);
+    char cwd[1024];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    EXPECT_EQ(std::string(g_SavesFolder), std::string(cwd) + "/userdata/saves/");
+    EXPECT_EQ(ReadTextFile(g_ConfigPath), "RESOLUTION 1\nCARTESON 1\nSOUND 1\nMUSIC 1\nVOLUME 10\nLANGUE 0\n"
+                                          "AFFICHAGE3D 1\nCOLLISION 0\nTEKNO 0\n");
+    EXPECT_EQ(ReadTextFile(std::string(g_SavesFolder) + "config2.txt"), "Player\n0\n");
+    EXPECT_EQ(ReadTextFile(g_HighScoresPath).size(), 7920u);
+    EXPECT_GT(g_FontMenu0.imageHeight, 0);
+    EXPECT_EQ(GameRunPass(), 1);
+}
+
+TEST_F(GameMainTest, EachMainMenuItemReachesItsState)
+{
+    const int expected[MAIN_MENU_ROWS] = { GAME_STATE_NEW_GAME, GAME_STATE_HIGH_SCORES, GAME_STATE_HELP,
+        GAME_STATE_OPTIONS, GAME_STATE_LEVEL_EDITOR, GAME_STATE_CREDITS, GAME_STATE_PRESENTATION_PAGE,
+        GAME_STATE_QUIT_CONFIRM };
+    for (int row = 0; row < MAIN_MENU_ROWS; row++) {
+        g_GameState = GAME_STATE_MAIN_MENU;
+        PointAtRow(row);
+        g_Input.leftButton = 1;
+        ASSERT_EQ(GameRunPass(), 1);
+        EXPECT_EQ(g_GameState, expected[row]) << "row " << row;
+        EXPECT_EQ(g_Input.leftButton, 0);
+    }
+
+    // The exact top edge of an item does not hover it; the click is still consumed.
+    g_GameState = GAME_STATE_MAIN_MENU;
+    const MenuItemBox box = MenuItemLayout((float)(g_RenderContext.width / 2), g_FontMenu0.GetTextWidth(MenuText(0)),
+        MainMenuRowY(0), g_UiScaleX, g_FontMenu0.imageHeight);
+    ASSERT_EQ(box.top, (float)(int)box.top);
+    g_Input.mouseX = (int)box.centreX;
+    g_Input.mouseY = (int)box.top;
+    EXPECT_FALSE(MenuItemHovered(box, g_Input.mouseX, g_Input.mouseY));
+    EXPECT_TRUE(MenuItemHovered(box, g_Input.mouseX, g_Input.mouseY + 1));
+    // Strict on the sides too: exactly at the left edge is out, a hair inside is in.
+    EXPECT_FALSE(MenuItemHovered(MenuItemBox { 100, 10, 0, 50 }, 90, 25));
+    EXPECT_TRUE(MenuItemHovered(MenuItemBox { 100, 10, 0, 50 }, 91, 25));
+    g_Input.leftButton = 1;
+    GameRunPass();
+    EXPECT_EQ(g_GameState, GAME_STATE_MAIN_MENU);
+    EXPECT_EQ(g_Input.leftButton, 0);
+}
+
+// F9 in a pass with the mouse on the first item: the capture shows that item in the second menu
+// font, the next one in the first, and the pointer at the mouse.
+TEST_F(GameMainTest, ScreenshotShowsTheHoveredItemAndThePointer)
+{
+    PointAtRow(0);
+    g_Input.keyDown[VK_F9] = 1;
+    ASSERT_EQ(GameRunPass(), 1);
+    EXPECT_EQ(g_Input.keyDown[VK_F9], 0);
+    Capture capture;
+    capture.bytes = ReadTextFile(std::string(g_CapturesFolder) + "screenshot0000.tga");
+    ASSERT_GT(capture.bytes.size(), 18u);
+    capture.width = (uint8_t)capture.bytes[12] | (uint8_t)capture.bytes[13] << 8;
+    capture.height = (uint8_t)capture.bytes[14] | (uint8_t)capture.bytes[15] << 8;
+    ASSERT_EQ(capture.bytes.size(), 18u + (size_t)capture.width * capture.height * 3);
+    const int mx = g_Input.mouseX, my = g_Input.mouseY;
+    const int row = (int)MenuRowHeight();
+    const int top0 = (int)MainMenuRowY(0) - 20;
+    EXPECT_TRUE(capture.HasColour(mx - 200, top0, mx - 1, top0 + row, 1)) << "hovered item in the second font";
+    EXPECT_FALSE(capture.HasColour(mx - 200, top0, mx - 1, top0 + row, 0));
+    EXPECT_TRUE(capture.HasColour(mx - 200, top0 + row, mx + 200, top0 + 2 * row, 0)) << "next item in the first font";
+    EXPECT_TRUE(capture.HasColour(mx + 4, my + 4, mx + 28, my + 28, 2)) << "pointer";
+}
+
+TEST_F(GameMainTest, EscapeThenQuitEndsWithCodeTwoAndKeepsConfig)
+{
+    g_Input.keyDown[VK_ESCAPE] = 1;
+    GameRunPass();
+    EXPECT_EQ(g_GameState, GAME_STATE_QUIT_CONFIRM);
+    EXPECT_EQ(g_MenuExitCode, 2);
+    g_GameState = GAME_STATE_QUIT;
+    g_Config.volume = 3;
+    EXPECT_EQ(GameRunPass(), 0);
+    EXPECT_EQ(g_ExitCode, 2);
+    GameShutdown();
+    shutDown = true;
+    EXPECT_NE(ReadTextFile(g_ConfigPath).find("VOLUME 10"), std::string::npos);
+}
+
+TEST(GameStartupFailure, MissingDataSetIsOneLineAndNoStart)
+{
+    EnterNewFolder("nodata");
+    SetDesktopSizeOverride(640, 480);
+    ASSERT_EQ(OpenMainWindow(nullptr, SW_SHOWNORMAL), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(GameStartup(), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("data set is missing"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+} // namespace
+
+namespace {
+
+TEST(TroubleshootingPage, NamesTheAdapterTwiceAsText)
+{
+    EnterNewFolder("trouble");
+    WriteTroubleshootingPage();
+    const std::string page = ReadTextFile("troubleshooting.html");
+    ASSERT_NE(page, "<missing>");
+    const std::string name = GetDisplayAdapterName();
+    const size_t first = page.find("<I>" + name + "</I>");
+    ASSERT_NE(first, std::string::npos) << name;
+    EXPECT_NE(page.find("<I>" + name + "</I>", first + 1), std::string::npos);
+    EXPECT_NE(page.find("TroubleShooting"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GameMainTest, SpriteGridDrawsWithoutTiles)
+{
+    ASSERT_TRUE(g_RenderContext.BeginFrame());
+    DrawSpriteGrid();
+    g_RenderContext.EndFrame();
+    EXPECT_EQ(g_Layer2D.scaleX, 1.0f);
+    EXPECT_EQ(g_Layer2D.width, (float)g_RenderContext.GetTargetWidth());
+}
+
+} // namespace
+
+namespace {
+
+// F12 through the window procedure ends the loop with code 1 and saves what was changed.
+TEST_F(GameMainTest, F12SavesTheChangedSettings)
+{
+    g_Config.volume = 4;
+    g_Config.flatDisplay = 1;
+    SendMessageA(g_MainWindow, WM_KEYDOWN, VK_F12, 0);
+    int passes = 0;
+    while (GameRunPass() && passes < 10)
+        passes++;
+    EXPECT_EQ(g_ExitCode, 1);
+    GameShutdown();
+    shutDown = true;
+    g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
+    LoadCONFIG();
+    EXPECT_EQ(g_Config.volume, 4);
+    EXPECT_EQ(g_Config.flatDisplay, 1);
+    EXPECT_NE(ReadTextFile(g_ConfigPath).find("AFFICHAGE3D 0\n"), std::string::npos);
+}
+
+// A sound engine that cannot start leaves the run silent but CARTESON as configured, and says
+// once which audio driver failed.
+TEST(GameStartupAudio, FailedAudioKeepsTheSoundCardSetting)
+{
+    EnterNewFolder("noaudio");
+    WriteTextFile("data/textes0.txt", MenuTextFile("Item"));
+    WriteTextFile("repertoire.ini", "[Path]\nGamePath=userdata/\n");
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
+    SetDesktopSizeOverride(640, 480);
+    ASSERT_EQ(OpenMainWindow(nullptr, SW_SHOWNORMAL), 1);
+    UseSteppingClock(10000000);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(GameStartup(), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    size_t audioLines = 0;
+    for (size_t at = err.find("audio"); at != std::string::npos; at = err.find("audio", at + 1))
+        audioLines++;
+    EXPECT_EQ(audioLines, 1u) << err;
+    const size_t line = err.find("no-such-driver");
+    ASSERT_NE(line, std::string::npos) << err;
+    EXPECT_EQ(err.rfind('\n', line), err.rfind('\n', err.find("audio"))) << "the driver is named on that line";
+    EXPECT_EQ(g_SoundRunning, 0);
+    EXPECT_EQ(g_Config.soundCard, 1);
+    g_ExitCode = 1;
+    GameShutdown();
+    EXPECT_NE(ReadTextFile(g_ConfigPath).find("CARTESON 1\n"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// No graphics device: the troubleshooting page is written, start-up stops and nothing is saved.
+TEST(GameStartupDevice, FailedDeviceLeavesThePageAndSavesNothing)
+{
+    EnterNewFolder("nodevice");
+    WriteTextFile("data/textes0.txt", MenuTextFile("Item"));
+    WriteTextFile("repertoire.ini", "[Path]\nGamePath=userdata/\n");
+    WriteTextFile("userdata/saves/config.txt", "RESOLUTION 1\nCARTESON 0\nSOUND 1\nMUSIC 1\nVOLUME 4\nLANGUE 0\n"
+                                               "AFFICHAGE3D 1\nCOLLISION 0\nTEKNO 0\n");
+    SetDesktopSizeOverride(640, 480);
+    ASSERT_EQ(OpenMainWindow(nullptr, SW_SHOWNORMAL), 1);
+    SimulateDeviceCreationFailure(1);
+    EXPECT_EQ(GameStartup(), 0);
+    SimulateDeviceCreationFailure(0);
+    EXPECT_NE(ReadTextFile("troubleshooting.html"), "<missing>");
+    EXPECT_NE(ReadTextFile(g_ConfigPath).find("VOLUME 4\n"), std::string::npos);
+    EXPECT_EQ(ReadTextFile(std::string(g_SavesFolder) + "config2.txt"), "<missing>");
+}
+
+} // namespace

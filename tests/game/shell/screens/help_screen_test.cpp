@@ -1,0 +1,179 @@
+// The help screen: line kinds, scrolling with momentum and its stops, pictures bound by the
+// model lines, and every way out releasing what the screen loaded.
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "game/level/menu_texts.h"
+#include "game/level/screen_metrics.h"
+#include "game/shell/screens/help_screen.h"
+#include "game/shell/screens/menu_widgets.h"
+#include "game/shell/window/shell_state.h"
+#include "game/shell/window/text_tables.h"
+#include "renderer/render_context.h"
+#include "screen_fixture.h"
+#include "screens2d/image_font.h"
+#include "screens2d/input_state.h"
+#include "shell_fixtures.h"
+
+namespace {
+
+TEST(HelpLines, KindsAndPictureSlots)
+{
+    struct Case {
+        const char* line;
+        HelpLineKind kind;
+        int slot;
+    };
+    const Case cases[] = {
+        { "**Title", HELP_LINE_TITLE, -1 },
+        { "*Heading", HELP_LINE_HEADING, -1 },
+        { "&00", HELP_LINE_BONUS, 280 },
+        { "&17 text after", HELP_LINE_BONUS, 297 },
+        { "&18", HELP_LINE_TEXT, -1 },  // past the eighteen bonus pictures
+        { "#12", HELP_LINE_MALUS, 98 },
+        { "#13", HELP_LINE_TEXT, -1 },
+        { "#00", HELP_LINE_MALUS, 86 },
+        { "&x1", HELP_LINE_TEXT, -1 },  // not two digits: drawn as text
+        { "#1", HELP_LINE_TEXT, -1 },
+        { "&", HELP_LINE_TEXT, -1 },
+        { "|", HELP_LINE_GEMS, -1 },
+        { "plain", HELP_LINE_TEXT, -1 },
+        { "", HELP_LINE_TEXT, -1 },
+    };
+    for (const Case& c : cases) {
+        int slot = 0;
+        EXPECT_EQ(ClassifyHelpLine(c.line, &slot), c.kind) << c.line;
+        EXPECT_EQ(slot, c.slot) << c.line;
+    }
+}
+
+class HelpScreenTest : public ShellScreenTest {
+protected:
+    void Open()
+    {
+        ClickItem(MenuText(2), MainMenuRowY(2));
+        ASSERT_EQ(g_GameState, GAME_STATE_HELP);
+    }
+    // One wheel message: down (positive) or up.
+    void Wheel(int direction)
+    {
+        PostAndPass(WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)(short)(-120 * direction)));
+    }
+    std::string Slots()
+    {
+        std::string valid;
+        for (int slot = 0; slot < 400; slot++)
+            valid += g_RenderContext.IsTextureValid(slot) ? '1' : '0';
+        return valid;
+    }
+};
+
+TEST_F(HelpScreenTest, WheelGivesMomentumAndTheOffsetStopsAtBothEnds)
+{
+    Open();
+    const HelpScroll& scroll = HelpScrollState();
+    EXPECT_EQ(scroll.offset, 0.0f);
+    Wheel(1);
+    EXPECT_FLOAT_EQ(scroll.offset, 5.0f);
+    EXPECT_FLOAT_EQ(scroll.speed, 4.85f);
+    Pass();
+    EXPECT_FLOAT_EQ(scroll.offset, 9.85f);
+    EXPECT_FLOAT_EQ(scroll.speed, 4.85f * 0.97f);
+
+    for (int i = 0; i < 3; i++)
+        Wheel(-1);
+    for (int i = 0; i < 20 && scroll.speed != 0.0f; i++)
+        Pass();
+    EXPECT_EQ(scroll.offset, 0.0f);
+    EXPECT_EQ(scroll.speed, 0.0f);
+
+    const float end = HelpLinePitch() * g_HelpTextCount - g_RenderContext.height;
+    ASSERT_GT(end, 0.0f);
+    g_Input.keyDown[VK_DOWN] = 1;
+    for (int i = 0; i < 400 && scroll.offset < end; i++)
+        Pass();
+    g_Input.keyDown[VK_DOWN] = 0;
+    EXPECT_EQ(scroll.offset, end);
+    EXPECT_EQ(scroll.speed, 0.0f);
+    Pass();
+    EXPECT_EQ(scroll.offset, end);
+
+    // The fade: a line half into the top band is fainter than one mid-screen; above the top it is gone.
+    const float A = HelpArrowSize();
+    EXPECT_EQ(HelpLineAlpha(g_RenderContext.height / 2.0f), 1.0f);
+    EXPECT_FLOAT_EQ(HelpLineAlpha(A), 0.5f);
+    EXPECT_EQ(HelpLineAlpha(-1.0f), 0.0f);
+    EXPECT_FLOAT_EQ(HelpLineAlpha(g_RenderContext.height - A), 0.5f);
+}
+
+TEST_F(HelpScreenTest, ModelLinesBindTheirPictures)
+{
+    Open();
+    struct Case {
+        const char* text;
+        int slot;
+    };
+    const Case cases[] = { { "Intro\n&00\n", 280 }, { "Intro\n#12\n", 98 }, { "|\nplain\n", 69 } };
+    for (const Case& c : cases) {
+        WriteTextFile("data/aide9.txt", std::string(c.text) + "END\n");
+        ASSERT_EQ(LoadHelpTexts("data/aide9.txt"), 1);
+        Pass();
+        EXPECT_EQ(HelpScrollState().lastPicture, c.slot) << c.text;
+        EXPECT_TRUE(g_RenderContext.IsTextureValid(c.slot));
+    }
+    // A line naming no loaded picture is text: no picture is bound for it.
+    WriteTextFile("data/aide9.txt", "&x1\n&25\n#99\nEND\n");
+    LoadHelpTexts("data/aide9.txt");
+    Pass();
+    EXPECT_EQ(HelpScrollState().lastPicture, -1);
+    PostAndPass(WM_KEYDOWN, VK_ESCAPE);
+    EXPECT_EQ(HelpModelCount(), 0);
+}
+
+TEST_F(HelpScreenTest, EveryWayOutReleasesModelsAndSlots)
+{
+    const std::string before = Slots();
+    for (int way = 0; way < 3; way++) {
+        Open();
+        EXPECT_EQ(HelpModelCount(), 3);
+        EXPECT_NE(Slots(), before);
+        switch (way) {
+        case 0:
+            ClickItem(MenuText(9), HelpBackY());
+            break;
+        case 1:
+            RightClickAt(10, 200);
+            break;
+        default:
+            PostAndPass(WM_KEYDOWN, VK_ESCAPE);
+            PostAndPass(WM_KEYUP, VK_ESCAPE);
+            break;
+        }
+        EXPECT_EQ(g_GameState, GAME_STATE_MAIN_MENU) << "way " << way;
+        EXPECT_EQ(HelpModelCount(), 0) << "way " << way;
+        EXPECT_EQ(Slots(), before) << "way " << way;
+        EXPECT_EQ(g_Input.keyDown[VK_ESCAPE], 0);
+        Drain();
+    }
+}
+
+// A missing model leaves its lines out; a picture too small for its source square is refused.
+TEST_F(HelpScreenTest, MissingModelLeavesItsLinesOut)
+{
+    remove("data/3d/bonus.3d");
+    WritePlainPng("data/gfx/gems/gems2.png", 8, 8, 0, 0, 255);
+    WriteTextFile("data/aide0.txt", "&00\nEND\n");
+    LoadHelpTexts("data/aide0.txt");
+    testing::internal::CaptureStderr();
+    Open();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("bonus.3d"), std::string::npos) << err;
+    EXPECT_NE(err.find("gems2.png"), std::string::npos) << err;
+    EXPECT_FALSE(g_RenderContext.IsTextureValid(66));
+    EXPECT_EQ(HelpModelCount(), 2);
+    Pass();
+    EXPECT_EQ(HelpScrollState().lastPicture, -1);
+}
+
+} // namespace
