@@ -98,6 +98,12 @@ struct Vector3 {
 };
 
 inline Vector3 operator*(float s, Vector3 v) { return Vector3{v.x * s, v.y * s, v.z * s}; }
+// A unit copy of v; a zero vector stays zero.
+inline Vector3 Normalized(Vector3 v)
+{
+    v.Normalize();
+    return v;
+}
 inline Vector3 operator*(int n, Vector3 v)
 {
     const float s = (float)n;

@@ -17,12 +17,6 @@ constexpr float COINCIDENT_DISTANCE = 0.001f;
 
 Vector3 Zero() { return Vector3{0.0f, 0.0f, 0.0f}; }
 
-Vector3 Normalized(Vector3 v)
-{
-    v.Normalize();
-    return v;
-}
-
 // The unit normal at corner a of the triangle (a, b, c), from its two unit edges; false when an
 // edge is too short or the edges are nearly parallel.
 bool CornerNormal(Vector3 a, Vector3 b, Vector3 c, Vector3& out)

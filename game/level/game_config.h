@@ -21,3 +21,5 @@ extern GameConfig g_Config;
 // 1 while this run's sound engine is open: the cues play only then. A failed start clears this
 // flag, never the configured CARTESON, so a run without audio does not switch sound off for good.
 extern int g_SoundRunning;
+// The sound card is set on and the sound engine runs.
+bool SoundCardOn();

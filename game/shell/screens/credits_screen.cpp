@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "game/level/game_config.h"
-#include "game/level/game_sounds.h"
 #include "game/level/menu_texts.h"
 #include "game/level/screen_metrics.h"
 #include "game/shell/screens/menu_widgets.h"
@@ -44,8 +43,7 @@ void CreditsScreen()
         g_Input.leftButton = 0;
         if (hovered) {
             g_GameState = GAME_STATE_MAIN_MENU;
-            if (g_Config.soundCard == 1)
-                PlayCue(g_MenuSound);
+            PlayMenuClick();
         }
     }
 }

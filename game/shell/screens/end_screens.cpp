@@ -50,8 +50,6 @@ const int LAST_SUBMITTED_SET = 2;
 // Whether this end screen handed its record to the sender.
 bool s_SubmissionStarted = false;
 
-bool SoundCardOn() { return g_Config.soundCard == 1 && g_SoundRunning; }
-
 void QualifyScore()
 {
     g_ScoreSubmitted = 0;

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "game/level/game_config.h"
-#include "game/level/game_sounds.h"
 #include "game/level/menu_frame.h"
 #include "game/level/menu_texts.h"
 #include "game/level/screen_metrics.h"
@@ -19,12 +18,6 @@
 namespace {
 
 const int ITEM_LINES[SCORE_ITEM_COUNT] = { 65, 66, 47, 9 };
-
-void MenuClick()
-{
-    if (g_Config.soundCard == 1)
-        PlayCue(g_MenuSound);
-}
 
 } // namespace
 
@@ -96,10 +89,10 @@ void DrawHighScoresScreen()
     g_Input.leftButton = 0;
     if (hovered[SCORE_ITEM_BACK]) {
         g_GameState = GAME_STATE_MAIN_MENU;
-        MenuClick();
+        PlayMenuClick();
     } else if (hovered[SCORE_ITEM_RESET]) {
         ResetHighScores();
-        MenuClick();
+        PlayMenuClick();
     } else if (hovered[SCORE_ITEM_PREVIOUS]) {
         g_ShownScoreTable = g_ShownScoreTable == 0 ? HIGH_SCORE_TABLES - 1 : g_ShownScoreTable - 1;
     } else if (hovered[SCORE_ITEM_NEXT]) {

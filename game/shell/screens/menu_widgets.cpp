@@ -142,6 +142,11 @@ void MainMenu()
     default:
         return;
     }
+    PlayMenuClick();
+}
+
+void PlayMenuClick()
+{
     if (g_Config.soundCard == 1)
         PlayCue(g_MenuSound);
 }

@@ -31,6 +31,8 @@ int DrawMenuItemCentredAt(const char* text, float x, float y);
 void DrawMenuLabel(const char* text, float y);
 
 void DrawMenuBackground();
+// The menu's click, when the sound card is on.
+void PlayMenuClick();
 // The main menu's rows and the action of a left click on one.
 void MainMenu();
 // Tiles of the menu backdrop on a 16 x 20 grid of the 2D layer (a display check; the game

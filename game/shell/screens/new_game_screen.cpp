@@ -5,7 +5,6 @@
 
 #include "game/level/game_config.h"
 #include "game/level/game_resources.h"
-#include "game/level/game_sounds.h"
 #include "game/level/game_state.h"
 #include "game/level/level_code.h"
 #include "game/level/level_sequence.h"
@@ -36,12 +35,6 @@ const char KEY_ROWS[4][11] = { "ABCDEFG123", "HIJKLMN456", "OPQRSTU789", "VWXYZ 
 enum Item { ITEM_START, ITEM_SET, ITEM_NAME, ITEM_CODE, ITEM_BACK, ITEM_COUNT };
 // The frame's left edge and width, as fractions of the screen's width.
 const float FRAME_X = 0.2f, FRAME_WIDTH = 0.6f;
-
-void MenuClick()
-{
-    if (g_Config.soundCard == 1)
-        PlayCue(g_MenuSound);
-}
 
 // One entry field: its text, its cursor and whether the blank is taken.
 struct Field {
@@ -86,7 +79,7 @@ void Append(const Field& field, char c)
         return;
     field.text[(*field.cursor)++] = c;
     field.text[*field.cursor] = 0;
-    MenuClick();
+    PlayMenuClick();
 }
 
 void RemoveLast(const Field& field)
@@ -150,7 +143,7 @@ void Start()
     g_GameState = GAME_STATE_PLAYING;
     g_NewGameRequested = 1;
     g_InGameQuitBox = 0;
-    MenuClick();
+    PlayMenuClick();
     SetLevelFolder();
 }
 
@@ -162,7 +155,7 @@ void ActOnItem(int item)
         break;
     case ITEM_SET:
         g_LevelSetIndex = g_LevelSetIndex == 0 ? 1 : 0;
-        MenuClick();
+        PlayMenuClick();
         break;
     case ITEM_NAME:
         g_NameEntryActive = 1;
@@ -171,7 +164,7 @@ void ActOnItem(int item)
         g_NameCursor = 0;
         // A key typed before the entry opened (Enter on another screen) is not typed into it.
         g_Input.keyTyped = 0;
-        MenuClick();
+        PlayMenuClick();
         break;
     case ITEM_CODE:
         g_CodeEntryActive = 1;
@@ -179,11 +172,11 @@ void ActOnItem(int item)
         g_CodeCursor = 0;
         g_LevelCodeInput[0] = 0;
         g_Input.keyTyped = 0;
-        MenuClick();
+        PlayMenuClick();
         break;
     case ITEM_BACK:
         g_GameState = GAME_STATE_MAIN_MENU;
-        MenuClick();
+        PlayMenuClick();
         break;
     default:
         break;

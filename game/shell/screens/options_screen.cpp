@@ -19,12 +19,6 @@ namespace {
 
 enum OptionRow { ROW_SOUND_CARD, ROW_MUSIC, ROW_EFFECTS, ROW_VOLUME, ROW_COLLISION, ROW_SUBMISSION, ROW_LANGUAGE };
 
-void MenuClick()
-{
-    if (g_Config.soundCard == 1)
-        PlayCue(g_MenuSound);
-}
-
 // The menu and help texts of the configured language; a language without its menu texts falls
 // back to language 0 for both tables.
 void ReloadLanguageTexts()
@@ -44,7 +38,7 @@ void ReloadLanguageTexts()
 void Act(int row, int backRow)
 {
     if (row == backRow) {
-        MenuClick();
+        PlayMenuClick();
         g_GameState = GAME_STATE_MAIN_MENU;
         return;
     }
@@ -79,7 +73,7 @@ void Act(int row, int backRow)
     default:
         return;
     }
-    MenuClick();
+    PlayMenuClick();
 }
 
 } // namespace
@@ -132,7 +126,7 @@ void OptionsScreen()
     if (g_Input.rightButton == 1) {
         g_Input.rightButton = 0;
         if (hovered == ROW_VOLUME) {
-            MenuClick();
+            PlayMenuClick();
             if (g_Config.volume > 0)
                 g_Config.volume--;
         }

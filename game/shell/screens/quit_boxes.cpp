@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "game/level/game_config.h"
-#include "game/level/game_sounds.h"
 #include "game/level/level_start.h"
 #include "game/level/menu_texts.h"
 #include "game/level/play_records.h"
@@ -30,12 +29,6 @@ const int LINE_OK_BOX = 83;
 const int LINE_VARIANT_TITLE = 95;
 // Half the gap between the two answers, at scale 1.
 const float ANSWER_GAP = 60.0f;
-
-void ClickSound()
-{
-    if (g_Config.soundCard == 1)
-        PlayCue(g_MenuSound);
-}
 
 // The title and both answers; which answer the mouse is over.
 struct Answers {
@@ -86,10 +79,10 @@ void QuitConfirmScreen()
     if (!TakeClick())
         return;
     if (answers.yes && !answers.no) {
-        ClickSound();
+        PlayMenuClick();
         g_GameState = GAME_STATE_QUIT;
     } else if (answers.no) {
-        ClickSound();
+        PlayMenuClick();
         g_GameState = GAME_STATE_MAIN_MENU;
     }
 }
@@ -100,7 +93,7 @@ void InGameQuitBox()
     if (!TakeClick())
         return;
     if (answers.yes && !answers.no) {
-        ClickSound();
+        PlayMenuClick();
         g_InGameQuitBox = 0;
         if (!EndScreenShowing())
             g_StagePlayCalls.unloadLevel();
@@ -109,7 +102,7 @@ void InGameQuitBox()
         g_NewGameRequested = 0;
         g_GameOverTimer = 0;
     } else if (answers.no) {
-        ClickSound();
+        PlayMenuClick();
         g_InGameQuitBox = 0;
         g_Input.captureMouse = 1;
         g_Paddle.vx = 0.0f;
@@ -126,7 +119,7 @@ int QuitConfirmVariant()
         return answers.no;
     }
     if (TakeClick() && (answers.yes || answers.no)) {
-        ClickSound();
+        PlayMenuClick();
         g_GameState = GAME_STATE_QUIT_NOW;
     }
     return answers.no;
@@ -143,7 +136,7 @@ void DrawMediaNotice() { DrawMenuLabel(MenuText(LINE_MEDIA_NOTICE), (float)(g_Re
 void PauseMusicAndInput(bool suspend, bool resume)
 {
     memset(g_Input.keyDown, 0, sizeof g_Input.keyDown);
-    if (g_Config.soundCard == 1 && g_SoundRunning) {
+    if (SoundCardOn()) {
         if (suspend)
             SuspendMusicThreads();
         if (resume)

@@ -5,7 +5,6 @@
 #include "game/frame/play_frame.h"
 #include "game/level/game_config.h"
 #include "game/level/game_resources.h"
-#include "game/level/game_sounds.h"
 #include "game/level/game_state.h"
 #include "game/level/level_code.h"
 #include "game/level/level_sequence.h"
@@ -46,8 +45,6 @@ const int RESULT_BACK = -1;
 const int PAUSE_KEY = 'P';
 
 bool s_ScoreSettingsLoaded = false;
-
-bool SoundCardOn() { return g_Config.soundCard == 1 && g_SoundRunning; }
 
 void NewGame()
 {

@@ -17,12 +17,6 @@ int g_IntroThunderTexture = -1;
 
 namespace {
 
-Vector3 Unit(Vector3 v)
-{
-    v.Normalize();
-    return v;
-}
-
 Vector3 RandomLogoPoint(const Matrix4x4& rotation)
 {
     const int n = g_LogoMesh->vertexCount;
@@ -71,7 +65,7 @@ void BuildIntroBoltStrip(Vector3 start, Vector3 end, float alpha)
     // Each pair sits on point k with the direction taken at point k + 1.
     for (int k = 0; k < INTRO_BOLT_POINTS - 2; k++) {
         const Vector3 p0 = g_IntroBoltPoints[k], p1 = g_IntroBoltPoints[k + 1], p2 = g_IntroBoltPoints[k + 2];
-        const Vector3 t = Unit((Unit(p1 - p0) + Unit(p2 - p1)) / 2.0f);
+        const Vector3 t = Normalized((Normalized(p1 - p0) + Normalized(p2 - p1)) / 2.0f);
         const Vector3 offset = Vector3{ t.y, -t.x, t.z } * half;
         Vector3 left = p0 - offset, right = p0 + offset;
         if (left.z < 0.15f)

@@ -219,12 +219,6 @@ float Distance(Vector3 a, Vector3 b)
     return (a - b).Length();
 }
 
-Vector3 Unit(Vector3 v)
-{
-    v.Normalize();
-    return v;
-}
-
 void MarkClosed(LogoStroke& stroke)
 {
     stroke.closed = 0;
@@ -318,7 +312,7 @@ void BuildClosedTube(TubeWriter& out, const std::vector<Vector3>& p, float radiu
 void BuildOpenTube(TubeWriter& out, const std::vector<Vector3>& p, float r)
 {
     const int n = (int)p.size();
-    const Vector3 d = Unit(p[1] - p[0]);
+    const Vector3 d = Normalized(p[1] - p[0]);
     int previous = -1;
     for (int s = 3; s >= 1; s--) {
         const Vector3 centre = p[0] - d * (r * std::sin(s * PI / 8));
@@ -349,7 +343,7 @@ void BuildOpenTube(TubeWriter& out, const std::vector<Vector3>& p, float r)
         out.Ring(frame, r);
         previous = ring;
     }
-    const Vector3 e = Unit(p[n - 1] - p[n - 2]);
+    const Vector3 e = Normalized(p[n - 1] - p[n - 2]);
     for (int s = 1; s <= 3; s++) {
         const Vector3 centre = p[n - 1] + e * (r * std::sin(s * PI / 8));
         const int ring = out.v;
@@ -366,12 +360,12 @@ void BuildOpenTube(TubeWriter& out, const std::vector<Vector3>& p, float r)
 
 Matrix4x4 MakeEndFrame(Vector3 from, Vector3 to, Vector3 position)
 {
-    return FrameFromTangent(Unit(to - from), position);
+    return FrameFromTangent(Normalized(to - from), position);
 }
 
 Matrix4x4 MakeJointFrame(Vector3 previous, Vector3 current, Vector3 next)
 {
-    return FrameFromTangent(Unit((Unit(current - previous) + Unit(next - current)) / 2.0f), current);
+    return FrameFromTangent(Normalized((Normalized(current - previous) + Normalized(next - current)) / 2.0f), current);
 }
 
 void ReadLogoStrokes()
