@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -145,6 +146,7 @@ int RemoveStaleSaveTemporaries(const std::string& folder, std::initializer_list<
     if (!dir)
         return 0;
     const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    const time_t now = time(nullptr);
     int removed = 0;
     while (const dirent* entry = readdir(dir)) {
         std::string target;
@@ -156,7 +158,8 @@ int RemoveStaleSaveTemporaries(const std::string& folder, std::initializer_list<
             matches = matches || fnmatch(pattern, target.c_str(), FNM_CASEFOLD) == 0;
         const std::string path = prefix + entry->d_name;
         struct stat status;
-        if (!matches || lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || ProcessRuns(pid))
+        if (!matches || lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+            now - status.st_mtime < SAVE_TEMPORARY_STALE_SECONDS || ProcessRuns(pid))
             continue;
         if (unlink(path.c_str()) == 0)
             removed++;

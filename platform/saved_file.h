@@ -16,6 +16,11 @@ struct SavedFile {
     std::string tempPath;
 };
 
+// A save holds its temporary file for milliseconds: one this old whose process looks ended is a
+// leftover (a process in another PID namespace, or on another machine sharing the folder, looks
+// ended too, but its save is never this slow).
+constexpr long SAVE_TEMPORARY_STALE_SECONDS = 3600;
+
 // Opens the temporary file "<path>.<process id>-<count>.tmp" for writing (binary), created new:
 // null when it cannot be.
 FILE* SavedFileBegin(SavedFile* save, const char* path);
@@ -32,6 +37,7 @@ void SetSavedFileSync(int on);
 
 // Removes from `folder` the temporary files that saves of a process no longer running left
 // behind: names "<target>.<pid>-<count>.tmp" whose target matches one of the wildcard patterns
-// (any letter case) and that are plain files. Temporaries of running processes and every other
-// name stay. Returns how many were removed.
+// (any letter case), that are plain files and were last written SAVE_TEMPORARY_STALE_SECONDS or
+// more ago. Temporaries of running processes, younger ones and every other name stay. Returns
+// how many were removed.
 int RemoveStaleSaveTemporaries(const std::string& folder, std::initializer_list<const char*> targetPatterns);

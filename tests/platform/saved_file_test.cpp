@@ -2,6 +2,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <ctime>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -78,6 +80,14 @@ std::string Temporary(const std::string& target, long pid, const std::string& co
     return target + "." + std::to_string(pid) + "-" + count + ".tmp";
 }
 
+// Sets the file's times (a link's own) to `age` seconds ago.
+void DateBack(const std::string& path, long age)
+{
+    const timespec then = { time(nullptr) - age, 0 };
+    const timespec times[2] = { then, then };
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
 } // namespace
 
 TEST(SavedFile, AReplacedFileKeepsItsPermissionsAndANewOneGetsTheUmasks)
@@ -131,7 +141,9 @@ TEST(SavedFile, TheTemporaryIsAlwaysANewFile)
     EXPECT_TRUE(S_ISLNK(status.st_mode));
 }
 
-// Only "<name>.<pid>-<count>.tmp" of a listed name whose process is gone is removed.
+// Only "<name>.<pid>-<count>.tmp" of a listed name whose process is gone and that is an hour
+// old is removed: a save in another PID namespace, or on another machine sharing the folder,
+// looks gone too, and its young temporary must stay for its rename.
 TEST(SavedFile, StaleTemporariesOfEndedProcessesAreRemoved)
 {
     mkdir("stale", 0755);
@@ -139,36 +151,45 @@ TEST(SavedFile, StaleTemporariesOfEndedProcessesAreRemoved)
     const LiveChild child;
     const pid_t alive = child.pid;
     ASSERT_GT(alive, 0);
+    const long old = SAVE_TEMPORARY_STALE_SECONDS + 60;
     const struct {
         std::string name;
+        long age;
         bool removed;
     } files[] = {
-        { Temporary("config.txt", ended), true },
-        { Temporary("config.txt", ended, "12"), true },
-        { Temporary("HighScores.DAT", ended), true },
-        { Temporary("level one.niv", ended), true },
-        { Temporary("config.txt", getpid()), false },
-        { Temporary("config.txt", alive), false },
-        { Temporary("notes.txt", ended), false },
-        { Temporary("config.txt.bak", ended), false },
-        { "config.txt." + std::to_string(ended) + ".tmp", false },
-        { "config.txt." + std::to_string(ended) + "-x.tmp", false },
-        { "config.txt." + std::to_string(ended) + "-1.tmp.old", false },
-        { "config.txt.0-1.tmp", false },
-        { "config.txt.-1.tmp", false },
-        { "." + std::to_string(ended) + "-1.tmp", false },
-        { "config.txt", false },
+        { Temporary("config.txt", ended), old, true },
+        { Temporary("config.txt", ended, "12"), old, true },
+        { Temporary("HighScores.DAT", ended), old, true },
+        { Temporary("level one.niv", ended), old, true },
+        { Temporary("config.txt", ended, "20"), 0, false },
+        { Temporary("config.txt", ended, "21"), SAVE_TEMPORARY_STALE_SECONDS - 60, false },
+        { Temporary("config.txt", ended, "22"), -3600, false },
+        { Temporary("config.txt", getpid()), old, false },
+        { Temporary("config.txt", alive), old, false },
+        { Temporary("notes.txt", ended), old, false },
+        { Temporary("config.txt.bak", ended), old, false },
+        { "config.txt." + std::to_string(ended) + ".tmp", old, false },
+        { "config.txt." + std::to_string(ended) + "-x.tmp", old, false },
+        { "config.txt." + std::to_string(ended) + "-1.tmp.old", old, false },
+        { "config.txt.0-1.tmp", old, false },
+        { "config.txt.-1.tmp", old, false },
+        { "." + std::to_string(ended) + "-1.tmp", old, false },
+        { "config.txt", old, false },
     };
-    for (const auto& file : files)
+    for (const auto& file : files) {
         WriteTextTo("stale/" + file.name, "x");
+        DateBack("stale/" + file.name, file.age);
+    }
     const std::string folderName = Temporary("config.txt", ended, "2");
     const std::string linkName = Temporary("config.txt", ended, "3");
     ASSERT_EQ(mkdir(("stale/" + folderName).c_str(), 0755), 0);
     ASSERT_EQ(symlink("config.txt", ("stale/" + linkName).c_str()), 0);
+    DateBack("stale/" + folderName, old);
+    DateBack("stale/" + linkName, old);
 
     EXPECT_EQ(RemoveStaleSaveTemporaries("stale", { "config.txt", "highscores.dat", "*.niv" }), 4);
     for (const auto& file : files)
-        EXPECT_EQ(access(("stale/" + file.name).c_str(), F_OK) != 0, file.removed) << file.name;
+        EXPECT_EQ(access(("stale/" + file.name).c_str(), F_OK) != 0, file.removed) << file.name << ", " << file.age << " s old";
     EXPECT_EQ(access(("stale/" + folderName).c_str(), F_OK), 0) << "a folder is left";
     struct stat status;
     EXPECT_EQ(lstat(("stale/" + linkName).c_str(), &status), 0) << "a link is left";

@@ -3,9 +3,10 @@
 // own routines, alternating two versions, and is killed at a moment spread over the time one
 // save of the chosen file takes (from its start to half as long again after). After each kill
 // every file must be the one version or the other, byte for byte (never empty, cut or mixed),
-// the next start must remove the temporary file the kill left, the game's loaders must read
-// each back without a word on stderr, and, given a build folder, the program itself must start
-// on those files and end cleanly.
+// the next start must remove the temporary file the kill left (dated back past the age from
+// which a start takes it for a leftover), the game's loaders must read each back without a word
+// on stderr, and, given a build folder, the program itself must start on those files and end
+// cleanly.
 //
 // Usage: save_kill_trials FOLDER KILLS [BUILD_FOLDER [SECONDS]]
 //   FOLDER        an empty folder for the trial's user files (it becomes $XDG_DATA_HOME)
@@ -200,7 +201,10 @@ int main(int argc, char** argv)
                 (now == before[k] ? oldVersion : newVersion)[k]++;
         }
         // A start of the program sets up the user folders, which removes the killed save's
-        // temporary file, then reads the files.
+        // temporary file once it is old enough to be a leftover (its age is put back past that
+        // here), then reads the files.
+        for (int k = 0; k < SAVE_KIND_COUNT; k++)
+            AgeTemporaries(g_SaveKinds[k]);
         const int loaded = RunInChild(errPath, [] {
             SetUpUserFolders();
             for (int k = 0; k < SAVE_KIND_COUNT; k++) {

@@ -2,9 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <vector>
 
 #include "game/level/game_config.h"
 #include "game/level/level_file.h"
@@ -12,6 +15,7 @@
 #include "game/shell/files/high_scores.h"
 #include "game/shell/files/sprite_scripts.h"
 #include "game/shell/files/user_folders.h"
+#include "platform/saved_file.h"
 
 namespace {
 
@@ -167,23 +171,43 @@ void PrepareSaveKinds()
         kind.save(0);
 }
 
-int LeftTemporaries(const SaveKind& kind)
+namespace {
+
+// The paths of the temporary files of saves ("<file>.<...>.tmp") beside the kind's file.
+std::vector<std::string> TemporariesOf(const SaveKind& kind)
 {
     const std::string path = kind.path();
     const size_t slash = path.find_last_of('/');
     const std::string folder = path.substr(0, slash + 1), prefix = path.substr(slash + 1) + ".";
+    std::vector<std::string> found;
     DIR* dir = opendir(folder.c_str());
     if (!dir)
-        return 0;
-    int count = 0;
+        return found;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
         if (name.compare(0, prefix.size(), prefix) == 0 && name.size() > prefix.size() + 4 &&
             name.compare(name.size() - 4, 4, ".tmp") == 0)
-            count++;
+            found.push_back(folder + name);
     }
     closedir(dir);
-    return count;
+    return found;
+}
+
+} // namespace
+
+int LeftTemporaries(const SaveKind& kind) { return (int)TemporariesOf(kind).size(); }
+
+void AgeFile(const std::string& path)
+{
+    const timespec old = { time(nullptr) - SAVE_TEMPORARY_STALE_SECONDS - 60, 0 };
+    const timespec times[2] = { old, old };
+    utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+void AgeTemporaries(const SaveKind& kind)
+{
+    for (const std::string& path : TemporariesOf(kind))
+        AgeFile(path);
 }
 
 std::string ReadWholeFile(const std::string& path)

@@ -25,5 +25,9 @@ extern const SaveKind g_SaveKinds[SAVE_KIND_COUNT];
 void PrepareSaveKinds();
 // How many temporary files of saves ("<file>.<...>.tmp") lie beside the kind's file.
 int LeftTemporaries(const SaveKind& kind);
+// Dates a file back past the age from which a start removes a dead process's temporary file.
+void AgeFile(const std::string& path);
+// Dates the kind's temporary files back so.
+void AgeTemporaries(const SaveKind& kind);
 // The bytes of a file; empty when it cannot be read.
 std::string ReadWholeFile(const std::string& path);

@@ -469,7 +469,9 @@ TEST(HighScores, TablesTheGameCannotHaveWrittenBecomeDefaults)
 }
 
 // Temporary files of saves left beside the player's files by a process that has ended are
-// removed at start; one of a running process, and every other file, stays.
+// removed at start once they are old; a young one (a save in another PID namespace or on another
+// machine sharing the folder looks ended too), one of a running process, and every other file,
+// stay.
 TEST(UserFolders, StartRemovesTemporariesOfKilledSaves)
 {
     FreshStart("stale", "[Path]\nGamePath=u\n");
@@ -498,9 +500,14 @@ TEST(UserFolders, StartRemovesTemporariesOfKilledSaves)
         { std::string(g_DataFolder) + "my level.niv" + dead, false },
         { Cwd() + "/data/textes0.txt" + dead, false },
     };
-    for (const auto& file : files)
+    for (const auto& file : files) {
         WriteTextFile(file.path, "x");
+        AgeFile(file.path);
+    }
+    const std::string young = saves + "config.txt." + std::to_string(ended) + "-2.tmp";
+    WriteTextFile(young, "x");
     SetUpUserFolders();
+    EXPECT_EQ(access(young.c_str(), F_OK), 0) << "a young temporary was removed";
     for (const auto& file : files)
         EXPECT_EQ(access(file.path.c_str(), F_OK) != 0, file.removed) << file.path;
 }
@@ -553,7 +560,9 @@ TEST(SavedFiles, KillDuringSavesLeavesOldOrNew)
         waitpid(child, nullptr, 0);
         ExpectWholeFiles(expected, "after kill " + std::to_string(round));
     }
-    // The next start removes the temporary files the killed saves left.
+    // A start an hour later removes the temporary files the killed saves left.
+    for (const SaveKind& kind : g_SaveKinds)
+        AgeTemporaries(kind);
     SetUpUserFolders();
     for (const SaveKind& kind : g_SaveKinds)
         EXPECT_EQ(LeftTemporaries(kind), 0) << kind.name;
