@@ -21,6 +21,10 @@ bool s_Sync = true;
 // planted link) is passed over for the next count, a few times at most.
 constexpr int TEMPORARY_NAME_TRIES = 8;
 
+// The links followed from a saved file to the file it stands for, as many as the system follows
+// in one path.
+constexpr int LINK_HOPS = 40;
+
 // Two saves of one file, by two running copies of the program or two threads of one, never
 // share a temporary file: its name holds the process id and a count of this process's saves.
 std::string TemporaryName(const std::string& path)
@@ -63,6 +67,32 @@ bool ParseTemporaryName(const std::string& name, std::string* target, long* pid)
     return true;
 }
 
+// The file a save of path replaces: path itself or, when that is a symbolic link, the end of its
+// chain, each relative link read from the folder that holds it. An end that does not exist is
+// given as it is. False (errno ELOOP) for a chain longer than the system follows in a path.
+bool FinalTarget(const std::string& path, std::string* target)
+{
+    *target = path;
+    for (int hop = 0; hop < LINK_HOPS; hop++) {
+        struct stat status;
+        if (lstat(target->c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return true;
+        char link[4096];
+        const ssize_t length = readlink(target->c_str(), link, sizeof link);
+        if (length < 0)
+            return false;
+        if (length == 0 || (size_t)length == sizeof link) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        const size_t slash = target->find_last_of('/');
+        const std::string next(link, (size_t)length);
+        *target = next[0] == '/' || slash == std::string::npos ? next : target->substr(0, slash + 1) + next;
+    }
+    errno = ELOOP;
+    return false;
+}
+
 // A process that exists, ours or another user's (which refuses the signal).
 bool ProcessRuns(long pid) { return kill((pid_t)pid, 0) == 0 || errno == EPERM; }
 
@@ -86,46 +116,61 @@ FILE* SavedFileBegin(SavedFile* save, const char* path)
 {
     save->path = path;
     save->file = nullptr;
+    save->tempPath.clear();
+    if (!FinalTarget(save->path, &save->target))
+        return nullptr;
     // The replaced file keeps its permissions: the temporary is created with them (never more
     // open than the file it replaces) and set to them exactly past the umask. A new file gets
     // what fopen gives.
     struct stat target;
-    const bool replaces = stat(path, &target) == 0 && S_ISREG(target.st_mode);
+    const bool replaces = stat(save->target.c_str(), &target) == 0 && S_ISREG(target.st_mode);
     const mode_t mode = replaces ? (target.st_mode & 0777) : 0666;
     // O_EXCL: whatever is already at the temporary's name, a link included, is never opened.
     int descriptor = -1;
     for (int attempt = 0; attempt < TEMPORARY_NAME_TRIES && descriptor < 0; attempt++) {
-        save->tempPath = TemporaryName(save->path);
+        save->tempPath = TemporaryName(save->target);
         descriptor = open(save->tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (descriptor < 0 && errno != EEXIST)
             break;
     }
     if (descriptor < 0)
         return nullptr;
-    if (replaces)
-        fchmod(descriptor, mode);
-    save->file = fdopen(descriptor, "wb");
-    if (!save->file) {
+    if ((replaces && fchmod(descriptor, mode) != 0) || !(save->file = fdopen(descriptor, "wb"))) {
+        const int error = errno;
         close(descriptor);
-        remove(save->tempPath.c_str());
+        unlink(save->tempPath.c_str());
+        errno = error;
     }
     return save->file;
 }
 
 int SavedFileCommit(SavedFile* save)
 {
-    if (!save->file)
+    if (!save->file) {
+        errno = EBADF;
         return 0;
-    bool written = fflush(save->file) == 0 && !ferror(save->file);
-    written = written && (!s_Sync || fsync(fileno(save->file)) == 0);
-    const bool closed = fclose(save->file) == 0;
+    }
+    // The first step that fails gives the reason; a write error the stream kept without errno
+    // is an I/O error.
+    int error = 0;
+    if (fflush(save->file) != 0)
+        error = errno;
+    else if (ferror(save->file))
+        error = EIO;
+    else if (s_Sync && fsync(fileno(save->file)) != 0)
+        error = errno;
+    if (fclose(save->file) != 0 && error == 0)
+        error = errno;
     save->file = nullptr;
-    if (!written || !closed || rename(save->tempPath.c_str(), save->path.c_str()) != 0) {
-        remove(save->tempPath.c_str());
+    if (error == 0 && rename(save->tempPath.c_str(), save->target.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
+        unlink(save->tempPath.c_str());
+        errno = error;
         return 0;
     }
     if (s_Sync)
-        SyncFolderOf(save->path);
+        SyncFolderOf(save->target);
     return 1;
 }
 

@@ -3,7 +3,8 @@
 // beside the target whose name is unique to the process, which is flushed to the disk and
 // renamed over the target; then the folder itself is flushed, so the rename is on the disk too.
 // Every file the program saves goes through these three calls. A file that is replaced keeps its
-// permission bits.
+// permission bits. A target that is a symbolic link stays one: the save goes to the file at the
+// end of its chain, with the temporary beside that file.
 #pragma once
 
 #include <cstdio>
@@ -12,7 +13,8 @@
 
 struct SavedFile {
     FILE* file = nullptr;
-    std::string path;
+    std::string path; // as the caller gave it
+    std::string target; // the file replaced: path, or the end of its chain of links
     std::string tempPath;
 };
 
@@ -21,13 +23,15 @@ struct SavedFile {
 // ended too, but its save is never this slow).
 constexpr long SAVE_TEMPORARY_STALE_SECONDS = 3600;
 
-// Opens the temporary file "<path>.<process id>-<count>.tmp" for writing (binary), created new:
-// null when it cannot be.
+// Opens the temporary file "<target>.<process id>-<count>.tmp" for writing (binary), created
+// new, where target is path with its links followed (a link whose end is missing gives that end,
+// created by the commit when its folder exists). Null when it cannot be, with errno telling why
+// (ELOOP for a chain of links that does not end).
 FILE* SavedFileBegin(SavedFile* save, const char* path);
 // Flushes, syncs and closes the temporary file, renames it over the target and syncs the
 // folder (a folder that cannot be synced is reported in one line; the save stands). Returns 1
-// on success; on failure the temporary file is removed, the target is left as it was and 0
-// returned.
+// on success; on failure the temporary file is removed, the target is left as it was, errno
+// tells why and 0 is returned.
 int SavedFileCommit(SavedFile* save);
 // Drops the temporary file and leaves the target as it was.
 void SavedFileAbort(SavedFile* save);

@@ -1,14 +1,19 @@
 #include "platform/saved_file.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -88,7 +93,34 @@ void DateBack(const std::string& path, long age)
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
+// How many names in the folder end in ".tmp".
+int TemporariesIn(const std::string& folder)
+{
+    int count = 0;
+    DIR* dir = opendir(folder.c_str());
+    for (const dirent* entry; dir && (entry = readdir(dir));) {
+        const std::string name = entry->d_name;
+        count += name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0 ? 1 : 0;
+    }
+    if (dir)
+        closedir(dir);
+    return count;
+}
+
+bool s_FailFchmod = false;
+
 } // namespace
+
+// fchmod as the system has it, or failing with EPERM while s_FailFchmod is set: the saves
+// linked into this program call this one.
+extern "C" int fchmod(int descriptor, mode_t mode) noexcept
+{
+    if (s_FailFchmod) {
+        errno = EPERM;
+        return -1;
+    }
+    return (int)syscall(SYS_fchmod, descriptor, mode);
+}
 
 TEST(SavedFile, AReplacedFileKeepsItsPermissionsAndANewOneGetsTheUmasks)
 {
@@ -194,4 +226,81 @@ TEST(SavedFile, StaleTemporariesOfEndedProcessesAreRemoved)
     struct stat status;
     EXPECT_EQ(lstat(("stale/" + linkName).c_str(), &status), 0) << "a link is left";
     EXPECT_EQ(RemoveStaleSaveTemporaries("no_such_folder", { "*" }), 0);
+}
+
+// A saved file that is a symbolic link (settings kept in a dotfiles folder) stays a link: the
+// file at the end of its chain takes the save, with the temporary beside it. A link whose end
+// is missing creates that end when its folder exists; a chain without an end or a missing folder
+// fails, and every link stays as it was.
+TEST(SavedFile, ALinkIsKeptAndTheFileItEndsAtIsSaved)
+{
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links; // name in saves/, what it holds
+        const char* end; // the file that takes the save, under base; null: the save fails
+        int error;
+    } cases[] = {
+        { "a relative link", { { "config.txt", "../dotfiles/config.txt" } }, "dotfiles/config.txt", 0 },
+        { "a chain of an absolute and a relative link",
+            { { "config.txt", "@/saves/middle" }, { "middle", "../dotfiles/config.txt" } }, "dotfiles/config.txt", 0 },
+        { "a link beside its file", { { "config.txt", "real.txt" } }, "saves/real.txt", 0 },
+        { "a link to a missing file", { { "config.txt", "../dotfiles/new.txt" } }, "dotfiles/new.txt", 0 },
+        { "a link into a missing folder", { { "config.txt", "../nowhere/config.txt" } }, nullptr, ENOENT },
+        { "a loop", { { "config.txt", "other" }, { "other", "config.txt" } }, nullptr, ELOOP },
+    };
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    for (const auto& c : cases) {
+        const std::string root = std::string(cwd) + "/links" + std::to_string(&c - cases);
+        for (const std::string& folder : { root, root + "/saves", root + "/dotfiles" })
+            ASSERT_EQ(mkdir(folder.c_str(), 0755), 0) << folder;
+        WriteTextTo(root + "/dotfiles/config.txt", "old");
+        WriteTextTo(root + "/saves/real.txt", "old");
+        ASSERT_EQ(chmod((root + "/dotfiles/config.txt").c_str(), 0600), 0);
+        for (const auto& link : c.links) {
+            const std::string held = link.second[0] == '@' ? root + link.second.substr(1) : link.second;
+            ASSERT_EQ(symlink(held.c_str(), (root + "/saves/" + link.first).c_str()), 0) << c.what;
+        }
+        const std::string path = root + "/saves/config.txt";
+
+        errno = 0;
+        const bool saved = Save(path, "new");
+        const int error = errno;
+        EXPECT_EQ(saved, c.end != nullptr) << c.what;
+        if (c.end) {
+            EXPECT_EQ(TextOf(root + "/" + c.end), "new") << c.what;
+            if (std::string(c.end) == "dotfiles/config.txt") {
+                EXPECT_EQ(ModeOf(root + "/" + c.end), 0600u) << c.what;
+            }
+        } else {
+            EXPECT_EQ(error, c.error) << c.what;
+        }
+        for (const auto& link : c.links) {
+            char held[4096];
+            const ssize_t length = readlink((root + "/saves/" + link.first).c_str(), held, sizeof held);
+            const std::string expected = link.second[0] == '@' ? root + link.second.substr(1) : link.second;
+            EXPECT_EQ(std::string(held, length > 0 ? (size_t)length : 0), expected) << c.what << ": " << link.first;
+        }
+        EXPECT_EQ(TemporariesIn(root + "/saves") + TemporariesIn(root + "/dotfiles"), 0) << c.what;
+    }
+}
+
+// A replaced file whose permissions cannot be given to the temporary is not saved: the
+// temporary is dropped, the file stays as it was and errno tells why.
+TEST(SavedFile, ATemporaryWhosePermissionsCannotBeSetIsDropped)
+{
+    mkdir("fchmod", 0755);
+    const std::string path = "fchmod/config.txt";
+    WriteTextTo(path, "old");
+    s_FailFchmod = true;
+    SavedFile save;
+    FILE* file = SavedFileBegin(&save, path.c_str());
+    const int error = errno;
+    s_FailFchmod = false;
+    EXPECT_EQ(file, nullptr);
+    EXPECT_EQ(error, EPERM);
+    EXPECT_EQ(TextOf(path), "old");
+    EXPECT_EQ(TemporariesIn("fchmod"), 0);
+    if (file)
+        SavedFileAbort(&save);
 }
