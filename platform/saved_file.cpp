@@ -183,6 +183,30 @@ void SavedFileAbort(SavedFile* save)
     remove(save->tempPath.c_str());
 }
 
+void ReportFailedSave(const SavedFile& save)
+{
+    const char* reason = strerror(errno);
+    if (!save.target.empty() && save.target != save.path)
+        fprintf(stderr, "%s: not saved (it links to %s): %s\n", save.path.c_str(), save.target.c_str(), reason);
+    else
+        fprintf(stderr, "%s: not saved: %s\n", save.path.c_str(), reason);
+}
+
+int SaveWholeFile(const char* path, const void* bytes, size_t size)
+{
+    SavedFile save;
+    FILE* file = SavedFileBegin(&save, path);
+    if (file && fwrite(bytes, 1, size, file) != size) {
+        const int error = errno;
+        SavedFileAbort(&save);
+        errno = error;
+    } else if (file && SavedFileCommit(&save) == 1) {
+        return 1;
+    }
+    ReportFailedSave(save);
+    return 0;
+}
+
 void SetSavedFileSync(int on) { s_Sync = on != 0; }
 
 int RemoveStaleSaveTemporaries(const std::string& folder, std::initializer_list<const char*> targetPatterns)

@@ -31,10 +31,16 @@ FILE* SavedFileBegin(SavedFile* save, const char* path);
 // Flushes, syncs and closes the temporary file, renames it over the target and syncs the
 // folder (a folder that cannot be synced is reported in one line; the save stands). Returns 1
 // on success; on failure the temporary file is removed, the target is left as it was, errno
-// tells why and 0 is returned.
+// tells why and 0 is returned: the caller reports it in one line naming the file.
 int SavedFileCommit(SavedFile* save);
 // Drops the temporary file and leaves the target as it was.
 void SavedFileAbort(SavedFile* save);
+// The one line on stderr that says a save failed: the file as the caller named it (and the file
+// its links end at, when that is another), and errno's reason. Call it right after the failure.
+void ReportFailedSave(const SavedFile& save);
+// Saves the size bytes as the whole file through the calls above; 1 on success, else 0 with
+// the file as it was and the failure reported.
+int SaveWholeFile(const char* path, const void* bytes, size_t size);
 // 0: commits skip the two syncs, for a tool whose files are remade whole when lost (the data
 // set generator); 1 (the default): they sync.
 void SetSavedFileSync(int on);

@@ -1,5 +1,6 @@
 // Copies of the back buffer: numbered TGA and PNG screenshots, a thumbnail, an in-memory image;
 // and the engine log "ved3u_log.txt".
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -91,6 +92,7 @@ void CRenderContext::SaveScreenshotTGA(const char* prefix)
     SavedFile save;
     FILE* file = SavedFileBegin(&save, name);
     if (file == nullptr) {
+        ReportFailedSave(save);
         free(rgb);
         return;
     }
@@ -110,10 +112,12 @@ void CRenderContext::SaveScreenshotTGA(const char* prefix)
     const bool complete = row != nullptr;
     free(row);
     free(rgb);
-    if (complete)
-        SavedFileCommit(&save);
-    else
+    if (!complete) {
         SavedFileAbort(&save);
+        errno = ENOMEM;
+    }
+    if (!complete || SavedFileCommit(&save) != 1)
+        ReportFailedSave(save);
 }
 
 void CRenderContext::SaveScreenshotPNG(const char* prefix)

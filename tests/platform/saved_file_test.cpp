@@ -221,7 +221,8 @@ TEST(SavedFile, StaleTemporariesOfEndedProcessesAreRemoved)
 
     EXPECT_EQ(RemoveStaleSaveTemporaries("stale", { "config.txt", "highscores.dat", "*.niv" }), 4);
     for (const auto& file : files)
-        EXPECT_EQ(access(("stale/" + file.name).c_str(), F_OK) != 0, file.removed) << file.name << ", " << file.age << " s old";
+        EXPECT_EQ(access(("stale/" + file.name).c_str(), F_OK) != 0, file.removed)
+            << file.name << ", " << file.age << " s old";
     EXPECT_EQ(access(("stale/" + folderName).c_str(), F_OK), 0) << "a folder is left";
     struct stat status;
     EXPECT_EQ(lstat(("stale/" + linkName).c_str(), &status), 0) << "a link is left";
@@ -236,8 +237,9 @@ TEST(SavedFile, ALinkIsKeptAndTheFileItEndsAtIsSaved)
 {
     const struct {
         const char* what;
-        std::vector<std::pair<std::string, std::string>> links; // name in saves/, what it holds
-        const char* end; // the file that takes the save, under base; null: the save fails
+        // Name in saves/ and what the link holds, a leading @ standing for the case's folder.
+        std::vector<std::pair<std::string, std::string>> links;
+        const char* end; // the file that takes the save, in the case's folder; null: the save fails
         int error;
     } cases[] = {
         { "a relative link", { { "config.txt", "../dotfiles/config.txt" } }, "dotfiles/config.txt", 0 },
@@ -303,4 +305,32 @@ TEST(SavedFile, ATemporaryWhosePermissionsCannotBeSetIsDropped)
     EXPECT_EQ(TemporariesIn("fchmod"), 0);
     if (file)
         SavedFileAbort(&save);
+}
+
+// Every failed save gives one line naming the file and why; the file stays as it was.
+TEST(SavedFile, SaveWholeFileReportsAFailureInOneLine)
+{
+    mkdir("whole", 0755);
+    WriteTextTo("whole/file", "not a folder");
+    mkdir("whole/folder.txt", 0755);
+    ASSERT_EQ(symlink("../nowhere/x.txt", "whole/dangling.txt"), 0);
+    const struct {
+        const char* path;
+        const char* line;
+    } cases[] = {
+        { "whole/file/config.txt", "whole/file/config.txt: not saved: Not a directory\n" },
+        { "whole/folder.txt", "whole/folder.txt: not saved: Is a directory\n" },
+        { "whole/dangling.txt", "whole/dangling.txt: not saved (it links to whole/../nowhere/x.txt): No such file or "
+                                "directory\n" },
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(SaveWholeFile(c.path, "new", 3), 0) << c.path;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+    }
+    EXPECT_EQ(TemporariesIn("whole"), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SaveWholeFile("whole/saved.txt", "new", 3), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(TextOf("whole/saved.txt"), "new");
 }

@@ -105,6 +105,20 @@ TEST(ScreenCaptures, NumberingAndLog)
     EXPECT_STREQ(text, "first\nv:1.000000,2.000000,3.000000\n");
 }
 
+// A screenshot that cannot be saved (its folder is a plain file) is said in one line.
+TEST_F(ImmediateTest, AScreenshotThatCannotBeSavedIsSaid)
+{
+    Open(16, 8);
+    FILE* plain = fopen("plain", "wb");
+    ASSERT_NE(plain, nullptr);
+    fclose(plain);
+    ASSERT_TRUE(context->BeginFrame());
+    testing::internal::CaptureStderr();
+    context->SaveScreenshotTGA("plain/shot");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "plain/shot0000.tga: not saved: Not a directory\n");
+    context->EndFrame();
+}
+
 TEST_F(ImmediateTest, TgaNamesContinueAfterExistingFiles)
 {
     Open(16, 8);

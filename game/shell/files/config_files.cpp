@@ -267,21 +267,11 @@ void LoadCONFIG()
     reader.Finish();
 }
 
-static bool SaveText(const char* path, const char* text)
-{
-    SavedFile save;
-    FILE* file = SavedFileBegin(&save, path);
-    if (!file)
-        return false;
-    fputs(text, file);
-    return SavedFileCommit(&save) == 1;
-}
-
 void SaveCONFIG()
 {
     char text[CONFIG_SETTING_COUNT * 32];
     FormatConfigText(text, sizeof(text));
-    SaveText(g_ConfigPath, text);
+    SaveWholeFile(g_ConfigPath, text, strlen(text));
 }
 
 void SetDefaultPlayerName()
@@ -376,7 +366,6 @@ void LoadShortConfig()
 
 void SaveShortConfig()
 {
-    std::string text = std::string(g_PlayerName) + "\n" + std::to_string(g_ScoreSubmitMode) + "\n";
-    if (!SaveText(ShortConfigPath().c_str(), text.c_str()))
-        fprintf(stderr, "SaveShortConfig() was failed\n");
+    const std::string text = std::string(g_PlayerName) + "\n" + std::to_string(g_ScoreSubmitMode) + "\n";
+    SaveWholeFile(ShortConfigPath().c_str(), text.data(), text.size());
 }

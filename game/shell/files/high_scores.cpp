@@ -54,15 +54,7 @@ int InsertHighScore()
 
 void SaveHighScores()
 {
-    SavedFile save;
-    FILE* file = SavedFileBegin(&save, g_HighScoresPath);
-    if (!file)
-        return;
-    if (fwrite(g_HighScores, sizeof(g_HighScores), 1, file) != 1) {
-        SavedFileAbort(&save);
-        return;
-    }
-    SavedFileCommit(&save);
+    SaveWholeFile(g_HighScoresPath, g_HighScores, sizeof(g_HighScores));
 }
 
 namespace {

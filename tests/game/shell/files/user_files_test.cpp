@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -566,6 +567,37 @@ TEST(SavedFiles, KillDuringSavesLeavesOldOrNew)
     SetUpUserFolders();
     for (const SaveKind& kind : g_SaveKinds)
         EXPECT_EQ(LeftTemporaries(kind), 0) << kind.name;
+}
+
+// A save that fails says so in one line naming the file, and the file stays as it was: whether
+// nothing can be created beside it (its folder replaced by a plain file) or the rename over it
+// fails (the file replaced by a folder, as when another process's cleanup took the temporary).
+TEST(SavedFiles, AFailedSaveIsSaidInOneLineNamingTheFile)
+{
+    FreshStart("failing", "[Path]\nGamePath=u\n");
+    PrepareSaveKinds();
+    for (const bool folderIsAFile : { true, false }) {
+        for (const SaveKind& kind : g_SaveKinds) {
+            const std::string path = kind.path(), before = ReadWholeFile(path);
+            const std::string moved = folderIsAFile ? path.substr(0, path.find_last_of('/')) : path;
+            ASSERT_EQ(rename(moved.c_str(), (moved + ".kept").c_str()), 0) << moved;
+            if (folderIsAFile)
+                WriteTextFile(moved, "x");
+            else
+                ASSERT_EQ(mkdir(moved.c_str(), 0755), 0);
+
+            testing::internal::CaptureStderr();
+            kind.save(1);
+            const std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << kind.name << ": " << said;
+            EXPECT_NE(said.find(path), std::string::npos) << kind.name << ": " << said;
+
+            ASSERT_EQ(remove(moved.c_str()), 0);
+            ASSERT_EQ(rename((moved + ".kept").c_str(), moved.c_str()), 0);
+            EXPECT_EQ(ReadWholeFile(path), before) << kind.name;
+            EXPECT_EQ(LeftTemporaries(kind), 0) << kind.name;
+        }
+    }
 }
 
 // Two running copies of the program saving the same files at once never share a temporary file:
