@@ -5,15 +5,20 @@ A library's files may include the headers of its own folder and of the libraries
 DEPS in the top-level CMakeLists.txt; a program's files (tests, benchmarks, fuzz targets, tools)
 those of the libraries it links, directly or through them. A header belongs to the target whose
 folder is the longest one holding it (game/level/x.h to game/level, not to a library in game/),
-and a target's folder is checked with those of its subfolders that no other target holds. The
-table comes from the build (tools/layers.cmake writes it when the build files are generated).
+and a target's folder is checked with those of its subfolders that no other target holds. A
+header in a folder that only programs are built from (game/shell/x.h beside the game's main.cpp,
+a test fixture) belongs to no library: a library that includes it reaches up into a program, and
+fails, unless a program is built from the library's folder and the header's both. Programs all
+stand on top, so their files may share such headers (the tests' header-only helpers). The table
+comes from the build (tools/layers.cmake writes it when the build files are generated).
 
 An include is found as the compiler finds it: a quoted one in the including file's folder first,
 then in the include folders of the targets built from the file's folder (the repository root
 among them), an angle one in those include folders only; `..` and `.` are followed. What it finds
 in the repository is a header of the project. An include that finds nothing passes as a system
 header, unless it names a top-level folder of the project or is a quoted path relative to the
-file ("./x.h", "../x.h"): that one fails, since the project has no such header.
+file ("./x.h", "../x.h"): that one fails, since the project has no such header. `#include_next`
+counts as an include and is looked for in the include folders, as an angle include is.
 
 Usage: check_layers.py SOURCE_DIR LAYER_MAP
 Prints one line per include that crosses a layer it may not or finds no header, and exits 1 if
@@ -23,14 +28,16 @@ import os
 import re
 import sys
 
-INCLUDE = re.compile(r'\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
+INCLUDE = re.compile(r'\s*#\s*include(_next)?\s*(?:"([^"]+)"|<([^>]+)>)')
 
 
 def read_map(path, source_dir):
-    """The layer table: the folders each library and program may include, and the include folders
-    (relative to source_dir, in the compiler's order) of the targets built from each folder."""
+    """The layer table: the folders each library and program may include, the source folders of
+    each program, and the include folders (relative to source_dir, in the compiler's order) of
+    the targets built from each folder."""
     libraries = {}  # folder -> allowed library folders
     programs = {}   # folder -> allowed library folders (union over the programs built from it)
+    program_sources = []  # per program, the set of folders it is built from
     include_folders = {}  # folder -> include folders inside the repository
     for line in open(path, encoding="utf-8"):
         fields = line.rstrip("\n").split("\t")
@@ -41,6 +48,8 @@ def read_map(path, source_dir):
         # Folders outside the repository are the system's (-isystem), searched after the project's.
         includes = [inside(source_dir, f) for f in (fields[4].split(",") if len(fields) == 5 else [])]
         includes = [f for f in includes if f is not None]
+        if kind != "library":
+            program_sources.append(set(filter(None, folders.split(","))))
         for folder in filter(None, folders.split(",")):
             if kind == "library":
                 libraries[folder] = allowed
@@ -52,7 +61,7 @@ def read_map(path, source_dir):
     for known in include_folders.values():
         if "" not in known:
             known.append("")
-    return libraries, programs, include_folders
+    return libraries, programs, program_sources, include_folders
 
 
 def inside(source_dir, path):
@@ -105,7 +114,15 @@ def names_project_header(name, quoted, top_folders):
     return len(parts) > 1 and parts[0] in top_folders
 
 
-def check_folder(source_dir, folder, own, allowed, library_folders, owners, include_folders, top_folders):
+def shares_a_program(folder, header_folder, program_sources):
+    """Whether one program is built from both folders."""
+    return any(folder in sources and header_folder in sources for sources in program_sources)
+
+
+def check_folder(source_dir, folder, own, allowed, layers, include_folders, top_folders):
+    """`layers`: the library folders, the folders of every target, the source folders of each
+    program."""
+    library_folders, owners, program_sources = layers
     faults = []
     for file in files_of(source_dir, folder, owners):
         with open(os.path.join(source_dir, file), encoding="utf-8", errors="replace") as text:
@@ -113,19 +130,26 @@ def check_folder(source_dir, folder, own, allowed, library_folders, owners, incl
                 match = INCLUDE.match(line)
                 if not match:
                     continue
-                quoted = match.group(1) is not None
-                name = match.group(1) if quoted else match.group(2)
+                next_one, quoted_name, angle_name = match.groups()
+                quoted = quoted_name is not None
+                name = quoted_name if quoted else angle_name
                 shown = f'"{name}"' if quoted else f"<{name}>"
-                header = resolve(source_dir, file, name, quoted, include_folders)
+                # An #include_next starts past the including file's own folder.
+                header = resolve(source_dir, file, name, quoted and not next_one, include_folders)
                 if header is None:
                     if names_project_header(name, quoted, top_folders):
                         faults.append(f"{file}:{number}: includes {shown}, which is no header of the project")
                     continue
                 header_folder = owner_of(os.path.dirname(header), owners)
-                if header_folder not in library_folders or header_folder == own:
+                found = "" if header == name else f" ({header})"
+                if header_folder is None or header_folder == own:
+                    continue
+                if header_folder not in library_folders:
+                    if own is not None and not shares_a_program(folder, header_folder, program_sources):
+                        faults.append(f"{file}:{number}: includes {shown}{found}, a header of the program "
+                                      f"folder {header_folder}, which no library may include")
                     continue
                 if header_folder not in allowed:
-                    found = "" if header == name else f" ({header})"
                     faults.append(f"{file}:{number}: includes {shown}{found}, "
                                   f"but its library does not list {header_folder}")
     return faults
@@ -134,20 +158,19 @@ def check_folder(source_dir, folder, own, allowed, library_folders, owners, incl
 def check(source_dir, map_path):
     """The faults of every folder the table names, one line each; None when it names no library."""
     source_dir = os.path.realpath(source_dir)
-    libraries, programs, include_folders = read_map(map_path, source_dir)
+    libraries, programs, program_sources, include_folders = read_map(map_path, source_dir)
     if not libraries:
         return None
     library_folders = set(libraries)
     owners = library_folders | set(programs)
+    layers = (library_folders, owners, program_sources)
     top_folders = {folder.split("/")[0] for folder in owners}
     faults = []
     for folder, allowed in sorted(libraries.items()):
-        faults += check_folder(source_dir, folder, folder, allowed, library_folders, owners,
-                               include_folders[folder], top_folders)
+        faults += check_folder(source_dir, folder, folder, allowed, layers, include_folders[folder], top_folders)
     for folder, allowed in sorted(programs.items()):
         if folder not in library_folders:
-            faults += check_folder(source_dir, folder, None, allowed, library_folders, owners,
-                                   include_folders[folder], top_folders)
+            faults += check_folder(source_dir, folder, None, allowed, layers, include_folders[folder], top_folders)
     return faults, len(library_folders), len(programs)
 
 
@@ -164,8 +187,8 @@ def main():
     for fault in faults:
         print(fault)
     if faults:
-        print(f"check_layers: {len(faults)} include(s) reach a library their own does not list "
-              "or a header the project does not have", file=sys.stderr)
+        print(f"check_layers: {len(faults)} include(s) reach a library their own does not list, "
+              "a program's header or a header the project does not have", file=sys.stderr)
         return 1
     print(f"check_layers: {library_count} libraries and {program_count} program folders call only what they list")
     return 0

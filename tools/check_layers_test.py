@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The include forms check_layers.py must see through, planted one at a time in a small tree of
-four libraries and one program: each form either passes or fails with the one line it names."""
+five libraries and two programs: each form either passes or fails with the one line it names."""
 import os
 import subprocess
 import sys
@@ -10,12 +10,15 @@ import unittest
 CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "check_layers.py")
 
 HEADERS = ["foundation/matrix.h", "game/level/brick_types.h", "game/scene/scene_state.h",
-           "game/shell/level_editor.h"]
+           "game/shell/level_editor.h", "game/app/app.h"]
 LEVEL = "game/level/brick_grid.cpp"
 SCENE = "game/scene/scene_draw.cpp"
 PROBE = "tools/probe/probe.cpp"  # a program with game/shell among its include folders
+APP = "game/app/main.cpp"  # a program whose folder holds a library, as the game's main.cpp does
+MENUS = "game/app/menus/menus.cpp"
 
 NOWHERE = "which is no header of the project"
+UPWARD = "a header of the program folder game/app, which no library may include"
 
 # (file, planted line, None when it passes or the end of the line it fails with)
 CASES = [
@@ -37,6 +40,16 @@ CASES = [
     (LEVEL, '#include <SDL.h>', None),
     (LEVEL, '#include <vector>', None),
     (LEVEL, '#include "SDL.h"', None),
+    (LEVEL, '#include_next <game/shell/level_editor.h>', "does not list game/shell"),
+    (LEVEL, '#include_next "game/shell/level_editor.h"', "does not list game/shell"),
+    (LEVEL, '#include_next <vector>', None),
+    (APP, '#include "app.h"', None),
+    (APP, '#include "game/app/menus/menus.h"', None),
+    (PROBE, '#include "game/app/app.h"', None),
+    (MENUS, '#include "../app.h"', UPWARD),
+    (MENUS, '#include "game/app/app.h"', UPWARD),
+    (LEVEL, '#include <game/app/app.h>', UPWARD),
+    (LEVEL, '#  include_next <game/app/app.h>', UPWARD),
 ]
 
 
@@ -44,14 +57,16 @@ class IncludeForms(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory()
         self.root = self.folder.name
-        for path in HEADERS + [LEVEL, SCENE, PROBE]:
+        for path in HEADERS + [LEVEL, SCENE, PROBE, APP, MENUS, "game/app/menus/menus.h"]:
             self.write(path, "")
         lines = [("library", "foundation", "", self.root),
                  ("library", "game/level", "foundation", self.root),
                  ("library", "game/scene", "game/level,foundation", self.root),
                  ("library", "game/shell", "game/scene,game/level,foundation", self.root),
+                 ("library", "game/app/menus", "game/scene,game/level,foundation", self.root),
                  ("program", "tools/probe", "foundation",
-                  f"{self.root}/game/shell,{self.root},/usr/include")]
+                  f"{self.root}/game/shell,{self.root},/usr/include"),
+                 ("program", "game/app", "game/app/menus,game/scene,game/level,foundation", self.root)]
         self.map = os.path.join(self.root, "layers.map")
         with open(self.map, "w", encoding="utf-8") as table:
             for kind, folder, allowed, includes in lines:
