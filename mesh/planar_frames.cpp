@@ -1,6 +1,7 @@
 #include "mesh/planar_frames.h"
 
 #include "foundation/memory_streams.h"
+#include "foundation/vector3.h"
 #include "mesh/edge_list.h"
 
 #include <algorithm>
@@ -10,12 +11,6 @@ namespace {
 
 // Region numbers live in 16-bit tags and must never come back to 0.
 constexpr int MAX_REGIONS = 32767;
-
-Vector3 Unit(Vector3 v)
-{
-    v.Normalize();
-    return v;
-}
 
 } // namespace
 
@@ -73,7 +68,7 @@ bool FitRegion(const CObject3D& o, const std::vector<int>& faces, bool bestCorne
         if (succ < 0) continue;
         const int after = e[succ].b;
         const Vector3 pf = pos(from);
-        const Vector3 P = Unit(n.Cross(pos(to) - pf));
+        const Vector3 P = Normalized(n.Cross(pos(to) - pf));
         bool rejected = false;
         for (int j = 0; j < count && !rejected; j++)
             for (const int v : {e[j].a, e[j].b}) {
@@ -99,8 +94,8 @@ bool FitRegion(const CObject3D& o, const std::vector<int>& faces, bool bestCorne
     if (win < 0) return false;
 
     const Vector3 C = pos(e[win].b);
-    const Vector3 U = Unit(pos(e[win].a) - C);
-    const Vector3 V = Unit(n.Cross(U));
+    const Vector3 U = Normalized(pos(e[win].a) - C);
+    const Vector3 V = Normalized(n.Cross(U));
     float a = 0.0f, b = 0.0f;
     for (int j = 0; j < count; j++)
         for (const int v : {e[j].a, e[j].b}) {
