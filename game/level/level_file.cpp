@@ -29,8 +29,9 @@ static bool FindFirstBrickCell(int* column, int* row)
     return false;
 }
 
-int RenumberBricks(LevelData* level, int readingMode)
+int RenumberBricks(LevelData* level, int readingMode, int* mended)
 {
+    if (mended) *mended = 0;
     for (int i = 0; i < GRID_CELLS; ++i) {
         BrickCell& cell = level->cells[i];
         if (cell.idAndType == EMPTY_CELL) {
@@ -38,7 +39,7 @@ int RenumberBricks(LevelData* level, int readingMode)
             g_ScratchValues[i] = 0;
         } else {
             g_ScratchTypes[i] = CellType(cell.idAndType);
-            g_ScratchValues[i] = readingMode ? (int)((uint32_t)cell.value & 0xFFFF) : cell.value;
+            g_ScratchValues[i] = cell.value;
         }
         cell.idAndType = EMPTY_CELL;
         cell.value = 0;
@@ -47,7 +48,11 @@ int RenumberBricks(LevelData* level, int readingMode)
     int column, row;
     while (FindFirstBrickCell(&column, &row)) {
         const int type = g_ScratchTypes[column * GRID_ROWS + row];
-        const int value = g_ScratchValues[column * GRID_ROWS + row];
+        int value = g_ScratchValues[column * GRID_ROWS + row];
+        if (readingMode && (value < 0 || value > LOADED_STRENGTH_MAX)) {
+            value = MENDED_BRICK_STRENGTH;
+            if (mended) ++*mended;
+        }
         const BrickSize size = BrickTypeSize(type, BRICK_SIZE_RENUMBER);
         // The rectangle is cut at the grid's edges; it always holds the found cell, so the scan
         // moves on with every brick.
@@ -104,7 +109,13 @@ int LoadLevelFile(LevelData* level, FILE* file, const char* name)
         return 0;
     }
     memcpy(level, copy.get(), sizeof(LevelData));
-    return RenumberBricks(level, 1);
+    int mended = 0;
+    const int nextId = RenumberBricks(level, 1, &mended);
+    if (mended > 0) {
+        fprintf(stderr, "level: %s: strength outside 0..%d on %d brick(s), set to %d\n", name ? name : "level file",
+            LOADED_STRENGTH_MAX, mended, MENDED_BRICK_STRENGTH);
+    }
+    return nextId;
 }
 
 int SaveLevelFile(const char* path, LevelData* level)

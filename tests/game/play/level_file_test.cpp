@@ -67,30 +67,59 @@ TEST(LevelFile, SaveThenLoadIsByteIdenticalWithDenseIds)
     EXPECT_TRUE(ReadFileBytes("missing/folder/c.niv.tmp").empty());
 }
 
-TEST(LevelFile, LoadRenumbersAndKeepsLow16BitsOfValues)
+TEST(LevelFile, LoadRenumbersAndKeepsStrengthsInRange)
 {
     DefineTestTypes();
     auto level = NewLevel();
-    PutBrick(level.get(), 0, 0, 2, 1, 1, 70000, 9);
-    PutBrick(level.get(), 10, 0, 1, 1, 2, -1, 5);
+    PutBrick(level.get(), 0, 0, 2, 1, 1, 65535, 9);
+    PutBrick(level.get(), 10, 0, 1, 1, 2, 0, 5);
     PutBrick(level.get(), 3, 5, 1, 2, 4, 12, 1);
     // Saved as written, gaps and all.
     WriteFile("gaps.niv", level.get(), sizeof(LevelData));
 
     auto loaded = NewLevel();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(LoadFrom(loaded.get(), "gaps.niv"), 4);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a valid file is read without a word";
     const struct {
         int column, row, id, value;
     } cells[] = {
-        { 0, 0, 1, 4464 }, { 1, 0, 1, 4464 }, { 10, 0, 2, 65535 }, { 3, 5, 3, 12 }, { 3, 6, 3, 12 }, { 4, 5, -1, 0 },
+        { 0, 0, 1, 65535 }, { 1, 0, 1, 65535 }, { 10, 0, 2, 0 }, { 3, 5, 3, 12 }, { 3, 6, 3, 12 }, { 4, 5, -1, 0 },
     };
     for (const auto& c : cells) {
         EXPECT_EQ(IdAt(*loaded, c.column, c.row), c.id) << c.column << "," << c.row;
         EXPECT_EQ(loaded->cells[c.column * GRID_ROWS + c.row].value, c.value) << c.column << "," << c.row;
     }
-    // 65,535 is unbreakable: only the 2 + 2 cells of the other bricks count.
+}
+
+// A strength stored outside 0..65535 is damage: the brick takes the strength of a newly placed
+// one (1) rather than the stored value's low 16 bits (65537 gave 1 without a word, -1 gave an
+// unbreakable 65535), and one line names the file and how many bricks were mended.
+TEST(LevelFile, StrengthsOutOfRangeAreMendedWithOneLine)
+{
+    DefineTestTypes();
+    const int stored[] = { -1, 65536, 65537, 70000, std::numeric_limits<int>::min(), std::numeric_limits<int>::max() };
+    auto level = NewLevel();
+    int column = 0;
+    for (int value : stored) {
+        // Both cells of a two-cell brick carry the value: each brick counts once.
+        PutBrick(level.get(), column, 2, 2, 1, 1, value, column + 1);
+        column += 2;
+    }
+    PutBrick(level.get(), 20, 2, 1, 1, 2, 5000, 99);
+    WriteFile("strengths.niv", level.get(), sizeof(LevelData));
+
+    auto loaded = NewLevel();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadFrom(loaded.get(), "strengths.niv"), 8);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+        "level: strengths.niv: strength outside 0..65535 on 6 brick(s), set to 1\n");
+    for (int c = 0; c < 2 * (int)(sizeof stored / sizeof stored[0]); ++c)
+        EXPECT_EQ(loaded->cells[c * GRID_ROWS + 2].value, MENDED_BRICK_STRENGTH) << "stored " << stored[c / 2];
+    EXPECT_EQ(loaded->cells[20 * GRID_ROWS + 2].value, 5000);
+    // Every mended brick can be broken: only the unbreakable one is left out of the count.
     g_Level = *loaded;
-    EXPECT_EQ(CountBreakableCellsInBand(0.0f, 4.0f), 4);
+    EXPECT_EQ(CountBreakableCellsInBand(0.0f, 4.0f), 12);
 }
 
 TEST(LevelFile, OddCellsLoadInsideTheGrid)
