@@ -203,7 +203,31 @@ static void DropCapsule(CObject3D*& mesh, CRenderObject*& object)
     }
 }
 
-void StartLevel(const char* name)
+static void FreeRange(int first, int last)
+{
+    for (int slot = first; slot <= last; ++slot) g_RenderContext.FreeTexture(slot);
+}
+
+// The brick images the brick types loaded.
+static void FreeBrickImages()
+{
+    FreeRange(BRICK_IMAGE_FIRST_SLOT, BRICK_IMAGE_FIRST_SLOT + BRICK_WEAR_STAGES * g_BrickThemesLoaded - 1);
+}
+
+// Reads the level file into g_Level (its bricks sized by the brick types just loaded); false,
+// with one line, when it cannot be opened or is refused.
+static bool ReadStageLevel(const char* path)
+{
+    FILE* file = OpenDataFile(path, "rb");
+    if (file == nullptr) {
+        fprintf(stderr, "level: %s cannot be opened\n", path);
+        return false;
+    }
+    // LoadLevelFile closes the file and says why one is refused.
+    return LoadLevelFile(&g_Level, file, path) != 0;
+}
+
+int StartLevel(const char* name)
 {
     // 1. Counters.
     g_EnemyRespawnCount = 0;
@@ -217,6 +241,14 @@ void StartLevel(const char* name)
     g_Paddle.vx = 0.0f;
     // 2, 3, 4.
     LoadBrickTypes(0);
+    // The level file is read as soon as its bricks can be sized: a level that cannot be played
+    // loads nothing more, and the brick images go again.
+    char levelPath[2200];
+    snprintf(levelPath, sizeof levelPath, "%s%s", g_LevelFolder, name);
+    if (!ReadStageLevel(levelPath)) {
+        FreeBrickImages();
+        return 0;
+    }
     g_Layer2D.context = &g_RenderContext;
     g_Layer2D.width = g_Layer2D.height = 1.0f;
     g_Layer2D.scaleX = (float)g_RenderContext.width;
@@ -248,17 +280,10 @@ void StartLevel(const char* name)
     g_RenderContext.FreeTexture(SHADOW_TEXTURE_SLOT);
     g_RenderContext.CreateSquareTextureInSlot(SHADOW_TEXTURE_SLOT, SHADOW_MAP_SIZE, g_ShadowMap, SHADOW_MAP_SIZE, 1);
     g_RenderContext.SetState(TEXTURE_CREATION, CLAMP_OFF);
-    // 10. The level and its reference copy, both from one read of the file (a file that is
-    // missing or refused leaves both as they were, and is reported once).
-    char path[2200];
-    snprintf(path, sizeof path, "%s%s", g_LevelFolder, name);
-    FILE* file = OpenDataFile(path, "rb");
-    // LoadLevelFile closes the file.
-    if (file != nullptr && LoadLevelFile(&g_Level, file, path) != 0) {
-        CheckLevelGenerators(&g_Level, path, DefinedEnemyTypes());
-        LeaveOutUndefinedBricks(&g_Level, path);
-        g_LevelReference = g_Level;
-    }
+    // 10. The level read above and its reference copy, with what play cannot use left out.
+    CheckLevelGenerators(&g_Level, levelPath, DefinedEnemyTypes());
+    LeaveOutUndefinedBricks(&g_Level, levelPath);
+    g_LevelReference = g_Level;
     // 11.
     ClearShadowMap();
     if (CTexture* texture = g_RenderContext.textureObjects[SHADOW_TEXTURE_SLOT])
@@ -269,6 +294,7 @@ void StartLevel(const char* name)
     for (SpriteFrame& sprite : g_BallSprites) sprite = SpriteFrame{ 1, 1, 1, 1, 0, 0, 1, 1, 0 };
     LoadSpriteSheet("data/scripts/ballesetmissiles.txt", 9, 251, 0, g_BallSprites, BALL_SPRITE_COUNT);
     // 14. Effect pictures.
+    char path[2200];
     static const struct { const char* name; int slot; } EFFECTS[] = { { "fire", 63 }, { "fireball", 62 },
         { "halo", 252 }, { "thunder", 253 }, { "fireball2", 299 }, { "fumee", 64 } };
     for (const auto& e : EFFECTS) {
@@ -319,11 +345,7 @@ void StartLevel(const char* name)
     // 20.
     FreeBrickInstances();
     BuildBrickInstances();
-}
-
-static void FreeRange(int first, int last)
-{
-    for (int slot = first; slot <= last; ++slot) g_RenderContext.FreeTexture(slot);
+    return 1;
 }
 
 void UnloadLevel()
@@ -337,7 +359,7 @@ void UnloadLevel()
     FreeRange(101, 108);
     FreeRange(250, 251);
     FreeRange(280, 297);
-    FreeRange(300, 300 + 5 * g_BrickThemesLoaded - 1);
+    FreeBrickImages();
     FreeRange(400, 417);
     FreeRange(86, 98);
     FreeRange(10, 25);

@@ -38,6 +38,9 @@ extern CRenderObject* g_MalusObject;
 int ReadBackdropScript(int number);
 void FreeBackdropTileNames();
 
-void StartLevel(const char* name);
+// Starts the level file `name` of g_LevelFolder. 0 when the file cannot be read or is refused
+// (the level reader says so in one line): nothing of the level is loaded then, g_Level keeps
+// what it held, and the caller passes over the stage. 1 when started.
+int StartLevel(const char* name);
 void UnloadLevel();
 void LoadLevelBackdrop();

@@ -78,6 +78,16 @@ void NewGame()
     }
 }
 
+// One stage per pass: past the last stage the game is complete.
+void SkipStage()
+{
+    g_Stage += 1;
+    if (g_Stage >= LAST_STAGE) {
+        g_LevelPending = 0;
+        BeginGameComplete();
+    }
+}
+
 void StartStageLevel(const char* name, int bonus)
 {
     snprintf(g_StageTitle, sizeof g_StageTitle, "%s %d!", MenuText(LINE_STAGE_TITLE), g_Stage);
@@ -87,7 +97,14 @@ void StartStageLevel(const char* name, int bonus)
         SetMusicFadeStep(0.01f);
         SetMusicFadeMode(1);
     }
-    g_StagePlayCalls.startLevel(name);
+    if (!g_StagePlayCalls.startLevel(name)) {
+        // A level that cannot be played (the level start has said why) is passed over as a
+        // missing one is: the stage is never shown with what an earlier level left behind.
+        if (SoundCardOn())
+            SetMusicFadeMode(2);
+        SkipStage();
+        return;
+    }
     if (SoundCardOn()) {
         SelectMusicModule(g_Level.bossNumber != 0 ? g_BossMusic : g_LevelMusic[g_Stage % 5]);
         SetMusicFadeMode(2);
@@ -101,16 +118,6 @@ void StartStageLevel(const char* name, int bonus)
     g_Input.mouseY = 240;
     g_StageTitleTimer = 6.0f * g_FrameRateRef;
     g_StageTitleBlink = 25.0f * g_FrameRateRef;
-}
-
-// One stage per pass: past the last stage the game is complete.
-void SkipStage()
-{
-    g_Stage += 1;
-    if (g_Stage >= LAST_STAGE) {
-        g_LevelPending = 0;
-        BeginGameComplete();
-    }
 }
 
 bool NormalFileOfStage(int stage)

@@ -18,7 +18,8 @@ extern int g_InGameQuitBox;
 // What the playing state calls of play. The real calls by default; tests put in their own to
 // script the frame's result.
 struct StagePlayCalls {
-    void (*startLevel)(const char* name);
+    // 0 when the level cannot be played: the stage is passed over.
+    int (*startLevel)(const char* name);
     void (*unloadLevel)();
     int (*updateFrame)();
     void (*drawFrozenFrame)();

@@ -44,11 +44,11 @@ std::vector<int> UsedSlots()
     return used;
 }
 
-void StartFixture(const char* level)
+int StartFixture(const char* level)
 {
     snprintf(g_LevelFolder, sizeof g_LevelFolder, "%s", FIXTURE_LEVEL_FOLDER);
     g_ShownStage = 1;
-    StartLevel(level);
+    return StartLevel(level);
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
@@ -159,9 +159,10 @@ TEST(LevelStart, DamagedGeneratorsAreLeftOutOrMovedInside)
     UnloadBrickTypes();
 }
 
-// A level file that is refused says so in one line, and both records keep the level before it.
-// Bricks of types the brick-type file does not define (it defines 1 and 9) are left out of the
-// level and of its reference copy, with one line naming the level and the types.
+// A level file that is refused (a cut one among them) or missing says so in one line, the start
+// answers 0 and loads nothing: both records keep the level before it and the texture slots are
+// those it found. Bricks of types the brick-type file does not define (it defines 1 and 9) are
+// left out of the level and of its reference copy, with one line naming the level and the types.
 TEST(LevelStart, RefusedFilesAndUndefinedBrickTypesAreSaidOnce)
 {
     OpenGameDevice();
@@ -180,19 +181,25 @@ TEST(LevelStart, RefusedFilesAndUndefinedBrickTypesAreSaidOnce)
     WriteFile("data/niveaux/undefined.niv", "");
     ASSERT_EQ(SaveLevelFile("data/niveaux/undefined.niv", &level), 1);
     WriteFile("data/niveaux/short.niv", "not a level");
+    const std::vector<uint8_t> whole = ReadFileBytes("data/niveaux/undefined.niv");
+    WriteFile("data/niveaux/cut.niv", whole.data(), whole.size() / 2);
     struct Case {
         const char* level;
         const char* line; // what the one line says
+        int started;
     };
-    for (const Case& c : { Case{ "undefined.niv", "3 bricks of types 40, 50, which are not defined" },
-             Case{ "short.niv", "refused" } }) {
+    for (const Case& c : { Case{ "undefined.niv", "3 bricks of types 40, 50, which are not defined", 1 },
+             Case{ "short.niv", "refused", 0 }, Case{ "cut.niv", "refused: not 39048 bytes", 0 },
+             Case{ "missing.niv", "cannot be opened", 0 } }) {
         SCOPED_TRACE(c.level);
+        const std::vector<int> slotsBefore = UsedSlots();
         testing::internal::CaptureStderr();
-        StartFixture(c.level);
+        EXPECT_EQ(StartFixture(c.level), c.started);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(CountOccurrences(err, c.level), 1) << err;
         EXPECT_EQ(CountOccurrences(err, "\n"), 1) << err;
         EXPECT_NE(err.find(c.line), std::string::npos) << err;
+        if (!c.started) EXPECT_EQ(UsedSlots(), slotsBefore);
         for (const LevelData* shown : { &g_Level, &g_LevelReference }) {
             EXPECT_EQ(CellType(shown->cells[kept].idAndType), 1);
             EXPECT_EQ(shown->cells[kept].value, 3);

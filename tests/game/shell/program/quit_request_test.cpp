@@ -33,7 +33,7 @@ namespace {
 
 // Play reduced to a script: levels start and unload at once, each update returns the next result.
 int s_UpdateResult = 0;
-void NoLevelStart(const char*) {}
+int NoLevelStart(const char*) { return 1; }
 void NoLevelUnload() {}
 int ScriptedUpdate() { return s_UpdateResult; }
 void NoFrozenFrame() {}

@@ -1,12 +1,15 @@
 #include "play_shell_fixture.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "foundation/image.h"
 #include "foundation/png_writer.h"
 #include "game/level/game_config.h"
 #include "game/level/game_state.h"
+#include "game/level/level_file.h"
 #include "game/level/level_sequence.h"
 #include "game/level/screen_metrics.h"
 #include "game/shell/files/high_scores.h"
@@ -47,7 +50,15 @@ void WriteSolidPicture(const std::string& path, int width, int height, unsigned 
 
 namespace {
 
-void ScriptedStart(const char* name) { PlayShellTest::started.push_back(name); }
+int ScriptedStart(const char* name)
+{
+    const std::string path = std::string(g_LevelFolder) + name;
+    std::unique_ptr<LevelData> level(new LevelData);
+    if (LoadLevelFile(level.get(), fopen(path.c_str(), "rb"), path.c_str()) == 0)
+        return 0;
+    PlayShellTest::started.push_back(name);
+    return 1;
+}
 void ScriptedUnload() { PlayShellTest::unloads++; }
 // The frozen frame frees the mouse, as the real one does.
 void ScriptedFrozen()
@@ -113,7 +124,18 @@ void PlayShellTest::TearDown()
     ASSERT_EQ(chdir(".."), 0);
 }
 
-void PlayShellTest::AddLevelFile(const std::string& name) { WriteTextFile("data/niveaux/" + name, ""); }
+void PlayShellTest::AddLevelFile(const std::string& name, bool cut)
+{
+    const std::string path = "data/niveaux/" + name;
+    std::unique_ptr<LevelData> level(new LevelData);
+    memset(level.get(), 0, sizeof(LevelData));
+    for (BrickCell& cell : level->cells)
+        cell.idAndType = EMPTY_CELL;
+    FILE* file = fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    fwrite(level.get(), 1, cut ? sizeof(LevelData) / 2 : sizeof(LevelData), file);
+    fclose(file);
+}
 
 void PlayShellTest::AddNormalLevels(int count)
 {

@@ -12,8 +12,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // An empty level file data/niveaux/<name>.
-    void AddLevelFile(const std::string& name);
+    // A level file without bricks, data/niveaux/<name>; cut, it holds the first half of one.
+    void AddLevelFile(const std::string& name, bool cut = false);
     // niveau1.niv .. niveau<count>.niv.
     void AddNormalLevels(int count);
     // Asks for a new game and runs the first pass of the playing state.
@@ -23,7 +23,8 @@ protected:
     void PointAtCentredItem(const char* text, float y);
 
 public:
-    // What the scripted play saw.
+    // What the scripted play saw. Its level start reads the level file as the real one does
+    // and refuses it when the level reader does: such a level is not counted as started.
     static std::vector<std::string> started;
     static int unloads;
     static int frozenFrames;

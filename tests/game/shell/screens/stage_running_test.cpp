@@ -180,6 +180,50 @@ TEST_F(StageRunningTest, BonusStageNeedsBothNeighbours)
     EXPECT_EQ(g_BonusLevel, 1);
 }
 
+// A level file cut in half is refused once, by its own line, and the game goes on to the next
+// stage: the first, a middle and the last of three levels; after the last the complete screen.
+// The refused stage is never played (before, it showed the earlier level's bricks, or an empty
+// stage that never ended when the first level was cut).
+TEST_F(StageRunningTest, ACutLevelIsPassedOverToTheNextStage)
+{
+    for (int cut = 1; cut <= 3; cut++) {
+        SCOPED_TRACE(cut);
+        std::vector<std::string> expected;
+        for (int stage = 1; stage <= 3; stage++) {
+            AddLevelFile(NormalFile(stage), stage == cut);
+            if (stage != cut)
+                expected.push_back(NormalFile(stage));
+        }
+        started.clear();
+        unloads = updates = 0;
+        testing::internal::CaptureStderr();
+        StartNewGame();
+        int passes = 1;
+        while (g_GameCompleteTimer == 0 && passes < 1000) {
+            if (g_LevelPending == 0) {
+                // Every stage that plays is one of the whole levels.
+                ASSERT_EQ(g_ShownStage, g_Stage - 1);
+                ASSERT_NE(NormalFile(g_ShownStage), NormalFile(cut));
+                results.push_back(1);
+            }
+            ASSERT_EQ(GameRunPass(), 1);
+            passes++;
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(started, expected);
+        EXPECT_EQ(unloads, (int)expected.size()) << "a refused level has nothing to unload";
+        // Each level plays the frame of its start and the frame that ends it; the refused none.
+        EXPECT_EQ(updates, 2 * (int)expected.size());
+        EXPECT_GT(g_GameCompleteTimer, 0);
+        const size_t said = err.find(NormalFile(cut));
+        EXPECT_NE(said, std::string::npos) << err;
+        EXPECT_EQ(err.find(NormalFile(cut), said + 1), std::string::npos) << "said once: " << err;
+        EXPECT_NE(err.find("refused"), std::string::npos) << err;
+        LeaveEndScreen(true);
+        EXPECT_EQ(g_GameState, GAME_STATE_MAIN_MENU);
+    }
+}
+
 // The stage that follows each result, from stage 11 being played (the counter reads 12).
 TEST_F(StageRunningTest, ResultsChooseTheNextStage)
 {
