@@ -67,13 +67,26 @@ BrickSize BrickSizeFromBox(float w, float h, BrickSizeRule rule, BrickSize* carr
     return size;
 }
 
+// The width and height of a type's box; 0 for a type outside 0..63.
+static void TypeBox(int type, float* w, float* h)
+{
+    *w = *h = 0.0f;
+    if (type < 0 || type >= BRICK_TYPE_COUNT) return;
+    const SpriteFrame& box = g_BrickSprites[type];
+    *w = box.u1 - box.u0;
+    *h = box.v1 - box.v0;
+}
+
 BrickSize BrickTypeSize(int type, BrickSizeRule rule, BrickSize* carry)
 {
-    float w = 0.0f, h = 0.0f;
-    if (type >= 0 && type < BRICK_TYPE_COUNT) {
-        const SpriteFrame& box = g_BrickSprites[type];
-        w = box.u1 - box.u0;
-        h = box.v1 - box.v0;
-    }
+    float w, h;
+    TypeBox(type, &w, &h);
     return BrickSizeFromBox(w, h, rule, carry);
+}
+
+bool BrickTypeHasBox(int type)
+{
+    float w, h;
+    TypeBox(type, &w, &h);
+    return std::isfinite(w) && std::isfinite(h) && w > 0.0f && h > 0.0f;
 }

@@ -26,3 +26,5 @@ BrickSize BrickSizeFromBox(float w, float h, BrickSizeRule rule, BrickSize* carr
 
 // The same for a brick type (0..63) from g_BrickSprites; other types have no box.
 BrickSize BrickTypeSize(int type, BrickSizeRule rule, BrickSize* carry = nullptr);
+// Whether the type has a box of some width and height to size its bricks by.
+bool BrickTypeHasBox(int type);

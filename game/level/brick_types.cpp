@@ -130,7 +130,11 @@ void FillBrickTypeList()
             g_BrickTypeList[listed++] = type;
             g_BrickSprites[type].slot = BRICK_TYPE_DEFINED_SLOT;
         } else {
-            g_BrickSprites[type].slot = -1;
+            // An undefined type keeps no box from an earlier read: its bricks are sized by the
+            // level's own cells, as for a type never defined.
+            SpriteFrame& sprite = g_BrickSprites[type];
+            sprite.slot = -1;
+            sprite.u0 = sprite.v0 = sprite.u1 = sprite.v1 = 0.0f;
         }
     }
 }

@@ -13,6 +13,11 @@
 // Scratch grids of the renumbering: the type and value of every cell, column-major.
 static int g_ScratchTypes[GRID_CELLS];
 static int g_ScratchValues[GRID_CELLS];
+// The idAndType each cell held before the renumbering, which groups the cells of a type without a box.
+static uint32_t g_ScratchIds[GRID_CELLS];
+// The most cells a brick of a type without a box spans each way: FindBrickRect finds such a brick
+// whole from any of its cells.
+static constexpr int STORED_BRICK_MAX_CELLS = 8;
 
 // The top-most, then left-most scratch cell holding a type; false when none is left.
 static bool FindFirstBrickCell(int* column, int* row)
@@ -29,6 +34,30 @@ static bool FindFirstBrickCell(int* column, int* row)
     return false;
 }
 
+// A brick of a type without a box has no size of its own: it keeps the cells that held its
+// idAndType, the rectangle of them from its top-left cell (found first by the scan), so that
+// a level opened without the type's definition is saved with its bricks as they were.
+static BrickSize StoredBrickSize(int column, int row)
+{
+    const uint32_t id = g_ScratchIds[column * GRID_ROWS + row];
+    auto holds = [id](int c, int r) {
+        const int i = c * GRID_ROWS + r;
+        return g_ScratchTypes[i] != -1 && g_ScratchIds[i] == id;
+    };
+    BrickSize size = { 1, 1 };
+    while (size.widthCells < STORED_BRICK_MAX_CELLS && column + size.widthCells < GRID_COLUMNS
+        && holds(column + size.widthCells, row)) {
+        ++size.widthCells;
+    }
+    while (size.heightCells < STORED_BRICK_MAX_CELLS && row + size.heightCells < GRID_ROWS) {
+        bool whole = true;
+        for (int c = column; c < column + size.widthCells; ++c) whole = whole && holds(c, row + size.heightCells);
+        if (!whole) break;
+        ++size.heightCells;
+    }
+    return size;
+}
+
 int RenumberBricks(LevelData* level, int readingMode, int* mended)
 {
     if (mended) *mended = 0;
@@ -41,6 +70,7 @@ int RenumberBricks(LevelData* level, int readingMode, int* mended)
             g_ScratchTypes[i] = CellType(cell.idAndType);
             g_ScratchValues[i] = cell.value;
         }
+        g_ScratchIds[i] = cell.idAndType;
         cell.idAndType = EMPTY_CELL;
         cell.value = 0;
     }
@@ -53,7 +83,8 @@ int RenumberBricks(LevelData* level, int readingMode, int* mended)
             value = MENDED_BRICK_STRENGTH;
             if (mended) ++*mended;
         }
-        const BrickSize size = BrickTypeSize(type, BRICK_SIZE_RENUMBER);
+        const BrickSize size =
+            BrickTypeHasBox(type) ? BrickTypeSize(type, BRICK_SIZE_RENUMBER) : StoredBrickSize(column, row);
         // The rectangle is cut at the grid's edges; it always holds the found cell, so the scan
         // moves on with every brick.
         const int columnEnd = std::min(column + size.widthCells, GRID_COLUMNS);

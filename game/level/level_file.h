@@ -26,6 +26,7 @@ int SaveLevelFile(const char* path, LevelData* level);
 
 // The renumbering of both: reading mode gives each brick whose strength lies outside
 // 0..LOADED_STRENGTH_MAX the mended strength and counts those bricks in `mended` (when given).
+// A brick of a type without a box keeps the cells that held its idAndType (at most 8 each way).
 // Returns the id after the last brick.
 int RenumberBricks(LevelData* level, int readingMode, int* mended = nullptr);
 // Why a level image is refused, or null when it may be loaded.

@@ -128,7 +128,7 @@ TEST(LevelFile, OddCellsLoadInsideTheGrid)
     auto level = NewLevel();
     // A 4-cell type at column 38 and row 119: cut at the grid's edge, nothing written past it.
     PutBrick(level.get(), 38, 119, 1, 1, 3, 9, 1);
-    // A type the brick-type file does not define: each of its cells is a brick of its own.
+    // A type the brick-type file does not define: the brick keeps the cells that hold its id.
     PutBrick(level.get(), 20, 50, 2, 1, 9, 4, 2);
     level->generatorCount = 32;
     for (int g = 0; g < 32; ++g) level->generators[g] = EnemyGenerator{ 0.1f * g, 0.2f, 1, 0, g };
@@ -136,11 +136,11 @@ TEST(LevelFile, OddCellsLoadInsideTheGrid)
     WriteFile("odd.niv", level.get(), sizeof(LevelData));
 
     auto loaded = NewLevel();
-    EXPECT_EQ(LoadFrom(loaded.get(), "odd.niv"), 4);
+    EXPECT_EQ(LoadFrom(loaded.get(), "odd.niv"), 3);
     EXPECT_EQ(IdAt(*loaded, 20, 50), 1);
-    EXPECT_EQ(IdAt(*loaded, 21, 50), 2);
-    EXPECT_EQ(IdAt(*loaded, 38, 119), 3);
-    EXPECT_EQ(IdAt(*loaded, 39, 119), 3);
+    EXPECT_EQ(IdAt(*loaded, 21, 50), 1);
+    EXPECT_EQ(IdAt(*loaded, 38, 119), 2);
+    EXPECT_EQ(IdAt(*loaded, 39, 119), 2);
     EXPECT_EQ(IdAt(*loaded, 39, 118), -1);
     EXPECT_EQ(memcmp(loaded->generators, level->generators, sizeof level->generators), 0);
     EXPECT_EQ(loaded->bossNumber, 7);
