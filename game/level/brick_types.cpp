@@ -14,6 +14,7 @@
 #include "game/level/game_config.h"
 #include "game/level/main_script.h"
 #include "mesh/object3d.h"
+#include "platform/file_paths.h"
 #include "renderer/render_context.h"
 #include "renderer/render_object.h"
 #include "scripts/definition_file.h"
@@ -32,7 +33,7 @@ int g_BrickThemesLoaded = 0;
 
 extern char* g_BrickTypeTextureName;
 
-static const char* const BRICK_TYPE_FILE = "data/scripts/BRIQUES.TXT";
+static const char* const BRICK_TYPE_FILE = "data/scripts/briques.txt";
 static constexpr int BRICK_IMAGE_SIZE = 256;
 static constexpr int RENDER_STATE_TEXTURE_CREATION = 7;
 static constexpr int MIP_CHAIN_ON = 15;
@@ -176,8 +177,11 @@ int CheckBrickTypes(const char* path)
 void LoadBrickTypes(int loadAll)
 {
     BeginBrickTypeRead();
-    // A file that does not open is reported by the reader.
-    if (ReadDefinitionFile(g_BrickTypeKeywords, BRICK_TYPE_FILE)) CheckBrickTypes(BRICK_TYPE_FILE);
+    // The lines about the file name it as found on disk (the name is matched without regard to
+    // case); a file that does not open is reported by the reader.
+    char path[4096];
+    if (ResolveDataPath(BRICK_TYPE_FILE, path, sizeof path) < 0) snprintf(path, sizeof path, "%s", BRICK_TYPE_FILE);
+    if (ReadDefinitionFile(g_BrickTypeKeywords, path)) CheckBrickTypes(path);
     EndBrickTypeRead();
     LoadBrickImages(g_Config.flatDisplay != 0 || loadAll != 0 ? g_BrickImagesFlat : g_BrickImages3D);
     FillBrickTypeList();

@@ -1,5 +1,5 @@
 // Brick types 0..63: each a rectangle on the 256 x 256 brick image and a colour, read from
-// data/scripts/BRIQUES.TXT; the brick images in themes of five wear stages; one box mesh and
+// data/scripts/briques.txt; the brick images in themes of five wear stages; one box mesh and
 // render object per defined type for 3D drawing, built once and shared by all its bricks.
 #pragma once
 
@@ -42,10 +42,10 @@ extern BrickImageSet g_BrickImages3D;
 // Themes of the set the last LoadBrickTypes loaded (the level unload frees their slots).
 extern int g_BrickThemesLoaded;
 
-// The keyword table of BRIQUES.TXT.
+// The keyword table of briques.txt.
 extern const struct DefinitionKeyword g_BrickTypeKeywords[];
 
-// Reads BRIQUES.TXT, loads the brick images of the flat set (flat display or loadAll) or the 3D
+// Reads briques.txt, loads the brick images of the flat set (flat display or loadAll) or the 3D
 // set, fills the type list and builds the box meshes and objects once.
 void LoadBrickTypes(int loadAll);
 // The steps of LoadBrickTypes around reading the file: the reader's rectangle settings before

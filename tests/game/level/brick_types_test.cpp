@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,27 @@ TEST(BrickTypes, DamagedFilesGetOneLinePerFault)
         for (int i = 0; i < BRICK_TYPE_LIST_SIZE && g_BrickTypeList[i] >= 0; ++i) list.push_back(g_BrickTypeList[i]);
         EXPECT_EQ(list, c.list);
         UnloadBrickTypes();
+    }
+    ForgetBrickTypes();
+}
+
+// The lines about the brick-type file name it as it is spelled on disk.
+TEST(BrickTypes, LinesNameTheFileAsFoundOnDisk)
+{
+    OpenGameDevice();
+    g_BrickImagesFlat = g_BrickImages3D = BrickImageSet{ nullptr, 0, 0 };
+    for (const char* spelled : { "data/scripts/briques.txt", "Data/Scripts/Briques.Txt" }) {
+        SCOPED_TRACE(spelled);
+        ForgetBrickTypes();
+        WriteFile(spelled, "DEFSPRITE\n{\n  BOX:3\n  {\n    DEF=(0,0),(64,16)\n  }\n  BOX:5\n  {\n"
+                           "    DEF=(0,0),(nan,16)\n  }\n  BOX:6\n  {\n    DEF=(0,0),(1,16)\n  }\n}\n");
+        testing::internal::CaptureStderr();
+        LoadBrickTypes(1);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(CountOccurrences(err, "\n"), 2) << err;
+        EXPECT_EQ(CountOccurrences(err, spelled), 2) << err;
+        UnloadBrickTypes();
+        std::filesystem::remove_all(std::string(spelled, 4));
     }
     ForgetBrickTypes();
 }
