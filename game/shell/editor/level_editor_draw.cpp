@@ -1,17 +1,19 @@
 // What the level editor draws in level units: the frame of the field, the backdrop, the bricks'
-// shadow, the bricks with their values and the shine over unbreakable ones, the brick preview,
-// the palette, the enemy generators and the boss.
+// shadow, the bricks with their values and the shine over unbreakable ones (a crossed box for a
+// brick without a picture), the brick preview, the palette, the enemy generators and the boss.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "game/level/boss_definition.h"
+#include "game/level/brick_grid.h"
 #include "game/level/brick_size.h"
 #include "game/level/brick_types.h"
 #include "game/level/level_start.h"
 #include "game/level/play_records.h"
 #include "game/level/screen_metrics.h"
 #include "game/level/shadow_map.h"
+#include "game/level/undefined_bricks.h"
 #include "game/play/play_frame_state.h"
 #include "game/scene/scene_draw.h"
 #include "game/shell/editor/level_editor_draw.h"
@@ -54,6 +56,27 @@ int SelectedType()
     if (g_EditorBrick < 0 || g_EditorBrick >= BRICK_TYPE_LIST_SIZE)
         return -1;
     return g_BrickTypeList[g_EditorBrick];
+}
+
+// A brick that has no picture to show (its type is not defined, or too small to place) is drawn
+// over the cells it holds from (column, row) on as a magenta box with its diagonals, so that it
+// can be seen, erased or saved as it is. Returns the cells it covers.
+BrickSize DrawPlaceholderBrick(int column, int row)
+{
+    const BrickRect rect = FindBrickRect(g_Level.cells, column, row);
+    const BrickSize size = { rect.column0 + rect.widthCells - column, rect.row0 + rect.heightCells - row };
+    if (size.widthCells <= 0 || size.heightCells <= 0)
+        return BrickSize { 0, 0 };
+    const float inset = 0.002f;
+    const float x0 = CELL_WIDTH * (float)column + inset, y0 = (float)row / 30.0f + inset;
+    const float x1 = CELL_WIDTH * (float)(column + size.widthCells) - inset;
+    const float y1 = (float)(row + size.heightCells) / 30.0f - inset;
+    const float corners[5][2] = { { x0, y0 }, { x1, y0 }, { x1, y1 }, { x0, y1 }, { x0, y0 } };
+    for (int k = 0; k < 4; k++)
+        g_Layer2D.DrawLine(corners[k][0], corners[k][1], corners[k + 1][0], corners[k + 1][1], 1.0f, 0.0f, 1.0f);
+    g_Layer2D.DrawLine(x0, y0, x1, y1, 1.0f, 0.0f, 1.0f);
+    g_Layer2D.DrawLine(x1, y0, x0, y1, 1.0f, 0.0f, 1.0f);
+    return size;
 }
 
 // The selected generator: a circle of radius 0.05 in 16 white segments.
@@ -132,12 +155,17 @@ void DrawEditorBricks()
             const bool firstRow = !((float)r / 30.0f > scroll - margin);
             if (r > 0 && !firstRow && g_Level.cells[c * GRID_ROWS + r - 1].idAndType == cell.idAndType)
                 continue;
-            const int type = CellType(cell.idAndType) & 63;
-            const BrickSize size = BrickTypeSize(type, BRICK_SIZE_PLACE);
+            const int type = CellType(cell.idAndType);
+            BrickSize size = BrickTypeSize(type, BRICK_SIZE_PLACE);
+            const bool pictured = BrickTypeDefined(type) && size.widthCells > 0 && size.heightCells > 0;
+            if (!pictured)
+                size = DrawPlaceholderBrick(c, r);
             const float x = CELL_WIDTH * (float)c, y = (float)r / 30.0f;
             const float w = CELL_WIDTH * (float)size.widthCells, h = (float)size.heightCells / 30.0f;
-            const SpriteFrame sprite = BrickSprite(type);
-            g_Layer2D.DrawSprite(x, y, &sprite, w, h);
+            if (pictured) {
+                const SpriteFrame sprite = BrickSprite(type);
+                g_Layer2D.DrawSprite(x, y, &sprite, w, h);
+            }
             StampShadow(c * 3, r * 2, size.widthCells, size.heightCells);
             if (cell.value < 50) {
                 char text[16];

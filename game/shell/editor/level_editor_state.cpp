@@ -269,7 +269,8 @@ int EditorOpenLevel(const char* listedName)
         return 0;
     }
     CheckLevelGenerators(&g_Level, path, DefinedEnemyTypes());
-    LeaveOutUndefinedBricks(&g_Level, path);
+    // Bricks of types the brick-type file lacks stay, so that saving the level keeps them.
+    SayKeptUndefinedBricks(&g_Level, path);
     // The backdrop is loaded again even when the number stays: its tiles are drawn anew.
     g_EditorBackdrop = EditorBackdropFromName(listedName, g_EditorFilePrefix, g_EditorBackdrop);
     LoadLevelBackdrop();

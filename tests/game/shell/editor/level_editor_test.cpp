@@ -147,6 +147,25 @@ protected:
         g_Input.mouseY = (int)(HEIGHT / 2 - 128 + b * g_UiScaleX);
     }
     const BrickCell& Cell(int column, int row) { return g_Level.cells[column * GRID_ROWS + row]; }
+    // The pixels of a pass of the main loop's editor state; the loop starts a frame with the
+    // depth test on, as the pointer leaves it. Empty when no frame was drawn.
+    std::vector<uint8_t> Frame()
+    {
+        Image image = {};
+        if (!g_RenderContext.BeginFrame())
+            return std::vector<uint8_t>();
+        g_RenderContext.ClearFrame();
+        g_RenderContext.SetState(1, 1);
+        LevelEditorState();
+        g_RenderContext.FlushQuadBatch();
+        g_RenderContext.CaptureToImage(&image);
+        g_RenderContext.EndFrame();
+        std::vector<uint8_t> pixels;
+        if (image.pixels != nullptr && image.width == WIDTH && image.height == HEIGHT)
+            pixels.assign(image.pixels, image.pixels + (size_t)WIDTH * HEIGHT * 4);
+        free(image.pixels);
+        return pixels;
+    }
 };
 
 TEST_F(LevelEditorTest, ClicksPaintRaiseAndHardenBricks)
@@ -430,27 +449,128 @@ TEST_F(LevelEditorTest, DamagedFileGivesOneLineAndAnEmptyLevel)
     EXPECT_EQ(g_EditorOpenDialog, 0);
 }
 
-// Bricks of a type the brick-type file does not define (it defines 0 and 3) would show as a bare
-// strength figure: they are left out of the opened level, with one line naming it.
-TEST_F(LevelEditorTest, BricksOfUndefinedTypesAreLeftOutWithOneLine)
+// A level as an editor that defines every type writes it (ids from the top row down, one per
+// brick): type 0 (2 x 1) at (5, 5) and (10, 30); bricks of the undefined types 40 and 50 between
+// them: 2 x 1 at (20, 12), 1 x 1 beside it at (22, 12) and 2 x 2 at (30, 14).
+std::vector<uint8_t> LevelWithUndefinedTypes()
 {
-    PointAtCell(5, 5);
-    Click();
-    const int cells = BrickCells();
-    ASSERT_GT(cells, 0);
     LevelData level;
-    memcpy(&level, &g_Level, sizeof level);
-    level.cells[20 * GRID_ROWS + 40] = BrickCell { 7u | 40u << 24, 2 };
-    level.cells[30 * GRID_ROWS + 50] = BrickCell { 8u | 50u << 24, 2 };
-    ASSERT_EQ(SaveLevelFile("personal 1/UNDEF.niv", &level), 1);
+    memset(&level, 0, sizeof level);
+    for (BrickCell& cell : level.cells)
+        cell.idAndType = EMPTY_CELL;
+    auto put = [&](int column, int row, int width, int height, int type, int value, int id) {
+        for (int c = column; c < column + width; c++)
+            for (int r = row; r < row + height; r++)
+                level.cells[c * GRID_ROWS + r] = BrickCell { (uint32_t)id | (uint32_t)type << 24, value };
+    };
+    put(5, 5, 2, 1, 0, 1, 1);
+    put(20, 12, 2, 1, 40, 2, 2);
+    put(22, 12, 1, 1, 40, 3, 3);
+    put(30, 14, 2, 2, 50, 7, 4);
+    put(10, 30, 2, 1, 0, 4, 5);
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(&level);
+    return std::vector<uint8_t>(p, p + sizeof level);
+}
+
+// The editor keeps bricks of types the brick-type file does not define (it defines 0 and 3),
+// says so in one line, and saves them as they were read, also after edits elsewhere.
+TEST_F(LevelEditorTest, BricksOfUndefinedTypesAreKeptAndSavedAsRead)
+{
+    const std::vector<uint8_t> stored = LevelWithUndefinedTypes();
+    WriteTextFile("personal 1/UNDEF.niv", std::string(stored.begin(), stored.end()));
     testing::internal::CaptureStderr();
     ASSERT_EQ(EditorOpenLevel("UNDEF.niv"), 1);
     const std::string err = testing::internal::GetCapturedStderr();
-    const size_t line = err.find("UNDEF.niv: 2 bricks of types 40, 50");
-    EXPECT_NE(line, std::string::npos) << err;
-    EXPECT_EQ(err.find("UNDEF.niv", line + 1), std::string::npos) << "one line: " << err;
-    EXPECT_EQ(BrickCells(), cells);
-    EXPECT_EQ(g_Level.cells[20 * GRID_ROWS + 40].idAndType, EMPTY_CELL);
+    EXPECT_NE(err.find("UNDEF.niv: 3 bricks of types 40, 50, which are not defined; kept"), std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("UNDEF.niv", err.find("UNDEF.niv") + 1), std::string::npos) << "one line: " << err;
+    EXPECT_EQ(LevelBytes(), stored);
+    Pass(2);
+
+    auto saveAs = [&](const char* name) {
+        ClickPanel(50);
+        for (int i = 0; i < 4; i++)
+            Key(VK_BACK);
+        TypeName(name);
+        return FileBytes(std::string("personal 1/") + name + ".niv");
+    };
+    EXPECT_EQ(saveAs("SAME"), stored);
+
+    // A brick placed and one removed below them: every cell above row 30 stays as it was.
+    Pass(EDITOR_DOUBLE_CLICK_FRAMES);
+    PointAtCell(10, 35);
+    Click();
+    PointAtCell(10, 30);
+    WindowProc(nullptr, WM_RBUTTONDOWN, 0, 0);
+    Pass();
+    WindowProc(nullptr, WM_RBUTTONUP, 0, 0);
+    Pass(EDITOR_DOUBLE_CLICK_FRAMES);
+    const std::vector<uint8_t> edited = saveAs("EDITED");
+    ASSERT_EQ(edited.size(), stored.size());
+    for (int c = 0; c < GRID_COLUMNS; c++) {
+        const size_t at = (size_t)c * GRID_ROWS * sizeof(BrickCell), rows = 30 * sizeof(BrickCell);
+        EXPECT_TRUE(std::equal(edited.begin() + at, edited.begin() + at + rows, stored.begin() + at)) << c;
+    }
+    EXPECT_EQ(CellType(Cell(10, 35).idAndType), 0);
+    EXPECT_EQ(Cell(10, 30).idAndType, EMPTY_CELL);
+}
+
+// On the cells of such a brick a click places nothing, the right button erases it whole, a
+// double click puts an unbreakable brick in its place; it is drawn as a magenta crossed box.
+TEST_F(LevelEditorTest, UndefinedBricksAreDrawnAndEditedLikeOthers)
+{
+    const std::vector<uint8_t> stored = LevelWithUndefinedTypes();
+    WriteTextFile("personal 1/UNDEF.niv", std::string(stored.begin(), stored.end()));
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(EditorOpenLevel("UNDEF.niv"), 1);
+    testing::internal::GetCapturedStderr();
+
+    // The magenta pixels in the screen rectangle of cells (column, row) .. (column + 1, row + 1).
+    const std::vector<uint8_t> shown = Frame();
+    ASSERT_EQ(shown.size(), (size_t)WIDTH * HEIGHT * 4) << "no frame drawn";
+    auto magenta = [&](int column, int row) {
+        const int x0 = (int)((column * CELL_WIDTH + 0.5f) * WIDTH / EDITOR_VIEW_DEPTH);
+        const int x1 = (int)(((column + 2) * CELL_WIDTH + 0.5f) * WIDTH / EDITOR_VIEW_DEPTH);
+        const int y0 = (int)((row / 30.0f - g_Scroll) * HEIGHT / EDITOR_VIEW_DEPTH);
+        const int y1 = (int)(((row + 2) / 30.0f - g_Scroll) * HEIGHT / EDITOR_VIEW_DEPTH);
+        int count = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++) {
+                const uint8_t* px = &shown[((size_t)y * WIDTH + x) * 4];
+                count += px[0] > 200 && px[1] < 80 && px[2] > 200;
+            }
+        return count;
+    };
+    EXPECT_GT(magenta(30, 14), 40) << "the 2 x 2 brick";
+    EXPECT_EQ(magenta(5, 5), 0) << "a brick of a defined type";
+
+    const std::vector<uint8_t> before = LevelBytes();
+    PointAtCell(21, 12);
+    Click();
+    EXPECT_EQ(LevelBytes(), before) << "a click on a taken cell places nothing";
+    Pass(EDITOR_DOUBLE_CLICK_FRAMES);
+
+    PointAtCell(31, 15);
+    WindowProc(nullptr, WM_RBUTTONDOWN, 0, 0);
+    Pass();
+    WindowProc(nullptr, WM_RBUTTONUP, 0, 0);
+    for (int c : { 30, 31 })
+        for (int r : { 14, 15 })
+            EXPECT_EQ(Cell(c, r).idAndType, EMPTY_CELL) << c << ", " << r;
+    EXPECT_EQ(CellId(Cell(10, 30).idAndType), 4) << "the ids after it close up";
+
+    PointAtCell(20, 12);
+    Click();
+    Press();
+    Pass();
+    Release();
+    Pass(EDITOR_DOUBLE_CLICK_FRAMES);
+    for (int c : { 20, 21 }) {
+        EXPECT_EQ(CellType(Cell(c, 12).idAndType), 0) << c;
+        EXPECT_EQ(Cell(c, 12).value, EDITOR_HARD_BRICK_VALUE) << c;
+    }
+    EXPECT_EQ(CellType(Cell(22, 12).idAndType), 40);
+    EXPECT_EQ(Frame().size(), shown.size());
 }
 
 TEST_F(LevelEditorTest, NamesOutsideTheFolderAreRefused)
@@ -512,26 +632,8 @@ TEST_F(LevelEditorTest, GeneratorsAndTheChosenBossAreDrawnAsModels)
         "PROG\n{\nvoid LOOP()\n{\n  THIS.x = 0.7;\n  THIS.y = 0.5;\n  THIS.entier1 = THIS.entier1 + 1;\n}\n}\n");
     g_MainScript.bossCount = 1;
 
-    // The field's pixels of a pass of the main loop's editor state, without and with a generator
-    // at (0.3, 0.5) and boss 1; the loop starts a frame with the depth test on, as the pointer
-    // leaves it.
-    auto frame = [&] {
-        Image image = {};
-        if (!g_RenderContext.BeginFrame())
-            return std::vector<uint8_t>();
-        g_RenderContext.ClearFrame();
-        g_RenderContext.SetState(1, 1);
-        LevelEditorState();
-        g_RenderContext.FlushQuadBatch();
-        g_RenderContext.CaptureToImage(&image);
-        g_RenderContext.EndFrame();
-        std::vector<uint8_t> pixels;
-        if (image.pixels != nullptr && image.width == WIDTH && image.height == HEIGHT)
-            pixels.assign(image.pixels, image.pixels + (size_t)WIDTH * HEIGHT * 4);
-        free(image.pixels);
-        return pixels;
-    };
-    const std::vector<uint8_t> empty = frame();
+    // The field's pixels without and with a generator at (0.3, 0.5) and boss 1.
+    const std::vector<uint8_t> empty = Frame();
     ASSERT_EQ(empty.size(), (size_t)WIDTH * HEIGHT * 4) << "no frame drawn";
     g_Level.generatorCount = 1;
     g_Level.generators[0] = EnemyGenerator { 0.3f, 0.5f, 0.0f, 0.1f, 0 };
@@ -539,7 +641,7 @@ TEST_F(LevelEditorTest, GeneratorsAndTheChosenBossAreDrawnAsModels)
     Pass(2);
     const float angle = g_EditorSpinAngle;
     const int runs = g_Boss.entier[0];
-    const std::vector<uint8_t> shown = frame();
+    const std::vector<uint8_t> shown = Frame();
     EXPECT_EQ(g_Boss.entier[0], runs + 1);
     EXPECT_NEAR(g_EditorSpinAngle, angle + 0.1f, 1e-4f);
     ASSERT_EQ(shown.size(), empty.size()) << "no frame drawn";
