@@ -86,6 +86,9 @@ int ReadArrayInitialiser(Tools* stream, ScriptVariable* var, int count) {
   char field[TEXT_WIDE_SIZE];
   for (;;) {
     if (stream->IsAtEnd()) break;
+    // Each value is said by the line it starts on.
+    StreamSkipBlanks(stream);
+    SetScriptCurrentLine(StreamLineNumber(stream));
     const bool more = StreamReadUntil(stream, ',', '}', field, sizeof field);
     if (values < count) {
       if (var->kind == SCRIPT_VAR_INT_ARRAY)
@@ -104,6 +107,7 @@ bool ReadDeclaration(Tools* stream, const DeclarationTarget& target) {
   char line[SCRIPT_DECLARATION_SIZE];
   line[0] = 0;
   stream->RestorePosition();
+  SetScriptCurrentLine(StreamLineNumber(stream));
   stream->ReadLine(line, sizeof line);
   char bare[SCRIPT_DECLARATION_SIZE];
   snprintf(bare, sizeof bare, "%s", line);
@@ -286,6 +290,7 @@ bool DefineStructType(ScriptStructType* slot, const char* name, Tools* stream) {
   }
   while (!stream->IsAtEnd() && !TextHasCloseBrace(line)) {
     line[0] = 0;
+    SetScriptCurrentLine(StreamLineNumber(stream));
     stream->ReadLine(line, sizeof line);
     const int kinds[2] = {strstr(line, "float ") ? SCRIPT_VAR_FLOAT : 0, strstr(line, "int ") ? SCRIPT_VAR_INT : 0};
     for (int kind : kinds) {
@@ -382,6 +387,7 @@ bool ReadScriptBlock(Tools* stream) {
   for (;;) {
     if (stream->IsAtEnd() || TextHasCloseBrace(line)) return true;
     stream->SavePosition();
+    SetScriptCurrentLine(StreamLineNumber(stream));
     line[0] = 0;
     stream->ReadLine(line, sizeof line);
     CutAt(line, '#');

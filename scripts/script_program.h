@@ -161,7 +161,7 @@ struct CScriptFunction {
   int localCount;
   int statementCount;
   ScriptStatement statements[SCRIPT_MAX_STATEMENTS];
-  short statementLines[SCRIPT_MAX_STATEMENTS];
+  int statementLines[SCRIPT_MAX_STATEMENTS];  // the line in the file each statement starts on
   ScriptVariable locals[SCRIPT_MAX_LOCALS];
   ScriptVariable params[SCRIPT_MAX_PARAMS];
   int paramCount;

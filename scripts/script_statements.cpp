@@ -29,8 +29,8 @@ struct BodyCompiler {
   char text[SCRIPT_STATEMENT_SIZE] = {};
   char previous[SCRIPT_STATEMENT_SIZE] = {};
   bool hasPending = false;
-  int textLine = 0;
-  int ordinal = 0;
+  int textLine = 0;  // the line in the file the statement text starts on
+  int ordinal = 0;   // statement texts read so far
   bool result = true;
 
   ~BodyCompiler() {
@@ -39,7 +39,7 @@ struct BodyCompiler {
 
   // Reads the next statement text from the stream into text.
   void ReadText() {
-    textLine = stream->GetLineCount();
+    textLine = StreamLineNumber(stream);
     SetScriptCurrentLine(textLine);
     ++ordinal;
     StreamReadStatementText(stream, text);
@@ -58,14 +58,14 @@ struct BodyCompiler {
 
   bool SyntaxError(const char* detail, bool withoutBlanks) {
     ReportScriptError("syntax error...", Shown(withoutBlanks));
-    AddScriptErrorLinef("Warning ligne n\xb0%d [%s]%s", ordinal, Shown(withoutBlanks), detail);
+    AddScriptErrorLinef("Warning ligne n\xb0%d [%s]%s", textLine, Shown(withoutBlanks), detail);
     return false;
   }
 
   ScriptStatement* Emit(int kind, const char* target, const char* txt, const char* expression, const char* extra) {
     if (f->statementCount >= SCRIPT_MAX_STATEMENTS) {
       ReportScriptError("too many statements...", Shown(false));
-      AddScriptErrorLinef("Erreur ligne n\xb0%d plus de %d instructions", ordinal, SCRIPT_MAX_STATEMENTS);
+      AddScriptErrorLinef("Erreur ligne n\xb0%d plus de %d instructions", textLine, SCRIPT_MAX_STATEMENTS);
       return nullptr;
     }
     const int i = f->statementCount++;
@@ -82,14 +82,14 @@ struct BodyCompiler {
     s.level = 0;
     s.implicitBody = 0;
     s.vectorOp = 0;
-    f->statementLines[i] = (short)textLine;
+    f->statementLines[i] = textLine;
     return &s;
   }
 
   bool Push(int endKind, const char* value, bool implicit) {
     if (depth >= SCRIPT_MAX_NESTING) {
       ReportScriptError("too many nested blocks...", Shown(false));
-      AddScriptErrorLinef("Erreur ligne n\xb0%d plus de %d blocs imbriques", ordinal, SCRIPT_MAX_NESTING);
+      AddScriptErrorLinef("Erreur ligne n\xb0%d plus de %d blocs imbriques", textLine, SCRIPT_MAX_NESTING);
       return false;
     }
     char* copy = nullptr;
@@ -165,7 +165,7 @@ struct BodyCompiler {
     const int last = f->statementCount - 1;
     if (last < 0 || f->statements[last].kind != TYPE_FINCONDITION) {
       ReportScriptError("no if matching else...", Shown(false));
-      AddScriptErrorLinef("Warning ligne n\xb0%d [%s] no if matching else", ordinal, Shown(false));
+      AddScriptErrorLinef("Warning ligne n\xb0%d [%s] no if matching else", textLine, Shown(false));
       return false;
     }
     // Dangling else: it belongs to the innermost if whose body had no braces.
@@ -293,7 +293,7 @@ struct BodyCompiler {
       const char* const inside = TextInNestedParens(text);
       if (!inside) {
         ReportScriptError("syntax error...", Shown(true));
-        AddScriptErrorLinef("Warning ligne n\xb0%d [%s] bad argument", ordinal, Shown(true));
+        AddScriptErrorLinef("Warning ligne n\xb0%d [%s] bad argument", textLine, Shown(true));
         return 1;
       }
       char value[SCRIPT_STATEMENT_SIZE];
@@ -306,7 +306,7 @@ struct BodyCompiler {
       const int start = NameStart(text, ':');
       if (start < 0) {
         ReportScriptError("syntax error...", Shown(false));
-        AddScriptErrorLinef("Warning ligne n\xb0%d [%s] syntax error", ordinal, Shown(false));
+        AddScriptErrorLinef("Warning ligne n\xb0%d [%s] syntax error", textLine, Shown(false));
         return 1;
       }
       char value[SCRIPT_STATEMENT_SIZE];
@@ -344,7 +344,7 @@ struct BodyCompiler {
     }
     if (IsLocalDeclaration()) {
       if (!ReadLocalDeclaration(stream, f)) {
-        AddScriptErrorLinef("Erreur ligne n\xb0%d", ordinal);
+        AddScriptErrorLinef("Erreur ligne n\xb0%d", textLine);
         return 0;
       }
       previous[0] = 0;
@@ -421,7 +421,7 @@ struct BodyCompiler {
 
       if (LooksLikeHeader()) {
         ReportScriptError("accolades missing ???", Shown(false));
-        AddScriptErrorLinef("Warning ligne n\xb0%d [%s]", ordinal, Shown(false));
+        AddScriptErrorLinef("Warning ligne n\xb0%d [%s]", textLine, Shown(false));
         return false;
       }
 

@@ -12,6 +12,17 @@ static void Step(Tools* s) {
   s->pos++;
 }
 
+int StreamLineNumber(const Tools* stream) { return stream->GetLineCount() + 1; }
+
+void StreamSkipBlanks(Tools* stream) {
+  for (;;) {
+    if (AtEnd(stream)) return;
+    const char c = stream->data[stream->pos];
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return;
+    Step(stream);
+  }
+}
+
 void StreamSkipTo(Tools* stream, char ch) {
   while (!AtEnd(stream) && stream->data[stream->pos] != ch) Step(stream);
 }

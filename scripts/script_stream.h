@@ -6,6 +6,11 @@ struct Tools;
 
 constexpr int SCRIPT_STATEMENT_SIZE = 256;  // a statement text holds at most 255 characters
 
+// The number, from 1, of the line the position is on: the line ends passed so far plus one.
+int StreamLineNumber(const Tools* stream);
+// Steps past blanks, tabs and line ends at the position, counting the line ends.
+void StreamSkipBlanks(Tools* stream);
+
 // Advances until the character at the position is ch (stopping on it) or the end.
 void StreamSkipTo(Tools* stream, char ch);
 // The character at the position, stepping past it; 0 at the end.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "scripts/script_messages.h"
 #include "scripts/script_program.h"
 
 #include <algorithm>
@@ -417,4 +418,60 @@ TEST(DefinitionFile, ScriptLinesNameTheFile) {
   testing::internal::CaptureStderr();
   program.RunLoop(host);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "prog.txt: script LOOP: index outside an array (5); the call is stopped\n");
+}
+
+// Every line about a script gives the line of the file the fault stands on, whether the script
+// fills the file or follows a definition block, near its start or deep in it, with LF or CR LF.
+// The form of each case's line holds %d where the line number goes; the fault stands on the
+// line that holds the case's mark.
+TEST(DefinitionFile, ScriptLinesGiveTheLineInTheFile) {
+  int lives = 0;
+  DefinitionKeyword table[] = {
+      {DEFKEY_BLOCK, "DEF", nullptr, nullptr, nullptr, nullptr, nullptr},
+      {DEFKEY_INT, "VIE", nullptr, &lives, nullptr, nullptr, nullptr},
+      {DEFKEY_BLOCK_END, "DEF", nullptr, nullptr, nullptr, nullptr, nullptr},
+      {DEFKEY_SCRIPT, "PROG", nullptr, nullptr, nullptr, nullptr, nullptr},
+      {DEFKEY_END, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+  };
+  const std::string header = "# a comment\n\nDEF\n{\n\tVIE=2\n\tTIR=3\n}\n";
+  std::string deep;
+  for (int i = 0; i < 60; ++i) deep += "\tk = k + 1;\n\n";
+  struct Case {
+    std::string text;
+    const char* mark;
+    const char* form;
+  } const cases[] = {
+      {"PROG\n{\nvoid LOOP()\n{\nk = NOSUCH;\n}\n}\n", "NOSUCH", "prog.txt: script LOOP, line %d: unknown name NOSUCH\n"},
+      {header + "PROG\n{\nvoid LOOP()\n{\n\tint k;\n\tk = NOSUCH;\n}\n}\n", "NOSUCH",
+       "prog.txt: script LOOP, line %d: unknown name NOSUCH\n"},
+      {header + "PROG\n{\nint g;\n\nvoid LOOP()\n{\n\tint k;\n" + deep + "\tk = NOSUCH;\n}\n}\n", "NOSUCH",
+       "prog.txt: script LOOP, line %d: unknown name NOSUCH\n"},
+      {header + "PROG\n{\nvoid LOOP()\n{\n\tint k;\n" + deep + "\tif k = 1;\n}\n}\n", "if k",
+       "In line %d, \" if k = 1;\" -> syntax error..."},
+      {header + "PROG\n{\nvoid LOOP()\n{\n" + deep + "\tif k = 1;\n}\n}\n", "if k", "LOOP::Warning ligne n\xb0%d ["},
+  };
+  for (const Case& c : cases) {
+    const size_t at = c.text.find(c.mark);
+    ASSERT_NE(at, std::string::npos);
+    const int line = 1 + (int)std::count(c.text.begin(), c.text.begin() + (long)at, '\n');
+    char expected[160];
+    snprintf(expected, sizeof expected, c.form, line);
+    for (bool crlf : {false, true}) {
+      SCOPED_TRACE(c.text.substr(at > 40 ? at - 40 : 0, 60) + (crlf ? " (CR LF)" : " (LF)"));
+      const std::string path = WriteText("prog.txt", c.text, crlf);
+      SetScriptDebugMode(2);
+      OpenScriptDebugOutput(nullptr);
+      CScriptProgram program;
+      g_CurrentScriptProgram = &program;
+      testing::internal::CaptureStderr();
+      ASSERT_TRUE(ReadDefinitionFile(table, path.c_str()));
+      g_CurrentScriptProgram = nullptr;
+      program.Link(nullptr, nullptr);
+      std::string said = testing::internal::GetCapturedStderr() + g_ScriptErrorLog;
+      for (const char* t = FirstScriptDebugText(); t; t = NextScriptDebugText()) said += t;
+      EXPECT_NE(said.find(expected), std::string::npos) << "expected: " << expected << "\nsaid:\n" << said;
+      FreeScriptDebugList();
+      SetScriptDebugMode(0);
+    }
+  }
 }

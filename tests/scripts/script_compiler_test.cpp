@@ -171,13 +171,13 @@ TEST(ScriptCompiler, ErroneousProgramsGiveTheirMessagesAndLines) {
     const char* log;      // expected in the error log (empty: nothing to check)
     const char* report;   // expected among the reported messages
   } cases[] = {
-      {Loop("if x = 1;"), false, "LOOP::Warning ligne n\xb0" "1 [if x = 1;]\r\n", "syntax error..."},
-      {Loop("x = 1;\nelse y = 2;"), false, "LOOP::Warning ligne n\xb0" "3 [else y = 2;] no if matching else", "no if matching else..."},
+      {Loop("if x = 1;"), false, "LOOP::Warning ligne n\xb0" "4 [if x = 1;]\r\n", "syntax error..."},
+      {Loop("x = 1;\nelse y = 2;"), false, "LOOP::Warning ligne n\xb0" "5 [else y = 2;] no if matching else", "no if matching else..."},
       {Loop("for (i=0;i<10;i+=2) x=1;"), false, "[for(i=0;i<10;i+=2)x=1;] pas de boucle autre que ++ ou --", "syntax error..."},
-      {Loop("for i=0 x=1;"), false, "LOOP::Warning ligne n\xb0" "1 [fori=0x=1;]", "syntax error..."},
-      {Loop("while x x=1;"), false, "Warning ligne n\xb0" "1 [whilexx=1;]", "syntax error..."},
+      {Loop("for i=0 x=1;"), false, "LOOP::Warning ligne n\xb0" "4 [fori=0x=1;]", "syntax error..."},
+      {Loop("while x x=1;"), false, "Warning ligne n\xb0" "4 [whilexx=1;]", "syntax error..."},
       {"void LOOP()\n{\nif (a) {\nif (b) {\nx = 1;", false, "LOOP::Erreur d'accolade n\xb0", ""},
-      {Loop("x = 1;\nvoid g() {"), false, "LOOP::Warning ligne n\xb0" "3 [void g() {]", "accolades missing ???"},
+      {Loop("x = 1;\nvoid g() {"), false, "LOOP::Warning ligne n\xb0" "5 [void g() {]", "accolades missing ???"},
       {Loop("if (a) { x=1; } else if (b) { y=2; }"), false, "instruction perdue avant {", "syntax error..."},
       {Loop("if (a) if (b) { x=1; } else y=2;"), false, "[if (a) if (b) { x=1;] instruction perdue avant {", "syntax error..."},
       {fiveParams, false, "f::Erreur definition de la fonction [f]", "too many parameters..."},
@@ -186,8 +186,8 @@ TEST(ScriptCompiler, ErroneousProgramsGiveTheirMessagesAndLines) {
       {globals + Loop("x=1;"), true, "Erreur trop de variables globales [g64]", "too many global variables..."},
       {"struct U u;\n" + Loop("x=1;"), true, "Erreur structure inconnue [U]", "unknown structure..."},
       {"int t[-3];\nint u[0];\n" + Loop("x=1;"), true, "Erreur taille de tableau [t] -3", "bad array size..."},
-      {Loop("switch k\nx=1;"), true, "Warning ligne n\xb0" "1 [switchk] bad argument", "syntax error..."},
-      {Loop("int x"), false, "LOOP::Erreur ligne n\xb0" "1", "error in definition..."},
+      {Loop("switch k\nx=1;"), true, "Warning ligne n\xb0" "4 [switchk] bad argument", "syntax error..."},
+      {Loop("int x"), false, "LOOP::Erreur ligne n\xb0" "4", "error in definition..."},
       {Loop("struct Q {\nint a;\n}\nx=1;"), false, "", "structure definition inside function..."},
   };
   for (const Case& c : cases) {
@@ -210,8 +210,8 @@ TEST(ScriptCompiler, MessagesCarryTheLineOfTheStatement) {
   CompileScript(program, "int g;\n" + Loop("x = 1;\ny = 2;\nif modifier = 2;"));
   const std::vector<std::string> reported = ReportedMessages();
   ASSERT_FALSE(reported.empty());
-  // Lines count from the block's first line: "{", "int g;", header, "{", then the statements.
-  EXPECT_EQ(reported.back(), "In line 6, \"if modifier = 2;\" -> syntax error...");
+  // The line in the text: "{", "int g;", header, "{", "x = 1;", "y = 2;", then the fault.
+  EXPECT_EQ(reported.back(), "In line 7, \"if modifier = 2;\" -> syntax error...");
 }
 
 TEST(ScriptCompiler, ErrorLogNeverOverflows) {
@@ -271,3 +271,4 @@ TEST(ScriptCompiler, ScriptBlockInDefinitionFileReadsTheSameWithCrLfAndLf) {
 }
 
 }  // namespace
+
