@@ -7,6 +7,7 @@
 #include "foundation/tools.h"
 #include "scripts/definition_file.h"
 #include "scripts/script_messages.h"
+#include "scripts/script_numbers.h"
 #include "scripts/script_program.h"
 #include "scripts/script_stream.h"
 #include "scripts/text_functions.h"
@@ -92,9 +93,9 @@ int ReadArrayInitialiser(Tools* stream, ScriptVariable* var, int count) {
     const bool more = StreamReadUntil(stream, ',', '}', field, sizeof field);
     if (values < count) {
       if (var->kind == SCRIPT_VAR_INT_ARRAY)
-        sscanf(field, "%d", &var->intData[values]);
+        ReadScriptInt(field, &var->intData[values], 0);
       else
-        sscanf(field, "%f", &var->floatData[values]);
+        ReadScriptFloat(field, &var->floatData[values], 0.0f);
     }
     ++values;
     if (!more) break;
@@ -121,7 +122,7 @@ bool ReadDeclaration(Tools* stream, const DeclarationTarget& target) {
   if (isArray) {
     count = 0;
     const char* const inside = TextInNestedBrackets(line);
-    if (inside) sscanf(inside, "%d", &count);
+    if (inside) ReadScriptInt(inside, &count, 0);
   }
   const bool hasEquals = strchr(line, '=') != nullptr;
 
@@ -178,9 +179,9 @@ bool ReadDeclaration(Tools* stream, const DeclarationTarget& target) {
       if (!valueBare[0]) {
         if (local) ReportScriptError("error in definition...", line);
       } else if (var->kind == SCRIPT_VAR_INT) {
-        sscanf(value, "%d", &var->intInit);
+        ReadScriptInt(value, &var->intInit, 0);
       } else {
-        sscanf(value, "%f", &var->floatInit);
+        ReadScriptFloat(value, &var->floatInit, 0.0f);
       }
       SkipRestOfLine(stream);
       return true;
@@ -305,7 +306,7 @@ bool DefineStructType(ScriptStructType* slot, const char* name, Tools* stream) {
       if (isArray) {
         char* const open = strchr(member, '[');
         count = 0;
-        sscanf(open + 1, "%d", &count);
+        ReadScriptInt(open + 1, &count, 0);
         *open = 0;
       }
       RemoveBlanks(member);
@@ -350,7 +351,7 @@ void ReadStructInstance(CScriptProgram* program, const char* line) {
   int count = 1;
   if (strchr(name, '[')) {
     count = 0;
-    sscanf(strchr(name, '['), "[%d]", &count);
+    ReadScriptInt(strchr(name, '[') + 1, &count, 0);
     CutAt(name, '[');
   }
   RemoveBlanks(name);

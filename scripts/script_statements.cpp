@@ -8,6 +8,7 @@
 #include "foundation/tools.h"
 #include "scripts/script_compiler.h"
 #include "scripts/script_messages.h"
+#include "scripts/script_numbers.h"
 #include "scripts/script_program.h"
 #include "scripts/script_stream.h"
 #include "scripts/text_functions.h"
@@ -388,7 +389,7 @@ struct BodyCompiler {
     int count = 1;
     if (strchr(name, '[')) {
       count = 0;
-      sscanf(strchr(name, '['), "[%d]", &count);
+      ReadScriptInt(strchr(name, '[') + 1, &count, 0);
       CutAt(name, '[');
     }
     RemoveBlanks(name);

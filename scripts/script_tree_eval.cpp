@@ -1,11 +1,14 @@
 // Expression trees: built once from code texts at link time, resolved so that scalar leaves
 // hold the addresses of their values, then evaluated and stored through every frame.
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "scripts/script_codegen.h"
+#include "scripts/script_numbers.h"
 #include "scripts/script_program.h"
 #include "scripts/script_runtime.h"
 #include "scripts/script_tree.h"
@@ -36,18 +39,20 @@ bool HasAny(const char* code, int s, int e, const char* set) {
 
 int StorageClass(char letter) { return letter == 'V' ? 0 : letter == 'G' ? 1 : letter == 'T' ? 2 : letter == 'P' ? 3 : 4; }
 
-int ReadNumberNode(ScriptExprNode* n, const char* code, int s, int e) {
+int ReadNumberNode(ScriptExprNode* n, const char* code, int s, int e, const char* source) {
   std::string text(code + s, (size_t)(e - s));
   bool numeric = !text.empty();
   for (char c : text)
     if (!((c >= '0' && c <= '9') || c == '.')) numeric = false;
   if (!numeric) return 0;
+  // A constant beyond its type's range is held to the nearest end of it, with one line.
   if (text.find('.') != std::string::npos) {
-    n->floatValue = strtof(text.c_str(), nullptr);
+    n->floatValue = 0;
+    ReadScriptFloatFrom(source, text.c_str(), &n->floatValue, FLT_MAX);
     return N_FLOAT_CONST;
   }
-  const long long v = strtoll(text.c_str(), nullptr, 10);
-  n->number = v > 2147483647LL ? 2147483647 : (int)v;
+  n->number = 0;
+  ReadScriptIntFrom(source, text.c_str(), &n->number, INT_MAX);
   return N_INT_CONST;
 }
 
@@ -196,7 +201,7 @@ ScriptExprNode* CScriptFunction::BuildTree(const char* code, int start, int leng
     return n;
   }
   ScriptExprNode* const n = NewNode(0);
-  if (!HasAny(code, s, e, "+-*/%^|")) n->type = ReadNumberNode(n, code, s, e);
+  if (!HasAny(code, s, e, "+-*/%^|")) n->type = ReadNumberNode(n, code, s, e, sourceName);
   return n;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "scripts/script_numbers.h"
+
 char g_TextScratch[TEXT_SCRATCH_SIZE];
 static char s_WideScratch[TEXT_WIDE_SIZE];
 
@@ -265,6 +267,6 @@ void ParseVectorText(const char* text, float out[3]) {
   const int len = (int)strlen(text);
   for (int i = 0; i < 3 && position < len; ++i) {
     const char* const field = SplitCommaField(text, &position);
-    sscanf(field, "%f", &out[i]);
+    ReadScriptFloat(field, &out[i], 0.0f);
   }
 }

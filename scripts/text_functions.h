@@ -49,5 +49,6 @@ const char* WideTextInNestedBrackets(const char* text);
 const char* WideTextInQuotes(const char* text);
 // Next comma-separated field from *position into a 1,024-byte buffer; position moves past the comma.
 const char* SplitCommaField(const char* text, int* position);
-// Up to three comma-separated floats; missing ones are 0.
+// Up to three comma-separated floats of a script's vector; missing ones are 0, and so are numbers
+// that are not finite or beyond the float range (with one line, as any number of a script).
 void ParseVectorText(const char* text, float out[3]);

@@ -449,6 +449,14 @@ TEST(DefinitionFile, ScriptLinesGiveTheLineInTheFile) {
       {header + "PROG\n{\nvoid LOOP()\n{\n\tint k;\n" + deep + "\tif k = 1;\n}\n}\n", "if k",
        "In line %d, \" if k = 1;\" -> syntax error..."},
       {header + "PROG\n{\nvoid LOOP()\n{\n" + deep + "\tif k = 1;\n}\n}\n", "if k", "LOOP::Warning ligne n\xb0%d ["},
+      {header + "PROG\n{\nint g = 99999999999;\nvoid LOOP()\n{\n}\n}\n", "9999",
+       "prog.txt: script line %d: the number 99999999999 is out of range; 0 used\n"},
+      {header + "PROG\n{\nvoid LOOP()\n{\n\tfloat t[3] = {1.5,\n\t\t2.5,\n\t\tnan};\n}\n}\n", "nan",
+       "prog.txt: script line %d: the number nan is not a number; 0 used\n"},
+      {header + "PROG\n{\nint g;\nvoid LOOP()\n{\n\tg = 1;\n\tg = 99999999999 + 1;\n}\n}\n", "9999",
+       "prog.txt: script line %d: the number 99999999999 is out of range; 2147483647 used\n"},
+      {header + "PROG\n{\nfloat f;\nvoid LOOP()\n{\n\tf = 2.0 * 1000000000000000000000000000000000000000.5;\n}\n}\n", "1000000000000000000000000000000000000000",
+       "prog.txt: script line %d: the number 1000000000000000000000000000000000000000... is out of range; 3.40282e+38 used\n"},
   };
   for (const Case& c : cases) {
     const size_t at = c.text.find(c.mark);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -272,3 +273,62 @@ TEST(ScriptCompiler, ScriptBlockInDefinitionFileReadsTheSameWithCrLfAndLf) {
 
 }  // namespace
 
+// A number written in a declaration is read whole or not at all: beyond its type's range, NaN or
+// infinity, it is never stored wrapped or infinite but as 0, with one line naming the line.
+TEST(ScriptCompiler, NumbersOutOfRangeOrNotFiniteAreSaidAndGiveZero) {
+  struct Case {
+    const char* source;  // a global declaration, the first global
+    float value;         // of its element `at` (an int stored as it is)
+    int at;
+    const char* said;  // the one line's text, or null when nothing is said
+  } const cases[] = {
+      {"int g = 99999999999;", 0, 0, "line 2: the number 99999999999 is out of range; 0 used"},
+      {"int g = 4294967297;", 0, 0, "the number 4294967297 is out of range; 0 used"},
+      {"int g = -2147483648;", -2147483648.0f, 0, nullptr},
+      {"int g = nan;", 0, 0, "the number nan is not a number; 0 used"},
+      {"float g = 2.5;", 2.5f, 0, nullptr},
+      {"float g = nan;", 0, 0, "the number nan is not a number; 0 used"},
+      {"float g = -inf;", 0, 0, "the number -inf is not a number; 0 used"},
+      {"float g = 1e39;", 0, 0, "the number 1e39 is out of range; 0 used"},
+      {"int g[2] = {7, 99999999999};", 0, 1, "the number 99999999999 is out of range"},
+      {"float g[2] = {nan, 1.5};", 1.5f, 1, "the number nan is not a number"},
+      {"vector g = {1, NaN, 3};", 0, 1, "the number NaN is not a number"},
+      {"vector g = {1, 2, 3e40};", 0, 2, "the number 3e40 is out of range"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    CScriptProgram program;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(CompileScript(program, std::string(c.source) + "\n" + Loop("x=1;")));
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_GE(program.globalCount, 1);
+    const ScriptVariable& g = program.globals[0];
+    const float stored = g.kind == SCRIPT_VAR_INT         ? (float)g.intInit
+                         : g.kind == SCRIPT_VAR_FLOAT       ? g.floatInit
+                         : g.kind == SCRIPT_VAR_INT_ARRAY ? (float)g.intData[c.at]
+                                                            : g.floatData[c.at];
+    EXPECT_EQ(stored, c.value);
+    if (c.said) {
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+      EXPECT_NE(err.find(c.said), std::string::npos) << err;
+    } else {
+      EXPECT_EQ(err, "");
+    }
+  }
+}
+
+// An array size beyond the int range is refused as any bad size (it used to wrap: 4294967297
+// made an array of one), and a size in a struct or a local struct instance likewise.
+TEST(ScriptCompiler, ArraySizesBeyondTheIntRangeAreRefused) {
+  for (const char* source : {"int g[4294967297];\n", "struct S\n{\nint a[4294967297];\n}\nstruct S g;\n",
+                             "struct S g[4294967298];\n"}) {
+    SCOPED_TRACE(source);
+    CScriptProgram program;
+    testing::internal::CaptureStderr();
+    CompileScript(program, std::string(source) + Loop("x=1;\nstruct S k[4294967297];"));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("is out of range; 0 used"), std::string::npos) << err;
+    EXPECT_EQ(program.globalCount, 0);
+    EXPECT_EQ(program.entryLoop->localCount, 0);
+  }
+}
