@@ -262,7 +262,7 @@ void UnloadBoss()
     DropBossDefinitionTexts();
 }
 
-void LoadBossDefinition(const char* path)
+void LoadBossDefinition(const char* path, const char* level)
 {
     UnloadBoss();
     ResetBossNumbers();
@@ -271,6 +271,8 @@ void LoadBossDefinition(const char* path)
     g_CurrentScriptProgram = nullptr;
     if (read)
         CheckBossNumbers(path);
+    else if (level)
+        fprintf(stderr, "%s: its boss file %s does not open; the level has no boss\n", level, path);
     else
         fprintf(stderr, "boss: %s does not open; the level has no boss\n", path);
     g_BossScriptReady = read && g_BossScript.Link(g_BossBindings, g_BossThisFields) ? 1 : 0;

@@ -33,8 +33,9 @@ extern ScriptThisField g_BossThisFields[];
 extern const DefinitionKeyword g_BossDefKeywords[];
 
 // Reads the boss file and starts g_Boss from it. A number outside what its key allows gets one
-// line on stderr naming the file and the key, and the key's value when absent.
-void LoadBossDefinition(const char* path);
+// line on stderr naming the file and the key, and the key's value when absent. A file that does
+// not open gets one line naming it and, when given, the level that asks for that boss.
+void LoadBossDefinition(const char* path, const char* level = nullptr);
 void UnloadBoss();
 // Frees the file names the last boss file read left.
 void DropBossDefinitionTexts();

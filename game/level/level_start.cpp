@@ -340,7 +340,7 @@ int StartLevel(const char* name)
     // 19. The boss.
     if (g_Level.bossNumber != 0) {
         snprintf(path, sizeof path, "%s%d.txt", g_MainScript.bossPrefix ? g_MainScript.bossPrefix : "", g_Level.bossNumber);
-        LoadBossDefinition(path);
+        LoadBossDefinition(path, levelPath);
     }
     // 20.
     FreeBrickInstances();

@@ -211,6 +211,34 @@ TEST(LevelStart, RefusedFilesAndUndefinedBrickTypesAreSaidOnce)
     UnloadBrickTypes();
 }
 
+// A level whose boss number names no boss file (9, or one below 0) starts without a boss, and the
+// line that says so names the level as well as the file it looked for.
+TEST(LevelStart, ABossFileThatDoesNotOpenIsSaidWithItsLevel)
+{
+    OpenGameDevice();
+    WriteDataTree();
+    LoadEnemyDefinitions();
+    LevelData level;
+    ClearLevel(&level);
+    PutBrick(&level, 10, 10, 2, 1, 1, 1, 1);
+    for (int boss : { 9, -2 }) {
+        SCOPED_TRACE(boss);
+        level.bossNumber = boss;
+        WriteFile("data/niveaux/noboss.niv", "");
+        ASSERT_EQ(SaveLevelFile("data/niveaux/noboss.niv", &level), 1);
+        testing::internal::CaptureStderr();
+        StartFixture("noboss.niv");
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string line = "data/niveaux/noboss.niv: its boss file data/scripts/boss" + std::to_string(boss) +
+            ".txt does not open; the level has no boss\n";
+        EXPECT_NE(err.find(line), std::string::npos) << err;
+        EXPECT_EQ(g_BossScriptReady, 0);
+        UnloadLevel();
+    }
+    UnloadEnemyDefinitions();
+    UnloadBrickTypes();
+}
+
 // Small data: one backdrop script, no border block, 0, 2 and 17 tiles; the level starts.
 TEST(LevelStart, SmallAndLargeBackdrops)
 {
