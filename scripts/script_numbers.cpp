@@ -21,28 +21,30 @@ void SayRefused(const char* source, const char* text, NumberStatus status, const
                   text, length > 40 ? "..." : "", NumberFault(status), fallback);
 }
 
-bool Refused(NumberStatus status) { return status == NumberStatus::NotFinite || status == NumberStatus::OutOfRange; }
+void ShowFallback(int value, char* out, size_t size) { snprintf(out, size, "%d", value); }
+void ShowFallback(float value, char* out, size_t size) { snprintf(out, size, "%g", value); }
 
-}  // namespace
-
-void ReadScriptIntFrom(const char* source, const char* text, int* value, int fallback) {
+// Reads with the checked reader; a number it refuses is said and the fallback stored.
+template <typename T>
+void ReadOrFallBack(NumberStatus (*read)(const char**, T*), const char* source, const char* text, T* value,
+                    T fallback) {
   const char* at = text;
-  const NumberStatus status = ReadCheckedInt(&at, value);
-  if (!Refused(status)) return;
-  char shown[16];
-  snprintf(shown, sizeof shown, "%d", fallback);
+  const NumberStatus status = read(&at, value);
+  if (status != NumberStatus::NotFinite && status != NumberStatus::OutOfRange) return;
+  char shown[32];
+  ShowFallback(fallback, shown, sizeof shown);
   SayRefused(source, text, status, shown);
   *value = fallback;
 }
 
+}  // namespace
+
+void ReadScriptIntFrom(const char* source, const char* text, int* value, int fallback) {
+  ReadOrFallBack(ReadCheckedInt, source, text, value, fallback);
+}
+
 void ReadScriptFloatFrom(const char* source, const char* text, float* value, float fallback) {
-  const char* at = text;
-  const NumberStatus status = ReadCheckedFloat(&at, value);
-  if (!Refused(status)) return;
-  char shown[32];
-  snprintf(shown, sizeof shown, "%g", fallback);
-  SayRefused(source, text, status, shown);
-  *value = fallback;
+  ReadOrFallBack(ReadCheckedFloat, source, text, value, fallback);
 }
 
 void ReadScriptInt(const char* text, int* value, int fallback) {
