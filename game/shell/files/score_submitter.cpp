@@ -27,8 +27,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The socket layer's time-outs are settings of the whole layer: one sender at a time.
-std::mutex s_NetworkLock;
+// The socket layer's time-outs are settings of the whole layer: one sender at a time, and none
+// waits for its turn past its own deadline.
+std::timed_mutex s_NetworkLock;
 std::atomic<int> s_Completed { 0 };
 // The submission last asked for and its state, in one value (ticket * 4 + state) so that a
 // worker settles its own submission only, never one started after it.
@@ -126,7 +127,12 @@ SOCKET ConnectWithPort(int port, const char* name)
 // gets half the time. A record that did not go out in full gets one stderr line.
 bool SendRecord(const PendingRecord& record)
 {
-    std::lock_guard<std::mutex> hold(s_NetworkLock);
+    std::unique_lock<std::timed_mutex> hold(s_NetworkLock, record.deadline);
+    if (!hold.owns_lock()) {
+        fprintf(stderr,
+            "score server: another submission held the network past this one's deadline; score not sent\n");
+        return false;
+    }
     WSADATA data;
     if (WSAStartup(MAKEWORD(1, 1), &data) != 0) {
         fprintf(stderr, "score server: the network could not be started; score not sent\n");

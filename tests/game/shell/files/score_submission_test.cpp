@@ -4,6 +4,7 @@
 #include "game/shell/files/score_submitter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdint>
@@ -377,6 +378,48 @@ TEST_F(ScoreSubmissionTest, HangingNameLookupIsBounded)
     ReleaseStalledLookups(true);
     EXPECT_TRUE(ThreadsBackTo(threads, 1000));
     ::close(listener);
+}
+
+std::atomic<bool> s_LookupEntered { false };
+
+// The stalled resolver, telling the test once a lookup waits in it.
+int NotedStalledLookup(const char* name, ULONG* addresses, int capacity)
+{
+    s_LookupEntered = true;
+    return StalledLookup(name, addresses, capacity);
+}
+
+// A submission whose deadline passes while another holds the network sends nothing and says
+// that, not that it found no connection: it never tried one.
+TEST_F(ScoreSubmissionTest, SubmissionOutwaitedByAnotherSaysSo)
+{
+    snprintf(g_ScoreServerHost, SCORE_SETTING_SIZE, "scores.example");
+    ReleaseStalledLookups(false);
+    s_LookupEntered = false;
+    winsock::SetHostLookupOverride(NotedStalledLookup);
+    testing::internal::CaptureStderr();
+    g_ScoreConnectTimeoutMs = 800;
+    ASSERT_TRUE(StartScoreSubmission());
+    for (int waited = 0; !s_LookupEntered && waited < 2000; waited += 5)
+        usleep(5000);
+    ASSERT_TRUE(s_LookupEntered);
+    g_ScoreConnectTimeoutMs = 100;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(StartScoreSubmission());
+    // The second one is over by its own deadline, while the first still holds the network.
+    for (int waited = 0; LatestScoreSubmissionState() == SCORE_SEND_PENDING && waited < 2000; waited += 5)
+        usleep(5000);
+    EXPECT_EQ(LatestScoreSubmissionState(), SCORE_SEND_FAILED);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    FinishScoreSubmissions();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+    const std::string refused = "no connection to scores.example";
+    size_t said = 0;
+    for (size_t at = err.find(refused); at != std::string::npos; at = err.find(refused, at + 1))
+        said++;
+    EXPECT_EQ(said, 1u) << err;
+    EXPECT_NE(err.find("another submission held the network"), std::string::npos) << err;
 }
 
 // A server that closes at once: the send fails or not, but no SIGPIPE ends the program.
