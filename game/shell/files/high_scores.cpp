@@ -88,7 +88,8 @@ int ApplyHighScoreBytes(const uint8_t* bytes, size_t size, std::string* report)
 {
     if (size > sizeof(g_HighScores))
         size = sizeof(g_HighScores);
-    memcpy(g_HighScores, bytes, size);
+    // Whole entries only: the bytes of a cut one would mix with the entry they land on.
+    memcpy(g_HighScores, bytes, size - size % sizeof(HighScoreEntry));
     int replaced = 0;
     for (int t = 0; t < HIGH_SCORE_TABLES; t++) {
         int rank = 0;
@@ -114,7 +115,12 @@ void LoadHighScores()
     uint8_t bytes[sizeof(g_HighScores)];
     const size_t n = fread(bytes, 1, sizeof(bytes), file);
     fclose(file);
-    if (n < sizeof(bytes))
+    const size_t entry = sizeof(HighScoreEntry);
+    if (n % entry != 0)
+        fprintf(stderr,
+            "%s: %zu of %zu bytes, cut inside table %zu entry %zu; that entry and the rest keep their scores\n",
+            g_HighScoresPath, n, sizeof(bytes), n / entry / HIGH_SCORE_ENTRIES + 1, n / entry % HIGH_SCORE_ENTRIES + 1);
+    else if (n < sizeof(bytes))
         fprintf(stderr, "%s: %zu of %zu bytes; the rest of the tables keep their scores\n", g_HighScoresPath, n,
             sizeof(bytes));
     std::string report;

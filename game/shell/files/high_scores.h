@@ -37,12 +37,13 @@ void SetDefaultHighScore(HighScoreEntry* entry, int rank);
 int InsertHighScore();
 // Writes g_HighScoresPath atomically; nothing when it cannot be created.
 void SaveHighScores();
-// Reads g_HighScoresPath when it exists; a short file fills the tables as far as it goes. A
+// Reads g_HighScoresPath when it exists; a short file fills the tables as far as it holds whole
+// entries (an entry it ends inside keeps what it held, as do those after it), with one line. A
 // table the game cannot have written (a name unterminated or holding a character the menu font
 // lacks, a negative score, a score above the one before it) becomes the default table, with one
 // stderr line for the file.
 void LoadHighScores();
-// Copies bytes of a score file over the tables (as far as they go) and replaces the tables
+// Copies the whole entries of a score file's bytes over the tables and replaces the tables
 // LoadHighScores refuses; returns how many it replaced, and tells which and why in report
 // (when given).
 int ApplyHighScoreBytes(const uint8_t* bytes, size_t size, std::string* report);

@@ -363,25 +363,40 @@ std::string TableBytes(const HighScoreTable* tables, int count)
     return std::string((const char*)tables, sizeof(HighScoreTable) * (size_t)count);
 }
 
-TEST(HighScores, ShortFilesFillTheTablesAsFarAsTheyGo)
+// A short file fills the tables with the whole entries it holds; an entry it ends inside keeps
+// its default whole, as do the entries after it, with one stderr line.
+TEST(HighScores, ShortFilesFillTheTablesWithWholeEntries)
 {
     FreshStart("short", "[Path]\nGamePath=u\n");
     SetUpUserFolders();
-    // The first entry and the score of the second come from the file, the rest stays.
-    HighScoreTable table;
-    memset(table, 0, sizeof table);
-    table[0].score = 999999;
-    strcpy(table[0].name, "ANN");
-    table[1].score = 240000;
-    EXPECT_EQ(LoadScoreBytes(TableBytes(&table, 1).substr(0, 132 + 4)), 1);
-    EXPECT_EQ(g_HighScores[0][0].score, 999999);
-    EXPECT_STREQ(g_HighScores[0][0].name, "ANN");
-    EXPECT_EQ(g_HighScores[0][1].score, 240000);
-    EXPECT_STREQ(g_HighScores[0][1].name, "Z.O.V.");
-    EXPECT_EQ(g_HighScores[0][2].score, 200000);
+    HighScoreTable tables[HIGH_SCORE_TABLES];
+    memset(tables, 0, sizeof tables);
+    for (int t = 0; t < HIGH_SCORE_TABLES; t++) {
+        for (int i = 0; i < HIGH_SCORE_ENTRIES; i++) {
+            tables[t][i].score = 1000000 - 100000 * i - t;
+            snprintf(tables[t][i].name, HIGH_SCORE_NAME_SIZE, "T%dP%d", t, i);
+        }
+    }
+    const std::string file = TableBytes(tables, HIGH_SCORE_TABLES);
+    const size_t entry = sizeof(HighScoreEntry);
+    // Inside the first entry's score, inside a name, on an entry's end, inside a later table,
+    // one byte short, whole.
+    for (const size_t size : { (size_t)1, (size_t)4, (size_t)131, entry, 2 * entry + 6, 13 * entry + 70,
+             file.size() - 1, file.size() }) {
+        EXPECT_EQ(LoadScoreBytes(file.substr(0, size)), size == file.size() ? 0 : 1) << size;
+        for (int t = 0; t < HIGH_SCORE_TABLES; t++) {
+            for (int i = 0; i < HIGH_SCORE_ENTRIES; i++) {
+                HighScoreEntry expected = tables[t][i];
+                if ((size_t)(t * HIGH_SCORE_ENTRIES + i + 1) * entry > size)
+                    SetDefaultHighScore(&expected, i);
+                EXPECT_EQ(g_HighScores[t][i].score, expected.score) << size << ": table " << t << " entry " << i;
+                EXPECT_STREQ(g_HighScores[t][i].name, expected.name) << size << ": table " << t << " entry " << i;
+            }
+        }
+    }
     // A first entry below the second that stays: the table cannot be the game's.
-    table[0].score = 999;
-    EXPECT_EQ(LoadScoreBytes(TableBytes(&table, 1).substr(0, 132)), 2);
+    tables[0][0].score = 999;
+    EXPECT_EQ(LoadScoreBytes(TableBytes(tables, 1).substr(0, entry)), 2);
     EXPECT_EQ(g_HighScores[0][0].score, 250000);
     EXPECT_STREQ(g_HighScores[0][0].name, "Z.O.V.");
 }
