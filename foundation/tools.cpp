@@ -7,6 +7,7 @@
 #include "foundation/inflate.h"
 #include "foundation/packed_block.h"
 #include "platform/file_paths.h"
+#include "platform/utf8_bom.h"
 
 namespace {
 
@@ -125,6 +126,10 @@ int Tools::FileOpen(const char* path) {
         buffer = text;
         length = textLength;
     }
+    // The text's byte-order mark is left out; the two spare bytes behind the data move with it.
+    const size_t mark = Utf8BomLength(buffer, length);
+    memmove(buffer, buffer + mark, length - mark + 2);
+    length -= static_cast<unsigned int>(mark);
     TakeBuffer(buffer, length);
     lineCount = 0;
     return 1;

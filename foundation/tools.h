@@ -21,8 +21,9 @@ struct Tools {
 
     Tools();
 
-    // Reads the file whole into memory; packed containers are unpacked. On failure prints one
-    // line on stderr, leaves the stream as it was and returns 0; returns 1 on success.
+    // Reads the file whole into memory; packed containers are unpacked and a UTF-8 byte-order
+    // mark before the text is left out. On failure prints one line on stderr, leaves the stream
+    // as it was and returns 0; returns 1 on success.
     int FileOpen(const char* path);
     // Makes the stream a memory stream over a copy of text, each LF turned into CR LF and a
     // zero byte after it that counts in size.

@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "platform/file_paths.h"
+#include "platform/utf8_bom.h"
 
 // Settings files are small; anything larger is not a settings file.
 static const long INI_FILE_LIMIT = 1 << 20;
@@ -37,7 +38,7 @@ int FindProfileValue(const char* text, size_t length, const char* section, const
         return 0;
     }
     const char* const textEnd = text + length;
-    const char* line = text;
+    const char* line = text + Utf8BomLength(text, length);
     bool inSection = false;
     bool sectionSeen = false;
     while (line < textEnd) {

@@ -1,7 +1,8 @@
 // Reading "ini" settings files: [Section] lines and key=value lines. Section and key names are
 // compared without regard to case, blanks around names and values are dropped, a value
 // wrapped in matching quotes loses them, and the first matching section and key win. Lines may
-// end in CR LF, LF or CR. The file path is resolved like every game data path.
+// end in CR LF, LF or CR; a UTF-8 byte-order mark before the first line is left out. The file
+// path is resolved like every game data path.
 #pragma once
 
 #include <cstddef>

@@ -17,6 +17,7 @@
 #include "game/shell/files/name_characters.h"
 #include "game/shell/files/user_folders.h"
 #include "platform/saved_file.h"
+#include "platform/utf8_bom.h"
 
 char g_PlayerName[PLAYER_NAME_SIZE];
 int g_ScoreSubmitMode = 0;
@@ -177,9 +178,10 @@ public:
 private:
     void EndLine()
     {
-        if (firstLine && line.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-            line.erase(0, 3);
-            lineLength -= 3;
+        if (firstLine) {
+            const size_t mark = Utf8BomLength(line.data(), line.size());
+            line.erase(0, mark);
+            lineLength -= mark;
         }
         firstLine = false;
         if (lineLength > CONFIG_LINE_KEEP)
@@ -300,10 +302,12 @@ int ReadToken(FILE* file, int c, size_t keep, std::string* token)
 // The two tokens of config2.txt: the name, the first token of the first line (none when that
 // line is blank: the player cleared the name), and the mode, the first token of the lines after
 // it, so a name saved with a blank does not hide it (the name line's second token when no line
-// follows). False when the file holds no token at all.
+// follows). A UTF-8 byte-order mark before the name is left out. False when the file holds no
+// token at all.
 bool ReadPlayerFile(FILE* file, std::string* name, std::string* mode)
 {
     const size_t modeKeep = 63;
+    SkipUtf8Bom(file);
     int c = fgetc(file);
     while (c != EOF && c != '\n' && PlayerFileBlank(c))
         c = fgetc(file);

@@ -22,9 +22,10 @@ void LoadCONFIG();
 // Writes g_ConfigPath atomically; nothing when it cannot be created.
 void SaveCONFIG();
 // Reads config2.txt: the first token is the name, the first token of a later line the submission
-// mode. A missing file gives the default name (menu text line 58). Characters of the name the
-// menu font cannot draw are left out (the default name when none is left), and a mode other
-// than 0, 1 or 2 becomes 0, each with one stderr line.
+// mode (a UTF-8 byte-order mark before the name is left out). A missing file gives the default
+// name (menu text line 58). Characters of the name the menu font cannot draw are left out (the
+// default name when none is left), and a mode other than 0, 1 or 2 becomes 0, each with one
+// stderr line.
 void LoadShortConfig();
 // Writes config2.txt atomically: "name\nmode\n".
 void SaveShortConfig();

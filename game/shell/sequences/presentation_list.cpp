@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/utf8_bom.h"
+
 namespace {
 
 struct TokenReader {
@@ -58,7 +60,7 @@ bool IsSafeCompositionFolder(const std::string& folder)
 bool ParsePresentationList(const char* text, size_t size, PresentationList* list, std::string* error)
 {
     *list = PresentationList();
-    TokenReader reader{ text, text + size };
+    TokenReader reader{ text + Utf8BomLength(text, size), text + size };
     std::string token;
     if (!reader.Next(&token))
         return Fail(error, reader.tooLong ? "a name is longer than 511 characters" : "the file is empty");

@@ -7,6 +7,7 @@
 #include "foundation/tools.h"
 #include "game/level/menu_texts.h"
 #include "platform/file_paths.h"
+#include "platform/utf8_bom.h"
 
 char* g_HelpTexts[HELP_TEXT_CAPACITY];
 int g_HelpTextCount = 0;
@@ -103,6 +104,7 @@ void ParseLanguageList(const char* text)
     g_LanguageCount = 0;
     int declared = 0;
     int used = 0;
+    text += Utf8BomLength(text, strnlen(text, 3));
     if (sscanf(text, " %d%n", &declared, &used) != 1 || declared < 0) {
         fprintf(stderr, "languages.txt: no language count\n");
         return;

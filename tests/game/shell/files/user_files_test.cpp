@@ -272,6 +272,9 @@ TEST(UserFolders, PlayerFileNamesAndModes)
         { "Ren\xe9\n0\n", "Ren\xe9", 0, 0 },
         { std::string("Bob\0\0\n2\n", 9), "Bob", 2, 0 },
         { std::string(5000, 'n') + "\n2\n", std::string(511, 'n'), 2, 0 },
+        // A byte-order mark is no part of the name.
+        { "\xEF\xBB\xBF" "Bob\n2\n", "Bob", 2, 0 },
+        { "\xEF\xBB\xBF" "\n2\n", "", 2, 0 },
         // Characters the menu font lacks: control bytes, '|', '\\', bytes it has no glyph for.
         { "B\x01o\x7f|\\b\xff\x85\n0\n", "Bob", 0, 1 },
         { "\x01\x02\x1b\x80|\n0\n", "Player", 0, 1 },

@@ -48,6 +48,8 @@ TEST(PresentationList, ParsesAndRefuses)
         { "folder climbing out", "0 data/../../x p1 p2 p3", false, 0 },
         { "folder with a drive", "0 C:\\pres p1 p2 p3", false, 0 },
         { "a NUL ends the text", std::string("0 f p1 p2\0p3", 12), false, 0 },
+        { "a byte-order mark before the count", "\xEF\xBB\xBF" "1 a f p1 p2 p3", true, 1 },
+        { "nothing but a byte-order mark", "\xEF\xBB\xBF", false, 0 },
     };
     for (const Case& c : cases) {
         PresentationList list;
