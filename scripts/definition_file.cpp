@@ -10,6 +10,7 @@
 #include "scripts/script_compiler.h"
 #include "scripts/script_messages.h"
 #include "scripts/script_program.h"
+#include "scripts/shown_value.h"
 #include "scripts/text_functions.h"
 
 int g_DefRectEndOffsetX = 0;
@@ -38,20 +39,6 @@ void Say(const char* format, ...) {
   PrintSourceLine(s_Reading.name ? s_Reading.name : "definition file", format, arguments);
   va_end(arguments);
 }
-
-// A value's text as a message shows it: blanks around it trimmed, at most 40 characters, bytes
-// that do not print as '?'.
-struct ShownValue {
-  char text[48];
-  explicit ShownValue(const char* value) {
-    while (*value == ' ' || *value == '\t') ++value;
-    size_t length = strlen(value);
-    while (length > 0 && strchr(" \t\r\n", value[length - 1])) --length;
-    const size_t shown = length < 40 ? length : 40;
-    for (size_t i = 0; i < shown; ++i) text[i] = value[i] >= 0x20 && value[i] < 0x7F ? value[i] : '?';
-    snprintf(text + shown, sizeof text - shown, "%s", shown < length ? "..." : shown == 0 ? "(nothing)" : "");
-  }
-};
 
 // The name of an entry in messages: its keyword, after the sub-block's "KEY:n" inside one.
 struct EntryName {

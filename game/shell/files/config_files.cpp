@@ -1,9 +1,6 @@
 #include "game/shell/files/config_files.h"
 
-#include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <climits>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
@@ -18,6 +15,8 @@
 #include "game/shell/files/user_folders.h"
 #include "platform/saved_file.h"
 #include "platform/utf8_bom.h"
+#include "scripts/definition_numbers.h"
+#include "scripts/shown_value.h"
 
 char g_PlayerName[PLAYER_NAME_SIZE];
 int g_ScoreSubmitMode = 0;
@@ -88,28 +87,17 @@ int FindConfigSetting(const char* key, size_t length)
     return -1;
 }
 
-// Up to 40 bytes of a file's text for a message, a '?' for each byte that is not printable.
-std::string Excerpt(const char* text, size_t length)
-{
-    std::string shown(text, std::min<size_t>(length, 40));
-    for (char& c : shown)
-        c = isprint((unsigned char)c) ? c : '?';
-    return shown;
-}
-
 // A decimal int alone in the text (blanks around it allowed).
-bool ReadInt(const std::string& text, int* value)
+bool ReadWholeNumber(const char* text, int* value)
 {
-    char* after = nullptr;
-    errno = 0;
-    const long long read = strtoll(text.c_str(), &after, 10);
-    if (after == text.c_str() || errno == ERANGE || read < INT_MIN || read > INT_MAX)
+    int read = 0;
+    if (ReadCheckedInt(&text, &read) != NumberStatus::Read)
         return false;
-    while (isspace((unsigned char)*after))
-        after++;
-    if (*after != 0)
+    while (isspace((unsigned char)*text))
+        text++;
+    if (*text != 0)
         return false;
-    *value = (int)read;
+    *value = read;
     return true;
 }
 
@@ -204,7 +192,7 @@ private:
             keyEnd++;
         const int index = FindConfigSetting(p, (size_t)(keyEnd - p));
         if (index < 0) {
-            report.Say(lineNumber, "unknown setting \"%s\" left out", Excerpt(p, (size_t)(keyEnd - p)).c_str());
+            report.Say(lineNumber, "unknown setting \"%s\" left out", ShownValue(std::string(p, keyEnd).c_str()).text);
             return;
         }
         const ConfigSetting& setting = CONFIG_SETTINGS[index];
@@ -214,7 +202,7 @@ private:
         }
         seen[index] = true;
         int value = 0;
-        if (!ReadInt(keyEnd, &value)) {
+        if (!ReadWholeNumber(keyEnd, &value)) {
             report.Say(lineNumber, "%s is not followed by one whole number; using %d", setting.key, setting.fallback);
             value = setting.fallback;
         } else if (index == VOLUME_SETTING && (value < 0 || value > VOLUME_MAX)) {
@@ -236,13 +224,6 @@ private:
 };
 
 } // namespace
-
-int ParseConfigText(const char* text, size_t size, GameConfig* config, const char* name)
-{
-    ConfigReader reader(config, name);
-    reader.Feed(text, size);
-    return reader.Finish();
-}
 
 int FormatConfigText(char* out, int size)
 {
@@ -359,9 +340,9 @@ void LoadShortConfig()
     int value = 0;
     if (mode.empty()) {
         fprintf(stderr, "%s: no submission mode; keeping %d\n", path.c_str(), g_ScoreSubmitMode);
-    } else if (!ReadInt(mode, &value) || value < 0 || value > 2) {
+    } else if (!ReadWholeNumber(mode.c_str(), &value) || value < 0 || value > 2) {
         fprintf(stderr, "%s: submission mode \"%s\" is not 0, 1 or 2; using 0\n", path.c_str(),
-            Excerpt(mode.data(), mode.size()).c_str());
+            ShownValue(mode.c_str()).text);
         g_ScoreSubmitMode = 0;
     } else {
         g_ScoreSubmitMode = value;

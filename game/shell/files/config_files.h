@@ -2,8 +2,6 @@
 // mode), both in the saves folder.
 #pragma once
 
-#include <cstddef>
-
 #include "game/level/game_config.h"
 
 constexpr int PLAYER_NAME_SIZE = 512;
@@ -34,8 +32,5 @@ void SetDefaultPlayerName();
 
 constexpr int CONFIG_SETTING_COUNT = 9;
 
-// The settings as config.txt holds them, in the fixed key order, and the reading of such a text
-// (size bytes, NULs included) into config as LoadCONFIG does it (name is the file named in the
-// messages). Returns the number of problems found.
+// The settings as config.txt holds them, in the fixed key order; returns the bytes written.
 int FormatConfigText(char* out, int size);
-int ParseConfigText(const char* text, size_t size, GameConfig* config, const char* name);
