@@ -50,6 +50,10 @@ const ConfigSetting CONFIG_SETTINGS[CONFIG_SETTING_COUNT] = {
 // The one setting kept in a range: the music volume ceiling is volume / 10.
 const int VOLUME_SETTING = 4;
 const int VOLUME_MAX = 10;
+const int LANGUAGE_SETTING = 5;
+// The two switches: the game takes any value but 0 as on and writes it back as 1.
+const int FIRST_SWITCH_SETTING = 6;
+const int LAST_SWITCH_SETTING = 7;
 
 // Lines about one file beyond this many are only counted.
 const int CONFIG_MESSAGE_LIMIT = 10;
@@ -100,6 +104,9 @@ bool ReadWholeNumber(const char* text, int* value)
     *value = read;
     return true;
 }
+
+// The line of config.txt that LoadCONFIG last took LANGUE from, 0 when it had none.
+int s_LanguageLine = 0;
 
 // Says one thing wrong with the file, up to the limit.
 struct ConfigReport {
@@ -152,7 +159,7 @@ public:
         EndLine();
         std::string missing;
         for (int i = 0; i < CONFIG_SETTING_COUNT; i++) {
-            if (!seen[i])
+            if (lines[i] == 0)
                 missing += std::string(missing.empty() ? "" : ", ") + CONFIG_SETTINGS[i].key;
         }
         if (!missing.empty())
@@ -162,6 +169,9 @@ public:
         FromFileValues(values, config);
         return report.problems;
     }
+
+    // The line each setting was read from, 0 for none.
+    int LineOf(int setting) const { return lines[setting]; }
 
 private:
     void EndLine()
@@ -196,11 +206,11 @@ private:
             return;
         }
         const ConfigSetting& setting = CONFIG_SETTINGS[index];
-        if (seen[index]) {
+        if (lines[index] != 0) {
             report.Say(lineNumber, "%s given again; the first one is kept", setting.key);
             return;
         }
-        seen[index] = true;
+        lines[index] = lineNumber;
         int value = 0;
         if (!ReadWholeNumber(keyEnd, &value)) {
             report.Say(lineNumber, "%s is not followed by one whole number; using %d", setting.key, setting.fallback);
@@ -209,6 +219,8 @@ private:
             const int fixed = value < 0 ? 0 : VOLUME_MAX;
             report.Say(lineNumber, "%s %d is not in 0..%d; using %d", setting.key, value, VOLUME_MAX, fixed);
             value = fixed;
+        } else if (index >= FIRST_SWITCH_SETTING && index <= LAST_SWITCH_SETTING && value != 0 && value != 1) {
+            report.Say(lineNumber, "%s %d is neither 0 nor 1; taken as 1, and saved so", setting.key, value);
         }
         values[index] = value;
     }
@@ -216,7 +228,7 @@ private:
     GameConfig* config;
     ConfigReport report;
     int values[CONFIG_SETTING_COUNT];
-    bool seen[CONFIG_SETTING_COUNT] = {};
+    int lines[CONFIG_SETTING_COUNT] = {};
     std::string line;
     size_t lineLength = 0;
     int lineNumber = 1;
@@ -237,6 +249,7 @@ int FormatConfigText(char* out, int size)
 
 void LoadCONFIG()
 {
+    s_LanguageLine = 0;
     FILE* file = fopen(g_ConfigPath, "rb");
     if (!file) {
         fprintf(stderr, "korvane/LoadCONFIG()fopen(%s) failed!\n", g_ConfigPath);
@@ -248,6 +261,16 @@ void LoadCONFIG()
         reader.Feed(piece, n);
     fclose(file);
     reader.Finish();
+    s_LanguageLine = reader.LineOf(LANGUAGE_SETTING);
+}
+
+void ReportUnlistedLanguage(int language)
+{
+    if (s_LanguageLine > 0)
+        fprintf(stderr, "%s:%d: ", g_ConfigPath, s_LanguageLine);
+    else
+        fprintf(stderr, "%s: ", g_ConfigPath);
+    fprintf(stderr, "LANGUE %d is not in the language list; using 0\n", language);
 }
 
 void SaveCONFIG()
@@ -259,7 +282,14 @@ void SaveCONFIG()
 
 void SetDefaultPlayerName()
 {
-    snprintf(g_PlayerName, sizeof(g_PlayerName), "%s", MenuText(58));
+    // Kept to the characters a typed name may hold: a name the menu font cannot draw would make
+    // the score table it enters look damaged at the next start.
+    std::string name = MenuText(58);
+    const int dropped = DropUndrawableNameCharacters(&name);
+    if (dropped > 0)
+        fprintf(stderr, "menu text 58 (the default player name): %d bytes that the menu font cannot draw left out\n",
+            dropped);
+    snprintf(g_PlayerName, sizeof(g_PlayerName), "%s", name.c_str());
 }
 
 namespace {
@@ -270,29 +300,34 @@ bool PlayerFileBlank(int c)
     return c == 0 || isspace(c);
 }
 
-// Reads one token from c on, keeping its first `keep` bytes; returns the byte after it.
-int ReadToken(FILE* file, int c, size_t keep, std::string* token)
+// Reads one token from c on, keeping its first `keep` bytes (its whole length goes to length
+// when asked for); returns the byte after it.
+int ReadToken(FILE* file, int c, size_t keep, std::string* token, size_t* length = nullptr)
 {
-    for (; c != EOF && !PlayerFileBlank(c); c = fgetc(file)) {
+    size_t read = 0;
+    for (; c != EOF && !PlayerFileBlank(c); c = fgetc(file), read++) {
         if (token->size() < keep)
             *token += (char)c;
     }
+    if (length != nullptr)
+        *length = read;
     return c;
 }
 
 // The two tokens of config2.txt: the name, the first token of the first line (none when that
 // line is blank: the player cleared the name), and the mode, the first token of the lines after
 // it, so a name saved with a blank does not hide it (the name line's second token when no line
-// follows). A UTF-8 byte-order mark before the name is left out. False when the file holds no
-// token at all.
-bool ReadPlayerFile(FILE* file, std::string* name, std::string* mode)
+// follows). A UTF-8 byte-order mark before the name is left out; nameLength is the name's whole
+// length, of which at most the name field's size less its terminator is kept. False when the
+// file holds no token at all.
+bool ReadPlayerFile(FILE* file, std::string* name, size_t* nameLength, std::string* mode)
 {
     const size_t modeKeep = 63;
     SkipUtf8Bom(file);
     int c = fgetc(file);
     while (c != EOF && c != '\n' && PlayerFileBlank(c))
         c = fgetc(file);
-    c = ReadToken(file, c, PLAYER_NAME_SIZE - 1, name);
+    c = ReadToken(file, c, PLAYER_NAME_SIZE - 1, name, nameLength);
     while (c != EOF && c != '\n' && PlayerFileBlank(c))
         c = fgetc(file);
     std::string sameLine;
@@ -318,13 +353,17 @@ void LoadShortConfig()
         return;
     }
     std::string name, mode;
-    const bool read = ReadPlayerFile(file, &name, &mode);
+    size_t nameLength = 0;
+    const bool read = ReadPlayerFile(file, &name, &nameLength, &mode);
     fclose(file);
     if (!read) {
         fprintf(stderr, "%s: no player name; using the default\n", path.c_str());
         SetDefaultPlayerName();
         return;
     }
+    if (nameLength > name.size())
+        fprintf(stderr, "%s: a player name of %zu bytes; its first %zu kept\n", path.c_str(), nameLength,
+            name.size());
     const bool hadName = !name.empty();
     const int dropped = DropUndrawableNameCharacters(&name);
     if (hadName && name.empty()) {

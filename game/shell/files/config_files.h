@@ -12,22 +12,28 @@ extern char g_PlayerName[PLAYER_NAME_SIZE];
 extern int g_ScoreSubmitMode;
 
 // Reads g_ConfigPath line by line, each line by its key. Every value that is a whole number is
-// kept as the game reads it; only VOLUME is clamped to 0..10 (LANGUE is checked against the
-// language list by the start-up). A line without a number gives its setting's default. One
-// stderr line for each bad, unknown or repeated line, and one for the keys missing (their
-// settings stay as they are). A missing file leaves the settings as they are, with one line.
+// kept as the game reads it, but VOLUME is clamped to 0..10 and the switches AFFICHAGE3D and
+// COLLISION take any value but 0 as 1 (LANGUE is checked against the language list by the
+// start-up, ReportUnlistedLanguage). A line without a number gives its setting's default. One
+// stderr line for each bad, clamped, unknown or repeated line and each switch of another value
+// than 0 or 1, and one for the keys missing (their settings stay as they are). A missing file
+// leaves the settings as they are, with one line.
 void LoadCONFIG();
+// The line about a LANGUE value that the language list lacks (0 is used), naming the file and
+// the line that LoadCONFIG took it from, as its other lines about config.txt do.
+void ReportUnlistedLanguage(int language);
 // Writes g_ConfigPath atomically; nothing when it cannot be created.
 void SaveCONFIG();
 // Reads config2.txt: the first token is the name, the first token of a later line the submission
 // mode (a UTF-8 byte-order mark before the name is left out). A missing file gives the default
-// name (menu text line 58). Characters of the name the menu font cannot draw are left out (the
-// default name when none is left), and a mode other than 0, 1 or 2 becomes 0, each with one
-// stderr line.
+// name. A name longer than 511 bytes is cut there; characters of the name the menu font cannot
+// draw are left out (the default name when none is left), and a mode other than 0, 1 or 2
+// becomes 0, each with one stderr line.
 void LoadShortConfig();
 // Writes config2.txt atomically: "name\nmode\n".
 void SaveShortConfig();
-// g_PlayerName = menu text line 58.
+// g_PlayerName = menu text line 58 without the characters the menu font cannot draw (as a typed
+// name is kept), with one stderr line when some are left out.
 void SetDefaultPlayerName();
 
 constexpr int CONFIG_SETTING_COUNT = 9;

@@ -294,7 +294,7 @@ int GameStartup()
     LoadCONFIG();
     const int language = ClampLanguage(g_Config.language);
     if (language != g_Config.language)
-        fprintf(stderr, "config.txt: LANGUE %d is not in the language list; using 0\n", g_Config.language);
+        ReportUnlistedLanguage(g_Config.language);
     g_Config.language = language;
     if (!LoadLanguageTexts(language)) {
         fprintf(stderr, "The game's data set is missing: data/textes0.txt cannot be read (see README)\n");

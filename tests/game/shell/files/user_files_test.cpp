@@ -165,8 +165,8 @@ long LoadConfigText(const std::string& text, const GameConfig& before)
 // differ: RESOLUTION 4, CARTESON 0, SOUND 0, MUSIC 0, VOLUME 3, LANGUE 1, flat, COLLISION 1, TEKNO 5.
 const GameConfig BEFORE = { 4, 0, 0, 0, 3, 1, 1, 1, 5 };
 
-// Each line is read by its key. A whole number is kept as the game reads it (the switches as
-// 0 / not 0) and written back so; only VOLUME is clamped. A line without a whole number gives its
+// Each line is read by its key. A whole number is kept as the game reads it and written back so,
+// but VOLUME is clamped and a switch other than 0 or 1 is taken as 1. A line without a whole number gives its
 // setting's default. Every bad, unknown or repeated line costs one stderr line, the missing keys
 // one more, and the good lines are kept.
 TEST(UserFolders, ConfigValuesKeptAsTheGameReadsThem)
@@ -180,9 +180,13 @@ TEST(UserFolders, ConfigValuesKeptAsTheGameReadsThem)
     };
     const Case cases[] = {
         // Whole numbers outside the values the options screen gives are the game's to read.
-        { ConfigText({ 999, 2, 2, -1, 4, -4, 5, 3, 7 }), { 999, 2, 2, -1, 4, -4, 1, 1, 7 }, 0 },
+        { ConfigText({ 999, 2, 2, -1, 4, -4, 0, 0, 7 }), { 999, 2, 2, -1, 4, -4, 0, 0, 7 }, 0 },
         { ConfigText({ -2147483647 - 1, 2147483647, 0, 1, 10, 2147483647, 0, 0, -9 }),
             { -2147483647 - 1, 2147483647, 0, 1, 10, 2147483647, 0, 0, -9 }, 0 },
+        // The switches take any value but 0 as 1, and say so.
+        { ConfigText({ 1, 1, 1, 1, 10, 0, 2, -1, 0 }), { 1, 1, 1, 1, 10, 0, 1, 1, 0 }, 2 },
+        { ConfigText({ 1, 1, 1, 1, 10, 0, -1, 2147483647, 0 }), { 1, 1, 1, 1, 10, 0, 1, 1, 0 }, 2 },
+        { ConfigText({ 1, 1, 1, 1, 10, 0, 2147483647, 2, 0 }), { 1, 1, 1, 1, 10, 0, 1, 1, 0 }, 2 },
         // The volume is clamped.
         { "VOLUME -3\n", { 4, 0, 0, 0, 0, 1, 0, 1, 5 }, 2 },
         { "VOLUME 2147483647\n", { 4, 0, 0, 0, 10, 1, 0, 1, 5 }, 2 },
@@ -247,8 +251,9 @@ TEST(UserFolders, GoodConfigLinesSurviveDamageAroundThem)
 }
 
 // config2.txt: the name is the first token of the first line, kept as far as the menu font draws
-// it (the default name when nothing is left); the mode is the first token of a later line, and
-// one other than 0, 1 or 2 becomes 0. Each change costs one stderr line.
+// it (the default name when nothing is left) and the name field holds it; the mode is the first
+// token of a later line, and one other than 0, 1 or 2 becomes 0. Each change costs one stderr
+// line.
 TEST(UserFolders, PlayerFileNamesAndModes)
 {
     FreshStart("player", "[Path]\nGamePath=u\n");
@@ -271,7 +276,9 @@ TEST(UserFolders, PlayerFileNamesAndModes)
         { "\n2\n", "", 2, 0 }, // a cleared name stays cleared
         { "Ren\xe9\n0\n", "Ren\xe9", 0, 0 },
         { std::string("Bob\0\0\n2\n", 9), "Bob", 2, 0 },
-        { std::string(5000, 'n') + "\n2\n", std::string(511, 'n'), 2, 0 },
+        { std::string(511, 'n') + "\n2\n", std::string(511, 'n'), 2, 0 },
+        { std::string(512, 'n') + "\n2\n", std::string(511, 'n'), 2, 1 },
+        { std::string(5000, 'n') + "\n2\n", std::string(511, 'n'), 2, 1 },
         // A byte-order mark is no part of the name.
         { "\xEF\xBB\xBF" "Bob\n2\n", "Bob", 2, 0 },
         { "\xEF\xBB\xBF" "\n2\n", "", 2, 0 },
@@ -312,6 +319,48 @@ TEST(UserFolders, PlayerFileNamesAndModes)
             saved.substr(lineEnd) == "\n2\n")
             << "round " << round << ": " << saved;
     }
+}
+
+// The default name (menu text 58) keeps only the characters a typed name may hold, with one
+// stderr line when some go, so a score entered under it is one the next start keeps.
+TEST(UserFolders, DefaultNameHoldsOnlyNameCharacters)
+{
+    FreshStart("default_name", "[Path]\nGamePath=u\n");
+    SetUpUserFolders();
+    const struct {
+        std::string text; // menu text 58
+        std::string name;
+        int lines;
+    } cases[] = {
+        { "Player", "Player", 0 },
+        { "Joueur Ren\xe9", "Joueur Ren\xe9", 0 },
+        { "Pl|ay\x01" "er", "Player", 1 },
+        { "\x85Player\xff", "Player", 1 },
+        { "\x01\x02|", "", 1 },
+    };
+    for (const auto& c : cases) {
+        std::string texts;
+        for (int i = 0; i < 60; i++)
+            texts += "\"" + (i == 58 ? c.text : "Item " + std::to_string(i)) + "\"\n";
+        WriteTextFile("data/textes1.txt", texts + "\"END\"\n");
+        ASSERT_EQ(LoadMenuTexts("data/textes1.txt"), 1);
+        testing::internal::CaptureStderr();
+        SetDefaultPlayerName();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::string(g_PlayerName), c.name) << c.text;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.lines) << c.text << "\n" << err;
+        // A score entered under the name survives the next start.
+        ResetHighScores();
+        g_LevelSetIndex = 0;
+        g_Score = 300000;
+        ASSERT_EQ(InsertHighScore(), 0);
+        memset(g_HighScores, 0, sizeof g_HighScores);
+        testing::internal::CaptureStderr();
+        LoadHighScores();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.text;
+        EXPECT_EQ(g_HighScores[0][0].score, 300000) << c.text;
+    }
+    ASSERT_EQ(LoadMenuTexts("data/textes0.txt"), 1);
 }
 
 TEST(HighScores, InsertionRanksAndSurvivesARestartAndALostConfig)

@@ -293,4 +293,27 @@ TEST(GameStartupDevice, FailedDeviceLeavesThePageAndSavesNothing)
     EXPECT_EQ(ReadTextFile(std::string(g_SavesFolder) + "config2.txt"), "<missing>");
 }
 
+// A LANGUE the language list lacks is said as every other line about config.txt is: with the
+// file's path and the line.
+TEST(GameStartupLanguage, UnlistedLanguageNamesItsFileAndLine)
+{
+    EnterNewFolder("unlisted_language");
+    WriteTextFile("data/textes0.txt", MenuTextFile("Item"));
+    WriteTextFile("data/scripts/languages.txt", "2 Fr En\n");
+    WriteTextFile("repertoire.ini", "[Path]\nGamePath=userdata/\n");
+    WriteTextFile("userdata/saves/config.txt", "RESOLUTION 1\nCARTESON 0\nSOUND 1\nMUSIC 1\nVOLUME 4\nLANGUE 7\n"
+                                               "AFFICHAGE3D 1\nCOLLISION 0\nTEKNO 0\n");
+    SetDesktopSizeOverride(640, 480);
+    ASSERT_EQ(OpenMainWindow(nullptr, SW_SHOWNORMAL), 1);
+    SimulateDeviceCreationFailure(1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(GameStartup(), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    SimulateDeviceCreationFailure(0);
+    EXPECT_NE(err.find(std::string(g_ConfigPath) + ":6: LANGUE 7 is not in the language list; using 0\n"),
+        std::string::npos)
+        << err;
+    EXPECT_EQ(g_Config.language, 0);
+}
+
 } // namespace
