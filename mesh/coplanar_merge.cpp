@@ -199,7 +199,7 @@ void CopyMergeSettings(CObject3D& to, const CObject3D& from)
 
 } // namespace
 
-CObject3D* CObject3D::CreateCoplanarMergedCopy()
+CObject3D* CObject3D::CreateCoplanarMergedCopy(long long* work, long long workLimit)
 {
     TransformByPose();
     MergeOutput out(*this);
@@ -219,6 +219,12 @@ CObject3D* CObject3D::CreateCoplanarMergedCopy()
         int k = 0;
         for (int i = 0; i < faceCount; ++i)
             if (inRegion(faces[i])) k += 3;
+        if (work) {
+            // Finding the seed, counting, the normal and the edges pass over every face, and the
+            // flood scans the array for the neighbours of its first sixteen faces.
+            *work += (long long)faceCount * (5 + 3 * std::min(k / 3, 16));
+            if (workLimit > 0 && *work > workLimit) return nullptr;
+        }
         const Vector3 n = RegionNormal(*this, inRegion);
         if (k == 3) {
             CopySingleFace(*this, faces[seed], out);
@@ -274,10 +280,10 @@ CObject3D* CObject3D::CreateCoplanarMergedCopy()
     return result;
 }
 
-CObject3D* CObject3D::CreateWeldedMergedCopy()
+CObject3D* CObject3D::CreateWeldedMergedCopy(long long* work, long long workLimit)
 {
     CObject3D* welded = CreateWeldedCopy(1.0f);
-    CObject3D* result = welded->CreateCoplanarMergedCopy();
+    CObject3D* result = welded->CreateCoplanarMergedCopy(work, workLimit);
     welded->Free();
     delete welded;
     return result;

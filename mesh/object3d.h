@@ -445,9 +445,12 @@ struct CObject3D {
     CObject3D CreateBevelledCopyByValue();
 
     // Coplanar region merge (coplanar_merge.cpp): every connected flat region is
-    // re-triangulated from its outline; null when a tag-wise triangulation fails.
-    CObject3D* CreateCoplanarMergedCopy();
-    CObject3D* CreateWeldedMergedCopy();
+    // re-triangulated from its outline; null when a tag-wise triangulation fails. Given a work
+    // count, the merge adds the faces its region scans visit (each region looks across the
+    // whole face array, so the work grows as regions x faces) and, with a limit above 0,
+    // returns null once the count is beyond it.
+    CObject3D* CreateCoplanarMergedCopy(long long* work = nullptr, long long workLimit = 0);
+    CObject3D* CreateWeldedMergedCopy(long long* work = nullptr, long long workLimit = 0);
     CObject3D* CreateTagwiseCoplanarMergedCopy(int tagCount);
 };
 

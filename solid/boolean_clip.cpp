@@ -60,8 +60,13 @@ CObject3D* BuildFromKeptTriangles(CCSGContext& c, const CObject3D& settingsFrom)
 CObject3D* CCSGContext::ClipObjectBySolid(CObject3D* a, CObject3D* b, int, float treeSign, float clipSign)
 {
     if (!a || !b) return nullptr;
-    CObject3D* A = MakeWeldedMergedCopy(a);
-    CObject3D* B = MakeWeldedMergedCopy(b->subObjectA ? b->subObjectA : b);
+    CObject3D* A = MakeWeldedMergedCopy(a, this);
+    CObject3D* B = WorkExceeded() ? nullptr : MakeWeldedMergedCopy(b->subObjectA ? b->subObjectA : b, this);
+    if (!A || !B) {
+        ReleaseObject(A);
+        ReleaseObject(B);
+        return nullptr;
+    }
     ResetContext(*this);
 
     A->ComputeNormals(-1);
@@ -101,7 +106,7 @@ CObject3D* CCSGContext::ClipObjectBySolid(CObject3D* a, CObject3D* b, int, float
         CollectTreePlanes(root);
 
         vertexCount = A->vertexCount;
-        triangleCount = SplitTrianglesByPlanesWithUV(0, triangles, A->faceCount, -1.0f);
+        triangleCount = WorkExceeded() ? -1 : SplitTrianglesByPlanesWithUV(0, triangles, A->faceCount, -1.0f);
         if (triangleCount >= 0) {
             for (int i = 0; i < triangleCount; i++) triangles[i].state = 0;
             if (ClipTrianglesByTree(0, 0, root, clipSign)) result = BuildFromKeptTriangles(*this, *A);

@@ -9,8 +9,9 @@
 constexpr int BOOLEAN_ARRAY_SIZE = 524288;
 
 // A welded, coplanar-merged copy (the welded intermediate is released at once); null when the
-// object is null.
-CObject3D* MakeWeldedMergedCopy(CObject3D* object);
+// object is null, or when the merge's work takes the count of the context given beyond its
+// limit.
+CObject3D* MakeWeldedMergedCopy(CObject3D* object, CCSGContext* counted = nullptr);
 // Frees and deletes an object made by an operation; null does nothing.
 void ReleaseObject(CObject3D* object);
 

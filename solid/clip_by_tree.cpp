@@ -54,7 +54,8 @@ int CutPoint(CCSGContext& c, PositionCache& positions, int lone, int other, floa
 // Clips the triangles listed (indices in ascending order, all in the walk state of the node)
 // from a node down. Only the listed triangles match at this node, so the walk keeps each
 // child's list instead of scanning the whole array at every node; lists stay in array order,
-// so triangles are visited and pieces appended exactly as an ordered scan would.
+// so triangles are visited and pieces appended exactly as an ordered scan would. The triangles
+// examined at each node go to the work count; false beyond the limit.
 bool ClipArray(CCSGContext& c, PositionCache& positions, std::vector<int>& here, int depth, SolidTreeNode* node, float sign,
                const ClipRules& rules)
 {
@@ -68,6 +69,7 @@ bool ClipArray(CCSGContext& c, PositionCache& positions, std::vector<int>& here,
             return true;
         }
         if (!StateDepthFits(depth + 1)) return false;
+        if (!c.SpendWork((long long)here.size() * CCSGContext::CLIP_TRIANGLE_WORK)) return false;
         const int16_t backState = (int16_t)((depth + 1) * 2);
         const int16_t frontState = (int16_t)(backState + 1);
 

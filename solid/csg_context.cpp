@@ -13,8 +13,14 @@ const InstallContextListReleaser g_InstallContextListReleaser;
 
 CCSGContext::CCSGContext()
     : root(nullptr), triangles(nullptr), triangleCount(0), vertexCount(0), vertexArray(nullptr),
-      triangleCapacity(0), vertexCapacity(0)
+      triangleCapacity(0), vertexCapacity(0), workLimit(0), workDone(0)
 {
+}
+
+bool CCSGContext::SpendWork(long long steps)
+{
+    workDone += steps;
+    return !WorkExceeded();
 }
 
 void CCSGContext::FreeTree(SolidTreeNode* node)

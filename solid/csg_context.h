@@ -98,9 +98,31 @@ struct CCSGContext {
     CPlaneList planes;              // distinct planes of the tree, unit normals
     int triangleCapacity;           // entries of `triangles`; appends beyond it fail
     int vertexCapacity;             // entries of `vertexArray`; appends beyond it fail
+    // Work count: the tree builder, the plane collection, the splitting and the clipping by a
+    // tree add the triangles and planes they examine, the boolean also the faces its merges
+    // visit. With a limit above 0 an operation that takes the count beyond it stops where it is
+    // and fails without a line of its own; the caller that set the limit says why.
+    long long workLimit;            // 0: no limit
+    long long workDone;
 
-    // Root null, every list empty, no working arrays (null, counts and capacities 0).
+    // Root null, every list empty, no working arrays (null, counts and capacities 0), no work
+    // limit and no work done.
     CCSGContext();
+
+    // Adds the steps to the work count; false once the count is beyond the limit.
+    bool SpendWork(long long steps);
+    bool WorkExceeded() const { return workLimit > 0 && workDone > workLimit; }
+
+    // Work steps of what is counted, each step about a nanosecond of a release build and ten of
+    // a sanitizer build, as measured: a triangle sorted by the tree builder (which allocates
+    // list nodes for its pieces), a plane compared with the list, a triangle or a vertex at a
+    // splitting plane, a triangle at a node of the clip. A face the coplanar merge visits
+    // (CObject3D::CreateCoplanarMergedCopy counts them) is one step.
+    static constexpr long long TREE_TRIANGLE_WORK = 220;
+    static constexpr long long PLANE_COMPARE_WORK = 5;
+    static constexpr long long SPLIT_TRIANGLE_WORK = 20;
+    static constexpr long long SPLIT_VERTEX_WORK = 20;
+    static constexpr long long CLIP_TRIANGLE_WORK = 20;
 
     // --- Solid trees (solid_tree.cpp, solid_tree_queries.cpp) ---
 
@@ -185,6 +207,7 @@ struct CCSGContext {
     // A new object holding A's surface outside the inside leaves of B's tree, or null. Tree sign
     // 1: A's surface outside B stays; -1: A's surface inside B stays. Clip sign -1: a piece of A
     // lying in a plane of B counts as in front of it; 1: behind it. A and B are not changed.
+    // Null too when the work went beyond the context's limit (WorkExceeded tells).
     CObject3D* ClipObjectBySolid(CObject3D* a, CObject3D* b, int ignored, float treeSign, float clipSign);
     // Variants. Mode 2 keeps the pieces in outside leaves, 1 those in inside leaves; keep mode 1
     // keeps the pieces classified inside, other values those not inside.

@@ -2,7 +2,7 @@
 // four colour registers, one statement at a time until END. The builder the script runs on
 // receives the final current object. A script that is malformed (no END before the end of the
 // text, a word too long, a number that does not parse, a register of the wrong kind, a size
-// the builder could never hold, a boolean beyond the work bound below) stops with one line on
+// the builder could never hold, booleans beyond the work bound below) stops with one line on
 // stderr and appends nothing.
 
 #include "solid/modelling_script.h"
@@ -46,23 +46,14 @@ constexpr int CURRENT_SLOT = 4;
 constexpr int MAX_SPHERE_SEGMENTS = 224;
 constexpr int MAX_CYLINDER_SEGMENTS = CMeshBuilder::FACE_CAPACITY / 4;
 
-// The work bound of BOOLEEN. The boolean splits each operand's triangles by every plane of the
-// other operand's solid; the lines of fb planes across one triangle can cut it into about fb^2
-// pieces, and each later plane visits every piece again, so the work grows as fa x fb^3 for
-// each direction. A boolean with fa x fb x (fa^2 + fb^2) above this limit is refused, so that
-// every accepted one finishes within about a second in a release build: the slowest measured,
-// a very large plane by a 6-segment sphere, took 0.6 s, a cube by a 5-segment sphere 0.3 s,
-// where a cube by a 64-segment sphere runs for seconds (minutes under the sanitizers).
-constexpr double MAX_BOOLEAN_WORK = 1.0e6;
-
-double BooleanWork(const CObject3D& a, const CObject3D& b)
-{
-    // The solid of an operand is its first sub-object when it has one.
-    const double fa = a.faceCount, fb = b.faceCount;
-    const double sa = a.subObjectA ? a.subObjectA->faceCount : fa;
-    const double sb = b.subObjectA ? b.subObjectA->faceCount : fb;
-    return fa * sb * sb * sb + fb * sa * sa * sa;
-}
+// The work bound of the script's booleans, in the steps the solid modeller counts as it works
+// (faces visited by the merges of the operands and of the parts, triangles sorted by the tree
+// builder, examined at each splitting plane and at each tree node the clip passes, planes
+// compared): all the BOOLEEN statements of one run share it, and the one that takes the count
+// beyond it stops where it is and is refused, so that the booleans of every script finish
+// within about a quarter of a second in a release build and a few seconds under the
+// sanitizers.
+constexpr long long MAX_BOOLEAN_WORK = 250000000;
 
 void FreeObject(CObject3D* object)
 {
@@ -80,6 +71,7 @@ struct ScriptRun {
     float colours[4][3];
     float lastRadius;
     std::unique_ptr<CMeshBuilder> joiner; // made at the first ADD
+    long long booleanWork;                // work steps of the booleans so far
     bool failed;
 
     void Fail(const char* what, const char* word)
@@ -275,33 +267,41 @@ void ScriptRun::Boolean(int modeCode, const std::string& statement)
         return;
     CObject3D* a = objects[slot1];
     CObject3D* b = objects[slot2];
-    if (BooleanWork(*a, *b) > MAX_BOOLEAN_WORK) {
-        char what[160];
-        snprintf(what, sizeof what,
-                 "a boolean of %d by %d faces is beyond the work limit (f1 x f2 x (f1^2 + f2^2) at most %.0f) at",
-                 a->faceCount, b->faceCount, MAX_BOOLEAN_WORK);
-        Fail(what, statement.c_str());
-        return;
-    }
     const float ra = a->GetRadius();
     const float rb = b->GetRadius();
     const float treeSign = modeCode == SCRIPT_MODE_ADD ? -1.0f : 1.0f;
     const float clipSign = rb < ra ? -1.0f : 1.0f;
     CCSGContext context;
+    context.workLimit = MAX_BOOLEAN_WORK;
+    context.workDone = booleanWork;
     CObject3D* r1 = context.ClipObjectBySolid(a, b, 0, treeSign, clipSign);
-    CObject3D* r2 = context.ClipObjectBySolid(b, a, 0, treeSign, -clipSign);
-    CObject3D* const results[2] = {r1, r2};
-    const int slots[2] = {slot1, slot2};
-    for (int i = 0; i < 2; i++) {
-        CObject3D* merged = results[i] ? results[i]->CreateWeldedMergedCopy() : nullptr;
-        // A part whose merge fails is kept as it came.
+    CObject3D* r2 = context.WorkExceeded() ? nullptr : context.ClipObjectBySolid(b, a, 0, treeSign, -clipSign);
+    CObject3D* results[2] = {r1, r2};
+    for (CObject3D*& result : results) {
+        if (!result || context.WorkExceeded())
+            continue;
+        // The merged copy stands for the part; a part whose merge fails is kept as it came.
+        CObject3D* merged = result->CreateWeldedMergedCopy(&context.workDone, context.workLimit);
         if (merged) {
-            FreeObject(results[i]);
-        } else {
-            merged = results[i];
+            FreeObject(result);
+            result = merged;
         }
-        Replace(slots[i], merged);
     }
+    booleanWork = context.workDone;
+    if (context.WorkExceeded()) {
+        for (CObject3D*& result : results) {
+            FreeObject(result);
+            result = nullptr;
+        }
+        char what[160];
+        snprintf(what, sizeof what,
+                 "a boolean of %d by %d faces is beyond the work limit (%lld steps for all booleans) at",
+                 a->faceCount, b->faceCount, MAX_BOOLEAN_WORK);
+        Fail(what, statement.c_str());
+        return;
+    }
+    const int slots[2] = {slot1, slot2};
+    for (int i = 0; i < 2; i++) Replace(slots[i], results[i]);
 }
 
 void ScriptRun::ObjectOperation(const std::string& targetWord, int operation, const std::string& operationWord)

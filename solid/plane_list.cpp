@@ -18,10 +18,11 @@ bool IsWhollyInFront(const float values[3]) { return values[0] > 0.0f && values[
 
 // Pre-order, front subtree first. Each node's plane is normalised in place, so the tree and the
 // list agree on plane values. A plane and its opposite count as one entry, which keeps the
-// orientation met first.
+// orientation met first. The planes compared go to the work count; beyond the limit the
+// collection stops.
 void CCSGContext::CollectTreePlanes(SolidTreeNode* node)
 {
-    while (node && node->kind == SOLID_SPLIT) {
+    while (node && node->kind == SOLID_SPLIT && SpendWork((planes.count + 1) * PLANE_COMPARE_WORK)) {
         Vector4 plane{node->a, node->b, node->c, node->d};
         plane.NormalizePlane();
         node->a = plane.x;

@@ -233,12 +233,15 @@ int SplitListLevel(CCSGContext& c, const SplitMember& m, const Vector4& plane, C
 using SplitLevel = int (*)(CCSGContext&, const SplitMember&, const Vector4&, ClipTriangle*, int, float);
 
 // Runs the levels from the plane index to the end of the plane list; each level examines the
-// triangles the previous one left. -1 when a level ran out of room.
+// triangles the previous one left and (array members) the vertices, which go to the work
+// count. -1 when a level ran out of room or the work went beyond the limit.
 int SplitByPlanes(CCSGContext& c, SplitLevel level, const SplitMember& m, int planeIndex,
                   ClipTriangle* triangles, int count, float sign)
 {
     if (count <= 0) return count;
     for (int i = planeIndex < 0 ? 0 : planeIndex; i < c.planes.count; i++) {
+        if (!c.SpendWork(count * CCSGContext::SPLIT_TRIANGLE_WORK + c.vertexCount * CCSGContext::SPLIT_VERTEX_WORK))
+            return -1;
         const Vector4 plane = c.planes.GetAt(i)->value;
         count = level(c, m, plane, triangles, count, sign);
         if (count < 0) return -1;

@@ -111,8 +111,8 @@ void SplitSolidTriangle(const SolidTriangle& t, CSolidTriangleList* front, float
 }
 
 // One split node from the first polygon of the list, with the other polygons' pieces sorted
-// into the lists of its two sides.
-static SolidTreeNode* SplitNode(float toleranceSign, const CSolidPolygonList& polygons,
+// into the lists of its two sides; the triangles examined go to the context's work count.
+static SolidTreeNode* SplitNode(CCSGContext& context, float toleranceSign, const CSolidPolygonList& polygons,
                                 CSolidPolygonList& frontPolygons, CSolidPolygonList& backPolygons)
 {
     const SolidPolygon& first = polygons.first->value;
@@ -128,6 +128,7 @@ static SolidTreeNode* SplitNode(float toleranceSign, const CSolidPolygonList& po
     CSolidTriangleList backPieces;
     for (CSolidPolygonList::Node* pn = polygons.first->next; pn; pn = pn->next) {
         const SolidPolygon& poly = pn->value;
+        context.SpendWork(poly.triangles.count * CCSGContext::TREE_TRIANGLE_WORK);
         for (CSolidTriangleList::Node* tn = poly.triangles.first; tn; tn = tn->next)
             SplitSolidTriangle(tn->value, &frontPieces, toleranceSign, node->a, node->b, node->c, node->d,
                                &backPieces);
@@ -152,14 +153,15 @@ SolidTreeNode* CCSGContext::BuildTreeFromPolygons(float toleranceSign, CSolidPol
 {
     if (!polygons || !polygons->first) return nullptr;
     if (polygons->count == 1) {
-        SolidTreeNode* node = SplitNode(toleranceSign, *polygons, *polygons, *polygons);
+        SolidTreeNode* node = SplitNode(*this, toleranceSign, *polygons, *polygons, *polygons);
         node->front = NewLeaf(SOLID_OUTSIDE);
         node->back = NewLeaf(SOLID_INSIDE);
         return node;
     }
     // The back side of a solid's tree is a long chain (every face of a convex part lies behind
     // the others), so the walk goes down the back children in a loop and recurses only into
-    // the front ones.
+    // the front ones. Beyond the work limit the node's sides become leaves: the tree stays
+    // whole for freeing, and the caller, seeing the limit passed, does not use it.
     SolidTreeNode* root = nullptr;
     SolidTreeNode** link = &root;
     CSolidPolygonList current;
@@ -167,12 +169,17 @@ SolidTreeNode* CCSGContext::BuildTreeFromPolygons(float toleranceSign, CSolidPol
     while (true) {
         CSolidPolygonList frontPolygons;
         CSolidPolygonList backPolygons;
-        SolidTreeNode* node = SplitNode(toleranceSign, *here, frontPolygons, backPolygons);
+        SolidTreeNode* node = SplitNode(*this, toleranceSign, *here, frontPolygons, backPolygons);
         *link = node;
+        if (WorkExceeded()) {
+            frontPolygons.Clear();
+            backPolygons.Clear();
+        }
         node->front =
             frontPolygons.first ? BuildTreeFromPolygons(toleranceSign, &frontPolygons) : NewLeaf(SOLID_OUTSIDE);
         frontPolygons.Clear();
         current.Clear();
+        if (WorkExceeded()) backPolygons.Clear();
         if (!backPolygons.first) {
             node->back = NewLeaf(SOLID_INSIDE);
             break;

@@ -280,3 +280,37 @@ TEST(BooleanClip, OverflowingTheWorkingArraysFailsCleanly)
     FreeObject(box);
     FreeObject(sphere);
 }
+
+// With a work limit the clip stops in whichever step takes its count beyond it and gives
+// nothing, having done no more than the clip without a limit; at the count that clip needed,
+// it gives the same part.
+TEST(BooleanClip, WorkLimitStopsTheClip)
+{
+    CObject3D* box = Box(1, 1, 1, {0, 0, 0});
+    CObject3D* sphere = Sphere(0.8f, 8, {0, 0, 0});
+    CCSGContext unlimited;
+    CObject3D* whole = unlimited.ClipObjectBySolid(box, sphere, 0, 1.0f, -1.0f);
+    ASSERT_NE(whole, nullptr);
+    const long long needed = unlimited.workDone;
+    ASSERT_GT(needed, 0);
+    for (const long long limit : {1LL, needed / 8, needed / 2, needed - 1}) {
+        CCSGContext c;
+        c.workLimit = limit;
+        EXPECT_EQ(c.ClipObjectBySolid(box, sphere, 0, 1.0f, -1.0f), nullptr) << limit;
+        EXPECT_TRUE(c.WorkExceeded()) << limit;
+        EXPECT_LE(c.workDone, needed) << limit;
+        EXPECT_EQ(c.vertexArray, nullptr) << limit;
+        EXPECT_EQ(c.root, nullptr) << limit;
+    }
+    CCSGContext enough;
+    enough.workLimit = needed;
+    CObject3D* same = enough.ClipObjectBySolid(box, sphere, 0, 1.0f, -1.0f);
+    ASSERT_NE(same, nullptr);
+    EXPECT_FALSE(enough.WorkExceeded());
+    EXPECT_EQ(same->faceCount, whole->faceCount);
+    EXPECT_NEAR(SurfaceArea(*same), SurfaceArea(*whole), 1e-5);
+    FreeObject(same);
+    FreeObject(whole);
+    FreeObject(box);
+    FreeObject(sphere);
+}

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <memory>
@@ -285,6 +286,25 @@ TEST(ModellingScript, BooleansCombineTwoRegisters)
     }
 }
 
+// The booleans of one script share one work bound: a cube by a 16-segment sphere fits it, eight
+// of them in a row do not, and that script stops with the one line and appends nothing.
+TEST(ModellingScript, BooleansShareOneWorkBound)
+{
+    const std::string one = "OBJ1 CUBE 1 1 1\nOBJ2 SPHERE 0.8 16\nSUB BOOLEEN OBJ1 OBJ2\n";
+    std::string eight;
+    for (int i = 0; i < 8; i++) eight += one;
+    CMeshBuilder& b = Builder();
+    EXPECT_EQ(b.RunModellingScript((one + "CUR ADD OBJ1 OBJ2\nEND\n").c_str()), 1);
+    EXPECT_GT(b.faceCount, 0);
+    b.Reset();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(b.RunModellingScript((eight + "CUR ADD OBJ1 OBJ2\nEND\n").c_str()), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("beyond the work limit"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(b.faceCount, 0);
+}
+
 // Malformed scripts stop with a message and append nothing, whatever they built before.
 TEST(ModellingScript, MalformedScriptsFailAndAppendNothing)
 {
@@ -313,8 +333,10 @@ TEST(ModellingScript, MalformedScriptsFailAndAppendNothing)
         "CUR CUBE 1 1 1\nCUR ADD OBJ1 A0\nEND\n",
         "CUR CUBE 1 1 1\nCUR DIFFUSE W 0 1 RGB0 RGB1\nEND\n",
         "CUR CUBE 1 1 1\nCUR DIFFUSE X 0 1 RGB0 A0\nEND\n",
-        // A boolean whose splitting would run for seconds or more is refused before it starts.
+        // Booleans that would run for seconds or more are refused, whatever the operands: here
+        // the tree of a 64-segment sphere, by a cube and by the current object, an empty join.
         "OBJ1 CUBE 1 1 1\nOBJ2 SPHERE 0.8 64\nSUB BOOLEEN OBJ1 OBJ2\nCUR ADD OBJ1 OBJ2\nEND\n",
+        "CUR ADD OBJ0 O 1 1\nOBJ2 SPHERE 0.8 64\nSUB BOOLEEN OBJ1\xA1 OBJ2\nEND\n",
         tooLarge,
         longWord,
         nulInside,
