@@ -39,6 +39,7 @@ namespace {
 float UnitFactor() { return 1.0f; }
 PlayClock g_PlayClock = UnitFactor;
 PlayClockRestart g_PlayClockRestart = nullptr;
+bool s_FramesDrawn = true;
 
 constexpr int SUB_STEPS = 5;
 constexpr float MOUSE_SCALE = 1500.0f;
@@ -63,9 +64,10 @@ float ReadClock(bool* secondTick)
     return factor;
 }
 
+// Whether this frame is drawn: a device is there and frames are drawn.
 bool HaveDevice()
 {
-    return g_RenderContext.device != nullptr;
+    return s_FramesDrawn && g_RenderContext.device != nullptr;
 }
 
 // Bricks whose countdown ended leave the grid and free their instance; the others count on.
@@ -245,6 +247,16 @@ void SetPlayClock(PlayClock clock)
 void SetPlayClockRestart(PlayClockRestart restart)
 {
     g_PlayClockRestart = restart;
+}
+
+void SetPlayFramesDrawn(bool drawn)
+{
+    s_FramesDrawn = drawn;
+}
+
+bool PlayFramesDrawn()
+{
+    return s_FramesDrawn;
 }
 
 int UpdateGameFrame()

@@ -9,6 +9,13 @@ void SetPlayClock(PlayClock clock);
 using PlayClockRestart = void (*)();
 void SetPlayClockRestart(PlayClockRestart restart);
 
+// Whether frames of play are drawn (the default) or only played: an undrawn frame makes the
+// play-state changes its drawing would make, so a run that draws only now and then plays as a
+// drawn run does (a test playing minutes of a stage draws only the frames it looks at). Without
+// a device no frame is drawn either way.
+void SetPlayFramesDrawn(bool drawn);
+bool PlayFramesDrawn();
+
 // Advances play by one frame of the clock and draws the scene in the middle of it.
 // 0 the level goes on; 2 the last life was lost; -2 a stage number was typed (g_JumpStage);
 // otherwise the level ended: 1 next stage, -1 back, 5 skip ahead.

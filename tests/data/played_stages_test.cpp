@@ -2,6 +2,7 @@
 // what the play state shows and answers with the mouse.
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <gtest/gtest.h>
 
 #include "game/level/game_state.h"
@@ -137,6 +138,17 @@ struct MagnetPlayer {
     }
 };
 
+// A pass of the scripted player's play. Its checks read play's state, not the picture: the
+// frames are played undrawn but for one every five seconds, so the scene is still drawn now and
+// then through the whole play (the sanitizer build checks those draws too).
+void PlayPass(int pass)
+{
+    if (pass % (5 * PASSES_A_SECOND) == 0)
+        RealPass(FRAME_MS);
+    else
+        UndrawnPass(FRAME_MS);
+}
+
 bool StageRuns(int stage)
 {
     return g_ShownStage == stage && g_GameOverTimer == 0 && g_GameCompleteTimer == 0;
@@ -160,7 +172,7 @@ TEST_P(GuardianStage, ComesIntoViewIsHitAndBeaten)
     int seen = -1, hit = -1, beaten = -1, pass = 0;
     for (; pass < 5 * 60 * PASSES_A_SECOND && StageRuns(stage); pass++) {
         player.Act();
-        RealPass(FRAME_MS);
+        PlayPass(pass);
         const float r = g_Boss.bodyRadius * g_Boss.zoom, top = g_Scroll - 0.1f;
         if (seen < 0 && g_Boss.NRJ > 0 && g_Boss.y - r > top && g_Boss.y + r < top + g_ViewDepth) {
             seen = pass;
@@ -203,7 +215,7 @@ TEST_P(MagnetStage, ScoresAndFinishesWithTheMagnetAndTheLaser)
     bool laserFlying = false;
     for (; pass < 4 * 60 * PASSES_A_SECOND && StageRuns(stage); pass++) {
         player.Act();
-        RealPass(FRAME_MS);
+        PlayPass(pass);
         if (scored < 0 && g_Score > 0)
             scored = pass;
         lasers += g_LaserActive && !laserFlying;
@@ -223,25 +235,29 @@ INSTANTIATE_TEST_SUITE_P(DataPlay, MagnetStage, ::testing::Values(8, 16));
 
 // Every stage of the set draws a bounded number of faces a frame (the 3D display stacks a brick
 // as one box per hit point up to 5000), and a stage that opens with the reveal ends it after its
-// four phases of 7.0, about 14 s, even at five frames a second.
-TEST(DataPlay, EveryStageDrawsFewFacesAndItsRevealKeepsToTime)
+// four phases of 7.0, about 14 s, even at five frames a second. Every frame is drawn, for its
+// faces; a case per stage.
+class StageStart : public ::testing::TestWithParam<int> {};
+
+TEST_P(StageStart, DrawsFewFacesAndItsRevealKeepsToTime)
 {
     ASSERT_TRUE(StartRealGame(320, 240));
-    for (int stage = 1; stage <= 42; stage++) {
-        SCOPED_TRACE(testing::Message() << "stage " << stage);
-        StartStageFromCode(stage);
-        ASSERT_EQ(g_ShownStage, stage);
-        int most = 0, ms = 0;
-        const bool reveal = g_LevelIntroPhase < 4;
-        for (int after = 0; after < 10 && ms < 60000; ms += 200) {
-            RealPass(200);
-            most = std::max(most, g_RenderContext.frameCounters[1]);
-            after += g_LevelIntroPhase >= 4;
-        }
-        ms -= 2000;
-        if (reveal) {
-            EXPECT_LE(ms, 15000) << "the reveal took " << ms << " ms";
-        }
-        EXPECT_LE(most, 30000);
+    const int stage = GetParam();
+    StartStageFromCode(stage);
+    ASSERT_EQ(g_ShownStage, stage);
+    int most = 0, ms = 0;
+    const bool reveal = g_LevelIntroPhase < 4;
+    for (int after = 0; after < 10 && ms < 60000; ms += 200) {
+        RealPass(200);
+        most = std::max(most, g_RenderContext.frameCounters[1]);
+        after += g_LevelIntroPhase >= 4;
     }
+    ms -= 2000;
+    if (reveal) {
+        EXPECT_LE(ms, 15000) << "the reveal took " << ms << " ms";
+    }
+    EXPECT_LE(most, 30000);
 }
+
+INSTANTIATE_TEST_SUITE_P(DataPlay, StageStart, ::testing::Range(1, 43),
+    [](const ::testing::TestParamInfo<int>& info) { return "stage" + std::to_string(info.param); });

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "foundation/image.h"
+#include "game/frame/play_frame.h"
 #include "game/level/brick_types.h"
 #include "game/level/level_code.h"
 #include "game/level/level_sequence.h"
@@ -28,6 +29,7 @@
 #include "platform/window.h"
 #include "renderer/render_context.h"
 #include "screens2d/layer2d.h"
+#include "tools/headless/headless_game.h"
 
 namespace {
 
@@ -101,9 +103,13 @@ bool StartRealGame(int width, int height)
     if (OpenMainWindow(nullptr, SW_SHOWNORMAL) != 1)
         return false;
     UseGameClock(10000000);
-    if (GameStartup() != 1)
+    // Escape held as a player holds it: the start-up slides step a fixed amount a frame and sleep
+    // in each, seconds of every test's start whatever the clock.
+    HoldEscapeKey();
+    const int running = GameStartup();
+    ReleaseEscapeKey();
+    if (running != 1)
         return false;
-    ClearMessageQueue();
     UseGameClock(0);
     // The sound threads and the device end with the game, before the program's statics go.
     atexit(StopGame);
@@ -129,6 +135,13 @@ void RealPass(int ms)
 {
     s_Counter += (int64_t)ms * 1000;
     GameRunPass();
+}
+
+void UndrawnPass(int ms)
+{
+    SetPlayFramesDrawn(false);
+    RealPass(ms);
+    SetPlayFramesDrawn(true);
 }
 
 void MoveMouseBy(int dx, int dy)

@@ -1,6 +1,6 @@
 // The real program started headless on the generated data set, as a player starts it: the start
-// folder's data/ is the build's data, start-up runs whole (its timed intro on a fast clock), and
-// then every main-loop pass lasts the time the test gives it on a hand-driven clock. Inputs go in
+// folder's data/ is the build's data, start-up runs whole with Escape held through its intro and
+// slides (tools/headless), and then every main-loop pass lasts the time the test gives it on a hand-driven clock. Inputs go in
 // as the window delivers them: mouse moves from the centre and button presses.
 #pragma once
 
@@ -17,6 +17,9 @@ void StartStageFromCode(int stage);
 
 // One pass of the main loop lasting `ms` milliseconds of the game's clock.
 void RealPass(int ms = 17);
+// The same pass with its frame of play played but not drawn (what else the pass shows, an end
+// screen or a box, is drawn): play's state moves as in a drawn pass, in a fraction of the time.
+void UndrawnPass(int ms = 17);
 
 // The mouse moved from the screen's centre by (dx, dy) pixels (the window puts the cursor back).
 void MoveMouseBy(int dx, int dy);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/image.h"
+#include "game/frame/play_frame.h"
 #include "game/level/game_config.h"
 #include "game/level/game_random.h"
 #include "game/level/game_state.h"
@@ -65,6 +66,16 @@ void Passes(int count, int64_t counts = PASS_COUNTS)
         AdvanceManualClock(counts);
         GameRunPass();
     }
+}
+
+// Passes whose frames of play are played but not drawn, for the waits in play that no picture or
+// text is taken from: play's state moves as in drawn passes, so the pictures after them are the
+// same, and the waits take a fraction of the time.
+void UndrawnPasses(int count, int64_t counts = PASS_COUNTS)
+{
+    SetPlayFramesDrawn(false);
+    Passes(count, counts);
+    SetPlayFramesDrawn(true);
 }
 
 // A key pressed and let go at once, as a quick player types it.
@@ -393,11 +404,11 @@ struct Tour {
         ClickCentredItem(NewGameItemY(0));
         if (g_GameState != GAME_STATE_PLAYING)
             return false;
-        Passes(30);
+        UndrawnPasses(30);
         *startTexts = PassesUntilTitleShows("start");
         // Four phases on normal levels; longer passes get through them sooner.
         for (int i = 0; i < 1000 && g_GameState == GAME_STATE_PLAYING && g_LevelIntroPhase < 4; i++)
-            Passes(1, LONG_PASS_COUNTS);
+            UndrawnPasses(1, LONG_PASS_COUNTS);
         return g_GameState == GAME_STATE_PLAYING && g_ShownStage == stage && g_LevelIntroPhase >= 4;
     }
 
@@ -413,15 +424,15 @@ struct Tour {
             return;
         }
         Click();
-        Passes(PLAY_PASSES);
+        UndrawnPasses(PLAY_PASSES);
         if (stage == 1) {
             AddFallingCapsule(2, 0.3f, g_Paddle.y - 0.6f, 0.004f);
             AddFallingCapsule(~2, 0.7f, g_Paddle.y - 0.5f, 0.004f);
-            Passes(10);
+            UndrawnPasses(10);
         }
         if (g_Level.bossNumber != 0) {
             for (int waited = 0; waited < BOSS_WAIT_PASSES && !(BossInView() && TitleSettled()); waited++)
-                Passes(1, LONG_PASS_COUNTS);
+                UndrawnPasses(1, LONG_PASS_COUNTS);
             Expect(BossInView(), "the boss in view");
             Expect(TitleSettled(), "the stage title settled below the boss bar");
         }

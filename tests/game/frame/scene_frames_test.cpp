@@ -113,10 +113,21 @@ TEST_F(SceneFrames, DrawnAndUndrawnRunsLeaveTheSamePlayState)
     EXPECT_NE(drawn.front(), drawn.back());
 }
 
-// The frame update draws when a device is there and advances the same state without one.
-TEST_F(SceneFrames, UpdateGameFrameWithAndWithoutADeviceStaysEqual)
+// The frame update draws when a device is there and frames are drawn, and advances the same state
+// without a device, with frames left undrawn, or drawn only now and then; undrawn frames send the
+// device nothing.
+TEST_F(SceneFrames, UpdateGameFrameDrawnOrNotStaysEqual)
 {
-    const auto run = [](bool drawn) {
+    struct Way {
+        const char* name;
+        bool device;
+        int drawnEvery; // 0: no frame drawn
+    };
+    // Draw calls in the frames drawn and in those not drawn.
+    struct Calls {
+        long long drawn = 0, undrawn = 0;
+    };
+    const auto run = [](const Way& way, Calls* calls) {
         SetupScriptedScene();
         // The scripted scene is mid-level: no first-frame setup; factor 1 whatever clock an
         // earlier test left.
@@ -124,21 +135,33 @@ TEST_F(SceneFrames, UpdateGameFrameWithAndWithoutADeviceStaysEqual)
         SetPlayClock(nullptr);
         DisplayMode(true);
         IDirect3DDevice9* const device = g_RenderContext.device;
-        if (!drawn) g_RenderContext.device = nullptr;
+        if (!way.device) g_RenderContext.device = nullptr;
         std::vector<uint64_t> digests;
+        *calls = Calls{};
         for (int f = 0; f < SCRIPTED_FRAMES; ++f) {
             g_Input.leftButton = (f / 40) % 2;
+            const bool drawn = way.drawnEvery != 0 && f % way.drawnEvery == 0;
+            SetPlayFramesDrawn(drawn);
+            ResetDrawCounters();
             UpdateGameFrame();
+            (drawn ? calls->drawn : calls->undrawn) += ReadDrawCounters().drawCalls;
             digests.push_back(ScenePlayStateDigest());
         }
+        SetPlayFramesDrawn(true);
         g_RenderContext.device = device;
         g_Input.leftButton = 0;
         return digests;
     };
-    const std::vector<uint64_t> drawn = run(true);
-    const std::vector<uint64_t> undrawn = run(false);
-    ASSERT_EQ(drawn.size(), undrawn.size());
-    for (size_t f = 0; f < drawn.size(); ++f) ASSERT_EQ(drawn[f], undrawn[f]) << "frame " << f;
+    Calls calls;
+    const std::vector<uint64_t> drawn = run({ "drawn", true, 1 }, &calls);
+    EXPECT_GT(calls.drawn, 0) << "drawn frames draw";
+    for (const Way& way : { Way{ "without a device", false, 1 }, Way{ "undrawn", true, 0 },
+             Way{ "drawn every seventh frame", true, 7 } }) {
+        const std::vector<uint64_t> digests = run(way, &calls);
+        ASSERT_EQ(drawn.size(), digests.size());
+        for (size_t f = 0; f < drawn.size(); ++f) ASSERT_EQ(drawn[f], digests[f]) << way.name << ", frame " << f;
+        EXPECT_EQ(calls.undrawn, 0) << way.name << ": draws in frames not drawn";
+    }
 }
 
 TEST_F(SceneFrames, MergedDrawsGiveThePixelsOfDrawsOneByOne)
