@@ -251,13 +251,14 @@ TEST(Menus, WordsOfAMenuLineAreASpaceApart)
 }
 
 // No two texts of play's screen cover each other: neither in a frame of a level's first second
-// (its title showing) nor in the pictured frame. The faint trail of a title is left out.
+// (its title showing), nor in the frame of play that is pictured, nor in the picture drawn paused.
+// The faint trail of a title is left out.
 TEST(Hud, NoTwoTextsOfPlayOverlap)
 {
     for (const PlayShot& play : PLAY_SHOTS) {
         const char* name = play.name;
         const Shot shot = Read(name);
-        for (const char* set : { "start", "shot" }) {
+        for (const char* set : { "start", "shown", "shot" }) {
             std::vector<TourText> texts;
             for (const TourText& text : shot.facts.texts) {
                 if (text.set == set && text.alpha >= 0.95f && text.text.find_first_not_of(' ') != std::string::npos)

@@ -413,7 +413,7 @@ struct Tour {
     }
 
     // Play after the reveal with the ball launched by a click, pictured in a frame that shows the
-    // stage title; on the normal stage two capsules fall in view (and the quit box and game over
+    // stage title (the texts of that frame of play are kept, then it is drawn again paused); on the normal stage two capsules fall in view (and the quit box and game over
     // follow), on the boss stage the boss has come into view and the title has settled below its
     // bar.
     void Play(int stage, const char* name, const char* title)
@@ -436,7 +436,8 @@ struct Tour {
             Expect(BossInView(), "the boss in view");
             Expect(TitleSettled(), "the stage title settled below the boss bar");
         }
-        PassesUntilTitleShows("shown", true);
+        const std::vector<std::string> shown = PassesUntilTitleShows("shown", true);
+        facts.insert(facts.end(), shown.begin(), shown.end());
         Expect(TitleHeard() && PaddleDrawnInFull(), "a frame of play that shows the stage title and the paddle");
         ShootFrozen(name, title, facts, [] {
             std::vector<std::string> facts;

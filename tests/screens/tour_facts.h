@@ -1,7 +1,8 @@
 // What the tour knows of a picture besides its pixels, one fact a line, written beside it as
 // <name>.txt and read back by the checks. Every place is in pixels of the picture.
 //   text SET FONT ALPHA R G B X Y WIDTH HEIGHT "TEXT"  a text an image font drew: the set it was
-//       drawn in ("shot" for the pictured frame, "start" for a frame of the level's first second),
+//       drawn in ("shot" for the pictured frame, "start" for a frame of the level's first second,
+//       "shown" for the frame of play the paused picture draws again),
 //       the font (0 main, 1 file, 2 game, 3 big, 4 menu, 5 menu hover), its alpha and colour, its
 //       top-left corner, advance width and height
 //   box KIND X0 Y0 X1 Y1 [NAME]    a place projected from the scene or a layout (paddle parts
