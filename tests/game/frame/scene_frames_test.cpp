@@ -156,7 +156,7 @@ TEST_F(SceneFrames, UpdateGameFrameDrawnOrNotStaysEqual)
     const std::vector<uint64_t> drawn = run({ "drawn", true, 1 }, &calls);
     EXPECT_GT(calls.drawn, 0) << "drawn frames draw";
     for (const Way& way : { Way{ "without a device", false, 1 }, Way{ "undrawn", true, 0 },
-             Way{ "drawn every seventh frame", true, 7 } }) {
+             Way{ "drawn every twentieth frame", true, 20 } }) {
         const std::vector<uint64_t> digests = run(way, &calls);
         ASSERT_EQ(drawn.size(), digests.size());
         for (size_t f = 0; f < drawn.size(); ++f) ASSERT_EQ(drawn[f], digests[f]) << way.name << ", frame " << f;
