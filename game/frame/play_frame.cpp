@@ -122,8 +122,8 @@ void AdvanceFrameClocks(float factor)
     g_DyingBrickFadeLength = fade < 5 ? 5 : fade > 32 ? 32 : fade;
 }
 
-// The camera, the backdrop with its shadows and the 3D scene; without a device the play state
-// the drawing would change changes all the same.
+// The camera, the backdrop with its shadows and the 3D scene; without a device, or with frames
+// left undrawn, the play state the drawing would change changes all the same.
 void ShowScene(bool playFrame, float factor)
 {
     const PlayCameraView view = UpdatePlayCamera(playFrame, factor, g_RenderContext.width, g_RenderContext.height);

@@ -139,9 +139,10 @@ void RealPass(int ms)
 
 void UndrawnPass(int ms)
 {
+    const bool drawn = PlayFramesDrawn();
     SetPlayFramesDrawn(false);
     RealPass(ms);
-    SetPlayFramesDrawn(true);
+    SetPlayFramesDrawn(drawn);
 }
 
 void MoveMouseBy(int dx, int dy)

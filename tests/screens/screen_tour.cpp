@@ -73,9 +73,10 @@ void Passes(int count, int64_t counts = PASS_COUNTS)
 // same, and the waits take a fraction of the time.
 void UndrawnPasses(int count, int64_t counts = PASS_COUNTS)
 {
+    const bool drawn = PlayFramesDrawn();
     SetPlayFramesDrawn(false);
     Passes(count, counts);
-    SetPlayFramesDrawn(true);
+    SetPlayFramesDrawn(drawn);
 }
 
 // A key pressed and let go at once, as a quick player types it.
