@@ -127,12 +127,14 @@ bool LoadPicture(const char* path, Picture& picture)
     return LoadTga(path, picture);
 }
 
-// Share of pixels (outside the excluded rectangle) whose channels differ by more than the
-// tolerance.
-int Compare(int argc, char** argv)
+// Share of pixels (outside the excluded rectangle X0 Y0 X1 Y1, when given) whose channels
+// differ by more than the tolerance, for "same" (at most MAX_SHARE) and "differs" (more than
+// MIN_SHARE): the second tells when a screen has changed from one dumped before.
+int Compare(int argc, char** argv, bool wantSame)
 {
     if (argc < 5)
-        return Fail("usage: same A B TOLERANCE MAX_SHARE [X0 Y0 X1 Y1]");
+        return Fail(std::string("usage: ") + argv[1] + " A B TOLERANCE " + (wantSame ? "MAX" : "MIN") +
+            "_SHARE [X0 Y0 X1 Y1]");
     Picture a, b;
     if (!LoadPicture(argv[2], a))
         return Fail(std::string("cannot read ") + argv[2]);
@@ -141,7 +143,7 @@ int Compare(int argc, char** argv)
     if (a.width != b.width || a.height != b.height)
         return Fail("sizes differ");
     const int tolerance = atoi(argv[4]);
-    const double maxShare = argc > 5 ? atof(argv[5]) : 0.01;
+    const double limit = argc > 5 ? atof(argv[5]) : 0.01;
     int x0 = -1, y0 = -1, x1 = -1, y1 = -1;
     if (argc > 9) {
         x0 = atoi(argv[6]);
@@ -165,8 +167,63 @@ int Compare(int argc, char** argv)
         }
     }
     const double share = counted ? double(differing) / counted : 0.0;
-    printf("same: %.4f of the pixels differ (at most %.4f)\n", share, maxShare);
-    return share <= maxShare ? 0 : Fail("the pictures differ");
+    if (wantSame) {
+        printf("same: %.4f of the pixels differ (at most %.4f)\n", share, limit);
+        return share <= limit ? 0 : Fail("the pictures differ");
+    }
+    printf("differs: %.4f of the pixels differ (more than %.4f)\n", share, limit);
+    return share > limit ? 0 : Fail("the pictures are alike");
+}
+
+// The window shows the picture as a full-screen slide shows it, at some brightness of at least
+// MIN_LEVEL: the picture is sampled onto the window's size as the slide does it (nearest pixel,
+// column x from x (w - 1) / W), the brightness fitted by least squares, and nine pixels in ten
+// must lie within the tolerance of the picture at that brightness.
+int CheckFaded(int argc, char** argv)
+{
+    if (argc < 5)
+        return Fail("usage: faded DUMP PICTURE MIN_LEVEL [TOLERANCE]");
+    Picture shown;
+    if (!LoadPicture(argv[2], shown))
+        return Fail(std::string("cannot read ") + argv[2]);
+    Image image {};
+    LoadPngFile(argv[3], &image, 0);
+    if (!image.pixels || image.width < 2 || image.height < 2 || shown.width == 0 || shown.height == 0) {
+        free(image.pixels);
+        return Fail(std::string("cannot read ") + argv[3]);
+    }
+    const int channels = image.singleChannel ? 1 : 4;
+    std::vector<uint8_t> sampled(shown.rgb.size());
+    for (int y = 0; y < shown.height; y++) {
+        const size_t sourceY = size_t(int64_t(y) * (image.height - 1) / shown.height);
+        for (int x = 0; x < shown.width; x++) {
+            const size_t sourceX = size_t(int64_t(x) * (image.width - 1) / shown.width);
+            const uint8_t* from = &image.pixels[(sourceY * image.width + sourceX) * channels];
+            for (int c = 0; c < 3; c++)
+                sampled[(size_t(y) * shown.width + x) * 3 + c] = from[channels == 1 ? 0 : c];
+        }
+    }
+    free(image.pixels);
+    double product = 0, square = 0;
+    for (size_t i = 0; i < sampled.size(); i++) {
+        product += double(shown.rgb[i]) * sampled[i];
+        square += double(sampled[i]) * sampled[i];
+    }
+    const double level = square > 0 ? product / square : 0.0;
+    const int tolerance = argc > 5 ? atoi(argv[5]) : 16;
+    size_t close = 0;
+    const size_t pixels = sampled.size() / 3;
+    for (size_t p = 0; p < pixels; p++) {
+        bool near = true;
+        for (int c = 0; c < 3; c++)
+            near = near && std::fabs(shown.rgb[p * 3 + c] - level * sampled[p * 3 + c]) <= tolerance;
+        close += near ? 1 : 0;
+    }
+    const double share = pixels ? double(close) / pixels : 0.0;
+    printf("faded: the picture at level %.3f, %.4f of the pixels within %d of it\n", level, share, tolerance);
+    if (level < atof(argv[4]))
+        return Fail("the picture is not shown, or too dark");
+    return share >= 0.9 ? 0 : Fail("the window does not show the picture");
 }
 
 int CheckTga(int argc, char** argv)
@@ -449,12 +506,16 @@ int CheckAudio(int argc, char** argv)
 int main(int argc, char** argv)
 {
     if (argc < 3)
-        return Fail("usage: e2e_check tga|same|colour|text|varied|hue|pointer|config|config2|contains|scores|audio FILE ...");
+        return Fail("usage: e2e_check tga|same|differs|faded|colour|text|varied|hue|pointer|config|config2|contains|scores|audio FILE ...");
     const std::string command = argv[1];
     if (command == "tga")
         return CheckTga(argc, argv);
     if (command == "same")
-        return Compare(argc, argv);
+        return Compare(argc, argv, true);
+    if (command == "differs")
+        return Compare(argc, argv, false);
+    if (command == "faded")
+        return CheckFaded(argc, argv);
     if (command == "colour")
         return CheckColour(argc, argv);
     if (command == "text")

@@ -5,6 +5,9 @@
 W=1024
 H=768
 TITLE="3D Ruvex"
+# The longest any screen may take to come, in seconds: a busy 2-core machine drawing through
+# Mesa's software GL takes many times longer than a quiet one.
+SCREEN_SECONDS=${SCREEN_SECONDS:-120}
 
 # Starts Xvfb on a free display and makes the session's folders: out (kept: captures, stderr,
 # sound, X dumps), tmp (the user tree under XDG_DATA_HOME, the runtime folder).
@@ -24,15 +27,12 @@ begin_session() {
   start_folder=$build
   game_pid=""
   xvfb_pid=""
+  run=""
   failures=0
   trap end_session_on_exit EXIT
   Xvfb -displayfd 3 -screen 0 ${W}x${H}x24 -nolisten tcp 3>"$tmp/display" 2>"$out/xvfb.log" &
   xvfb_pid=$!
-  for _ in $(seq 100); do
-    [ -s "$tmp/display" ] && break
-    sleep 0.1
-  done
-  [ -s "$tmp/display" ] || fail_now "Xvfb did not start (see $out/xvfb.log)"
+  wait_for "Xvfb's display (see $out/xvfb.log)" 60 test -s "$tmp/display"
   export DISPLAY=:$(cat "$tmp/display")
   "$points_tool" $W $H "$build" >"$out/points" 2>>"$out/checks.log" || fail_now "no click points"
   language=0
@@ -41,6 +41,22 @@ begin_session() {
 fail_now() {
   echo "e2e: $*" >&2
   exit 1
+}
+
+# Runs COMMAND every 0.2 s until it holds, for at most LIMIT seconds; the run stops with a
+# message naming WHAT (the screen or state awaited) when it never holds or the game ends first.
+wait_for() {
+  local what=$1 limit=$2 deadline
+  shift 2
+  deadline=$(($(date +%s) + limit))
+  until "$@"; do
+    if [ -n "$game_pid" ] && ! kill -0 "$game_pid" 2>/dev/null; then
+      fail_now "${run:+run $run: }the game ended while waiting for $what"
+    fi
+    [ "$(date +%s)" -lt "$deadline" ] ||
+      fail_now "${run:+run $run: }$what did not come within $limit s (the last X dump is $out/last.xwd)"
+    sleep 0.2
+  done
 }
 
 # Runs a check; a failure is reported and counted, the run goes on.
@@ -73,14 +89,13 @@ start_game() {
     LIBGL_ALWAYS_SOFTWARE=1 ./ruvex) >/dev/null 2>"$out/stderr$run" &
   game_pid=$!
   window=""
-  for _ in $(seq 300); do
-    window=$(xdotool search --name "$TITLE" 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && break
-    kill -0 "$game_pid" 2>/dev/null || fail_now "run $run: the game ended before its window showed"
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail_now "run $run: no window"
+  wait_for "the game's window" "$SCREEN_SECONDS" find_window
   xdotool windowfocus --sync "$window" 2>/dev/null || true
+}
+
+find_window() {
+  window=$(xdotool search --name "$TITLE" 2>/dev/null | head -n 1 || true)
+  [ -n "$window" ]
 }
 
 # The point NAME of the layout (from e2e_points); a point that moves with the language's texts
@@ -99,23 +114,62 @@ move_pointer() {
   xdotool mousemove --sync "$1" "$2"
 }
 
-click_at() {
+# Moves the pointer to X Y and waits until the game draws it there (WHAT names the screen): every
+# input sent before has then been taken. The game reads the pointer's newest place when it takes
+# a move, so a move sent before an earlier click was taken would carry that click along.
+pointer_to() {
   move_pointer "$1" "$2"
-  xdotool click 1
-  sleep 0.3
+  wait_for "${3:-the pointer} at $1,$2" "$SCREEN_SECONDS" pointer_shown "$1" "$2"
 }
 
-click() {
+point_of() {
   local p
   p=$(point "$1")
   [ -n "$p" ] || fail_now "no point named $1"
-  # shellcheck disable=SC2086
-  click_at $p
+  echo "$p"
+}
+
+# A click at the point NAME once the game has drawn the pointer there.
+click() {
+  # shellcheck disable=SC2046
+  pointer_to $(point_of "$1") "the pointer on $1"
+  xdotool click 1
+}
+
+# A click at the point NAME, then a wait until the window has changed from what it showed
+# before the click by more than MIN_SHARE of its pixels (0.0005 by default, a word redrawn):
+# SCREEN names what the click leads to.
+click_to() {
+  # shellcheck disable=SC2046
+  pointer_to $(point_of "$1") "the pointer on $1"
+  dump_window before_click || fail_now "run $run: no X dump of the window"
+  xdotool click 1
+  wait_for "$2 (after a click on $1)" "$SCREEN_SECONDS" window_differs "$out/before_click.xwd" "${3:-0.0005}"
+}
+
+window_differs() {
+  dump_window probe && "$check" differs "$out/probe.xwd" "$1" 24 "$2" >/dev/null 2>&1
+}
+
+# True when the window stands still: the pointer moves from X Y and back and the game draws it
+# at each place (so frames were drawn between the two dumps), and at most MAX_SHARE of the
+# pixels changed.
+window_still() {
+  dump_window still || return 1
+  pointer_to $(($1 + 40)) "$2" "the pointer moved away"
+  pointer_to "$1" "$2" "the pointer moved back"
+  dump_window probe && "$check" same "$out/still.xwd" "$out/probe.xwd" 24 "$3" >/dev/null 2>&1
+}
+
+# Waits until WHAT, with the pointer at X Y, stands still (at most MAX_SHARE of its pixels
+# change between two dumps with frames drawn between them).
+wait_for_still() {
+  pointer_to "$2" "$3" "the pointer on $1"
+  wait_for "$1 standing still" "$SCREEN_SECONDS" window_still "$2" "$3" "$4"
 }
 
 key() {
   xdotool key --delay 80 "$@"
-  sleep 0.2
 }
 
 capture_count() {
@@ -129,12 +183,9 @@ capture() {
   before=$(capture_count)
   next=$(printf '%s/screenshot%04d.tga' "$captures" "$before")
   key F9
-  for _ in $(seq 200); do
-    [ -s "$next" ] && break
-    sleep 0.05
-  done
-  [ -s "$next" ] || fail_now "run $run: F9 left no $next"
-  sleep 0.2
+  # The game writes captures whole under a temporary name and renames them: a file there is
+  # complete, and every input sent before F9 was taken before it was drawn.
+  wait_for "the capture $1 ($next)" "$SCREEN_SECONDS" test -s "$next"
   cp "$next" "$out/$1.tga"
   dump_window "$1"
 }
@@ -155,64 +206,50 @@ pointer_shown() {
   dump_window probe && "$check" pointer "$out/probe.xwd" "$build/data/gfx/divers/mouse.png" "$1" "$2" >/dev/null 2>&1
 }
 
-# The logo intro plays out on its own; the start-up slide that follows is skipped with Escape, as
-# a player would, once the window has stayed without the pointer for the intro's length. The
-# main menu is there when the pointer shows at its place.
+# The main menu, waited for from the start: the logo intro plays out on its own (with
+# skip-intro, Escape is sent as the window shows and the intro takes it as it starts); the
+# start-up slide that follows is skipped with Escape, as a player would, once the window shows
+# it. The main menu is there when the pointer shows at its place (only the main loop draws it),
+# and ready once it stands still.
 wait_for_main_menu() {
-  local started escapes=0 escape_at
-  started=$(date +%s)
-  # Escape at these seconds after the window showed: the first run lets the intro play out
-  # and skips the slide; later runs skip the intro and then the slide.
-  local -a plan
-  if [ "${1:-}" = skip-intro ]; then plan=(1 3); else plan=("${INTRO_SECONDS:-8}"); fi
+  [ "${1:-}" = skip-intro ] && key Escape
+  slide_escaped=0
   # shellcheck disable=SC2046
   move_pointer $(point corner)
-  while [ $(($(date +%s) - started)) -lt 120 ]; do
-    kill -0 "$game_pid" 2>/dev/null || fail_now "run $run: the game ended before its main menu"
-    # shellcheck disable=SC2046
-    if pointer_shown $(point corner); then
-      # The menu's first frames fade in; a second later it stands still.
-      sleep 1
-      return 0
-    fi
-    escape_at=${plan[$escapes]:-}
-    if [ -n "$escape_at" ] && [ $(($(date +%s) - started)) -ge "$escape_at" ]; then
-      key Escape
-      escapes=$((escapes + 1))
-    fi
-    sleep 0.5
-  done
-  fail_now "run $run: no main menu within 120 s"
+  wait_for "the main menu" "$SCREEN_SECONDS" main_menu_or_slide_skipped
+  # shellcheck disable=SC2046
+  wait_for_still "the main menu" $(point corner) 0.001
 }
 
-# Waits (at most 30 s) until the window, with the pointer in its corner, shows a picture like
-# REFERENCE (a dump of the same screen taken so): the fades of the pages run by frames, which are slow on a software renderer.
+# True when the window shows the pointer at its corner point; Escape is sent the first time the
+# window shows the start-up slide (the first picture of data/scripts/presentation.txt).
+main_menu_or_slide_skipped() {
+  # shellcheck disable=SC2046
+  pointer_shown $(point corner) && return 0
+  if [ "$slide_escaped" = 0 ] && "$check" faded "$out/probe.xwd" "$build/data/gfx/presentation/slide1.png" 0.1 >/dev/null 2>&1; then
+    key Escape
+    slide_escaped=1
+  fi
+  return 1
+}
+
+# Waits until the window, with the pointer in its corner, shows a picture like REFERENCE (a
+# dump of the same screen taken so); WHAT names the screen.
 wait_for_screen_like() {
-  local i
-  for i in $(seq 60); do
-    kill -0 "$game_pid" 2>/dev/null || fail_now "run $run: the game ended while a screen was awaited"
-    # shellcheck disable=SC2046
-    move_pointer $(point corner)
-    sleep 0.2
-    dump_window probe && "$check" same "$out/probe.xwd" "$1" 24 0.005 >/dev/null 2>&1 && return 0
-    # A page that missed its click (given before it had faded in) is clicked again, in the
-    # corner where no menu item lies.
-    [ $((i % 10)) = 0 ] && xdotool click 1
-    sleep 0.5
-  done
-  fail_now "run $run: the window never came to look like $1"
+  # shellcheck disable=SC2046
+  move_pointer $(point corner)
+  wait_for "${2:-the screen of $1}" "$SCREEN_SECONDS" window_like "$1"
 }
 
-# The closing page waits for Enter or a click once it has faded in: the answer is given every
-# second or so until the program has ended (at most 30 s).
+window_like() {
+  dump_window probe && "$check" same "$out/probe.xwd" "$1" 24 0.005 >/dev/null 2>&1
+}
+
+# The closing page (shown once the window changed after the quit box's yes) waits for Enter
+# or a click: it is dumped, answered, and the program must then end.
 leave_closing_page() {
-  local i
-  for i in $(seq 30); do
-    kill -0 "$game_pid" 2>/dev/null || break
-    [ "$i" = 2 ] && dump_window "closing_page$run"
-    if [ "$1" = click ]; then xdotool click 1; else xdotool key Return; fi
-    sleep 1
-  done
+  dump_window "closing_page$run" || true
+  if [ "$1" = click ]; then xdotool click 1; else xdotool key Return; fi
   wait_for_game_end
 }
 
@@ -232,35 +269,64 @@ write_zero_scores() {
 # every move, so each move is a steer of the paddle.
 steer() {
   xdotool mousemove_relative --sync -- "$1" "$2" 2>/dev/null || xdotool mousemove_relative -- "$1" "$2"
-  sleep 0.05
 }
 
-# Stage 1 after a new game: the reveal, a click that launches the ball, some steering, a
-# capture, the pause (P) and its end.
+# A steer the game has taken: the X server reports the pointer moved (one client, so after the
+# move), and then back at the centre, where the game puts it when it takes the move.
+steer_taken() {
+  local X Y SCREEN WINDOW
+  eval "$(xdotool mousemove_relative -- "$1" "$2" getmouselocation --shell)"
+  wait_for "the game to take a move of the pointer by $1,$2 (the pointer back at the centre)" \
+    "$SCREEN_SECONDS" pointer_at_centre
+}
+
+pointer_at_centre() {
+  local X Y SCREEN WINDOW
+  eval "$(xdotool getmouselocation --shell)"
+  [ "$X" = $((W / 2)) ] && [ "$Y" = $((H / 2)) ]
+}
+
+# The stage's bricks in the themes' colours. Themes 1 and 4 share their hues with the blue and
+# purple backdrops, so the bricks are told by the hues of themes 2 and 3, which no backdrop or
+# menu shows.
+shows_bricks() {
+  "$check" hue "$1" 0.001 "$build/data/gfx/briques/relief2_0.png" "$build/data/gfx/briques/relief3_0.png"
+}
+
+window_shows_bricks() {
+  dump_window probe && shows_bricks "$out/probe.xwd" >/dev/null 2>&1
+}
+
+# Stage 1 after a new game: once its bricks show (the stage fades in and they rise into place),
+# a click that launches the ball, some steering, a capture, the pause (P) and its end.
 play_stage_one() {
-  sleep "${REVEAL_SECONDS:-6}"
+  wait_for "stage 1's bricks" "$SCREEN_SECONDS" window_shows_bricks
   xdotool click 1
   local i
   for i in 1 2 3 4 5 6; do
-    steer 40 0
-    sleep 0.2
-    steer -40 0
-    sleep 0.2
+    steer_taken 40 0
+    steer_taken -40 0
   done
   capture play_stage1
   check_capture play_stage1
-  # Themes 1 and 4 share their hues with the blue and purple backdrops, so the bricks are told
-  # by the hues of themes 2 and 3, which no backdrop or menu shows.
-  expect "stage 1 shows bricks in the theme's colours" "$check" hue "$out/play_stage1.tga" 0.001 \
-    "$build/data/gfx/briques/relief2_0.png" "$build/data/gfx/briques/relief3_0.png"
+  expect "stage 1 shows bricks in the theme's colours" shows_bricks "$out/play_stage1.tga"
   key p
-  sleep 1
   capture paused
-  sleep 1
+  # Paused, the game neither moves the paddle nor puts the pointer back: the window is watched
+  # for a second instead, every X dump like the paused capture.
+  expect "the window holds the paused frame for a second" window_holds "$out/paused.tga" 1
   capture paused_later
   expect "the pause holds the play frame" "$check" same "$out/paused.tga" "$out/paused_later.tga" 24 0.02
   key p
-  sleep 0.5
+}
+
+# True when every X dump of the window for SECONDS is like the picture REFERENCE.
+window_holds() {
+  local start
+  start=$(date +%s.%N)
+  while awk -v s="$start" -v d="$2" -v now="$(date +%s.%N)" 'BEGIN { exit !(now < s + d) }'; do
+    dump_window probe && "$check" same "$out/probe.xwd" "$1" 24 0.02 || return 1
+  done
 }
 
 # Keeps the paddle against the left wall until the game-over insertion has written the
@@ -272,6 +338,7 @@ lose_every_life() {
     kill -0 "$game_pid" 2>/dev/null || fail_now "run $run: the game ended during play"
     steer -300 0
     if "$check" scores "$saves/highscores.dat" PLAYER1 >/dev/null 2>&1; then
+      echo "the last life was lost after $(($(date +%s) - started)) s" >>"$out/checks.log"
       return 0
     fi
     sleep 0.5
@@ -287,7 +354,7 @@ end_game_by_signal() {
 }
 
 wait_for_game_end() {
-  local limit=${1:-20}
+  local limit=${1:-$SCREEN_SECONDS}
   for _ in $(seq $((limit * 10))); do
     kill -0 "$game_pid" 2>/dev/null || break
     sleep 0.1

@@ -39,57 +39,68 @@ expect "the pointer picture sits at the pointer" \
 expect "the window shows what was drawn" "$check" same "$out/menu_first.xwd" "$out/menu_first.tga" 8 0.005
 expect "the menu is not silent" "$check" audio "$out/audio1.raw"
 
-click main_menu_3
-click options_language
+# Each click waits for the screen it leads to: the window changes by more than a share of its
+# pixels (a word for a setting, a new screen for the rest).
+click_to main_menu_3 "the options screen" 0.01
+click_to options_language "the options in English"
 language=1
-click options_collision
-click options_submission
-click options_submission
+click_to options_collision "the collision setting changed"
+click_to options_submission "the submission mode changed"
+click_to options_submission "the submission mode changed again"
 capture options
 expect "the options screen is drawn" "$check" varied "$out/options.tga" 64
-click options_back
+click_to options_back "the main menu" 0.01
 # The main menu in English, to know it again after the presentation page.
 # shellcheck disable=SC2046
-move_pointer $(point corner)
-sleep 0.5
+pointer_to $(point corner) "the pointer on the main menu"
 dump_window menu_english
 
-click main_menu_2
+click_to main_menu_2 "the help screen" 0.01
+# The wheel scrolls the page down and up again; the scroll slows down over many frames, and the
+# page (which moves a little by itself) is captured once it has settled.
 # shellcheck disable=SC2046
-move_pointer $(point centre)
+pointer_to $(point centre) "the pointer on the help screen"
 xdotool click --repeat 8 --delay 60 5 click --repeat 3 --delay 60 4
-sleep 0.5
+# shellcheck disable=SC2046
+wait_for_still "the scrolled help screen" $(point centre) 0.01
 capture help
 expect "the help screen is drawn" "$check" varied "$out/help.tga" 64
-click help_back
+click_to help_back "the main menu" 0.01
 
-click main_menu_1
-click scores_next
-click scores_next
-click scores_previous
+click_to main_menu_1 "the high-score screen" 0.01
+click_to scores_next "the next high-score table"
+click_to scores_next "the table after it"
+click_to scores_previous "the table before it"
 capture scores_run1
 expect "the high-score screen is drawn" "$check" varied "$out/scores_run1.tga" 32
-click scores_back
+click_to scores_back "the main menu" 0.01
 
-click main_menu_5
-sleep 1
-click credits_back
+click_to main_menu_5 "the credits" 0.01
+click_to credits_back "the main menu" 0.01
 
-click main_menu_6
-# The page fades in (about 4 s at the display's pace) and waits; a click fades it out.
-sleep 5
-capture presentation
+# The page fades in (about 4 s at the display's pace) and waits; a click fades it out. It is
+# captured once every text stands out as the checks below want it.
+click_to main_menu_6 "the presentation page" 0.01
 page_texts=$(awk '$1 == "presentation_text" { print $2, $3, $4, $5 }' "$out/points")
 expect "the layout gives the presentation page a title and a line" test "$(grep -c . <<<"$page_texts")" -ge 2
+page_texts_shown() {
+  local x0 y0 x1 y1
+  dump_window probe || return 1
+  while read -r x0 y0 x1 y1; do
+    "$check" text "$out/probe.xwd" "$x0" "$y0" "$x1" "$y1" 0.08 >/dev/null 2>&1 || return 1
+  done < <(grep . <<<"$page_texts")
+}
+wait_for "the presentation page's texts at their contrast" "$SCREEN_SECONDS" page_texts_shown
+capture presentation
 while read -r x0 y0 x1 y1; do
   expect "the presentation page shows its text at $x0,$y0-$x1,$y1" \
     "$check" text "$out/presentation.tga" "$x0" "$y0" "$x1" "$y1" 0.08
 done < <(grep . <<<"$page_texts")
 click centre
-wait_for_screen_like "$out/menu_english.xwd"
+wait_for_screen_like "$out/menu_english.xwd" "the main menu after the presentation page"
 
-click main_menu_8
-click quit_yes
+click_to main_menu_8 "the quit box" 0.01
+click_to quit_yes "the closing page" 0.3
 leave_closing_page Return
 expect_clean_exit 1
 expect "config.txt holds the nine keys with the options chosen" "$check" config "$saves/config.txt" \
@@ -100,28 +111,34 @@ expect "config2.txt holds the submission mode never" "$check" config2 "$saves/co
 write_zero_scores "$saves/highscores.dat"
 start_game 2
 wait_for_main_menu skip-intro
-click main_menu_0
-click new_game_name
+click_to main_menu_0 "the new-game screen" 0.01
+click_to new_game_name "the new-game keyboard" 0.05
 key p l a y e r 1 Return
-click new_game_start
+click_to new_game_start "stage 1" 0.5
 play_stage_one
-# The hidden key sequence: Z, O, V and a stage number of three digits.
+# The hidden key sequence: Z, O, V and a stage number of three digits. Stage 2 is drawn when the
+# window is unlike the paused stage 1 (another field and camera) and holds a drawn scene's
+# colours (it fades in from black).
 key z o v 0 0 2
-sleep 2
+stage_two_drawn() {
+  dump_window probe && "$check" differs "$out/probe.xwd" "$out/paused.tga" 24 0.5 >/dev/null 2>&1 &&
+    "$check" varied "$out/probe.xwd" 256 >/dev/null 2>&1
+}
+wait_for "stage 2 drawn" "$SCREEN_SECONDS" stage_two_drawn
 capture play_stage2
 expect "stage 2 is drawn" "$check" varied "$out/play_stage2.tga" 256
-lose_every_life 180
+lose_every_life 300
 expect "the game-over insertion wrote PLAYER1 above the zeros" \
   "$check" scores "$saves/highscores.dat" PLAYER1 zeros-below
-sleep 1
-click centre
-sleep 1.5
-click main_menu_1
+# A click leaves the game-over screen (the corner holds no menu item, should it have ended).
+click corner
+wait_for_screen_like "$out/menu_english.xwd" "the main menu after the game-over screen"
+click_to main_menu_1 "the high-score screen" 0.01
 capture scores_run2
 expect "the high-score screen shows after the game" "$check" varied "$out/scores_run2.tga" 32
-click scores_back
-click main_menu_8
-click quit_yes
+click_to scores_back "the main menu" 0.01
+click_to main_menu_8 "the quit box" 0.01
+click_to quit_yes "the closing page" 0.3
 leave_closing_page click
 expect_clean_exit 2
 expect "config2.txt holds PLAYER1 and the mode never" "$check" config2 "$saves/config2.txt" PLAYER1 2
@@ -136,12 +153,15 @@ expect "a failed audio start keeps the sound card setting" "$check" config "$sav
 
 # ---- Run 4: SIGTERM during play (SDL hands it in as the quit event of a closed window).
 touch "$tmp/run4_start"
-sleep 1
+# Files saved from now on are newer than run4_start, also where file times are coarse.
+clock_moved_on() {
+  touch "$tmp/clock_probe" && test "$tmp/clock_probe" -nt "$tmp/run4_start"
+}
+wait_for "the file clock to pass run4_start" 10 clock_moved_on
 start_game 4
 wait_for_main_menu skip-intro
-click main_menu_0
-click new_game_start
-sleep 3
+click_to main_menu_0 "the new-game screen" 0.01
+click_to new_game_start "stage 1" 0.5
 end_game_by_signal TERM
 expect_clean_exit 4
 for file in config.txt config2.txt highscores.dat; do

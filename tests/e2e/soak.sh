@@ -52,10 +52,11 @@ random_play() {
   done
 }
 
+# Asked again and again by back_to_main_menu: a window not yet showing the pointer moved to the
+# corner is seen the next time.
 main_menu_shown() {
   # shellcheck disable=SC2046
   move_pointer $(point corner)
-  sleep 0.2
   dump_window probe && "$check" same "$out/probe.xwd" "$out/menu_reference.xwd" 24 0.005 >/dev/null 2>&1
 }
 
@@ -73,9 +74,8 @@ back_to_main_menu() {
 }
 
 start_new_game() {
-  click main_menu_0
-  click new_game_start
-  sleep 3
+  click_to main_menu_0 "the new-game screen" 0.01
+  click_to new_game_start "play" 0.5
 }
 
 # Every stage in turn through the hidden sequence until the first stage without a level file

@@ -17,14 +17,23 @@ fail() {
   kill -KILL "$pid" 2>/dev/null
   exit 1
 }
-for _ in $(seq 100); do
-  grep -q "using" "$tmp/stderr" && break
-  kill -0 "$pid" 2>/dev/null || break
+deadline=$(($(date +%s) + 120))
+until grep -q "using" "$tmp/stderr" || ! kill -0 "$pid" 2>/dev/null || [ "$(date +%s)" -ge "$deadline" ]; do
   sleep 0.1
 done
 grep -qxF "3D Ruvex: no data set in $tmp/elsewhere; using $build/data" "$tmp/stderr" ||
   fail "no line naming the data set used"
-sleep 2
+# The game runs on for two seconds of its own processor time (however busy the machine is)
+# without ending by itself.
+cpu_seconds() {
+  awk '{ print int(($14 + $15) / ticks) }' ticks="$(getconf CLK_TCK)" "/proc/$pid/stat" 2>/dev/null
+}
+deadline=$(($(date +%s) + 120))
+until [ "$(cpu_seconds || echo 0)" -ge 2 ]; do
+  kill -0 "$pid" 2>/dev/null || fail "the game ended by itself"
+  [ "$(date +%s)" -lt "$deadline" ] || fail "the game did not run for two seconds of processor time within 120 s"
+  sleep 0.2
+done
 kill -0 "$pid" 2>/dev/null || fail "the game ended by itself"
 kill -TERM "$pid"
 wait "$pid"
