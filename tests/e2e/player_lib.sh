@@ -122,17 +122,18 @@ pointer_to() {
   wait_for "${3:-the pointer} at $1,$2" "$SCREEN_SECONDS" pointer_shown "$1" "$2"
 }
 
-point_of() {
+# The pointer moved onto the point NAME and drawn there by the game.
+pointer_on() {
   local p
   p=$(point "$1")
   [ -n "$p" ] || fail_now "no point named $1"
-  echo "$p"
+  # shellcheck disable=SC2086
+  pointer_to $p "the pointer on $1"
 }
 
 # A click at the point NAME once the game has drawn the pointer there.
 click() {
-  # shellcheck disable=SC2046
-  pointer_to $(point_of "$1") "the pointer on $1"
+  pointer_on "$1"
   xdotool click 1
 }
 
@@ -140,8 +141,7 @@ click() {
 # before the click by more than MIN_SHARE of its pixels (0.0005 by default, a word redrawn):
 # SCREEN names what the click leads to.
 click_to() {
-  # shellcheck disable=SC2046
-  pointer_to $(point_of "$1") "the pointer on $1"
+  pointer_on "$1"
   dump_window before_click || fail_now "run $run: no X dump of the window"
   xdotool click 1
   wait_for "$2 (after a click on $1)" "$SCREEN_SECONDS" window_differs "$out/before_click.xwd" "${3:-0.0005}"
@@ -271,16 +271,17 @@ steer() {
   xdotool mousemove_relative --sync -- "$1" "$2" 2>/dev/null || xdotool mousemove_relative -- "$1" "$2"
 }
 
-# A steer the game has taken: the X server reports the pointer moved (one client, so after the
-# move), and then back at the centre, where the game puts it when it takes the move.
+# A steer the game has taken: once the X server has made the move (its pointer query, sent by
+# the same client, answers after it), the pointer is awaited back at the centre, where the game
+# puts it when it takes the move.
 steer_taken() {
-  local X Y SCREEN WINDOW
-  eval "$(xdotool mousemove_relative -- "$1" "$2" getmouselocation --shell)"
+  xdotool mousemove_relative -- "$1" "$2" getmouselocation >/dev/null
   wait_for "the game to take a move of the pointer by $1,$2 (the pointer back at the centre)" \
     "$SCREEN_SECONDS" pointer_at_centre
 }
 
 pointer_at_centre() {
+  # shellcheck disable=SC2034
   local X Y SCREEN WINDOW
   eval "$(xdotool getmouselocation --shell)"
   [ "$X" = $((W / 2)) ] && [ "$Y" = $((H / 2)) ]
@@ -302,8 +303,7 @@ window_shows_bricks() {
 play_stage_one() {
   wait_for "stage 1's bricks" "$SCREEN_SECONDS" window_shows_bricks
   xdotool click 1
-  local i
-  for i in 1 2 3 4 5 6; do
+  for _ in 1 2 3 4 5 6; do
     steer_taken 40 0
     steer_taken -40 0
   done

@@ -51,15 +51,13 @@ capture options
 expect "the options screen is drawn" "$check" varied "$out/options.tga" 64
 click_to options_back "the main menu" 0.01
 # The main menu in English, to know it again after the presentation page.
-# shellcheck disable=SC2046
-pointer_to $(point corner) "the pointer on the main menu"
+pointer_on corner
 dump_window menu_english
 
 click_to main_menu_2 "the help screen" 0.01
 # The wheel scrolls the page down and up again; the scroll slows down over many frames, and the
 # page (which moves a little by itself) is captured once it has settled.
-# shellcheck disable=SC2046
-pointer_to $(point centre) "the pointer on the help screen"
+pointer_on centre
 xdotool click --repeat 8 --delay 60 5 click --repeat 3 --delay 60 4
 # shellcheck disable=SC2046
 wait_for_still "the scrolled help screen" $(point centre) 0.01
