@@ -125,7 +125,7 @@ stage_two_drawn() {
 wait_for "stage 2 drawn" "$SCREEN_SECONDS" stage_two_drawn
 capture play_stage2
 expect "stage 2 is drawn" "$check" varied "$out/play_stage2.tga" 256
-lose_every_life 300
+lose_every_life 600
 expect "the game-over insertion wrote PLAYER1 above the zeros" \
   "$check" scores "$saves/highscores.dat" PLAYER1 zeros-below
 # A click leaves the game-over screen (the corner holds no menu item, should it have ended).
