@@ -115,12 +115,13 @@ key p l a y e r 1 Return
 click_to new_game_start "stage 1" 0.5
 play_stage_one
 # The hidden key sequence: Z, O, V and a stage number of three digits. Stage 2 is drawn when the
-# window is unlike the paused stage 1 (another field and camera) and holds a drawn scene's
-# colours (it fades in from black).
+# window is unlike the paused stage 1 (another field and camera) and its fade from black has
+# come far enough to show the scene's colours: while it is still dark, the blinking stage title
+# alone gives a few hundred colours or, blinked off, fewer than 256.
 key z o v 0 0 2
 stage_two_drawn() {
   dump_window probe && "$check" differs "$out/probe.xwd" "$out/paused.tga" 24 0.5 >/dev/null 2>&1 &&
-    "$check" varied "$out/probe.xwd" 256 >/dev/null 2>&1
+    "$check" varied "$out/probe.xwd" 2048 >/dev/null 2>&1
 }
 wait_for "stage 2 drawn" "$SCREEN_SECONDS" stage_two_drawn
 capture play_stage2
