@@ -290,16 +290,21 @@ pointer_at_centre() {
 # The stage's bricks in the themes' colours. Themes 1 and 4 share their hues with the blue and
 # purple backdrops, so the bricks are told by the hues of themes 2 and 3, which no backdrop or
 # menu shows.
+# True when the theme's brick colours cover at least SHARE (0.001 unless given) of the picture.
 shows_bricks() {
-  "$check" hue "$1" 0.001 "$build/data/gfx/briques/relief2_0.png" "$build/data/gfx/briques/relief3_0.png"
+  "$check" hue "$1" "${2:-0.001}" "$build/data/gfx/briques/relief2_0.png" "$build/data/gfx/briques/relief3_0.png"
 }
 
+# The stage's reveal shows its bricks band by band from the bottom row up; a window where they
+# cover twice the share the capture is checked for has them well past the first band, which
+# alone covers about that share.
 window_shows_bricks() {
-  dump_window probe && shows_bricks "$out/probe.xwd" >/dev/null 2>&1
+  dump_window probe && shows_bricks "$out/probe.xwd" 0.002 >/dev/null 2>&1
 }
 
-# Stage 1 after a new game: once its bricks show (the stage fades in and they rise into place),
-# a click that launches the ball, some steering, a capture, the pause (P) and its end.
+# Stage 1 after a new game: once its bricks show (the stage fades in and its reveal brings them
+# band by band), a click that launches the ball, some steering, a capture, the pause (P) and
+# its end.
 play_stage_one() {
   wait_for "stage 1's bricks" "$SCREEN_SECONDS" window_shows_bricks
   xdotool click 1
