@@ -106,20 +106,27 @@ walk_all_stages() {
 }
 
 # A game played at random for a while and then lost with the paddle against a wall, until the
-# pointer shows again (the game-over screen has ended).
+# pointer shows again (the game-over screen has ended). Play slows with the frame rate on a busy
+# machine: a game still running after its time is left through the in-game quit box, which
+# Escape opens and whose yes leads to the main menu.
 play_one_game() {
   start_new_game
   random_play $((10 + RANDOM % 10))
-  local until=$(($(date +%s) + 150))
+  local until=$(($(date +%s) + 150)) lost=0
   # shellcheck disable=SC2046
   while [ "$(date +%s)" -lt "$until" ]; do
     steer -300 0
     # shellcheck disable=SC2046
     move_pointer $(point corner)
     # shellcheck disable=SC2046
-    pointer_shown $(point corner) && break
+    pointer_shown $(point corner) && lost=1 && break
     sleep 0.5
   done
+  if [ "$lost" = 0 ]; then
+    echo "a game outlasted its time and was left through the in-game quit box" >>"$out/checks.log"
+    key Escape
+    click_to quit_yes "the main menu after the in-game quit box" 0.01
+  fi
   back_to_main_menu
 }
 
