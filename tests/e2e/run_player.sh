@@ -114,15 +114,20 @@ click_to new_game_name "the new-game keyboard" 0.05
 key p l a y e r 1 Return
 click_to new_game_start "stage 1" 0.5
 play_stage_one
-# The hidden key sequence: Z, O, V and a stage number of three digits. Stage 2 is drawn when the
-# window is unlike the paused stage 1 (another field and camera) and its fade from black has
-# come far enough to show the scene's colours: while it is still dark, the blinking stage title
-# alone gives a few hundred colours or, blinked off, fewer than 256.
+# The hidden key sequence: Z, O, V and a stage number of three digits. Stage 1 fades out to black
+# and stage 2 fades in from it: stage 2 is drawn once the window, after it went dark, is unlike
+# the paused stage 1 (another field and camera) and shows the scene's colours again. While it is
+# dark, the blinking stage title alone gives at most a few hundred colours; the first frames of
+# stage 1's fade-out are as colourful as stage 2 and, darkened, as unlike the paused picture.
 key z o v 0 0 2
+window_dark() {
+  dump_window probe && ! "$check" varied "$out/probe.xwd" 2048 >/dev/null 2>&1
+}
 stage_two_drawn() {
   dump_window probe && "$check" differs "$out/probe.xwd" "$out/paused.tga" 24 0.5 >/dev/null 2>&1 &&
     "$check" varied "$out/probe.xwd" 2048 >/dev/null 2>&1
 }
+wait_for "the fade from stage 1 to stage 2" "$SCREEN_SECONDS" window_dark
 wait_for "stage 2 drawn" "$SCREEN_SECONDS" stage_two_drawn
 capture play_stage2
 expect "stage 2 is drawn" "$check" varied "$out/play_stage2.tga" 256
