@@ -110,6 +110,16 @@ void SyncFolderOf(const std::string& path)
         close(descriptor);
 }
 
+// Said once a run: on a folder without Unix modes every save would say it again.
+void ReportModeNotKept(const std::string& target, mode_t mode)
+{
+    static std::atomic<bool> s_Said { false };
+    const int error = errno;
+    if (!s_Said.exchange(true))
+        fprintf(stderr, "%s: saved with the permissions it was created with, not %03o exactly: %s\n", target.c_str(),
+            (unsigned)mode, strerror(error));
+}
+
 } // namespace
 
 FILE* SavedFileBegin(SavedFile* save, const char* path)
@@ -117,6 +127,7 @@ FILE* SavedFileBegin(SavedFile* save, const char* path)
     save->path = path;
     save->file = nullptr;
     save->tempPath.clear();
+    save->readOnly = false;
     if (!FinalTarget(save->path, &save->target))
         return nullptr;
     // The replaced file keeps its permissions: the temporary is created with them (never more
@@ -125,6 +136,13 @@ FILE* SavedFileBegin(SavedFile* save, const char* path)
     struct stat target;
     const bool replaces = stat(save->target.c_str(), &target) == 0 && S_ISREG(target.st_mode);
     const mode_t mode = replaces ? (target.st_mode & 0777) : 0666;
+    // A file its owner may not write was made read-only on purpose: it stays as it is, whoever
+    // runs the program (root could replace it).
+    if (replaces && (target.st_mode & S_IWUSR) == 0) {
+        save->readOnly = true;
+        errno = EACCES;
+        return nullptr;
+    }
     // O_EXCL: whatever is already at the temporary's name, a link included, is never opened.
     int descriptor = -1;
     for (int attempt = 0; attempt < TEMPORARY_NAME_TRIES && descriptor < 0; attempt++) {
@@ -135,7 +153,11 @@ FILE* SavedFileBegin(SavedFile* save, const char* path)
     }
     if (descriptor < 0)
         return nullptr;
-    if ((replaces && fchmod(descriptor, mode) != 0) || !(save->file = fdopen(descriptor, "wb"))) {
+    // A folder without Unix modes (a FAT or network mount) refuses fchmod: the temporary keeps
+    // the mode it was created with, which the umask can only have narrowed, and the save goes on.
+    if (replaces && fchmod(descriptor, mode) != 0)
+        ReportModeNotKept(save->target, mode);
+    if (!(save->file = fdopen(descriptor, "wb"))) {
         const int error = errno;
         close(descriptor);
         unlink(save->tempPath.c_str());
@@ -185,7 +207,7 @@ void SavedFileAbort(SavedFile* save)
 
 void ReportFailedSave(const SavedFile& save)
 {
-    const char* reason = strerror(errno);
+    const char* reason = save.readOnly ? "it is read-only" : strerror(errno);
     if (!save.target.empty() && save.target != save.path)
         fprintf(stderr, "%s: not saved (it links to %s): %s\n", save.path.c_str(), save.target.c_str(), reason);
     else
@@ -207,9 +229,18 @@ int SaveWholeFile(const char* path, const void* bytes, size_t size)
     return 0;
 }
 
+bool SavedFileMissing(const char* path)
+{
+    struct stat status;
+    return stat(path, &status) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
 void SetSavedFileSync(int on) { s_Sync = on != 0; }
 
-int RemoveStaleSaveTemporaries(const std::string& folder, std::initializer_list<const char*> targetPatterns)
+namespace {
+
+// Removes from folder the stale temporaries whose target's name the test accepts.
+template <typename TargetTest> int RemoveStaleTemporariesIn(const std::string& folder, TargetTest accepts)
 {
     DIR* dir = opendir(folder.c_str());
     if (!dir)
@@ -220,14 +251,11 @@ int RemoveStaleSaveTemporaries(const std::string& folder, std::initializer_list<
     while (const dirent* entry = readdir(dir)) {
         std::string target;
         long pid = 0;
-        if (!ParseTemporaryName(entry->d_name, &target, &pid))
+        if (!ParseTemporaryName(entry->d_name, &target, &pid) || !accepts(target))
             continue;
-        bool matches = false;
-        for (const char* pattern : targetPatterns)
-            matches = matches || fnmatch(pattern, target.c_str(), FNM_CASEFOLD) == 0;
         const std::string path = prefix + entry->d_name;
         struct stat status;
-        if (!matches || lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
             now - status.st_mtime < SAVE_TEMPORARY_STALE_SECONDS || ProcessRuns(pid))
             continue;
         if (unlink(path.c_str()) == 0)
@@ -235,4 +263,28 @@ int RemoveStaleSaveTemporaries(const std::string& folder, std::initializer_list<
     }
     closedir(dir);
     return removed;
+}
+
+} // namespace
+
+int RemoveStaleSaveTemporaries(const std::string& folder, std::initializer_list<const char*> targetPatterns)
+{
+    return RemoveStaleTemporariesIn(folder, [&](const std::string& target) {
+        for (const char* pattern : targetPatterns) {
+            if (fnmatch(pattern, target.c_str(), FNM_CASEFOLD) == 0)
+                return true;
+        }
+        return false;
+    });
+}
+
+int RemoveStaleSaveTemporariesOf(const std::string& path)
+{
+    std::string target;
+    if (!FinalTarget(path, &target))
+        return 0;
+    const size_t slash = target.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    return RemoveStaleTemporariesIn(folder, [&](const std::string& candidate) { return candidate == name; });
 }

@@ -16,6 +16,7 @@ struct SavedFile {
     std::string path; // as the caller gave it
     std::string target; // the file replaced: path, or the end of its chain of links
     std::string tempPath;
+    bool readOnly = false; // the begin refused a target without its owner's write permission
 };
 
 // A save holds its temporary file for milliseconds: one this old whose process looks ended is a
@@ -26,7 +27,9 @@ constexpr long SAVE_TEMPORARY_STALE_SECONDS = 3600;
 // Opens the temporary file "<target>.<process id>-<count>.tmp" for writing (binary), created
 // new, where target is path with its links followed (a link whose end is missing gives that end,
 // created by the commit when its folder exists). Null when it cannot be, with errno telling why
-// (ELOOP for a chain of links that does not end).
+// (ELOOP for a chain of links that does not end; EACCES and readOnly for a target without its
+// owner's write permission, which is never replaced). Permissions that cannot be set exactly
+// (a folder without Unix modes) leave the temporary with those it was created with, said once.
 FILE* SavedFileBegin(SavedFile* save, const char* path);
 // Flushes, syncs and closes the temporary file, renames it over the target and syncs the
 // folder (a folder that cannot be synced is reported in one line; the save stands). Returns 1
@@ -36,11 +39,15 @@ int SavedFileCommit(SavedFile* save);
 // Drops the temporary file and leaves the target as it was.
 void SavedFileAbort(SavedFile* save);
 // The one line on stderr that says a save failed: the file as the caller named it (and the file
-// its links end at, when that is another), and errno's reason. Call it right after the failure.
+// its links end at, when that is another), and errno's reason ("it is read-only" for a target
+// the begin refused so). Call it right after the failure.
 void ReportFailedSave(const SavedFile& save);
 // Saves the size bytes as the whole file through the calls above; 1 on success, else 0 with
 // the file as it was and the failure reported.
 int SaveWholeFile(const char* path, const void* bytes, size_t size);
+// True when there is nothing to read at path: no entry (or a link whose end is missing), which a
+// save creates. A file that is there but cannot be read, or a folder there, is not missing.
+bool SavedFileMissing(const char* path);
 // 0: commits skip the two syncs, for a tool whose files are remade whole when lost (the data
 // set generator); 1 (the default): they sync.
 void SetSavedFileSync(int on);
@@ -51,3 +58,7 @@ void SetSavedFileSync(int on);
 // more ago. Temporaries of running processes, younger ones and every other name stay. Returns
 // how many were removed.
 int RemoveStaleSaveTemporaries(const std::string& folder, std::initializer_list<const char*> targetPatterns);
+// The same for the one file a save of path replaces (path, or the end of its chain of links),
+// in the folder that holds it: a save through a link leaves its temporary beside the link's end,
+// outside the folders the program saves into.
+int RemoveStaleSaveTemporariesOf(const std::string& path);

@@ -1,6 +1,7 @@
 #include "game/level/level_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -156,23 +157,8 @@ int SaveLevelFile(const char* path, LevelData* level)
     // so a failed or interrupted save leaves the former file whole.
     char resolved[4096];
     if (ResolveDataPath(path, resolved, sizeof resolved) < 0) {
-        fprintf(stderr, "level: cannot write %s\n", path);
+        fprintf(stderr, "%s: not saved: %s\n", path, strerror(ENAMETOOLONG));
         return 0;
     }
-    SavedFile save;
-    FILE* file = SavedFileBegin(&save, resolved);
-    if (file == nullptr) {
-        fprintf(stderr, "level: cannot create %s\n", path);
-        return 0;
-    }
-    if (fwrite(level, 1, sizeof(LevelData), file) != sizeof(LevelData)) {
-        SavedFileAbort(&save);
-        fprintf(stderr, "level: cannot write %s\n", path);
-        return 0;
-    }
-    if (SavedFileCommit(&save) != 1) {
-        fprintf(stderr, "level: cannot write %s\n", path);
-        return 0;
-    }
-    return 1;
+    return SaveWholeFile(resolved, level, sizeof(LevelData));
 }

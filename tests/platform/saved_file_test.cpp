@@ -1,5 +1,6 @@
 #include "platform/saved_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -126,7 +127,7 @@ TEST(SavedFile, AReplacedFileKeepsItsPermissionsAndANewOneGetsTheUmasks)
 {
     mkdir("modes", 0755);
     const mode_t oldMask = umask(022);
-    for (const mode_t mode : { 0600, 0640, 0666, 0444 }) {
+    for (const mode_t mode : { 0600, 0640, 0666, 0604 }) {
         const std::string path = "modes/kept" + std::to_string(mode);
         WriteTextTo(path, "old");
         ASSERT_EQ(chmod(path.c_str(), mode), 0);
@@ -287,24 +288,55 @@ TEST(SavedFile, ALinkIsKeptAndTheFileItEndsAtIsSaved)
     }
 }
 
-// A replaced file whose permissions cannot be given to the temporary is not saved: the
-// temporary is dropped, the file stays as it was and errno tells why.
-TEST(SavedFile, ATemporaryWhosePermissionsCannotBeSetIsDropped)
+// A replaced file whose permissions cannot be set on the temporary (a folder without Unix modes
+// refuses fchmod) is still saved, never more open than it was: with its mode past the umask. It
+// is said once at most.
+TEST(SavedFile, PermissionsThatCannotBeSetStillSave)
 {
     mkdir("fchmod", 0755);
-    const std::string path = "fchmod/config.txt";
-    WriteTextTo(path, "old");
+    const mode_t oldMask = umask(027);
+    testing::internal::CaptureStderr();
     s_FailFchmod = true;
-    SavedFile save;
-    FILE* file = SavedFileBegin(&save, path.c_str());
-    const int error = errno;
+    for (const mode_t mode : { 0640, 0666, 0600 }) {
+        const std::string path = "fchmod/config" + std::to_string(mode) + ".txt";
+        WriteTextTo(path, "old");
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        EXPECT_EQ(SaveWholeFile(path.c_str(), "new", 3), 1) << std::oct << mode;
+        EXPECT_EQ(TextOf(path), "new") << std::oct << mode;
+        EXPECT_EQ(ModeOf(path), mode & ~027u) << std::oct << mode;
+    }
     s_FailFchmod = false;
-    EXPECT_EQ(file, nullptr);
-    EXPECT_EQ(error, EPERM);
-    EXPECT_EQ(TextOf(path), "old");
+    umask(oldMask);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_EQ(TemporariesIn("fchmod"), 0);
-    if (file)
-        SavedFileAbort(&save);
+}
+
+// A file its owner may not write (made read-only on purpose) is never replaced, even by root,
+// whether named or reached through a link: one line says so, and the file, its mode and the link
+// stay as they were.
+TEST(SavedFile, AFileItsOwnerMayNotWriteIsKept)
+{
+    mkdir("readonly", 0755);
+    for (const mode_t mode : { 0444, 0400, 0466, 0000 }) {
+        const std::string path = "readonly/file" + std::to_string(mode);
+        WriteTextTo(path, "RUNNER  \n0\n");
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(SaveWholeFile(path.c_str(), "new", 3), 0) << std::oct << mode;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), path + ": not saved: it is read-only\n");
+        EXPECT_EQ(TextOf(path), "RUNNER  \n0\n") << std::oct << mode;
+        EXPECT_EQ(ModeOf(path), mode);
+    }
+    ASSERT_EQ(symlink("file292", "readonly/link"), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SaveWholeFile("readonly/link", "new", 3), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+        "readonly/link: not saved (it links to readonly/file292): it is read-only\n");
+    struct stat status;
+    ASSERT_EQ(lstat("readonly/link", &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    EXPECT_EQ(TemporariesIn("readonly"), 0);
 }
 
 // Every failed save gives one line naming the file and why; the file stays as it was.

@@ -12,6 +12,7 @@
 #include "game/level/game_config.h"
 #include "game/level/menu_texts.h"
 #include "game/shell/files/name_characters.h"
+#include "game/shell/files/player_files.h"
 #include "game/shell/files/user_folders.h"
 #include "platform/saved_file.h"
 #include "platform/utf8_bom.h"
@@ -250,16 +251,19 @@ int FormatConfigText(char* out, int size)
 void LoadCONFIG()
 {
     s_LanguageLine = 0;
-    FILE* file = fopen(g_ConfigPath, "rb");
+    bool missing = false;
+    FILE* file = OpenPlayerFile(g_ConfigPath, &missing);
     if (!file) {
-        fprintf(stderr, "korvane/LoadCONFIG()fopen(%s) failed!\n", g_ConfigPath);
+        if (missing)
+            fprintf(stderr, "korvane/LoadCONFIG()fopen(%s) failed!\n", g_ConfigPath);
         return;
     }
     ConfigReader reader(&g_Config, g_ConfigPath);
     char piece[4096];
     for (size_t n; (n = fread(piece, 1, sizeof piece, file)) > 0;)
         reader.Feed(piece, n);
-    fclose(file);
+    if (!ClosePlayerFile(file, g_ConfigPath))
+        return;
     reader.Finish();
     s_LanguageLine = reader.LineOf(LANGUAGE_SETTING);
 }
@@ -277,7 +281,7 @@ void SaveCONFIG()
 {
     char text[CONFIG_SETTING_COUNT * 32];
     FormatConfigText(text, sizeof(text));
-    SaveWholeFile(g_ConfigPath, text, strlen(text));
+    SavePlayerFile(g_ConfigPath, text, strlen(text));
 }
 
 void SetDefaultPlayerName()
@@ -347,7 +351,7 @@ bool ReadPlayerFile(FILE* file, std::string* name, size_t* nameLength, std::stri
 void LoadShortConfig()
 {
     const std::string path = ShortConfigPath();
-    FILE* file = fopen(path.c_str(), "rb");
+    FILE* file = OpenPlayerFile(path.c_str());
     if (!file) {
         SetDefaultPlayerName();
         return;
@@ -355,7 +359,10 @@ void LoadShortConfig()
     std::string name, mode;
     size_t nameLength = 0;
     const bool read = ReadPlayerFile(file, &name, &nameLength, &mode);
-    fclose(file);
+    if (!ClosePlayerFile(file, path.c_str())) {
+        SetDefaultPlayerName();
+        return;
+    }
     if (!read) {
         fprintf(stderr, "%s: no player name; using the default\n", path.c_str());
         SetDefaultPlayerName();
@@ -391,5 +398,5 @@ void LoadShortConfig()
 void SaveShortConfig()
 {
     const std::string text = std::string(g_PlayerName) + "\n" + std::to_string(g_ScoreSubmitMode) + "\n";
-    SaveWholeFile(ShortConfigPath().c_str(), text.data(), text.size());
+    SavePlayerFile(ShortConfigPath().c_str(), text.data(), text.size());
 }

@@ -7,6 +7,7 @@
 #include "game/level/game_state.h"
 #include "game/shell/files/config_files.h"
 #include "game/shell/files/name_characters.h"
+#include "game/shell/files/player_files.h"
 #include "game/shell/files/user_folders.h"
 #include "platform/saved_file.h"
 
@@ -54,7 +55,7 @@ int InsertHighScore()
 
 void SaveHighScores()
 {
-    SaveWholeFile(g_HighScoresPath, g_HighScores, sizeof(g_HighScores));
+    SavePlayerFile(g_HighScoresPath, g_HighScores, sizeof(g_HighScores));
 }
 
 namespace {
@@ -109,12 +110,18 @@ int ApplyHighScoreBytes(const uint8_t* bytes, size_t size, std::string* report)
 
 void LoadHighScores()
 {
-    FILE* file = fopen(g_HighScoresPath, "rb");
+    FILE* file = OpenPlayerFile(g_HighScoresPath);
     if (!file)
         return;
     uint8_t bytes[sizeof(g_HighScores)];
     const size_t n = fread(bytes, 1, sizeof(bytes), file);
-    fclose(file);
+    // The tables are the whole file: bytes past them are left out now and gone at the next save.
+    const bool longer = n == sizeof(bytes) && fgetc(file) != EOF;
+    if (!ClosePlayerFile(file, g_HighScoresPath))
+        return;
+    if (longer)
+        fprintf(stderr, "%s: longer than its %zu bytes; the bytes after them are left out, and go at the next save\n",
+            g_HighScoresPath, sizeof(bytes));
     const size_t entry = sizeof(HighScoreEntry);
     if (n % entry != 0)
         fprintf(stderr,

@@ -35,10 +35,12 @@ void SetDefaultHighScore(HighScoreEntry* entry, int rank);
 // Inserts g_Score with g_PlayerName into table g_LevelSetIndex and saves the file. Returns the
 // rank 0..9, or -1 when the score does not beat the tenth entry (nothing changes then).
 int InsertHighScore();
-// Writes g_HighScoresPath atomically; nothing when it cannot be created.
+// Writes g_HighScoresPath atomically (as player_files.h saves); one line when it is not saved.
 void SaveHighScores();
-// Reads g_HighScoresPath when it exists; a short file fills the tables as far as it holds whole
-// entries (an entry it ends inside keeps what it held, as do those after it), with one line. A
+// Reads g_HighScoresPath when it exists (one that cannot be read leaves the tables and is kept
+// for the run, player_files.h); a short file fills the tables as far as it holds whole
+// entries (an entry it ends inside keeps what it held, as do those after it), with one line, and
+// of a longer one the first 7,920 bytes are read, with one line. A
 // table the game cannot have written (a name unterminated or holding a character the menu font
 // lacks, a negative score, a score above the one before it) becomes the default table, with one
 // stderr line for the file.

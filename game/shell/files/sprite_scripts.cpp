@@ -160,24 +160,7 @@ int WriteSpriteScriptFile(const char* path, const char* firstLine, const char* p
             path);
         return 0;
     }
-    SavedFile save;
-    FILE* file = SavedFileBegin(&save, path);
-    if (file == nullptr) {
-        fprintf(stderr, "sprite script: cannot create %s\n", path);
-        free(text);
-        return 0;
-    }
-    const size_t length = strlen(text);
-    const bool written = fwrite(text, 1, length, file) == length;
+    const int saved = SaveWholeFile(path, text, strlen(text));
     free(text);
-    if (!written) {
-        SavedFileAbort(&save);
-        fprintf(stderr, "sprite script: cannot write %s\n", path);
-        return 0;
-    }
-    if (SavedFileCommit(&save) != 1) {
-        fprintf(stderr, "sprite script: cannot write %s\n", path);
-        return 0;
-    }
-    return 1;
+    return saved;
 }

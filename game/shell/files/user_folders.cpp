@@ -1,5 +1,6 @@
 #include "game/shell/files/user_folders.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include "game/shell/files/config_files.h"
 #include "game/shell/files/high_scores.h"
+#include "game/shell/files/player_files.h"
 #include "game/shell/files/sprite_scripts.h"
 #include "platform/directories.h"
 #include "platform/ini_files.h"
@@ -88,13 +90,23 @@ static bool IsPlainName(const char* name)
     return strpbrk(name, "/\\:") == nullptr;
 }
 
+// Creates a folder of the tree unless it is there. One that cannot be is said with its reason,
+// once: the folders inside it then fail only for want of it.
+static void MakeFolder(const std::string& path, bool* failureSaid)
+{
+    if (_mkdir(path.c_str()) == 0 || errno == EEXIST || *failureSaid)
+        return;
+    fprintf(stderr, "%s: the folder cannot be created: %s; nothing is saved in it\n", path.c_str(), strerror(errno));
+    *failureSaid = true;
+}
+
 // Creates every folder of an absolute or relative path, one level after the other.
-static void MakeFolders(const std::string& path)
+static void MakeFolders(const std::string& path, bool* failureSaid)
 {
     std::string sofar = path.size() > 0 && path[0] == '/' ? "/" : "";
     for (const std::string& part : PathParts(path)) {
         sofar += part;
-        _mkdir(sofar.c_str());
+        MakeFolder(sofar, failureSaid);
         sofar += '/';
     }
 }
@@ -105,6 +117,10 @@ static void MakeFolders(const std::string& path)
 static void RemoveStaleTemporaries()
 {
     RemoveStaleSaveTemporaries(g_SavesFolder, { "config.txt", "config2.txt", "highscores.dat" });
+    // A player file that is a link is saved beside the file the link ends at.
+    for (const std::string& file : { std::string(g_ConfigPath), std::string(g_SavesFolder) + "config2.txt",
+             std::string(g_HighScoresPath) })
+        RemoveStaleSaveTemporariesOf(file);
     for (const char* folder : g_PersonalFolders)
         RemoveStaleSaveTemporaries(folder, { "*.niv" });
     RemoveStaleSaveTemporaries(g_CapturesFolder, { "screenshot*.tga" });
@@ -149,9 +165,10 @@ void SetUpUserFolders()
         base = fallback;
     }
 
-    MakeFolders(base);
+    bool failureSaid = false;
+    MakeFolders(base, &failureSaid);
     for (int i = 0; i < 3; i++)
-        _mkdir((base + subDirs[i]).c_str());
+        MakeFolder(base + subDirs[i], &failureSaid);
     CopyPath(g_CapturesFolder, base + subDirs[0] + "/");
     CopyPath(g_SavesFolder, base + subDirs[1] + "/");
     CopyPath(g_DataFolder, base + subDirs[2] + "/");
@@ -159,20 +176,22 @@ void SetUpUserFolders()
     CopyPath(g_HighScoresPath, std::string(g_SavesFolder) + "highscores.dat");
     for (int i = 0; i < 3; i++) {
         const std::string folder = base + subDirs[2] + "/personal " + std::to_string(i + 1);
-        _mkdir(folder.c_str());
+        MakeFolder(folder, &failureSaid);
         CopyPath(g_PersonalFolders[i], folder + "/");
     }
     RemoveStaleTemporaries();
+    ForgetUnreadablePlayerFiles();
 
     // First run: default settings. Scores and the player file are only created when missing, so
-    // a lost config.txt never wipes them.
-    if (!FileExists(g_ConfigPath)) {
+    // a lost config.txt never wipes them. A file that is there but cannot be read is no first
+    // run: the loaders say so and keep it.
+    if (PlayerFileMissing(g_ConfigPath)) {
         SaveCONFIG();
-        if (!FileExists(g_HighScoresPath)) {
+        if (PlayerFileMissing(g_HighScoresPath)) {
             ResetHighScores();
             SaveHighScores();
         }
-        if (!FileExists((std::string(g_SavesFolder) + "config2.txt").c_str())) {
+        if (PlayerFileMissing((std::string(g_SavesFolder) + "config2.txt").c_str())) {
             SetDefaultPlayerName();
             SaveShortConfig();
         }

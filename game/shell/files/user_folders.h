@@ -13,10 +13,11 @@ extern char g_PersonalFolders[3][USER_PATH_SIZE];
 extern char g_ConfigPath[USER_PATH_SIZE];
 extern char g_HighScoresPath[USER_PATH_SIZE];
 
-// Reads repertoire.ini, creates whatever of the tree is missing and fills the folder paths, and
-// removes the temporary files that saves of ended processes left beside the player's files. On
-// a first run (no config.txt) it writes the default settings, and the default scores and player
-// file when those do not exist yet.
+// Reads repertoire.ini, creates whatever of the tree is missing (a folder that cannot be made is
+// said with its reason) and fills the folder paths, and removes the temporary files that saves
+// of ended processes left beside the player's files (and beside the files their links end at).
+// On a first run (nothing at config.txt) it writes the default settings, and the default scores
+// and player file when nothing is at those yet.
 void SetUpUserFolders();
 
 // True when the file opens for reading.

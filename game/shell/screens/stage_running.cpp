@@ -88,7 +88,9 @@ void SkipStage()
     }
 }
 
-void StartStageLevel(const char* name, int bonus)
+// Starts the stage's level from the file; false when the level start refused it (and has said
+// why), with the stage not started.
+bool TryStageLevel(const char* name, int bonus)
 {
     snprintf(g_StageTitle, sizeof g_StageTitle, "%s %d!", MenuText(LINE_STAGE_TITLE), g_Stage);
     g_ShownStage = g_Stage;
@@ -98,12 +100,9 @@ void StartStageLevel(const char* name, int bonus)
         SetMusicFadeMode(1);
     }
     if (!g_StagePlayCalls.startLevel(name)) {
-        // A level that cannot be played (the level start has said why) is passed over as a
-        // missing one is: the stage is never shown with what an earlier level left behind.
         if (SoundCardOn())
             SetMusicFadeMode(2);
-        SkipStage();
-        return;
+        return false;
     }
     if (SoundCardOn()) {
         SelectMusicModule(g_Level.bossNumber != 0 ? g_BossMusic : g_LevelMusic[g_Stage % 5]);
@@ -118,12 +117,26 @@ void StartStageLevel(const char* name, int bonus)
     g_Input.mouseY = 240;
     g_StageTitleTimer = 6.0f * g_FrameRateRef;
     g_StageTitleBlink = 25.0f * g_FrameRateRef;
+    return true;
+}
+
+void StartStageLevel(const char* name, int bonus)
+{
+    // A level that cannot be played is passed over as a missing one is: the stage is never
+    // shown with what an earlier level left behind.
+    if (!TryStageLevel(name, bonus))
+        SkipStage();
+}
+
+bool NormalFileOfStage(int stage, char* name)
+{
+    return FindNormalLevelFile(StageToLevelNumber(stage), name) != 0;
 }
 
 bool NormalFileOfStage(int stage)
 {
     char name[LEVEL_FILE_NAME_SIZE];
-    return FindNormalLevelFile(StageToLevelNumber(stage), name) != 0;
+    return NormalFileOfStage(stage, name);
 }
 
 void ChooseLevel()
@@ -138,12 +151,18 @@ void ChooseLevel()
         g_TurretLevelValue = turret;
         const int found = turret >= 0 ? FindTurretLevelFile(name) : FindRayLevelFile(ray, name);
         if (found) {
-            if (NormalFileOfStage(stage)) {
-                g_LevelKind = turret >= 0 ? 2 : 1;
-                StartStageLevel(name, 0);
-            } else {
+            char normal[LEVEL_FILE_NAME_SIZE];
+            if (!NormalFileOfStage(stage, normal)) {
                 SkipStage();
+                return;
             }
+            g_LevelKind = turret >= 0 ? 2 : 1;
+            if (TryStageLevel(name, 0))
+                return;
+            // A turret or ray level the level start refused: the stage's normal level plays, as
+            // when that file is missing.
+            g_LevelKind = 0;
+            StartStageLevel(normal, 0);
             return;
         }
     }

@@ -63,7 +63,7 @@ TEST(LevelFile, SaveThenLoadIsByteIdenticalWithDenseIds)
     // A save that cannot be made says so and leaves nothing behind.
     testing::internal::CaptureStderr();
     EXPECT_EQ(SaveLevelFile("missing/folder/c.niv", loaded.get()), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "level: cannot create missing/folder/c.niv\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "missing/folder/c.niv: not saved: No such file or directory\n");
     EXPECT_TRUE(ReadFileBytes("missing/folder/c.niv.tmp").empty());
 }
 

@@ -1,16 +1,22 @@
 // User folders, config.txt / config2.txt and the high-score file.
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "game/level/game_config.h"
 #include "game/level/game_state.h"
@@ -76,6 +82,162 @@ TEST(UserFolders, FirstRunUnderARelativeGamePathWritesTheDefaults)
     EXPECT_STREQ(g_HighScores[0][0].name, "Z.O.V.");
     for (const char* folder : { "captures", "data/personal 1", "data/personal 2", "data/personal 3" })
         EXPECT_EQ(access((base + folder).c_str(), F_OK), 0) << folder;
+}
+
+// Runs the checks in a child process with the rights of an ordinary player (nobody, when the
+// tests run as root, who reads and writes every file), in a new folder under /tmp that the player
+// owns; the test fails when a check there failed.
+void AsPlayer(const std::function<void(const std::string& folder)>& checks)
+{
+    char folder[] = "/tmp/ruvex-player-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const bool root = geteuid() == 0;
+    const uid_t nobody = 65534;
+    if (root) {
+        ASSERT_EQ(chown(folder, nobody, nobody), 0);
+    }
+    fflush(stdout);
+    fflush(stderr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(folder) != 0 ||
+            (root && (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
+                         setresuid(nobody, nobody, nobody) != 0)))
+            _exit(2);
+        checks(folder);
+        fflush(stdout);
+        _exit(testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the checks as a player failed (above)";
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+// A player file that is there but cannot be read (no permission, a folder in its place) is said
+// at start in one line, its defaults are used, the start takes it for no first run, and no save
+// of the run replaces it: after a start and the saves at exit it is byte for byte and mode for
+// mode as it was. A file its owner may not write is read, and kept with one line at exit.
+TEST(UserFolders, PlayerFilesThatCannotBeReadOrWrittenAreKept)
+{
+    FreshStart("unreadable", "");
+    enum Kind { LOCKED, FOLDER, READ_ONLY };
+    const struct {
+        const char* what;
+        std::vector<std::pair<int, Kind>> files; // 0 config.txt, 1 config2.txt, 2 highscores.dat
+    } cases[] = {
+        { "scores locked", { { 2, LOCKED } } },
+        { "settings locked", { { 0, LOCKED } } },
+        { "player file locked", { { 1, LOCKED } } },
+        { "settings and scores locked", { { 0, LOCKED }, { 2, LOCKED } } },
+        { "folders in place of settings and scores", { { 0, FOLDER }, { 2, FOLDER } } },
+        { "player file read-only", { { 1, READ_ONLY } } },
+        { "all read-only", { { 0, READ_ONLY }, { 1, READ_ONLY }, { 2, READ_ONLY } } },
+    };
+    AsPlayer([&](const std::string& folder) {
+        HighScoreTable tables[HIGH_SCORE_TABLES];
+        memset(tables, 0, sizeof tables);
+        for (auto& table : tables) {
+            for (int i = 0; i < HIGH_SCORE_ENTRIES; i++) {
+                table[i].score = 777777 - i;
+                strcpy(table[i].name, "ACE");
+            }
+        }
+        const std::string contents[3] = { "RESOLUTION 1\nCARTESON 1\nSOUND 1\nMUSIC 1\nVOLUME 3\nLANGUE 0\nAFFICHAGE3D 1\nCOLLISION 0\nTEKNO 0\n", "RUNNER  \n2\n",
+            std::string((const char*)tables, sizeof tables) };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            setenv("XDG_DATA_HOME", (folder + "/" + std::to_string(&c - cases)).c_str(), 1);
+            SetUpUserFolders();
+            const std::string paths[3] = { g_ConfigPath, std::string(g_SavesFolder) + "config2.txt", g_HighScoresPath };
+            Kind kinds[3] = { READ_ONLY, READ_ONLY, READ_ONLY };
+            bool special[3] = {};
+            for (int f = 0; f < 3; f++)
+                WriteTextFile(paths[f], contents[f]);
+            for (const auto& file : c.files) {
+                kinds[file.first] = file.second;
+                special[file.first] = true;
+                const char* path = paths[file.first].c_str();
+                if (file.second == FOLDER)
+                    ASSERT_TRUE(remove(path) == 0 && mkdir(path, 0755) == 0);
+                else
+                    ASSERT_EQ(chmod(path, file.second == LOCKED ? 0000 : 0444), 0);
+            }
+            struct stat before[3];
+            for (int f = 0; f < 3; f++)
+                ASSERT_EQ(lstat(paths[f].c_str(), &before[f]), 0);
+
+            g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
+            g_PlayerName[0] = 0;
+            g_ScoreSubmitMode = 0;
+            testing::internal::CaptureStderr();
+            SetUpUserFolders();
+            LoadCONFIG();
+            LoadShortConfig();
+            ResetHighScores();
+            LoadHighScores();
+            const std::string atStart = testing::internal::GetCapturedStderr();
+            testing::internal::CaptureStderr();
+            SaveCONFIG();
+            SaveHighScores();
+            SaveShortConfig();
+            const std::string atExit = testing::internal::GetCapturedStderr();
+
+            std::string expectedStart, expectedExit;
+            for (int f = 0; f < 3; f++) {
+                if (special[f] && kinds[f] != READ_ONLY)
+                    expectedStart += paths[f] + ": cannot be read: " + strerror(kinds[f] == LOCKED ? EACCES : EISDIR) +
+                        "; defaults used, the file is left as it is\n";
+            }
+            for (int f : { 0, 2, 1 }) { // the order of the saves at exit
+                if (special[f])
+                    expectedExit += paths[f] + ": not saved: " +
+                        (kinds[f] == READ_ONLY ? "it is read-only" : "it could not be read") + "\n";
+            }
+            EXPECT_EQ(atStart, expectedStart);
+            EXPECT_EQ(atExit, expectedExit);
+            const bool read[3] = { !special[0] || kinds[0] == READ_ONLY, !special[1] || kinds[1] == READ_ONLY,
+                !special[2] || kinds[2] == READ_ONLY };
+            EXPECT_EQ(g_Config.volume, read[0] ? 3 : 10);
+            EXPECT_STREQ(g_PlayerName, read[1] ? "RUNNER" : "Player");
+            EXPECT_EQ(g_ScoreSubmitMode, read[1] ? 2 : 0);
+            EXPECT_EQ(g_HighScores[5][0].score, read[2] ? 777777 : 250000);
+
+            for (int f = 0; f < 3; f++) {
+                struct stat after;
+                ASSERT_EQ(lstat(paths[f].c_str(), &after), 0) << paths[f];
+                EXPECT_EQ(after.st_mode, before[f].st_mode) << paths[f];
+                if (!special[f])
+                    continue;
+                EXPECT_EQ(after.st_ino, before[f].st_ino) << paths[f];
+                if (kinds[f] == FOLDER)
+                    continue;
+                ASSERT_EQ(chmod(paths[f].c_str(), 0600), 0);
+                EXPECT_EQ(ReadTextFile(paths[f]), contents[f]) << paths[f];
+            }
+        }
+    });
+}
+
+// A folder of the tree that cannot be created (no right to write where it goes) is said at start
+// once, with why.
+TEST(UserFolders, AFolderThatCannotBeCreatedIsSaidWithItsReason)
+{
+    FreshStart("no_folder", "");
+    AsPlayer([](const std::string& folder) {
+        const std::string home = folder + "/home";
+        ASSERT_EQ(mkdir(home.c_str(), 0555), 0);
+        setenv("XDG_DATA_HOME", home.c_str(), 1);
+        testing::internal::CaptureStderr();
+        SetUpUserFolders();
+        const std::string said = testing::internal::GetCapturedStderr();
+        const std::string line =
+            home + "/ruvex: the folder cannot be created: " + strerror(EACCES) + "; nothing is saved in it\n";
+        EXPECT_EQ(said.substr(0, line.size()), line) << said;
+        EXPECT_EQ(said.find("cannot be created", line.size()), std::string::npos) << said;
+    });
 }
 
 TEST(UserFolders, GamePathCases)
@@ -416,7 +578,8 @@ std::string TableBytes(const HighScoreTable* tables, int count)
 }
 
 // A short file fills the tables with the whole entries it holds; an entry it ends inside keeps
-// its default whole, as do the entries after it, with one stderr line.
+// its default whole, as do the entries after it, with one stderr line. Of a longer file the
+// tables are read whole, and one line says the rest goes at the next save.
 TEST(HighScores, ShortFilesFillTheTablesWithWholeEntries)
 {
     FreshStart("short", "[Path]\nGamePath=u\n");
@@ -432,10 +595,11 @@ TEST(HighScores, ShortFilesFillTheTablesWithWholeEntries)
     const std::string file = TableBytes(tables, HIGH_SCORE_TABLES);
     const size_t entry = sizeof(HighScoreEntry);
     // Inside the first entry's score, inside a name, on an entry's end, inside a later table,
-    // one byte short, whole.
+    // one byte short, whole, a byte and a table longer.
     for (const size_t size : { (size_t)1, (size_t)4, (size_t)131, entry, 2 * entry + 6, 13 * entry + 70,
-             file.size() - 1, file.size() }) {
-        EXPECT_EQ(LoadScoreBytes(file.substr(0, size)), size == file.size() ? 0 : 1) << size;
+             file.size() - 1, file.size(), file.size() + 1, file.size() + sizeof(HighScoreTable) }) {
+        const std::string bytes = size <= file.size() ? file.substr(0, size) : file + file.substr(0, size - file.size());
+        EXPECT_EQ(LoadScoreBytes(bytes), size == file.size() ? 0 : 1) << size;
         for (int t = 0; t < HIGH_SCORE_TABLES; t++) {
             for (int i = 0; i < HIGH_SCORE_ENTRIES; i++) {
                 HighScoreEntry expected = tables[t][i];
@@ -578,6 +742,54 @@ TEST(UserFolders, StartRemovesTemporariesOfKilledSaves)
     EXPECT_EQ(access(young.c_str(), F_OK), 0) << "a young temporary was removed";
     for (const auto& file : files)
         EXPECT_EQ(access(file.path.c_str(), F_OK) != 0, file.removed) << file.path;
+
+    // Player files that are links (kept in a dotfiles folder) are saved beside the file each
+    // link ends at: the old temporaries of those files go too, and the links stay links.
+    const std::string dotfiles = Cwd() + "/dotfiles/";
+    ASSERT_EQ(mkdir(dotfiles.c_str(), 0755), 0);
+    for (const char* name : { "settings", "player", "scores", "middle" })
+        WriteTextFile(dotfiles + name, "x");
+    const struct {
+        const char* name;
+        std::string target;
+    } links[] = {
+        { "config.txt", dotfiles + "settings" },
+        { "config2.txt", "../../dotfiles/middle" }, // a chain: middle leads on to player
+        { "highscores.dat", dotfiles + "scores" },
+    };
+    for (const auto& link : links) {
+        remove((saves + link.name).c_str());
+        ASSERT_EQ(symlink(link.target.c_str(), (saves + link.name).c_str()), 0) << link.name;
+    }
+    remove((dotfiles + "middle").c_str());
+    ASSERT_EQ(symlink("player", (dotfiles + "middle").c_str()), 0);
+    const struct {
+        std::string path;
+        bool removed;
+    } beside[] = {
+        { dotfiles + "settings" + dead, true },
+        { dotfiles + "player" + dead, true },
+        { dotfiles + "scores" + dead, true },
+        { dotfiles + "middle" + dead, false }, // no save ends at a link
+        { dotfiles + "notes" + dead, false },
+        { dotfiles + "settings" + live, false },
+    };
+    for (const auto& file : beside) {
+        WriteTextFile(file.path, "x");
+        AgeFile(file.path);
+    }
+    const std::string youngBeside = dotfiles + "settings." + std::to_string(ended) + "-2.tmp";
+    WriteTextFile(youngBeside, "x");
+    SetUpUserFolders();
+    EXPECT_EQ(access(youngBeside.c_str(), F_OK), 0) << "a young temporary was removed";
+    for (const auto& file : beside)
+        EXPECT_EQ(access(file.path.c_str(), F_OK) != 0, file.removed) << file.path;
+    for (const auto& link : links) {
+        struct stat status;
+        ASSERT_EQ(lstat((saves + link.name).c_str(), &status), 0) << link.name;
+        EXPECT_TRUE(S_ISLNK(status.st_mode)) << link.name;
+    }
+    EXPECT_EQ(ReadTextFile(dotfiles + "settings"), "x") << "not a first run through the link";
 }
 
 // The two versions of every file the trials save.
@@ -657,7 +869,9 @@ TEST(SavedFiles, AFailedSaveIsSaidInOneLineNamingTheFile)
             kind.save(1);
             const std::string said = testing::internal::GetCapturedStderr();
             EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << kind.name << ": " << said;
-            EXPECT_NE(said.find(path), std::string::npos) << kind.name << ": " << said;
+            EXPECT_EQ(said.find(path), 0u) << kind.name << ": " << said;
+            const std::string reason = strerror(folderIsAFile ? ENOTDIR : EISDIR);
+            EXPECT_NE(said.find(": not saved: " + reason + "\n"), std::string::npos) << kind.name << ": " << said;
 
             ASSERT_EQ(remove(moved.c_str()), 0);
             ASSERT_EQ(rename((moved + ".kept").c_str(), moved.c_str()), 0);

@@ -120,41 +120,55 @@ TEST_F(StageRunningTest, CodeStartTakesStageAndLivesWithinBounds)
     EXPECT_EQ(g_Input.captureMouse, 1);
 }
 
-// Stage 16 is a turret stage: its file is played only beside the stage's normal level.
-TEST_F(StageRunningTest, TurretStageChoice)
+// Stage 16 is a turret stage, stage 8 a ray stage: the special file is played only beside the
+// stage's normal level; one the level start refuses (cut) plays that normal level instead, as a
+// missing one does.
+TEST_F(StageRunningTest, TurretAndRayStageChoice)
 {
     struct Case {
-        bool turretFile, normalFile;
-        const char* started; // null: skipped
+        int stage;
+        const char* special;
+        bool specialFile, cut, normalFile;
+        bool specialStarted; // else the normal level, when there is one; else skipped
         int kind;
     };
     const Case cases[] = {
-        { false, true, nullptr, 0 },
-        { true, true, "tourelles.niv", 2 },
-        { true, false, nullptr, 0 },
+        { 16, "tourelles.niv", false, false, true, false, 0 },
+        { 16, "tourelles.niv", true, false, true, true, 2 },
+        { 16, "tourelles.niv", true, false, false, false, 0 },
+        { 16, "tourelles.niv", true, true, true, false, 0 },
+        { 16, "tourelles.niv", true, true, false, false, 0 },
+        { 8, "raylevel1.niv", true, false, true, true, 1 },
+        { 8, "raylevel1.niv", true, true, true, false, 0 },
     };
     for (const Case& c : cases) {
-        remove("data/niveaux/tourelles.niv");
-        remove(("data/niveaux/" + NormalFile(16)).c_str());
-        if (c.turretFile)
-            AddLevelFile("tourelles.niv");
+        SCOPED_TRACE(std::string(c.special) + (c.cut ? " cut" : "") + (c.normalFile ? " with" : " without") +
+            " the normal level");
+        remove(("data/niveaux/" + std::string(c.special)).c_str());
+        remove(("data/niveaux/" + NormalFile(c.stage)).c_str());
+        if (c.specialFile)
+            AddLevelFile(c.special, c.cut);
         if (c.normalFile)
-            AddLevelFile(NormalFile(16));
+            AddLevelFile(NormalFile(c.stage));
         started.clear();
         g_GameState = GAME_STATE_PLAYING;
-        g_Stage = 16;
+        g_Stage = c.stage;
         g_LevelPending = 1;
+        testing::internal::CaptureStderr();
         GameRunPass();
-        const std::string expected = c.started ? c.started : c.normalFile ? NormalFile(16) : "";
+        testing::internal::GetCapturedStderr();
+        const std::string expected = c.specialStarted ? c.special : c.normalFile ? NormalFile(c.stage) : "";
         if (expected.empty()) {
             EXPECT_TRUE(started.empty());
-            EXPECT_EQ(g_Stage, 17);
+            EXPECT_EQ(g_Stage, c.stage + 1);
             EXPECT_EQ(g_LevelPending, 1);
         } else {
             ASSERT_EQ(started.size(), 1u);
             EXPECT_EQ(started[0], expected);
             EXPECT_EQ(g_LevelKind, c.kind);
-            EXPECT_EQ(g_TurretLevelValue, 20);
+            EXPECT_EQ(g_ShownStage, c.stage);
+            EXPECT_EQ(g_LevelPending, 0);
+            EXPECT_EQ(g_TurretLevelValue, c.stage == 16 ? 20 : -1);
         }
         g_LevelPending = 0;
     }
