@@ -215,7 +215,7 @@ TEST(UserFolders, PlayerFilesThatCannotBeReadOrWrittenAreKept)
                 if (kinds[f] == FOLDER)
                     continue;
                 ASSERT_EQ(chmod(paths[f].c_str(), 0600), 0);
-                EXPECT_EQ(ReadTextFile(paths[f]), contents[f]) << paths[f];
+                EXPECT_TRUE(ReadTextFile(paths[f]) == contents[f]) << paths[f] << " changed";
             }
         }
     });
