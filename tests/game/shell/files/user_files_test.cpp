@@ -700,6 +700,26 @@ TEST(HighScores, TablesTheGameCannotHaveWrittenBecomeDefaults)
     }
 }
 
+struct StaleFile {
+    std::string path;
+    bool removed; // by the start
+};
+
+// Writes the files, dated back an hour, and a young temporary of an ended process; checks which
+// a start removes (never the young one).
+void ExpectStartRemoves(const std::vector<StaleFile>& files, const std::string& young)
+{
+    for (const auto& file : files) {
+        WriteTextFile(file.path, "x");
+        AgeFile(file.path);
+    }
+    WriteTextFile(young, "x");
+    SetUpUserFolders();
+    EXPECT_EQ(access(young.c_str(), F_OK), 0) << "a young temporary was removed";
+    for (const auto& file : files)
+        EXPECT_EQ(access(file.path.c_str(), F_OK) != 0, file.removed) << file.path;
+}
+
 // Temporary files of saves left beside the player's files by a process that has ended are
 // removed at start once they are old; a young one (a save in another PID namespace or on another
 // machine sharing the folder looks ended too), one of a running process, and every other file,
@@ -715,33 +735,22 @@ TEST(UserFolders, StartRemovesTemporariesOfKilledSaves)
     const std::string dead = "." + std::to_string(ended) + "-1.tmp";
     const std::string live = "." + std::to_string(getpid()) + "-1.tmp";
     const std::string saves = g_SavesFolder, sprites = Cwd() + "/data/scripts/";
-    const struct {
-        std::string path;
-        bool removed;
-    } files[] = {
-        { saves + "config.txt" + dead, true },
-        { saves + "config2.txt" + dead, true },
-        { saves + "highscores.dat" + dead, true },
-        { std::string(g_PersonalFolders[2]) + "my level.niv" + dead, true },
-        { std::string(g_CapturesFolder) + "screenshot0003.tga" + dead, true },
-        { sprites + "balls.txt" + dead, true },
-        { saves + "config.txt" + live, false },
-        { saves + "notes.txt" + dead, false },
-        { saves + "config.txt" + dead + ".keep", false },
-        { std::string(g_CapturesFolder) + "config.txt" + dead, false },
-        { std::string(g_DataFolder) + "my level.niv" + dead, false },
-        { Cwd() + "/data/textes0.txt" + dead, false },
-    };
-    for (const auto& file : files) {
-        WriteTextFile(file.path, "x");
-        AgeFile(file.path);
-    }
-    const std::string young = saves + "config.txt." + std::to_string(ended) + "-2.tmp";
-    WriteTextFile(young, "x");
-    SetUpUserFolders();
-    EXPECT_EQ(access(young.c_str(), F_OK), 0) << "a young temporary was removed";
-    for (const auto& file : files)
-        EXPECT_EQ(access(file.path.c_str(), F_OK) != 0, file.removed) << file.path;
+    ExpectStartRemoves(
+        {
+            { saves + "config.txt" + dead, true },
+            { saves + "config2.txt" + dead, true },
+            { saves + "highscores.dat" + dead, true },
+            { std::string(g_PersonalFolders[2]) + "my level.niv" + dead, true },
+            { std::string(g_CapturesFolder) + "screenshot0003.tga" + dead, true },
+            { sprites + "balls.txt" + dead, true },
+            { saves + "config.txt" + live, false },
+            { saves + "notes.txt" + dead, false },
+            { saves + "config.txt" + dead + ".keep", false },
+            { std::string(g_CapturesFolder) + "config.txt" + dead, false },
+            { std::string(g_DataFolder) + "my level.niv" + dead, false },
+            { Cwd() + "/data/textes0.txt" + dead, false },
+        },
+        saves + "config.txt." + std::to_string(ended) + "-2.tmp");
 
     // Player files that are links (kept in a dotfiles folder) are saved beside the file each
     // link ends at: the old temporaries of those files go too, and the links stay links.
@@ -763,27 +772,16 @@ TEST(UserFolders, StartRemovesTemporariesOfKilledSaves)
     }
     remove((dotfiles + "middle").c_str());
     ASSERT_EQ(symlink("player", (dotfiles + "middle").c_str()), 0);
-    const struct {
-        std::string path;
-        bool removed;
-    } beside[] = {
-        { dotfiles + "settings" + dead, true },
-        { dotfiles + "player" + dead, true },
-        { dotfiles + "scores" + dead, true },
-        { dotfiles + "middle" + dead, false }, // no save ends at a link
-        { dotfiles + "notes" + dead, false },
-        { dotfiles + "settings" + live, false },
-    };
-    for (const auto& file : beside) {
-        WriteTextFile(file.path, "x");
-        AgeFile(file.path);
-    }
-    const std::string youngBeside = dotfiles + "settings." + std::to_string(ended) + "-2.tmp";
-    WriteTextFile(youngBeside, "x");
-    SetUpUserFolders();
-    EXPECT_EQ(access(youngBeside.c_str(), F_OK), 0) << "a young temporary was removed";
-    for (const auto& file : beside)
-        EXPECT_EQ(access(file.path.c_str(), F_OK) != 0, file.removed) << file.path;
+    ExpectStartRemoves(
+        {
+            { dotfiles + "settings" + dead, true },
+            { dotfiles + "player" + dead, true },
+            { dotfiles + "scores" + dead, true },
+            { dotfiles + "middle" + dead, false }, // no save ends at a link
+            { dotfiles + "notes" + dead, false },
+            { dotfiles + "settings" + live, false },
+        },
+        dotfiles + "settings." + std::to_string(ended) + "-2.tmp");
     for (const auto& link : links) {
         struct stat status;
         ASSERT_EQ(lstat((saves + link.name).c_str(), &status), 0) << link.name;
