@@ -27,9 +27,9 @@ void ReportUnlistedLanguage(int language);
 void SaveCONFIG();
 // Reads config2.txt: the first token is the name, the first token of a later line the submission
 // mode (a UTF-8 byte-order mark before the name is left out). A missing file gives the default
-// name, as does one that cannot be read (kept for the run). A name longer than 511 bytes is cut there; characters of the name the menu font cannot
-// draw are left out (the default name when none is left), and a mode other than 0, 1 or 2
-// becomes 0, each with one stderr line.
+// name, as does one that cannot be read (kept for the run). A name longer than 511 bytes is cut
+// there; characters of the name the menu font cannot draw are left out (the default name when
+// none is left), and a mode other than 0, 1 or 2 becomes 0, each with one stderr line.
 void LoadShortConfig();
 // Writes config2.txt atomically (as player_files.h saves): "name\nmode\n".
 void SaveShortConfig();
