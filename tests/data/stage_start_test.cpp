@@ -14,6 +14,8 @@ TEST(DataStageStart, APaddleLeftAloneStaysWhereTheStagePutsIt)
 {
     ASSERT_TRUE(StartRealGame(1024, 768));
     ASSERT_NE(g_Screen.desktopWidth, 640) << "a size whose centre differs from 640 x 480's";
+    // Stage 1 starts with the cursor where start-up left it, stage 2 with it already at the
+    // centre, where putting it there again posts no move that would bring the mouse record back.
     for (const int stage : { 1, 2 }) {
         SCOPED_TRACE("stage " + std::to_string(stage) + " at " + std::to_string(g_Screen.desktopWidth) + " x " +
             std::to_string(g_Screen.desktopHeight));
