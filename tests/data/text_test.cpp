@@ -127,6 +127,35 @@ TEST(DataTexts, HelpFilesSayHowStagesWithoutABallArePlayed)
     }
 }
 
+// Play pauses on P and offers to leave on Escape: the help says so, and never that Escape pauses.
+TEST(DataTexts, HelpFilesNamePForThePauseAndEscapeForLeaving)
+{
+    const struct {
+        const char* spelled;
+        const char* pause;
+        const char* leave;
+        const char* escape;
+    } files[] = {
+        {"data/aide0.txt", "P met en pause", "Echap quitte", "Echap met"},
+        {"data/aide1.txt", "P pauses", "Escape leaves", "Escape pauses"},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.spelled);
+        Tools stream;
+        ASSERT_TRUE(stream.FileOpen(Resolve(f.spelled).c_str()));
+        std::string all;
+        while (!stream.IsAtEnd()) {
+            char line[512] = "";
+            stream.ReadLine(line, sizeof line);
+            all += std::string(line) + "\n";
+        }
+        stream.Close();
+        EXPECT_NE(all.find(f.pause), std::string::npos) << f.pause;
+        EXPECT_NE(all.find(f.leave), std::string::npos) << f.leave;
+        EXPECT_EQ(all.find(f.escape), std::string::npos) << f.escape;
+    }
+}
+
 TEST(DataTexts, LanguageListAndGameNames)
 {
     const std::vector<uint8_t> languages = ReadBytes(Resolve("data/scripts/languages.txt"));

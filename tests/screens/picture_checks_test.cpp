@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct PlayShot {
 };
 const PlayShot PLAY_SHOTS[] = { { "play_normal", 1 }, { "play_bonus", 5 }, { "play_boss", 3 }, { "play_ray", 8 },
     { "play_turret", 16 } };
+const char* const HELP_SHOTS[] = { "help_top", "help_scrolled", "help_end" };
 const char* const MENU_SHOTS[] = { "main_menu_fr", "main_menu_en", "options", "high_scores", "credits",
     "new_game_keyboard", "quit_box", "game_over" };
 
@@ -209,7 +211,7 @@ TEST(Presentation, PageHoldsItsTextsWhereItsLayoutPutsThem)
 // Every line the help screen writes in full shows its ink: no model hides it.
 TEST(Help, EveryLineShowsWhereTheScreenWritesIt)
 {
-    for (const char* name : { "help_top", "help_scrolled" }) {
+    for (const char* name : HELP_SHOTS) {
         const Shot shot = Read(name);
         int lines = 0;
         for (const TourText& text : shot.facts.texts) {
@@ -250,6 +252,23 @@ TEST(Menus, WordsOfAMenuLineAreASpaceApart)
     }
 }
 
+// No two of the texts cover each other's ink (copies of one text, as a menu item's shadows, are
+// not compared).
+void ExpectNoTwoOverlap(const Shot& shot, const std::vector<TourText>& texts, const std::string& where)
+{
+    for (size_t i = 0; i < texts.size(); i++) {
+        for (size_t j = i + 1; j < texts.size(); j++) {
+            if (texts[i].text == texts[j].text)
+                continue;
+            const PixelBox a = InkBox(shot.picture, texts[i], Fonts());
+            const PixelBox b = InkBox(shot.picture, texts[j], Fonts());
+            const bool overlap = a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+            EXPECT_FALSE(overlap) << where << ": " << Quoted(texts[i].text) << " at " << Describe(a) << " and "
+                                  << Quoted(texts[j].text) << " at " << Describe(b);
+        }
+    }
+}
+
 // No two texts of play's screen cover each other: neither in a frame of a level's first second
 // (its title showing), nor in the frame of play that is pictured, nor in the picture drawn paused.
 // The faint trail of a title is left out.
@@ -265,19 +284,38 @@ TEST(Hud, NoTwoTextsOfPlayOverlap)
                     texts.push_back(text);
             }
             EXPECT_FALSE(texts.empty()) << name << ", " << set;
-            for (size_t i = 0; i < texts.size(); i++) {
-                for (size_t j = i + 1; j < texts.size(); j++) {
-                    if (texts[i].text == texts[j].text)
-                        continue;
-                    const PixelBox a = InkBox(shot.picture, texts[i], Fonts());
-                    const PixelBox b = InkBox(shot.picture, texts[j], Fonts());
-                    const bool overlap = a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
-                    EXPECT_FALSE(overlap) << name << ", " << set << ": " << Quoted(texts[i].text) << " at "
-                                          << Describe(a) << " and " << Quoted(texts[j].text) << " at " << Describe(b);
-                }
-            }
+            ExpectNoTwoOverlap(shot, texts, std::string(name) + ", " + set);
         }
     }
+}
+
+// The help page's lines, faded ones too (near the top and bottom edges), and its back item never
+// cover each other; at the end of the scroll the text's last line shows above the back item.
+TEST(Help, NoTwoTextsOverlapAndTheLastLineShowsAtTheEnd)
+{
+    for (const char* name : HELP_SHOTS) {
+        const Shot shot = Read(name);
+        std::vector<TourText> texts;
+        for (const TourText& text : shot.facts.texts) {
+            // The texts that show: not blank, not fully faded, not a menu item's dark shadows.
+            if (text.alpha >= 0.1f && text.r + text.g + text.b >= 1.5f &&
+                text.text.find_first_not_of(' ') != std::string::npos)
+                texts.push_back(text);
+        }
+        EXPECT_GE(texts.size(), 5u) << name;
+        ExpectNoTwoOverlap(shot, texts, name);
+    }
+    // The tour reads the help in English: its last line, a title ("**").
+    std::vector<std::string> lines = ReadLines(DATA + "/aide1.txt");
+    while (!lines.empty() && (lines.back().empty() || lines.back().rfind("END", 0) == 0))
+        lines.pop_back();
+    ASSERT_FALSE(lines.empty());
+    const std::string last = lines.back().substr(lines.back().find_first_not_of('*'));
+    const Shot end = Read("help_end");
+    bool shown = false;
+    for (const TourText& text : end.facts.texts)
+        shown |= text.text == last && text.alpha >= 0.1f;
+    EXPECT_TRUE(shown) << "the help's end shows its last line " << Quoted(last);
 }
 
 // The white stage title of a set of texts: the big font's text that ends with the stage's number
@@ -345,6 +383,33 @@ TEST(Hud, TheGuardianStageTitleSettlesBelowTheBar)
     EXPECT_LE(title->y, above + 0.005f * height) << "the title has settled right below them";
     EXPECT_NEAR(title->x + title->width / 2, width * 150 / 1024, 0.005f * width)
         << "the title has settled in the corner it glides to";
+}
+
+// The game-complete screen draws its flyers, sparks, title and closing lines over a near-black
+// blue backdrop: the picture's commonest colour is dark and blue, and next to none of it is white.
+TEST(EndScreens, GameCompleteShowsANearBlackBlueBackdrop)
+{
+    const Shot shot = Read("game_complete");
+    if (shot.picture.Empty())
+        return;
+    const Picture& p = shot.picture;
+    std::map<uint32_t, int> counts;
+    int white = 0;
+    for (int y = 0; y < p.height; y++) {
+        for (int x = 0; x < p.width; x++) {
+            const uint8_t* c = p.At(x, y);
+            counts[(uint32_t)c[0] << 16 | (uint32_t)c[1] << 8 | c[2]]++;
+            white += c[0] >= 235 && c[1] >= 235 && c[2] >= 235;
+        }
+    }
+    const auto commonest = std::max_element(counts.begin(), counts.end(),
+        [](const auto& a, const auto& b) { return a.second < b.second; });
+    const int r = commonest->first >> 16, g = commonest->first >> 8 & 255, b = commonest->first & 255;
+    const double whiteShare = (double)white / ((double)p.width * p.height);
+    SCOPED_TRACE("commonest colour (" + std::to_string(r) + ", " + std::to_string(g) + ", " + std::to_string(b) +
+        "), white " + std::to_string(whiteShare * 100) + " %");
+    EXPECT_TRUE(r + g + b < 60 && b >= r && b >= g) << "the backdrop is near-black blue";
+    EXPECT_LT(whiteShare, 0.01) << "white shows where the backdrop should";
 }
 
 // Over the in-game quit box the pointer shows where the mouse is, as its picture.

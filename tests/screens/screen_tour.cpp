@@ -80,12 +80,12 @@ void UndrawnPasses(int count, int64_t counts = PASS_COUNTS)
 }
 
 // A key pressed and let go at once, as a quick player types it.
-void PressAndReleaseReturn()
+void PressAndRelease(SDL_Scancode key)
 {
     for (const Uint32 type : { SDL_KEYDOWN, SDL_KEYUP }) {
         SDL_Event event = {};
         event.type = type;
-        event.key.keysym.scancode = SDL_SCANCODE_RETURN;
+        event.key.keysym.scancode = key;
         event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
         SDL_PushEvent(&event);
     }
@@ -312,6 +312,16 @@ struct Tour {
         }
         Passes(60);
         Shoot("help_scrolled", "Help, scrolled");
+        // The wheel on to the end of the text, where the scroll stops with the last line shown.
+        for (int i = 0; i < 2000 && HelpScrollState().offset < HelpScrollEnd(); i++) {
+            g_Input.wheel = 1;
+            Passes(1);
+        }
+        for (int i = 0; i < 200 && HelpScrollState().speed != 0.0f; i++)
+            Passes(1);
+        Expect(HelpScrollState().offset == HelpScrollEnd() && HelpScrollState().speed == 0.0f,
+            "the end of the help text");
+        Shoot("help_end", "Help, end");
         UnloadHelpScreen();
         BackToMainMenu();
     }
@@ -335,7 +345,7 @@ struct Tour {
         if (!Expect(g_GameState == GAME_STATE_PRESENTATION_PAGE, "the presentation page"))
             return;
         Passes(60);
-        PressAndReleaseReturn();
+        PressAndRelease(SDL_SCANCODE_RETURN);
         Passes(88);
         std::vector<std::string> layout;
         for (const TourBox& box : PresentationPageTexts(g_RenderContext.width, g_RenderContext.height))
@@ -515,6 +525,32 @@ struct Tour {
         BackToMainMenu();
     }
 
+    // In play the stage jump (Z O V, then 2 9 9, a key a pass) passes the last stage: the
+    // game-complete screen, pictured a while into its frames, then left with Escape.
+    void GameComplete()
+    {
+        std::vector<std::string> facts;
+        if (!Expect(StartStage(1, &facts), "a stage to jump from")) {
+            LeavePlay();
+            return;
+        }
+        for (const SDL_Scancode key : { SDL_SCANCODE_Z, SDL_SCANCODE_O, SDL_SCANCODE_V, SDL_SCANCODE_2, SDL_SCANCODE_9,
+                 SDL_SCANCODE_9 }) {
+            PressAndRelease(key);
+            Passes(1);
+        }
+        for (int i = 0; i < 100 && g_GameCompleteTimer == 0; i++)
+            Passes(1);
+        if (Expect(g_GameCompleteTimer > 0, "the game-complete screen")) {
+            Passes(90);
+            Shoot("game_complete", "Game complete");
+        }
+        g_Input.keyDown[VK_ESCAPE] = 1;
+        Passes(1);
+        Expect(g_GameState == GAME_STATE_MAIN_MENU, "the main menu after Escape on the game-complete screen");
+        BackToMainMenu();
+    }
+
     // The logo intro two seconds in (drawn last: it leaves its own settings behind).
     void Intro()
     {
@@ -554,6 +590,7 @@ bool RunScreenTour(const char* dataDir, int width, int height, const std::functi
     tour.Play(3, "play_boss", "Stage 3 (boss)");
     tour.Play(8, "play_ray", "Stage 8 (ray)");
     tour.Play(16, "play_turret", "Stage 16 (turret)");
+    tour.GameComplete();
     tour.Intro();
     g_ImageFontTextObserver = nullptr;
     EndGameHeadless();

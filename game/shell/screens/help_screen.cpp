@@ -214,7 +214,14 @@ int HelpModelCount()
 
 float HelpBackY()
 {
-    return g_RenderContext.height - 45 * g_UiScaleX;
+    return g_RenderContext.height - 45 * 1.5f * g_UiScaleX;
+}
+
+float HelpScrollEnd()
+{
+    // The text scrolls until its last line rests just above the back item's text (drawn from
+    // MENU_ITEM_RAISE above its y), rather than under it at the bottom of the screen.
+    return HelpLinePitch() * g_HelpTextCount - (HelpBackY() - MENU_ITEM_RAISE);
 }
 
 void LoadHelpScreen()
@@ -332,7 +339,7 @@ void HelpScreen()
     g_Input.wheel = 0;
     s_Scroll.offset += s_Scroll.speed;
     // The end stop first: a text shorter than the screen then rests at the top.
-    const float end = L * g_HelpTextCount - H;
+    const float end = HelpScrollEnd();
     if (s_Scroll.offset > end) {
         s_Scroll.offset = end;
         s_Scroll.speed = 0;

@@ -41,3 +41,5 @@ float HelpLineAlpha(float y);
 int HelpModelCount();
 // The y of the back item.
 float HelpBackY();
+// The offset at which scrolling down stops: the last line then lies just above the back item.
+float HelpScrollEnd();

@@ -11,6 +11,7 @@
 #include "game/level/level_start.h"
 #include "game/level/menu_texts.h"
 #include "game/level/play_records.h"
+#include "game/level/screen_metrics.h"
 #include "game/play/play_effects.h"
 #include "game/play/play_frame_state.h"
 #include "game/shell/files/score_submitter.h"
@@ -113,8 +114,10 @@ bool TryStageLevel(const char* name, int bonus)
     ResetFrameTimer();
     g_GameCompleteTimer = 0;
     g_Input.captureMouse = 1;
-    g_Input.mouseX = 320;
-    g_Input.mouseY = 240;
+    // The mouse record starts at the screen's centre, where play reads no movement: until the
+    // first move message, play takes its offset from the centre as the paddle's speed.
+    g_Input.mouseX = g_Screen.centreX;
+    g_Input.mouseY = g_Screen.centreY;
     g_StageTitleTimer = 6.0f * g_FrameRateRef;
     g_StageTitleBlink = 25.0f * g_FrameRateRef;
     return true;

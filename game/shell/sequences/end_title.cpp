@@ -335,8 +335,15 @@ void DrawEndTitle(int form)
     context.SetState(6, 1);
     context.SetState(1, 0);
     context.BindTexture(WHITE_TEXTURE);
-    if (form > 0)
+    if (form > 0) {
+        // Stage 1 is set to add its texture and holds none, which the device reads as white: left
+        // on, it would turn the near-black blue backdrop white. It is off for the backdrop alone
+        // (switching it off empties stage 0 too, which takes the white square again).
+        context.SetState(14, 0);
+        context.BindTexture(WHITE_TEXTURE);
         context.DrawQuad2D(0, 0, (float)context.width, (float)context.height, 0, 0, 1, 1, 0, 0.01f, 0.04f);
+        context.SetState(14, 81);
+    }
     context.SetState(5, 0);
     context.SetState(1, 1);
 

@@ -1,5 +1,6 @@
 // The help screen: line kinds, scrolling with momentum and its stops, pictures bound by the
 // model lines, and every way out releasing what the screen loaded.
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
@@ -88,7 +89,7 @@ TEST_F(HelpScreenTest, WheelGivesMomentumAndTheOffsetStopsAtBothEnds)
     EXPECT_EQ(scroll.offset, 0.0f);
     EXPECT_EQ(scroll.speed, 0.0f);
 
-    const float end = HelpLinePitch() * g_HelpTextCount - g_RenderContext.height;
+    const float end = HelpScrollEnd();
     ASSERT_GT(end, 0.0f);
     g_Input.keyDown[VK_DOWN] = 1;
     for (int i = 0; i < 400 && scroll.offset < end; i++)
@@ -98,6 +99,16 @@ TEST_F(HelpScreenTest, WheelGivesMomentumAndTheOffsetStopsAtBothEnds)
     EXPECT_EQ(scroll.speed, 0.0f);
     Pass();
     EXPECT_EQ(scroll.offset, end);
+    // There the last line ends above the back item's text, not under it.
+    float lastBottom = -1.0f, backTop = 1e9f;
+    for (const DrawnText& text : PassDrawingTexts()) {
+        if (text.text == "Line 39")
+            lastBottom = text.y + g_FontMain.imageHeight * 1.5f * g_UiScaleX;
+        if (text.text == MenuText(9))
+            backTop = std::min(backTop, text.y);
+    }
+    ASSERT_GE(lastBottom, 0.0f) << "the last line shows at the end";
+    EXPECT_LE(lastBottom, backTop);
 
     // The fade: a line half into the top band is fainter than one mid-screen; above the top it is gone.
     const float A = HelpArrowSize();

@@ -103,8 +103,8 @@ protected:
     CObject3D* meshes[2] = { nullptr, nullptr };
 };
 
-// Game over draws over the caller's picture; game complete lays its dark backdrop first (no
-// flyers here, so that none covers the corner looked at).
+// Game over draws over the caller's picture; game complete lays its near-black blue backdrop
+// first (no flyers here, so that none covers the corner looked at).
 TEST_F(EndTitle, FormsDifferInBackdropAndSparks)
 {
     BuildEndTitle(MenuText(END_TITLE_GAME_OVER_LINE), END_TITLE_GAME_OVER);
@@ -119,9 +119,9 @@ TEST_F(EndTitle, FormsDifferInBackdropAndSparks)
     for (int frame = 0; frame < 3; frame++)
         Frame(1, 17);
     const Pixel complete = PixelAt(2, 2);
-    // The backdrop hides the red picture; what shows there is the bloom's grey haze.
-    EXPECT_LT(std::abs(complete.r - complete.g), 40) << "the backdrop covers the caller's picture";
-    EXPECT_GT(complete.g, 40) << "the bloom lights the whole picture";
+    // The near-black blue backdrop hides the red picture.
+    EXPECT_LT(complete.r + complete.g + complete.b, 60) << "the backdrop covers the caller's picture";
+    EXPECT_TRUE(complete.b >= complete.r && complete.b >= complete.g) << "the backdrop is blue";
     // The sparks are ordered farthest first.
     for (int i = 1; i < TITLE_SPARK_COUNT; i++)
         ASSERT_GE(g_TitleSparks[i - 1].viewZ, g_TitleSparks[i].viewZ) << i;
