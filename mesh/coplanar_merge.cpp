@@ -26,7 +26,8 @@ struct MergeOutput {
     int vertexCount = 0;
     int triangleCount = 0;
 
-    // Room for so many more; new entries read as zeros (fields the triangulator does not write).
+    // Room for so many more; new entries read as zeros (fields the triangulator does not write:
+    // a vertex is made zeroed, a triangle value-initialised).
     void Reserve(int moreVertices, int moreTriangles)
     {
         Grow(vertices, (size_t)vertexCount + (size_t)moreVertices);
@@ -38,10 +39,7 @@ struct MergeOutput {
 private:
     template <typename T> static void Grow(std::vector<T>& items, size_t needed)
     {
-        if (needed <= items.size()) return;
-        const size_t from = items.size();
-        items.resize(std::max(needed, 2 * from));
-        std::memset((void*)(items.data() + from), 0, (items.size() - from) * sizeof(T));
+        if (needed > items.size()) items.resize(std::max(needed, 2 * items.size()));
     }
 };
 

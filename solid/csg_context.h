@@ -99,8 +99,8 @@ struct CCSGContext {
     int triangleCapacity;           // entries of `triangles`; appends beyond it fail
     int vertexCapacity;             // entries of `vertexArray`; appends beyond it fail
     // Work count: the tree builder, the plane collection, the splitting and the clipping by a
-    // tree add the triangles and planes they examine, the boolean also the faces its merges
-    // visit. With a limit above 0 an operation that takes the count beyond it stops where it is
+    // tree add the triangles and planes they examine and the pieces they make, the boolean
+    // also the work of its welds and merges and the copies it makes. With a limit above 0 an operation that takes the count beyond it stops where it is
     // and fails without a line of its own; the caller that set the limit says why.
     long long workLimit;            // 0: no limit
     long long workDone;
