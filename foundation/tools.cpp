@@ -224,6 +224,12 @@ int Tools::ReadWord(char* destination, int capacity) {
     return static_cast<int>(pos);
 }
 
+void Tools::FinishWordLine() {
+    if (kind != 2 || pos < 1) return;
+    if (IsLineEndAt(pos - 1)) lineCount++;
+    if (data[pos - 1] == CR && pos < size && data[pos] == LF) pos++;
+}
+
 bool Tools::HasSingleQuote(const char* text) {
     int quotes = 0;
     for (const char* c = text; *c; c++) quotes += *c == '"';

@@ -36,6 +36,10 @@ struct Tools {
     // a longer word is skipped. Returns the new position, 0 when the stream was at its end.
     int ReadWord(char* destination, int capacity);
     template <int N> int ReadWord(char (&destination)[N]) { return ReadWord(destination, N); }
+    // After ReadWord on a memory stream: counts the line end that ended the word (ReadWord
+    // steps past it uncounted) and steps over the LF of a CR LF pair that ended it, so that what
+    // is read next starts on the next line and is said by its line number in the file.
+    void FinishWordLine();
     // Reads a double-quoted string that may span several words and lines into a new 512-byte
     // malloc buffer that the caller frees; "" at the end of the stream.
     char* ReadQuotedString();

@@ -6,6 +6,7 @@
 #include "mesh/object3d.h"
 #include "mesh/polygon.h"
 #include "mesh/triangulate.h"
+#include "mesh/work_count.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,27 +17,42 @@ namespace {
 
 constexpr float PI = 3.14159265358979f;
 
-// The work arrays of one merge: output vertices and triangles, which the triangulator appends
-// to, sized for the most any regions can make (every face's corners copied once per region).
+// The output of one merge: vertices and triangles, which the triangulator appends to. The
+// arrays grow before each region by what that region can add at most, so a merge touches
+// memory in proportion to what it makes.
 struct MergeOutput {
     std::vector<Vertex3D> vertices;
     std::vector<ClipTriangle> triangles;
     int vertexCount = 0;
     int triangleCount = 0;
 
-    explicit MergeOutput(const CObject3D& source)
+    // Room for so many more; new entries read as zeros (fields the triangulator does not write:
+    // a vertex is made zeroed, a triangle value-initialised).
+    void Reserve(int moreVertices, int moreTriangles)
     {
-        const size_t v = std::max<size_t>(16 * (size_t)std::max(0, source.vertexCount), 3 * (size_t)std::max(0, source.faceCount));
-        const size_t t = 16 * (size_t)std::max(0, source.faceCount);
-        vertices.resize(v);
-        triangles.resize(t);
-        // Fields the triangulator does not write read as 0.
-        if (v) std::memset((void*)vertices.data(), 0, v * sizeof(Vertex3D));
-        if (t) std::memset((void*)triangles.data(), 0, t * sizeof(ClipTriangle));
+        Grow(vertices, (size_t)vertexCount + (size_t)moreVertices);
+        Grow(triangles, (size_t)triangleCount + (size_t)moreTriangles);
     }
     int VertexCapacity() const { return (int)vertices.size(); }
     int TriangleCapacity() const { return (int)triangles.size(); }
+
+private:
+    template <typename T> static void Grow(std::vector<T>& items, size_t needed)
+    {
+        if (needed > items.size()) items.resize(std::max(needed, 2 * items.size()));
+    }
 };
+
+// What the triangulation of a region's loops can add at most: a copy of each loop entry, and
+// for a loop of n entries n - 2 triangles once each further loop is bridged in with two entries.
+// Returns the entries.
+int ReserveForLoops(const CPolygonList& loops, MergeOutput& out)
+{
+    int entries = 0;
+    for (const CPolygonList::Node* p = loops.first; p; p = p->next) entries += p->value.loop.count;
+    out.Reserve(entries, entries + 2 * loops.count);
+    return entries;
+}
 
 bool LongerThanHalf(const Face3D& f)
 {
@@ -54,37 +70,44 @@ Vector3 RegionNormal(const CObject3D& o, InRegion inRegion)
     return n;
 }
 
+// Adding an edge looks through the boundary list for its reverse (and closes the gap when it
+// finds it), so each costs the list's length. False once the work is beyond its limit.
 template <typename InRegion>
-void AddRegionEdges(const CObject3D& o, CEdgeList& edges, InRegion inRegion)
+bool AddRegionEdges(const CObject3D& o, CEdgeList& edges, InRegion inRegion, WorkCount& work)
 {
     for (int i = 0; i < o.faceCount; ++i) {
         const Face3D& f = o.faces[i];
         if (!inRegion(f)) continue;
+        if (!work.Spend(3 * (long long)edges.count + 3)) return false;
         edges.Add(f.index[0], f.index[1]);
         edges.Add(f.index[1], f.index[2]);
         edges.Add(f.index[2], f.index[0]);
     }
+    return true;
 }
 
 // Follows boundary edges head to tail from each unused edge until the loop closes. A loop is
 // bounded only by the number of edges, so a long outline stays one loop; a chain that breaks
-// off ends its loop where it broke.
-void TraceLoops(CEdgeList& edges, CPolygonList& loops)
+// off ends its loop where it broke. Each step looks through the list for the next edge. False
+// once the work is beyond its limit.
+bool TraceLoops(CEdgeList& edges, CPolygonList& loops, WorkCount& work)
 {
     for (;;) {
+        if (!work.Spend(edges.count + 1)) return false;
         int s = -1;
         for (int i = 0; i < edges.count; ++i)
             if (edges.items[i].flag == 0) {
                 s = i;
                 break;
             }
-        if (s < 0) return;
+        if (s < 0) return true;
         CIntList& loop = loops.AppendEmpty()->value.loop;
         loop.Append(edges.items[s].a);
         edges.items[s].flag = 1;
         int e = edges.FindUnflaggedFrom(edges.items[s].b);
         edges.items[s].flag = 0;
         for (int steps = 0; e != s && e != -1 && steps <= edges.count; ++steps) {
+            if (!work.Spend(edges.count + 1)) return false;
             edges.items[e].flag = 1;
             loop.Append(edges.items[e].a);
             e = edges.FindUnflaggedFrom(edges.items[e].b);
@@ -162,7 +185,7 @@ void TraceLoopsByAngle(CEdgeList& edges, const Vertex3D* v, Vector3 n, CPolygonL
 // A region of one face keeps its corners as they are.
 void CopySingleFace(const CObject3D& o, const Face3D& f, MergeOutput& out)
 {
-    if (out.vertexCount + 3 > out.VertexCapacity() || out.triangleCount + 1 > out.TriangleCapacity()) return;
+    out.Reserve(3, 1);
     const int c = out.vertexCount;
     for (int k = 0; k < 3; ++k) {
         const Vertex3D& s = o.vertices[f.index[k]];
@@ -199,10 +222,13 @@ void CopyMergeSettings(CObject3D& to, const CObject3D& from)
 
 } // namespace
 
-CObject3D* CObject3D::CreateCoplanarMergedCopy(long long* work, long long workLimit)
+CObject3D* CObject3D::CreateCoplanarMergedCopy(long long* workDone, long long workLimit)
 {
+    WorkCount work{workDone, workLimit};
+    // The pose, the tags and the copy out, with the output's normals.
+    if (!work.Spend(COPIED_ENTRY_WORK * ((long long)vertexCount + faceCount))) return nullptr;
     TransformByPose();
-    MergeOutput out(*this);
+    MergeOutput out;
     for (int i = 0; i < faceCount; ++i) faces[i].tag = 0;
     for (int t = 1; t < 32768; ++t) {
         int seed = -1;
@@ -219,21 +245,20 @@ CObject3D* CObject3D::CreateCoplanarMergedCopy(long long* work, long long workLi
         int k = 0;
         for (int i = 0; i < faceCount; ++i)
             if (inRegion(faces[i])) k += 3;
-        if (work) {
-            // Finding the seed, counting, the normal and the edges pass over every face, and the
-            // flood scans the array for the neighbours of its first sixteen faces.
-            *work += (long long)faceCount * (5 + 3 * std::min(k / 3, 16));
-            if (workLimit > 0 && *work > workLimit) return nullptr;
-        }
+        // Finding the seed, counting, the normal and the edges pass over every face, and the
+        // flood scans the array for the neighbours of its first sixteen faces.
+        if (!work.Spend((long long)faceCount * (5 + 3 * std::min(k / 3, 16)))) return nullptr;
         const Vector3 n = RegionNormal(*this, inRegion);
         if (k == 3) {
             CopySingleFace(*this, faces[seed], out);
             continue;
         }
         CEdgeList edges(2 * k);
-        AddRegionEdges(*this, edges, inRegion);
         CPolygonList loops;
-        TraceLoops(edges, loops);
+        if (!AddRegionEdges(*this, edges, inRegion, work) || !TraceLoops(edges, loops, work)) {
+            loops.Clear();
+            return nullptr;
+        }
         // Clean each loop finely in place; a loop that a coarse cleaning would shrink to two
         // positions or fewer is dropped.
         CPolygon scratch;
@@ -246,6 +271,10 @@ CObject3D* CObject3D::CreateCoplanarMergedCopy(long long* work, long long workLi
             p = keep ? loops.Next() : loops.RemoveCurrent();
         }
         if (loops.count > 0) {
+            if (!work.Spend(TRIANGULATED_ENTRY_WORK * ReserveForLoops(loops, out))) {
+                loops.Clear();
+                return nullptr;
+            }
             const Face3D& s = faces[seed];
             TriangulatePolygonsWithHoles(n.x, n.y, n.z, out.vertices.data(), out.triangles.data(), &out.vertexCount,
                                          &out.triangleCount, s.material, s.attribute, s.drawFlags, 0, vertices, loops,
@@ -282,7 +311,8 @@ CObject3D* CObject3D::CreateCoplanarMergedCopy(long long* work, long long workLi
 
 CObject3D* CObject3D::CreateWeldedMergedCopy(long long* work, long long workLimit)
 {
-    CObject3D* welded = CreateWeldedCopy(1.0f);
+    CObject3D* welded = work ? CreateWeldedCopy(1.0f, work, workLimit) : CreateWeldedCopy(1.0f);
+    if (!welded) return nullptr;
     CObject3D* result = welded->CreateCoplanarMergedCopy(work, workLimit);
     welded->Free();
     delete welded;
@@ -301,7 +331,7 @@ CObject3D* CObject3D::CreateTagwiseCoplanarMergedCopy(int tagCount)
     m.Translate(position.x, position.y, position.z);
     for (int i = 0; i < vertexCount; ++i) vertices[i].transformedPosition = MulRow(vertices[i].position, m);
 
-    MergeOutput out(*this);
+    MergeOutput out;
     bool ok = true;
     for (int p = 0; p < tagCount; ++p) {
         for (int i = 0; i < faceCount; ++i) faces[i].tag2 = 0;
@@ -322,7 +352,8 @@ CObject3D* CObject3D::CreateTagwiseCoplanarMergedCopy(int tagCount)
                 if (inRegion(faces[i])) k += 3;
             const Vector3 n = RegionNormal(*this, inRegion);
             CEdgeList edges(k);
-            AddRegionEdges(*this, edges, inRegion);
+            WorkCount uncounted;
+            AddRegionEdges(*this, edges, inRegion, uncounted);
             CPolygonList loops;
             TraceLoopsByAngle(edges, vertices, n, loops);
             for (CPolygonList::Node* q = loops.First(); q;) {
@@ -330,6 +361,7 @@ CObject3D* CObject3D::CreateTagwiseCoplanarMergedCopy(int tagCount)
                 q = q->value.loop.count >= 3 ? loops.Next() : loops.RemoveCurrent();
             }
             if (loops.count > 0) {
+                ReserveForLoops(loops, out);
                 const Face3D& s = faces[seed];
                 ok = TriangulatePolygonsWithHoles(n.x, n.y, n.z, out.vertices.data(), out.triangles.data(),
                                                   &out.vertexCount, &out.triangleCount, s.material, s.attribute,

@@ -353,6 +353,10 @@ struct CObject3D {
     CObject3D* CreateWeldedCopyFixed();
     CObject3D* CreateWeldedCopyByAttribute(float tolerance);
     CObject3D* CreateWeldedCopy(float tolerance);
+    // The same, adding to the work count the vertices and faces it copies and, for each vertex,
+    // the earlier vertices it is compared with (coincident points make that grow as their
+    // square); with a limit above 0, null once the count is beyond it.
+    CObject3D* CreateWeldedCopy(float tolerance, long long* work, long long workLimit);
     CObject3D* CreateWeldedCopyWithKeys(float tolerance);
     CObject3D* CreateWeldedCopyWithKeysAndUV(float distanceLimit, float uvLimit);
     bool TouchesObject(const CObject3D& other) const;
@@ -447,8 +451,11 @@ struct CObject3D {
     // Coplanar region merge (coplanar_merge.cpp): every connected flat region is
     // re-triangulated from its outline; null when a tag-wise triangulation fails. Given a work
     // count, the merge adds the faces its region scans visit (each region looks across the
-    // whole face array, so the work grows as regions x faces) and, with a limit above 0,
-    // returns null once the count is beyond it.
+    // whole face array, so the work grows as regions x faces), the boundary edges its edge
+    // list and its outline tracing look through (which grow as the square of a region's
+    // boundary), the outline entries it triangulates and the faces and vertices it copies and,
+    // with a limit above 0, returns null once the count is beyond it. The welded merge counts
+    // its weld too.
     CObject3D* CreateCoplanarMergedCopy(long long* work = nullptr, long long workLimit = 0);
     CObject3D* CreateWeldedMergedCopy(long long* work = nullptr, long long workLimit = 0);
     CObject3D* CreateTagwiseCoplanarMergedCopy(int tagCount);

@@ -1,6 +1,7 @@
 #include "mesh/object3d.h"
 
 #include "mesh/point_grid.h"
+#include "mesh/work_count.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -78,8 +79,9 @@ bool Matches(const WeldRule& rule, const WeldKey& a, const WeldKey& b)
 
 // For each source vertex, the earlier vertex it welds into (-1: it stays). A vertex welds into
 // the first earlier vertex that stayed and matches; the grid only narrows the candidates, so the
-// answer is that of a pass over all earlier vertices.
-std::vector<int> MatchVertices(CObject3D& src, const WeldRule& rule)
+// answer is that of a pass over all earlier vertices. Empty when the work count went beyond
+// its limit.
+std::vector<int> MatchVertices(CObject3D& src, const WeldRule& rule, WorkCount work)
 {
     const int n = std::max(src.vertexCount, 0);
     std::vector<int> into((size_t)n, -1);
@@ -102,10 +104,12 @@ std::vector<int> MatchVertices(CObject3D& src, const WeldRule& rule)
         bySlot.resize((size_t)grid.SlotCount());
         for (int s = 0; s < grid.SlotCount(); s++) bySlot[(size_t)s] = keys[(size_t)grid.IndexAt(s)];
     }
+    long long compared = 0;
     for (int i = 0; i < n; i++) {
         int best = -1;
         const WeldKey& me = keys[(size_t)i];
         auto consider = [&](const WeldKey& other) {
+            compared++;
             const int j = other.index;
             if (j >= i || (best >= 0 && j >= best)) return;
             const Vector3 d = other.position - me.position;
@@ -121,6 +125,8 @@ std::vector<int> MatchVertices(CObject3D& src, const WeldRule& rule)
             src.vertices[i].mark = 0;
             into[(size_t)i] = best;
         }
+        if (!work.Spend(1 + compared)) return {};
+        compared = 0;
     }
     return into;
 }
@@ -142,8 +148,9 @@ void CopyKeyNames(CObject3D& dst, const CObject3D& src)
     memcpy(dst.keyNames, src.keyNames, (size_t)n);
 }
 
-CObject3D* WeldCopy(CObject3D& src, const WeldRule& rule)
+CObject3D* WeldCopy(CObject3D& src, const WeldRule& rule, WorkCount work = {})
 {
+    if (!work.Spend(COPIED_ENTRY_WORK * ((long long)src.vertexCount + src.faceCount))) return nullptr;
     CObject3D* out = new CObject3D();
     memset(out->name, 0, sizeof(out->name));
     if (rule.kind == Weld::BY_ATTRIBUTE) {
@@ -155,7 +162,11 @@ CObject3D* WeldCopy(CObject3D& src, const WeldRule& rule)
                 v.select = (int32_t)(((uint32_t)v.select << 10) + (uint32_t)src.faces[f].attribute);
             }
     }
-    const std::vector<int> into = MatchVertices(src, rule);
+    const std::vector<int> into = MatchVertices(src, rule, work);
+    if (into.size() != (size_t)std::max(src.vertexCount, 0)) {
+        delete out;
+        return nullptr;
+    }
     int kept = 0;
     for (int i = 0; i < src.vertexCount; i++) kept += into[(size_t)i] < 0;
     out->Allocate(kept, src.faceCount);
@@ -239,6 +250,11 @@ CObject3D* CObject3D::CreateWeldedCopyByAttribute(float tolerance)
 }
 
 CObject3D* CObject3D::CreateWeldedCopy(float tolerance) { return WeldCopy(*this, WeldRule{Weld::PLAIN, tolerance, 0}); }
+
+CObject3D* CObject3D::CreateWeldedCopy(float tolerance, long long* work, long long workLimit)
+{
+    return WeldCopy(*this, WeldRule{Weld::PLAIN, tolerance, 0}, WorkCount{work, workLimit});
+}
 
 CObject3D* CObject3D::CreateWeldedCopyWithKeys(float tolerance)
 {

@@ -344,13 +344,8 @@ void ReadDefinitionStream(Tools* stream, const DefinitionKeyword* table, const c
     word[0] = 0;
     stream->ReadWord(word, sizeof word);
     if (stream->IsAtEnd()) break;
-    // The stream does not count the line end that ends a word; the lines of a script block
-    // read next are said by their number in the file, so it is counted here.
-    if (stream->pos >= 1 && stream->IsLineEndAt(stream->pos - 1)) stream->lineCount++;
-    // A word ended by the CR of a CR LF pair is ended by the whole pair, as with a lone LF.
-    if (stream->pos >= 1 && stream->data[stream->pos - 1] == '\r' && stream->pos < stream->size &&
-        stream->data[stream->pos] == '\n')
-      stream->pos++;
+    // The lines of a script block read next are said by their number in the file.
+    stream->FinishWordLine();
     if (strlen(word) >= DEF_WORD_SIZE) {
       Say("a word of more than %d characters is skipped", DEF_WORD_SIZE - 1);
       continue;

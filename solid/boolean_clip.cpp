@@ -3,13 +3,16 @@
 
 #include "solid/boolean_common.h"
 
+#include "mesh/work_count.h"
+
 #include <cstdio>
 #include <vector>
 
 namespace {
 
 // The result from the triangles whose state is not CLIP_INSIDE: the vertices they use, in
-// array order, and one face per triangle, in array order. Null when none stays.
+// array order, and one face per triangle, in array order. Null when none stays, or when the
+// copy takes the work count beyond its limit.
 CObject3D* BuildFromKeptTriangles(CCSGContext& c, const CObject3D& settingsFrom)
 {
     for (int v = 0; v < c.vertexCount; v++) c.vertexArray[v].mark = 0;
@@ -21,6 +24,8 @@ CObject3D* BuildFromKeptTriangles(CCSGContext& c, const CObject3D& settingsFrom)
         for (int k = 0; k < 3; k++) c.vertexArray[t.index[k]].mark = 1;
     }
     if (kept == 0) return nullptr;
+    // The result's faces and vertices (at most three a face) are copied out.
+    if (!c.SpendWork(4LL * kept * COPIED_ENTRY_WORK)) return nullptr;
 
     std::vector<int> newIndex((size_t)c.vertexCount, -1);
     int used = 0;
@@ -59,7 +64,7 @@ CObject3D* BuildFromKeptTriangles(CCSGContext& c, const CObject3D& settingsFrom)
 
 CObject3D* CCSGContext::ClipObjectBySolid(CObject3D* a, CObject3D* b, int, float treeSign, float clipSign)
 {
-    if (!a || !b) return nullptr;
+    if (!a || !b || !SpendWork(OPERATION_SETUP_WORK)) return nullptr;
     CObject3D* A = MakeWeldedMergedCopy(a, this);
     CObject3D* B = WorkExceeded() ? nullptr : MakeWeldedMergedCopy(b->subObjectA ? b->subObjectA : b, this);
     if (!A || !B) {

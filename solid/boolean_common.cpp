@@ -6,9 +6,10 @@
 CObject3D* MakeWeldedMergedCopy(CObject3D* object, CCSGContext* counted)
 {
     if (!object) return nullptr;
-    CObject3D* welded = object->CreateWeldedCopy(1.0f);
+    CObject3D* welded = counted ? object->CreateWeldedCopy(1.0f, &counted->workDone, counted->workLimit)
+                                : object->CreateWeldedCopy(1.0f);
     // Without faces there is nothing to merge, and the merge is not made for empty objects.
-    if (welded->faceCount == 0) return welded;
+    if (!welded || welded->faceCount == 0) return welded;
     CObject3D* merged = counted ? welded->CreateCoplanarMergedCopy(&counted->workDone, counted->workLimit)
                                 : welded->CreateCoplanarMergedCopy();
     ReleaseObject(welded);

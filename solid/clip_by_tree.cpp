@@ -125,6 +125,8 @@ bool ClipArray(CCSGContext& c, PositionCache& positions, std::vector<int>& here,
         // Pieces were appended after every listed triangle: moving them behind the others, in
         // the order they were made, restores array order.
         if (c.triangleCount > countBefore) {
+            // Two triangles and two vertices a cut, on memory touched for the first time.
+            if (!c.SpendWork(2LL * (c.triangleCount - countBefore) * CCSGContext::CREATED_ENTRY_WORK)) return false;
             auto listed = [countBefore](int i) { return i < countBefore; };
             std::stable_partition(front.begin(), front.end(), listed);
             std::stable_partition(back.begin(), back.end(), listed);

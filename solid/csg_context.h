@@ -99,8 +99,8 @@ struct CCSGContext {
     int triangleCapacity;           // entries of `triangles`; appends beyond it fail
     int vertexCapacity;             // entries of `vertexArray`; appends beyond it fail
     // Work count: the tree builder, the plane collection, the splitting and the clipping by a
-    // tree add the triangles and planes they examine, the boolean also the faces its merges
-    // visit. With a limit above 0 an operation that takes the count beyond it stops where it is
+    // tree add the triangles and planes they examine and the pieces they make, the boolean
+    // also the work of its welds and merges and the copies it makes. With a limit above 0 an operation that takes the count beyond it stops where it is
     // and fails without a line of its own; the caller that set the limit says why.
     long long workLimit;            // 0: no limit
     long long workDone;
@@ -114,15 +114,22 @@ struct CCSGContext {
     bool WorkExceeded() const { return workLimit > 0 && workDone > workLimit; }
 
     // Work steps of what is counted, each step about a nanosecond of a release build and ten of
-    // a sanitizer build, as measured: a triangle sorted by the tree builder (which allocates
-    // list nodes for its pieces), a plane compared with the list, a triangle or a vertex at a
+    // a sanitizer build, as measured: a triangle sorted by the tree builder and each piece it
+    // allocates for it, a plane compared with the list, a triangle or a vertex at a
     // splitting plane, a triangle at a node of the clip. A face the coplanar merge visits
-    // (CObject3D::CreateCoplanarMergedCopy counts them) is one step.
-    static constexpr long long TREE_TRIANGLE_WORK = 220;
+    // (CObject3D::CreateCoplanarMergedCopy counts them) is one step. The working copies' welds
+    // and merges count their own work (mesh/work_count.h), and each boolean operation counts
+    // the setting up and release of its working arrays and trees once.
+    static constexpr long long TREE_TRIANGLE_WORK = 200;
+    static constexpr long long TREE_PIECE_WORK = 600; // a piece the tree builder allocates
     static constexpr long long PLANE_COMPARE_WORK = 5;
     static constexpr long long SPLIT_TRIANGLE_WORK = 20;
     static constexpr long long SPLIT_VERTEX_WORK = 20;
     static constexpr long long CLIP_TRIANGLE_WORK = 20;
+    static constexpr long long OPERATION_SETUP_WORK = 2000000;
+    // A triangle or vertex that splitting or clipping adds to the working arrays, whose memory
+    // it touches for the first time.
+    static constexpr long long CREATED_ENTRY_WORK = 200;
 
     // --- Solid trees (solid_tree.cpp, solid_tree_queries.cpp) ---
 

@@ -47,12 +47,14 @@ constexpr int MAX_SPHERE_SEGMENTS = 224;
 constexpr int MAX_CYLINDER_SEGMENTS = CMeshBuilder::FACE_CAPACITY / 4;
 
 // The work bound of the script's booleans, in the steps the solid modeller counts as it works
-// (faces visited by the merges of the operands and of the parts, triangles sorted by the tree
-// builder, examined at each splitting plane and at each tree node the clip passes, planes
-// compared): all the BOOLEEN statements of one run share it, and the one that takes the count
-// beyond it stops where it is and is refused, so that the booleans of every script finish
-// within about a quarter of a second in a release build and a few seconds under the
-// sanitizers.
+// (the welds of the operands and of the parts with the vertices each is compared with, the
+// faces the merges visit, the boundary edges they look through and the outlines they
+// triangulate, the faces and vertices copied, triangles sorted by the tree builder, examined
+// at each splitting plane and at each tree node the clip passes, planes compared, and each
+// operation's setting up): all the BOOLEEN statements of one run share it, and the one that
+// takes the count beyond it stops where it is and is refused, so that the booleans of every
+// script finish within about a quarter of a second in a release build and a few seconds under
+// the sanitizers.
 constexpr long long MAX_BOOLEAN_WORK = 250000000;
 
 void FreeObject(CObject3D* object)
@@ -70,7 +72,6 @@ struct ScriptRun {
     float values[4];
     float colours[4][3];
     float lastRadius;
-    std::unique_ptr<CMeshBuilder> joiner; // made at the first ADD
     long long booleanWork;                // work steps of the booleans so far
     bool failed;
 
@@ -396,8 +397,9 @@ void ScriptRun::ObjectOperation(const std::string& targetWord, int operation, co
         const int second = ObjectSlot();
         if (failed)
             return;
-        if (!joiner)
-            joiner = std::make_unique<CMeshBuilder>();
+        // Made at the first ADD and kept for the scripts after: its pools are tens of
+        // megabytes, which a builder made afresh for every script would clear every time.
+        static const std::unique_ptr<CMeshBuilder> joiner = std::make_unique<CMeshBuilder>();
         joiner->Reset();
         for (const int operand : {first, second}) {
             if (!objects[operand])

@@ -243,8 +243,12 @@ int SplitByPlanes(CCSGContext& c, SplitLevel level, const SplitMember& m, int pl
         if (!c.SpendWork(count * CCSGContext::SPLIT_TRIANGLE_WORK + c.vertexCount * CCSGContext::SPLIT_VERTEX_WORK))
             return -1;
         const Vector4 plane = c.planes.GetAt(i)->value;
+        const int before = count, verticesBefore = c.vertexCount;
         count = level(c, m, plane, triangles, count, sign);
         if (count < 0) return -1;
+        // The pieces the level made land on memory that is touched for the first time.
+        if (!c.SpendWork((long long)(count - before + c.vertexCount - verticesBefore) * CCSGContext::CREATED_ENTRY_WORK))
+            return -1;
     }
     return count;
 }

@@ -111,7 +111,8 @@ void SplitSolidTriangle(const SolidTriangle& t, CSolidTriangleList* front, float
 }
 
 // One split node from the first polygon of the list, with the other polygons' pieces sorted
-// into the lists of its two sides; the triangles examined go to the context's work count.
+// into the lists of its two sides; the triangles examined and the pieces made go to the
+// context's work count.
 static SolidTreeNode* SplitNode(CCSGContext& context, float toleranceSign, const CSolidPolygonList& polygons,
                                 CSolidPolygonList& frontPolygons, CSolidPolygonList& backPolygons)
 {
@@ -132,6 +133,8 @@ static SolidTreeNode* SplitNode(CCSGContext& context, float toleranceSign, const
         for (CSolidTriangleList::Node* tn = poly.triangles.first; tn; tn = tn->next)
             SplitSolidTriangle(tn->value, &frontPieces, toleranceSign, node->a, node->b, node->c, node->d,
                                &backPieces);
+        // Every piece is allocated twice over: a triangle node and the polygon that adopts it.
+        context.SpendWork((long long)(frontPieces.count + backPieces.count) * CCSGContext::TREE_PIECE_WORK);
         // Each piece becomes a polygon of its own with the parent polygon's normal.
         auto adopt = [&](CSolidTriangleList& pieces, CSolidPolygonList& into) {
             for (CSolidTriangleList::Node* tn = pieces.first; tn; tn = tn->next) {

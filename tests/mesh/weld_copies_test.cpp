@@ -145,6 +145,27 @@ TEST(WeldCopies, FixedFormHoldsLargeSources)
     big.Free();
 }
 
+// Coincident vertices are each compared with every earlier one, so a counted weld's work
+// grows as their square; the count does not change the copy, and a limit below it gives none.
+TEST(WeldCopies, CountedWeldCountsTheComparisonsOfCoincidentVertices)
+{
+    for (const int n : {50, 2000}) {
+        CObject3D pile;
+        Points(pile, std::vector<std::pair<float, float>>((size_t)n, {1.0f, 0.0f}));
+        Owned plain = Own(pile.CreateWeldedCopy(1.0f));
+        long long counted = 0;
+        Owned same = Own(pile.CreateWeldedCopy(1.0f, &counted, 0));
+        ASSERT_NE(same.get(), nullptr);
+        EXPECT_EQ(same->vertexCount, plain->vertexCount);
+        EXPECT_EQ(same->vertexCount, 1);
+        EXPECT_GE(counted, (long long)n * n / 2) << n;
+        long long stopped = 0;
+        EXPECT_EQ(pile.CreateWeldedCopy(1.0f, &stopped, counted - 1), nullptr) << n;
+        EXPECT_GT(stopped, counted - 1);
+        pile.Free();
+    }
+}
+
 // The grid of candidates gives the answer of the pass over all earlier vertices.
 TEST(WeldCopies, WeldingACubeClosesItAndMatchesTheFullPass)
 {

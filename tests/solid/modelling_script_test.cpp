@@ -305,6 +305,28 @@ TEST(ModellingScript, BooleansShareOneWorkBound)
     EXPECT_EQ(b.faceCount, 0);
 }
 
+// The bound counts the work on large operands too: their welds and merges (the boundary edges
+// looked through, the outlines traced and triangulated) and the copies made of them. A cube
+// tessellated six times (49,152 faces) by an 8-segment sphere fits once but not twice,
+// although the faces the merges visit and the triangles split and clipped, all that was once
+// counted, stay far below the bound for both.
+TEST(ModellingScript, BooleansOfLargeOperandsCountTheirWeldsAndMerges)
+{
+    std::string one = "OBJ1 CUBE 1 1 1\n";
+    for (int i = 0; i < 6; i++) one += "OBJ1 TESSELATE\n";
+    one += "OBJ2 SPHERE 0.8 8\nSUB BOOLEEN OBJ1 OBJ2\n";
+    CMeshBuilder& b = Builder();
+    EXPECT_EQ(b.RunModellingScript((one + "CUR ADD OBJ1 OBJ2\nEND\n").c_str()), 1);
+    EXPECT_GT(b.faceCount, 0);
+    b.Reset();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(b.RunModellingScript((one + one + "CUR ADD OBJ1 OBJ2\nEND\n").c_str()), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("a boolean of 49152 by 112 faces is beyond the work limit"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(b.faceCount, 0);
+}
+
 // Malformed scripts stop with a message and append nothing, whatever they built before.
 TEST(ModellingScript, MalformedScriptsFailAndAppendNothing)
 {

@@ -199,7 +199,9 @@ TEST(LevelStart, RefusedFilesAndUndefinedBrickTypesAreSaidOnce)
         EXPECT_EQ(CountOccurrences(err, c.level), 1) << err;
         EXPECT_EQ(CountOccurrences(err, "\n"), 1) << err;
         EXPECT_NE(err.find(c.line), std::string::npos) << err;
-        if (!c.started) EXPECT_EQ(UsedSlots(), slotsBefore);
+        if (!c.started) {
+            EXPECT_EQ(UsedSlots(), slotsBefore);
+        }
         for (const LevelData* shown : { &g_Level, &g_LevelReference }) {
             EXPECT_EQ(CellType(shown->cells[kept].idAndType), 1);
             EXPECT_EQ(shown->cells[kept].value, 3);

@@ -66,7 +66,9 @@ TEST_F(UndefinedBricks, ReadAndWrittenAsTheyWereAndCountedAsBricks)
         const std::string path = WriteFile("stored.niv", stored.get(), sizeof(LevelData));
         ASSERT_GT(LoadFrom(path, level.get()), 0);
         ASSERT_EQ(SaveLevelFile("written.niv", level.get()), 1);
-        if (c.sameBytes) EXPECT_EQ(ReadFileBytes("written.niv"), ReadFileBytes(path));
+        if (c.sameBytes) {
+            EXPECT_EQ(ReadFileBytes("written.niv"), ReadFileBytes(path));
+        }
 
         ASSERT_GT(LoadFrom(path, level.get()), 0);
         testing::internal::CaptureStderr();
@@ -75,7 +77,9 @@ TEST_F(UndefinedBricks, ReadAndWrittenAsTheyWereAndCountedAsBricks)
         EXPECT_NE(err.find(c.line), std::string::npos) << err;
         EXPECT_EQ(CountOccurrences(err, "\n"), 1) << err;
         for (const BrickCell& cell : level->cells) {
-            if (cell.idAndType != EMPTY_CELL) EXPECT_EQ(CellType(cell.idAndType), 1);
+            if (cell.idAndType != EMPTY_CELL) {
+                EXPECT_EQ(CellType(cell.idAndType), 1);
+            }
         }
     }
 }

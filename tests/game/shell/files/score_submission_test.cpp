@@ -381,12 +381,25 @@ TEST_F(ScoreSubmissionTest, HangingNameLookupIsBounded)
 }
 
 std::atomic<bool> s_LookupEntered { false };
+std::atomic<bool> s_LookupLeft { false };
 
-// The stalled resolver, telling the test once a lookup waits in it.
+// The stalled resolver, telling the test once a lookup waits in it and once it has answered.
 int NotedStalledLookup(const char* name, ULONG* addresses, int capacity)
 {
     s_LookupEntered = true;
-    return StalledLookup(name, addresses, capacity);
+    const int found = StalledLookup(name, addresses, capacity);
+    s_LookupLeft = true;
+    return found;
+}
+
+// Polls until the condition holds or the wall-clock time is up; the condition's last value.
+template <typename Condition>
+bool HoldsWithin(int milliseconds, Condition condition)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!condition() && std::chrono::steady_clock::now() < until)
+        usleep(5000);
+    return condition();
 }
 
 // A submission whose deadline passes while another holds the network sends nothing and says
@@ -396,21 +409,21 @@ TEST_F(ScoreSubmissionTest, SubmissionOutwaitedByAnotherSaysSo)
     snprintf(g_ScoreServerHost, SCORE_SETTING_SIZE, "scores.example");
     ReleaseStalledLookups(false);
     s_LookupEntered = false;
+    s_LookupLeft = false;
     winsock::SetHostLookupOverride(NotedStalledLookup);
     testing::internal::CaptureStderr();
-    g_ScoreConnectTimeoutMs = 800;
+    // The first holds the network in its lookup until the test releases the resolver (which
+    // answers by itself after some 5 s at the latest).
+    g_ScoreConnectTimeoutMs = 10000;
     ASSERT_TRUE(StartScoreSubmission());
-    for (int waited = 0; !s_LookupEntered && waited < 2000; waited += 5)
-        usleep(5000);
-    ASSERT_TRUE(s_LookupEntered);
+    ASSERT_TRUE(HoldsWithin(4000, [] { return s_LookupEntered.load(); }));
     g_ScoreConnectTimeoutMs = 100;
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(StartScoreSubmission());
     // The second one is over by its own deadline, while the first still holds the network.
-    for (int waited = 0; LatestScoreSubmissionState() == SCORE_SEND_PENDING && waited < 2000; waited += 5)
-        usleep(5000);
+    EXPECT_TRUE(HoldsWithin(4000, [] { return LatestScoreSubmissionState() != SCORE_SEND_PENDING; }));
+    EXPECT_FALSE(s_LookupLeft) << "the second submission waited for the first to let go of the network";
     EXPECT_EQ(LatestScoreSubmissionState(), SCORE_SEND_FAILED);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    ReleaseStalledLookups(true);
     FinishScoreSubmissions();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
