@@ -357,6 +357,32 @@ int HueBin(const uint8_t* p)
     return int(hue * 4.0) % 24;
 }
 
+// The commonest hue bin of a brick picture's pixels (-1 when it does not read).
+int CommonestHue(const char* path)
+{
+    Image brick {};
+    LoadPngFile(path, &brick, 0);
+    if (!brick.pixels || brick.singleChannel) {
+        free(brick.pixels);
+        return -1;
+    }
+    size_t bins[24] = {};
+    for (size_t i = 0; i < size_t(brick.width) * brick.height; i++) {
+        const int bin = HueBin(&brick.pixels[i * 4]);
+        if (bin >= 0)
+            bins[bin]++;
+    }
+    free(brick.pixels);
+    return int(std::max_element(bins, bins + 24) - bins);
+}
+
+// Whether a pixel's hue lies within one step of the bin.
+bool NearHue(const uint8_t* p, int top)
+{
+    const int bin = HueBin(p);
+    return bin >= 0 && (bin == top || bin == (top + 1) % 24 || bin == (top + 23) % 24);
+}
+
 // The capture holds the brick colours of one of the themes: for each theme picture (the brick
 // images the level draws from) its commonest hue is found, and at least MIN_SHARE of the
 // capture's pixels must lie within one step of it for some theme.
@@ -367,34 +393,65 @@ int CheckBrickHue(int argc, char** argv)
     Picture capture;
     if (!LoadPicture(argv[2], capture))
         return Fail(std::string("cannot read ") + argv[2]);
-    size_t captureBins[24] = {};
     const size_t pixels = size_t(capture.width) * capture.height;
-    for (size_t i = 0; i < pixels; i++) {
-        const int bin = HueBin(&capture.rgb[i * 3]);
-        if (bin >= 0)
-            captureBins[bin]++;
-    }
     const double minShare = atof(argv[3]);
     for (int k = 4; k < argc; k++) {
-        Image brick {};
-        LoadPngFile(argv[k], &brick, 0);
-        if (!brick.pixels || brick.singleChannel)
+        const int top = CommonestHue(argv[k]);
+        if (top < 0)
             return Fail(std::string("cannot read ") + argv[k]);
-        size_t bins[24] = {};
-        for (size_t i = 0; i < size_t(brick.width) * brick.height; i++) {
-            const int bin = HueBin(&brick.pixels[i * 4]);
-            if (bin >= 0)
-                bins[bin]++;
-        }
-        free(brick.pixels);
-        const int top = int(std::max_element(bins, bins + 24) - bins);
-        const size_t near = captureBins[(top + 23) % 24] + captureBins[top] + captureBins[(top + 1) % 24];
+        size_t near = 0;
+        for (size_t i = 0; i < pixels; i++)
+            near += NearHue(&capture.rgb[i * 3], top) ? 1 : 0;
         const double share = pixels ? double(near) / pixels : 0.0;
         printf("hue: %s (hue %d) covers %.4f of the capture\n", argv[k], top * 15, share);
         if (share >= minShare)
             return 0;
     }
     return Fail("no theme's brick colour shows");
+}
+
+// A row of bricks in one theme's colours runs across the picture: some band of ROWS pixel rows
+// holds that theme's brick hue (as for "hue") in at least MIN_SPAN of the picture's columns.
+// Texts, sprites and the few bricks of a row with gaps span less of the width than a full row.
+int CheckBrickRowAcross(int argc, char** argv)
+{
+    if (argc < 6)
+        return Fail("usage: across CAPTURE MIN_SPAN ROWS BRICK_PICTURE...");
+    Picture capture;
+    if (!LoadPicture(argv[2], capture))
+        return Fail(std::string("cannot read ") + argv[2]);
+    const double minSpan = atof(argv[3]);
+    const int rows = std::max(1, atoi(argv[4]));
+    const int w = capture.width, h = capture.height;
+    for (int k = 5; k < argc; k++) {
+        const int top = CommonestHue(argv[k]);
+        if (top < 0)
+            return Fail(std::string("cannot read ") + argv[k]);
+        // For each column, the rows of the theme's hue; a band's span counts the columns with
+        // one such row inside it.
+        std::vector<uint8_t> near(size_t(w) * h);
+        for (size_t i = 0; i < near.size(); i++)
+            near[i] = NearHue(&capture.rgb[i * 3], top) ? 1 : 0;
+        double widest = 0;
+        int widestY = 0;
+        for (int y0 = 0; y0 + rows <= h; y0++) {
+            int columns = 0;
+            for (int x = 0; x < w; x++) {
+                bool any = false;
+                for (int y = y0; y < y0 + rows && !any; y++)
+                    any = near[size_t(y) * w + x] != 0;
+                columns += any ? 1 : 0;
+            }
+            const double span = w ? double(columns) / w : 0.0;
+            if (span > widest)
+                widest = span, widestY = y0;
+        }
+        printf("across: %s (hue %d) spans %.3f of the width in rows %d-%d\n", argv[k], top * 15, widest, widestY,
+            widestY + rows - 1);
+        if (widest >= minSpan)
+            return 0;
+    }
+    return Fail("no row of bricks across the picture");
 }
 
 // config.txt: KEY VALUE lines; every KEY=VALUE given must be there.
@@ -508,7 +565,7 @@ int CheckAudio(int argc, char** argv)
 int RunE2eCheck(int argc, char** argv)
 {
     if (argc < 3)
-        return Fail("usage: e2e_check tga|same|differs|faded|colour|text|varied|hue|pointer|config|config2|contains|scores|audio FILE ...");
+        return Fail("usage: e2e_check tga|same|differs|faded|colour|text|varied|hue|across|pointer|config|config2|contains|scores|audio FILE ...");
     const std::string command = argv[1];
     if (command == "tga")
         return CheckTga(argc, argv);
@@ -528,6 +585,8 @@ int RunE2eCheck(int argc, char** argv)
         return CheckPointer(argc, argv);
     if (command == "hue")
         return CheckBrickHue(argc, argv);
+    if (command == "across")
+        return CheckBrickRowAcross(argc, argv);
     if (command == "config")
         return CheckConfig(argc, argv);
     if (command == "config2")
