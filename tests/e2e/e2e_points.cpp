@@ -2,7 +2,8 @@
 // layout functions and the glyphs of the data set's menu font (cut without a render context), so
 // that no point is written into the driver by hand. Output: one "NAME X Y" line per point; a
 // point that moves with the texts of a language is printed once per language as NAME.LANGUAGE;
-// each text of the presentation page as "presentation_text X0 Y0 X1 Y1", where its layout puts it.
+// each text of the presentation page as "presentation_text X0 Y0 X1 Y1", where its layout puts it
+// (and of the closing page as "closing_text").
 // Usage: e2e_points WIDTH HEIGHT GAME_FOLDER (the folder holding data/, where the game runs).
 // With --capture-screens FOLDER it instead starts the shell on the current video driver
 // (offscreen in the driver script) and writes there the pictures of the screens the real
@@ -100,7 +101,7 @@ bool CaptureScreen(const std::string& folder, const char* name)
 // The screens the scripted player walks to, drawn headless from the same data at the same size
 // with the mouse at (10, 10): its first main menu (menu.tga) and options (options.tga) in
 // language 0, then, with language 1 chosen on the options screen, the main menu
-// (menu_english.tga), the high scores of a first run (scores.tga), the credits (credits.tga),
+// (menu_english.tga), the help page at its top (help.tga), the high scores of a first run (scores.tga), the credits (credits.tga),
 // the new-game screen (new_game.tga) and the quit box (quit_box.tga). Escape is held through the
 // logo intro and the start-up slides, as a player holds it (the main menu they lead to is the
 // same), and what start-up leaves of the key is dropped.
@@ -117,6 +118,9 @@ static int CaptureScreens(int width, int height, const std::string& folder)
         ClickCentredItem(OptionsRowY(languageRow));
     ClickCentredItem(OptionsRowY(optionCount));
     captured = captured && CaptureScreen(folder, "menu_english");
+    ClickCentredItem(MainMenuItemY(2));
+    captured = captured && CaptureScreen(folder, "help");
+    ClickCentredItem(HelpBackY());
     ClickCentredItem(MainMenuItemY(1));
     captured = captured && CaptureScreen(folder, "scores");
     float x = 0, y = 0;
@@ -239,5 +243,7 @@ int main(int argc, char** argv)
     GetPrivateProfileStringA("Name", "WindowName", "3D Ruvex", g_WindowTitle, sizeof g_WindowTitle, "data/gamename.ini");
     for (const TourBox& text : PresentationPageTexts(width, height))
         printf("presentation_text %d %d %d %d\n", (int)text.x0, (int)text.y0, (int)text.x1, (int)text.y1);
+    for (const TourBox& text : PresentationPageTexts(width, height, 2))
+        printf("closing_text %d %d %d %d\n", (int)text.x0, (int)text.y0, (int)text.x1, (int)text.y1);
     return 0;
 }

@@ -282,9 +282,26 @@ click_to_main_menu() {
   wait_for_screen_like "$out/menu_english.xwd" "the main menu (after a click on $1)"
 }
 
-# The closing page (shown once the window changed after the quit box's yes) waits for Enter
-# or a click: it is dumped, answered, and the program must then end.
+# True when every text of KIND (the boxes e2e_points gives for a page's texts) stands out in an
+# X dump of the window as the page shows it when it has faded in.
+texts_shown() {
+  local x0 y0 x1 y1
+  dump_window probe || return 1
+  while read -r x0 y0 x1 y1; do
+    "$check" text "$out/probe.xwd" "$x0" "$y0" "$x1" "$y1" 0.08 >/dev/null 2>&1 || return 1
+  done < <(point_boxes "$1")
+}
+
+point_boxes() {
+  awk -v k="$1" '$1 == k { print $2, $3, $4, $5 }' "$out/points"
+}
+
+# The closing page (shown once the window changed after the quit box's yes) fades in and waits
+# for Enter or a click: once its texts stand out it is dumped, answered, and the program must
+# then end.
 leave_closing_page() {
+  [ -n "$(point_boxes closing_text)" ] || fail_now "the layout gives the closing page no text"
+  wait_for "the closing page's texts at their contrast" "$SCREEN_SECONDS" texts_shown closing_text
   dump_window "closing_page$run" || true
   if [ "$1" = click ]; then xdotool click 1; else xdotool key Return; fi
   wait_for_game_end

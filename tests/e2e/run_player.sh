@@ -57,7 +57,7 @@ wait_for_screen_drawn menu_english "the main menu in English"
 pointer_on corner
 dump_window menu_english
 
-click_to main_menu_2 "the help screen" 0.01
+click_to_screen main_menu_2 "the help screen" help
 # The wheel scrolls the page down and up again; the scroll slows down over many frames, and the
 # page (which moves a little by itself) is captured once it has settled.
 pointer_on centre
@@ -82,16 +82,9 @@ click_to_main_menu credits_back
 # The page fades in (about 4 s at the display's pace) and waits; a click fades it out. It is
 # captured once every text stands out as the checks below want it.
 click_to main_menu_6 "the presentation page" 0.01
-page_texts=$(awk '$1 == "presentation_text" { print $2, $3, $4, $5 }' "$out/points")
+page_texts=$(point_boxes presentation_text)
 expect "the layout gives the presentation page a title and a line" test "$(grep -c . <<<"$page_texts")" -ge 2
-page_texts_shown() {
-  local x0 y0 x1 y1
-  dump_window probe || return 1
-  while read -r x0 y0 x1 y1; do
-    "$check" text "$out/probe.xwd" "$x0" "$y0" "$x1" "$y1" 0.08 >/dev/null 2>&1 || return 1
-  done < <(grep . <<<"$page_texts")
-}
-wait_for "the presentation page's texts at their contrast" "$SCREEN_SECONDS" page_texts_shown
+wait_for "the presentation page's texts at their contrast" "$SCREEN_SECONDS" texts_shown presentation_text
 capture presentation
 while read -r x0 y0 x1 y1; do
   expect "the presentation page shows its text at $x0,$y0-$x1,$y1" \
