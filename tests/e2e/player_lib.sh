@@ -253,7 +253,9 @@ window_like() {
 # Waits until the window, with the pointer in its corner, shows the screen NAME as the shell
 # draws it headless (headless/NAME.tga, see headless_screens); WHAT names the screen. A box
 # X0 Y0 X1 Y1 given is left out of the comparison, else the pointer's (the headless picture
-# has its own pointer there).
+# has its own pointer there). At most 0.5 % of the pixels may differ: a screen differs from its
+# headless picture in a few tenths of a percent at most (the help page's turning capsules), the
+# menu screens from one another in 2 % and more (the options from the main menu).
 wait_for_screen_drawn() {
   # shellcheck disable=SC2046
   move_pointer $(point corner)
@@ -265,7 +267,7 @@ window_drawn_as() {
   read -r cx cy <<<"$(point corner)"
   box=("${@:2:4}")
   [ ${#box[@]} = 4 ] || box=($((cx - 2)) $((cy - 2)) $((cx + 40)) $((cy + 40)))
-  dump_window probe && "$check" same "$out/probe.xwd" "$out/headless/$1.tga" 24 0.02 "${box[@]}" >/dev/null 2>&1
+  dump_window probe && "$check" same "$out/probe.xwd" "$out/headless/$1.tga" 24 0.005 "${box[@]}" >/dev/null 2>&1
 }
 
 # A click on the point NAME that leads to SCREEN (a headless picture, see wait_for_screen_drawn):
