@@ -214,4 +214,46 @@ TEST_F(PictureCommands, FadedTakesTheSlideAtAnyBrightnessAboveTheLevel)
     });
 }
 
+// A 40 x 20 window over a dark blue field, with runs of a colour on some rows.
+Painter Runs(Rgb colour, std::vector<std::vector<int>> runs)
+{
+    return [=](int x, int y) {
+        for (const std::vector<int>& run : runs) // y, x0, x1
+            if (y == run[0] && x >= run[1] && x < run[2])
+                return colour;
+        return Rgb { 20, 20, 70 };
+    };
+}
+
+TEST_F(PictureCommands, AcrossTakesARowOfTheBrickHueOverTheShareOfTheWidth)
+{
+    const Rgb red { 220, 60, 50 }, green { 60, 200, 60 };
+    WritePng("red_brick.png", 4, 2, [&](int, int) { return red; });
+    WritePng("green_brick.png", 4, 2, [&](int, int) { return green; });
+    WriteXwd("full_row.xwd", 40, 20, Runs(red, { { 10, 2, 38 }, { 11, 2, 38 } }));
+    // Bricks 4 wide with gaps of 6: 40 % of the width.
+    std::vector<std::vector<int>> gapped;
+    for (int x = 0; x < 40; x += 10)
+        gapped.push_back({ 10, x, x + 4 });
+    WriteXwd("gapped_row.xwd", 40, 20, Runs(red, gapped));
+    // Two halves of a row 13 rows apart.
+    WriteXwd("split_row.xwd", 40, 20, Runs(red, { { 2, 0, 16 }, { 15, 16, 32 } }));
+    WriteXwd("green_row.xwd", 40, 20, Runs(green, { { 10, 0, 40 } }));
+    WriteXwd("dark_row.xwd", 40, 20, Runs({ 40, 10, 10 }, { { 10, 0, 40 } }));
+    Expect({
+        { "a full row", { "across", "full_row.xwd", "0.5", "4", "red_brick.png" }, true },
+        { "a full row, not all of the width", { "across", "full_row.xwd", "0.95", "4", "red_brick.png" }, false },
+        { "a row with gaps", { "across", "gapped_row.xwd", "0.5", "4", "red_brick.png" }, false },
+        { "a row with gaps, over its share", { "across", "gapped_row.xwd", "0.4", "4", "red_brick.png" }, true },
+        { "halves of a row farther apart than the band", { "across", "split_row.xwd", "0.5", "4", "red_brick.png" },
+            false },
+        { "halves of a row within the band", { "across", "split_row.xwd", "0.5", "14", "red_brick.png" }, true },
+        { "a row in another theme's hue", { "across", "green_row.xwd", "0.5", "4", "red_brick.png" }, false },
+        { "the same row with that theme given too",
+            { "across", "green_row.xwd", "0.5", "4", "red_brick.png", "green_brick.png" }, true },
+        { "a row too dark to have a hue", { "across", "dark_row.xwd", "0.5", "4", "red_brick.png" }, false },
+        { "no brick picture", { "across", "full_row.xwd", "0.5", "4", "missing.png" }, false },
+    });
+}
+
 } // namespace
