@@ -27,6 +27,7 @@ headless_screens
 # ---- Run 1: the first run of a new player, through every menu screen.
 start_game 1
 wait_for_main_menu
+wait_for_screen_drawn menu "the main menu in language 0"
 capture menu_first
 check_capture menu_first
 expect "the first capture is screenshot0000.tga" test -f "$captures/screenshot0000.tga"
