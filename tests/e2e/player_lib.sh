@@ -356,8 +356,9 @@ shows_bricks() {
 
 # Stage 1's full row of bricks just above the paddle runs across the field (at least half of
 # the window's width, in a band of 12 pixel rows). The level's reveal brings that row in last,
-# as it ends (the camera then stays on the paddle, so the row stays in view while it stands);
-# the stage title, the reveal's ships and the rows with gaps higher up span far less.
+# as it ends, and the camera then closes in on the paddle until the ball is launched; the
+# stage title, the reveal's ships and the rows with gaps higher up span far less (a quarter of
+# the width at most, as does the full row while the camera shows the whole field).
 shows_brick_row_across() {
   "$check" across "$1" 0.5 12 "$build/data/gfx/briques/relief2_0.png" "$build/data/gfx/briques/relief3_0.png"
 }
@@ -384,9 +385,9 @@ play_stage_one() {
   done
   capture play_stage1
   check_capture play_stage1
+  # Once the reveal has ended every row shows; the camera follows the ball up and back, and even
+  # with the whole field in view (about 0.0035 of the picture) the bricks pass this share.
   expect "stage 1 shows bricks in the theme's colours" shows_bricks "$out/play_stage1.tga"
-  expect "stage 1 shows its row of bricks above the paddle across the field" \
-    shows_brick_row_across "$out/play_stage1.tga"
   key p
   capture paused
   # Paused, the game neither moves the paddle nor puts the pointer back: the window is watched
