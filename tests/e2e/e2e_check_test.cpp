@@ -177,6 +177,25 @@ TEST_F(PictureCommands, SameTakesAtMostTheShare)
     });
 }
 
+TEST_F(PictureCommands, BrightnessTakesTheRatioOfTheMeansWithinTheRange)
+{
+    // The scene darkened to a tenth, as a fade to black takes it.
+    WriteXwd("tenth.xwd", 20, 10, [](int x, int y) {
+        const Rgb c = Scene(x, y);
+        return Rgb { uint8_t(c.r / 10), uint8_t(c.g / 10), uint8_t(c.b / 10) };
+    });
+    WriteTga("black.tga", 20, 10, [](int, int) { return Rgb { 0, 0, 0 }; });
+    Expect({
+        { "the scene against itself", { "brightness", "scene.xwd", "scene.tga", "0.95", "1.05" }, true },
+        { "the scene darkened to a tenth, below 15 %", { "brightness", "tenth.xwd", "scene.tga", "0", "0.15" },
+            true },
+        { "the scene darkened to a tenth, 30 % and more", { "brightness", "tenth.xwd", "scene.tga", "0.3", "100" },
+            false },
+        { "the scene, below 15 %", { "brightness", "scene.xwd", "scene.tga", "0", "0.15" }, false },
+        { "a black reference", { "brightness", "scene.xwd", "black.tga", "0", "100" }, false },
+    });
+}
+
 // A slide picture of 8 x 6 shown stretched over a 16 x 12 window, as a full-screen slide shows
 // it (nearest pixel, column x from x (w - 1) / W), at some brightness.
 Rgb Slide(int x, int y) { return { uint8_t(30 * x + 20), uint8_t(40 * y + 10), uint8_t(x == y ? 250 : 60) }; }

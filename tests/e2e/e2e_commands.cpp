@@ -177,6 +177,32 @@ int Compare(int argc, char** argv, bool wantSame)
     return share > limit ? 0 : Fail("the pictures are alike");
 }
 
+// How bright the picture is against the reference: the mean of its channels over the
+// reference's must lie between MIN_RATIO and MAX_RATIO (a fade to black takes a scene from 1
+// towards 0).
+int CheckBrightness(int argc, char** argv)
+{
+    if (argc < 6)
+        return Fail("usage: brightness PICTURE REFERENCE MIN_RATIO MAX_RATIO");
+    Picture shown, reference;
+    if (!LoadPicture(argv[2], shown))
+        return Fail(std::string("cannot read ") + argv[2]);
+    if (!LoadPicture(argv[3], reference))
+        return Fail(std::string("cannot read ") + argv[3]);
+    auto mean = [](const Picture& p) {
+        double sum = 0;
+        for (uint8_t v : p.rgb)
+            sum += v;
+        return p.rgb.empty() ? 0.0 : sum / double(p.rgb.size());
+    };
+    const double base = mean(reference);
+    if (base <= 0)
+        return Fail("the reference is black");
+    const double ratio = mean(shown) / base;
+    printf("brightness: %.3f of the reference's (from %s to %s)\n", ratio, argv[4], argv[5]);
+    return ratio >= atof(argv[4]) && ratio <= atof(argv[5]) ? 0 : Fail("the brightness is outside the range");
+}
+
 // The window shows the picture as a full-screen slide shows it, at some brightness of at least
 // MIN_LEVEL: the picture is sampled onto the window's size as the slide does it (nearest pixel,
 // column x from x (w - 1) / W), the brightness fitted by least squares, and nine pixels in ten
@@ -565,7 +591,7 @@ int CheckAudio(int argc, char** argv)
 int RunE2eCheck(int argc, char** argv)
 {
     if (argc < 3)
-        return Fail("usage: e2e_check tga|same|differs|faded|colour|text|varied|hue|across|pointer|config|config2|contains|scores|audio FILE ...");
+        return Fail("usage: e2e_check tga|same|differs|faded|brightness|colour|text|varied|hue|across|pointer|config|config2|contains|scores|audio FILE ...");
     const std::string command = argv[1];
     if (command == "tga")
         return CheckTga(argc, argv);
@@ -575,6 +601,8 @@ int RunE2eCheck(int argc, char** argv)
         return Compare(argc, argv, false);
     if (command == "faded")
         return CheckFaded(argc, argv);
+    if (command == "brightness")
+        return CheckBrightness(argc, argv);
     if (command == "colour")
         return CheckColour(argc, argv);
     if (command == "text")

@@ -113,16 +113,20 @@ key p l a y e r 1 Return
 click_to_stage_one
 play_stage_one
 # The hidden key sequence: Z, O, V and a stage number of three digits. Stage 1 fades out to black
-# and stage 2 fades in from it: stage 2 is drawn once the window, after it went dark, is unlike
-# the paused stage 1 (another field and camera) and shows the scene's colours again. While it is
-# dark, the blinking stage title alone gives at most a few hundred colours; the first frames of
-# stage 1's fade-out are as colourful as stage 2 and, darkened, as unlike the paused picture.
+# and stage 2 fades in from it: stage 2 is drawn once the window, after it went dark (below 15 %
+# of the paused stage's brightness), is brighter again (30 % and more: stage 1's fade only
+# darkens), unlike the paused stage 1 (another field and camera) and shows the scene's colours
+# again. While it is dark, the blinking stage title alone gives at most a few hundred colours;
+# the first frames of stage 1's fade-out are as colourful as stage 2 and, darkened, as unlike
+# the paused picture. The dark lasts a fraction of a second, which a poll of the window may miss
+# when it waits for pitch black.
 key z o v 0 0 2
 window_dark() {
-  dump_window probe && ! "$check" varied "$out/probe.xwd" 2048 >/dev/null 2>&1
+  dump_window probe && "$check" brightness "$out/probe.xwd" "$out/paused.tga" 0 0.15 >/dev/null 2>&1
 }
 stage_two_drawn() {
-  dump_window probe && "$check" differs "$out/probe.xwd" "$out/paused.tga" 24 0.5 >/dev/null 2>&1 &&
+  dump_window probe && "$check" brightness "$out/probe.xwd" "$out/paused.tga" 0.3 100 >/dev/null 2>&1 &&
+    "$check" differs "$out/probe.xwd" "$out/paused.tga" 24 0.5 >/dev/null 2>&1 &&
     "$check" varied "$out/probe.xwd" 2048 >/dev/null 2>&1
 }
 wait_for "the fade from stage 1 to stage 2" "$SCREEN_SECONDS" window_dark
