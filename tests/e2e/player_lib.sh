@@ -324,6 +324,16 @@ write_zero_scores() {
   head -c 7920 /dev/zero >"$1"
 }
 
+# A click (which launches the ball once a stage's reveal has ended) and steering of the paddle
+# to and fro, each move taken by the game.
+steer_to_and_fro() {
+  xdotool click 1
+  for _ in 1 2 3 4 5 6; do
+    steer_taken 40 0
+    steer_taken -40 0
+  done
+}
+
 # Mouse movement by DX DY pixels: in play the game puts the pointer back at the centre after
 # every move, so each move is a steer of the paddle.
 steer() {
@@ -375,14 +385,11 @@ click_to_stage_one() {
   wait_for "stage 1 played (its reveal ended)" "$SCREEN_SECONDS" window_shows_stage_one_played
 }
 
-# Stage 1 once played: a click that launches the ball, some steering, a capture, the pause (P)
-# and its end.
+# Stage 1 once played (the ball still rests on the paddle until the game launches it a few
+# seconds on): a capture, the pause (P) and its end. The steering waits for stage 2, whose reveal
+# keeps its ball on the paddle: a ball lost here would end a life, and the keys typed while a
+# life ends are not read, those of the hidden sequence that leads to stage 2 among them.
 play_stage_one() {
-  xdotool click 1
-  for _ in 1 2 3 4 5 6; do
-    steer_taken 40 0
-    steer_taken -40 0
-  done
   capture play_stage1
   check_capture play_stage1
   # Once the reveal has ended every row shows; the camera follows the ball up and back, and even

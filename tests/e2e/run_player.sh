@@ -131,6 +131,7 @@ stage_two_drawn() {
 }
 wait_for "the fade from stage 1 to stage 2" "$SCREEN_SECONDS" window_dark
 wait_for "stage 2 drawn" "$SCREEN_SECONDS" stage_two_drawn
+steer_to_and_fro
 capture play_stage2
 expect "stage 2 is drawn" "$check" varied "$out/play_stage2.tga" 256
 lose_every_life 600
