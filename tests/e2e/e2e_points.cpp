@@ -100,22 +100,22 @@ bool CaptureScreen(const std::string& folder, const char* name)
 
 // The screens the scripted player walks to, drawn headless from the same data at the same size
 // with the mouse at (10, 10): its first main menu (menu.tga) and options (options.tga) in
-// language 0, then, with language 1 chosen on the options screen, the main menu
-// (menu_english.tga), the help page at its top (help.tga), the high scores of a first run (scores.tga), the credits (credits.tga),
-// the new-game screen (new_game.tga) and the quit box (quit_box.tga). Escape is held through the
-// logo intro and the start-up slides, as a player holds it (the main menu they lead to is the
-// same), and what start-up leaves of the key is dropped.
+// language 0, then, with language 1 chosen on the options screen (its last row), the main menu
+// (menu_english.tga), the help page at its top (help.tga), the high scores of a first run
+// (scores.tga), the credits (credits.tga), the new-game screen (new_game.tga) and the quit box
+// (quit_box.tga). Escape is held through the logo intro and the start-up slides, as a player
+// holds it (the main menu they lead to is the same), and what start-up leaves of the key is
+// dropped.
 static int CaptureScreens(int width, int height, const std::string& folder)
 {
     if (!StartGameHeadless(width, height))
         return 1;
-    const int languageRow = g_LanguageCount > 1 ? 6 : -1;
     const int optionCount = g_LanguageCount > 1 ? 7 : 6;
     bool captured = CaptureScreen(folder, "menu");
     ClickCentredItem(MainMenuItemY(3));
     captured = captured && CaptureScreen(folder, "options");
-    if (languageRow >= 0)
-        ClickCentredItem(OptionsRowY(languageRow));
+    if (g_LanguageCount > 1)
+        ClickCentredItem(OptionsRowY(optionCount - 1));
     ClickCentredItem(OptionsRowY(optionCount));
     captured = captured && CaptureScreen(folder, "menu_english");
     ClickCentredItem(MainMenuItemY(2));
