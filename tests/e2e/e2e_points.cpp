@@ -2,12 +2,12 @@
 // layout functions and the glyphs of the data set's menu font (cut without a render context), so
 // that no point is written into the driver by hand. Output: one "NAME X Y" line per point; a
 // point that moves with the texts of a language is printed once per language as NAME.LANGUAGE;
-// each text of the presentation page as "presentation_text X0 Y0 X1 Y1", where its layout puts it.
+// each text of the presentation page as "presentation_text X0 Y0 X1 Y1", where its layout puts it
+// (and of the closing page as "closing_text").
 // Usage: e2e_points WIDTH HEIGHT GAME_FOLDER (the folder holding data/, where the game runs).
-// With --capture-menu FILE it instead starts the shell on the current video driver (offscreen
-// in the driver script) with Escape held through the logo intro and the start-up slides,
-// shows the main menu with the mouse at (10, 10) and copies the F9 capture to FILE: the picture
-// the real program's first main menu is compared with.
+// With --capture-screens FOLDER it instead starts the shell on the current video driver
+// (offscreen in the driver script) and writes there the pictures of the screens the real
+// program's are compared with (CaptureScreens).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -39,29 +39,103 @@
 #include "screens2d/input_state.h"
 #include "tools/headless/headless_game.h"
 
-static int CaptureMainMenu(int width, int height, const char* outputPath)
+namespace {
+
+// The middle of a menu item's hover box whose baseline is y (the box starts 20 pixels above it).
+float ItemMiddle(float y)
 {
-    // Escape held as a player holds it: the logo intro and the start-up slides end at once (the
-    // main menu they lead to is the same), and what start-up leaves of the key is dropped.
-    if (!StartGameHeadless(width, height))
-        return 1;
-    g_Input.mouseX = 10;
-    g_Input.mouseY = 10;
-    // Then frames of 17 ms, as the real program draws them.
-    for (int pass = 0; pass < 30; pass++) {
+    return y - 20.0f + g_FontMenu0.imageHeight * g_UiScaleX / 2.0f;
+}
+
+// Frames of 17 ms, as the real program draws them, with the mouse at (x, y).
+void PassesWithMouseAt(float x, float y, int passes)
+{
+    g_Input.mouseX = (int)x;
+    g_Input.mouseY = (int)y;
+    for (int pass = 0; pass < passes; pass++) {
         AdvanceManualClock(17000);
         GameRunPass();
     }
+}
+
+// A click on the item centred on the screen at baseline y, and frames for its screen to come.
+void ClickCentredItem(float y)
+{
+    const float x = g_RenderContext.width / 2.0f;
+    PassesWithMouseAt(x, ItemMiddle(y), 2);
+    g_Input.leftButton = 1;
+    PassesWithMouseAt(x, ItemMiddle(y), 1);
+    g_Input.leftButton = 0;
+    PassesWithMouseAt(x, ItemMiddle(y), 10);
+}
+
+// The baseline of the main menu's item for menu-text line `line`.
+float MainMenuItemY(int line)
+{
+    for (int row = 0; row < MAIN_MENU_ROWS; row++)
+        if (g_MainMenuLines[row] == line)
+            return MainMenuRowY(row);
+    return -1000.0f;
+}
+
+// The screen shown, with the mouse at (10, 10), captured with F9 and copied to FOLDER/NAME.tga.
+bool CaptureScreen(const std::string& folder, const char* name)
+{
+    static int captures = 0;
+    PassesWithMouseAt(10, 10, 30);
     g_Input.keyDown[VK_F9] = 1;
     GameRunPass();
-    const std::string capture = std::string(g_CapturesFolder) + "screenshot0000.tga";
+    char capture[32];
+    snprintf(capture, sizeof capture, "screenshot%04d.tga", captures++);
     std::error_code error;
-    const bool copied = std::filesystem::copy_file(capture, outputPath,
-        std::filesystem::copy_options::overwrite_existing, error);
+    const std::string from = std::string(g_CapturesFolder) + capture, to = folder + "/" + name + ".tga";
+    if (!std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error)) {
+        fprintf(stderr, "e2e_points: no capture at %s\n", from.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// The screens the scripted player walks to, drawn headless from the same data at the same size
+// with the mouse at (10, 10): its first main menu (menu.tga) and options (options.tga) in
+// language 0, then, with language 1 chosen on the options screen (its last row), the main menu
+// (menu_english.tga), the help page at its top (help.tga), the high scores of a first run
+// (scores.tga), the credits (credits.tga), the new-game screen (new_game.tga) and the quit box
+// (quit_box.tga). Escape is held through the logo intro and the start-up slides, as a player
+// holds it (the main menu they lead to is the same), and what start-up leaves of the key is
+// dropped.
+static int CaptureScreens(int width, int height, const std::string& folder)
+{
+    if (!StartGameHeadless(width, height))
+        return 1;
+    const int optionCount = g_LanguageCount > 1 ? 7 : 6;
+    bool captured = CaptureScreen(folder, "menu");
+    ClickCentredItem(MainMenuItemY(3));
+    captured = captured && CaptureScreen(folder, "options");
+    if (g_LanguageCount > 1)
+        ClickCentredItem(OptionsRowY(optionCount - 1));
+    ClickCentredItem(OptionsRowY(optionCount));
+    captured = captured && CaptureScreen(folder, "menu_english");
+    ClickCentredItem(MainMenuItemY(2));
+    captured = captured && CaptureScreen(folder, "help");
+    ClickCentredItem(HelpBackY());
+    ClickCentredItem(MainMenuItemY(1));
+    captured = captured && CaptureScreen(folder, "scores");
+    float x = 0, y = 0;
+    HighScoreItemPlace(SCORE_ITEM_COUNT - 1, &x, &y);
+    ClickCentredItem(y);
+    ClickCentredItem(MainMenuItemY(5));
+    captured = captured && CaptureScreen(folder, "credits");
+    ClickCentredItem(CreditsBackY());
+    ClickCentredItem(MainMenuItemY(0));
+    captured = captured && CaptureScreen(folder, "new_game");
+    ClickCentredItem(NewGameItemY(4));
+    ClickCentredItem(MainMenuItemY(8));
+    captured = captured && CaptureScreen(folder, "quit_box");
     EndGameHeadless();
-    if (!copied)
-        fprintf(stderr, "e2e_points: no capture at %s\n", capture.c_str());
-    return copied ? 0 : 1;
+    return captured ? 0 : 1;
 }
 
 namespace {
@@ -71,12 +145,6 @@ int g_Width = 0;
 void Print(const char* name, float x, float y)
 {
     printf("%s %d %d\n", name, (int)x, (int)y);
-}
-
-// The middle of a menu item's hover box whose baseline is y (the box starts 20 pixels above it).
-float ItemMiddle(float y)
-{
-    return y - 20.0f + g_FontMenu0.imageHeight * g_UiScaleX / 2.0f;
 }
 
 void PrintCentredItem(const char* name, float y)
@@ -107,7 +175,7 @@ void PrintQuitAnswers()
 int main(int argc, char** argv)
 {
     if (argc < 4) {
-        fprintf(stderr, "usage: e2e_points WIDTH HEIGHT GAME_FOLDER [--capture-menu FILE]\n");
+        fprintf(stderr, "usage: e2e_points WIDTH HEIGHT GAME_FOLDER [--capture-screens FOLDER]\n");
         return 1;
     }
     const int width = atoi(argv[1]);
@@ -117,8 +185,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "e2e_points: no folder %s\n", argv[3]);
         return 1;
     }
-    if (argc > 5 && std::string(argv[4]) == "--capture-menu")
-        return CaptureMainMenu(width, height, argv[5]);
+    if (argc > 5 && std::string(argv[4]) == "--capture-screens")
+        return CaptureScreens(width, height, argv[5]);
     g_Width = width;
     g_RenderContext.width = width;
     g_RenderContext.height = height;
@@ -154,6 +222,12 @@ int main(int argc, char** argv)
         HighScoreItemPlace(item, &x, &y);
         Print(scoreItems[item], x, ItemMiddle(y));
     }
+    // The table of the high-score screen (names from W / 4, scores ending at 3 W / 4, one row of
+    // the menu font each from H / 3) and the name column of its first two rows.
+    const float r = MenuRowHeight(), top = height / 3.0f;
+    printf("score_table %d %d %d %d\n", width / 4 - 4, (int)top - 4, 3 * width / 4 + 4, (int)(top + 10 * r) + 4);
+    for (int row = 0; row < 2; row++)
+        printf("score_name_%d %d %d %d %d\n", row, width / 4, (int)(top + row * r), width / 2, (int)(top + (row + 1) * r));
     PrintCentredItem("credits_back", CreditsBackY());
 
     // The new-game screen before an entry is opened.
@@ -169,5 +243,7 @@ int main(int argc, char** argv)
     GetPrivateProfileStringA("Name", "WindowName", "3D Ruvex", g_WindowTitle, sizeof g_WindowTitle, "data/gamename.ini");
     for (const TourBox& text : PresentationPageTexts(width, height))
         printf("presentation_text %d %d %d %d\n", (int)text.x0, (int)text.y0, (int)text.x1, (int)text.y1);
+    for (const TourBox& text : PresentationPageTexts(width, height, 2))
+        printf("closing_text %d %d %d %d\n", (int)text.x0, (int)text.y0, (int)text.x1, (int)text.y1);
     return 0;
 }

@@ -104,6 +104,11 @@ point() {
   awk -v n="$1" -v l="$1.$language" '$1 == n || $1 == l { print $2, $3; exit }' "$out/points"
 }
 
+# The box NAME of the layout (from e2e_points): X0 Y0 X1 Y1.
+point_box() {
+  awk -v n="$1" '$1 == n { print $2, $3, $4, $5; exit }' "$out/points"
+}
+
 # Moves the pointer to X Y and waits until it is there. xdotool's --sync waits for a motion
 # event, which never comes when the pointer already stands at the point (it gives up after 15
 # s), so an unneeded move is left out.
@@ -245,24 +250,88 @@ window_like() {
   dump_window probe && "$check" same "$out/probe.xwd" "$1" 24 0.005 >/dev/null 2>&1
 }
 
-# The closing page (shown once the window changed after the quit box's yes) waits for Enter
-# or a click: it is dumped, answered, and the program must then end.
+# Waits until the window, with the pointer in its corner, shows the screen NAME as the shell
+# draws it headless (headless/NAME.tga, see headless_screens); WHAT names the screen. A box
+# X0 Y0 X1 Y1 given is left out of the comparison, else the pointer's (the headless picture
+# has its own pointer there). At most 0.5 % of the pixels may differ: a screen differs from its
+# headless picture in a few tenths of a percent at most (the help page's turning capsules), the
+# menu screens from one another in 2 % and more (the options from the main menu).
+wait_for_screen_drawn() {
+  # shellcheck disable=SC2046
+  move_pointer $(point corner)
+  wait_for "$2" "$SCREEN_SECONDS" window_drawn_as "$1" "${@:3}"
+}
+
+window_drawn_as() {
+  local cx cy box
+  read -r cx cy <<<"$(point corner)"
+  box=("${@:2:4}")
+  [ ${#box[@]} = 4 ] || box=($((cx - 2)) $((cy - 2)) $((cx + 40)) $((cy + 40)))
+  dump_window probe && "$check" same "$out/probe.xwd" "$out/headless/$1.tga" 24 0.005 "${box[@]}" >/dev/null 2>&1
+}
+
+# A click on the point NAME that leads to SCREEN (a headless picture, see wait_for_screen_drawn):
+# the window changes (the click was taken), then shows that screen.
+click_to_screen() {
+  click_to "$1" "$2" 0.01
+  wait_for_screen_drawn "$3" "$2" "${@:4}"
+}
+
+# A click on the point NAME that leads back to the main menu in language 1, known by its dump
+# menu_english.xwd.
+click_to_main_menu() {
+  click_to "$1" "the main menu" 0.01
+  wait_for_screen_like "$out/menu_english.xwd" "the main menu (after a click on $1)"
+}
+
+# True when every text of KIND (the boxes e2e_points gives for a page's texts) stands out in an
+# X dump of the window as the page shows it when it has faded in.
+texts_shown() {
+  local x0 y0 x1 y1
+  dump_window probe || return 1
+  while read -r x0 y0 x1 y1; do
+    "$check" text "$out/probe.xwd" "$x0" "$y0" "$x1" "$y1" 0.08 >/dev/null 2>&1 || return 1
+  done < <(point_boxes "$1")
+}
+
+point_boxes() {
+  awk -v k="$1" '$1 == k { print $2, $3, $4, $5 }' "$out/points"
+}
+
+# The closing page (shown once the window changed after the quit box's yes) fades in and waits
+# for Enter or a click: once its texts stand out it is dumped, answered, and the program must
+# then end.
 leave_closing_page() {
+  [ -n "$(point_boxes closing_text)" ] || fail_now "the layout gives the closing page no text"
+  wait_for "the closing page's texts at their contrast" "$SCREEN_SECONDS" texts_shown closing_text
   dump_window "closing_page$run" || true
   if [ "$1" = click ]; then xdotool click 1; else xdotool key Return; fi
   wait_for_game_end
 }
 
-# The main menu drawn by the shell without a display, at the same size from the same data.
-headless_menu_capture() {
+# The screens the run walks to (the main menu and options in language 0, then the main menu,
+# high scores of a first run, credits, new game and the quit box in language 1), drawn by the
+# shell without a display at the same size from the same data, to out/headless/NAME.tga.
+headless_screens() {
+  mkdir -p "$out/headless"
   SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy XDG_DATA_HOME="$tmp/headless" \
-    "$points_tool" $W $H "$build" --capture-menu "$1" >>"$out/checks.log" 2>&1 ||
-    fail_now "the headless main menu could not be drawn"
+    "$points_tool" $W $H "$build" --capture-screens "$out/headless" >>"$out/checks.log" 2>&1 ||
+    fail_now "the headless screens could not be drawn"
 }
 
 # highscores.dat with every table holding ten entries of score 0 (6 tables of 10 entries).
 write_zero_scores() {
   head -c 7920 /dev/zero >"$1"
+}
+
+# A click (which launches the ball once a stage's reveal has ended) and steering of the paddle
+# to and fro, each move taken by the game.
+steer_to_and_fro() {
+  xdotool click 1
+  for _ in 1 2 3 4 5 6; do
+    steer_taken 40 0
+    steer_taken -40 0
+  done
 }
 
 # Mouse movement by DX DY pixels: in play the game puts the pointer back at the centre after
@@ -295,25 +364,36 @@ shows_bricks() {
   "$check" hue "$1" "${2:-0.001}" "$build/data/gfx/briques/relief2_0.png" "$build/data/gfx/briques/relief3_0.png"
 }
 
-# The stage's reveal shows its bricks band by band from the bottom row up; a window where they
-# cover twice the share the capture is checked for has them well past the first band, which
-# alone covers about that share.
-window_shows_bricks() {
-  dump_window probe && shows_bricks "$out/probe.xwd" 0.002 >/dev/null 2>&1
+# Stage 1's full row of bricks just above the paddle runs across the field (at least half of
+# the window's width, in a band of 12 pixel rows). The level's reveal brings that row in last,
+# as it ends, and the camera then closes in on the paddle until the ball is launched; the
+# stage title, the reveal's ships and the rows with gaps higher up span far less (a quarter of
+# the width at most, as does the full row while the camera shows the whole field).
+shows_brick_row_across() {
+  "$check" across "$1" 0.5 12 "$build/data/gfx/briques/relief2_0.png" "$build/data/gfx/briques/relief3_0.png"
 }
 
-# Stage 1 after a new game: once its bricks show (the stage fades in and its reveal brings them
-# band by band), a click that launches the ball, some steering, a capture, the pause (P) and
-# its end.
+window_shows_stage_one_played() {
+  dump_window probe && shows_brick_row_across "$out/probe.xwd" >/dev/null 2>&1
+}
+
+# Stage 1 after a click on the new-game screen's start: the window changes, then the stage fades
+# in and its reveal brings in the bricks until the last row stands across the field: play (the
+# ball can be launched) has begun.
+click_to_stage_one() {
+  click_to new_game_start "stage 1" 0.5
+  wait_for "stage 1 played (its reveal ended)" "$SCREEN_SECONDS" window_shows_stage_one_played
+}
+
+# Stage 1 once played (the ball still rests on the paddle until the game launches it a few
+# seconds on): a capture, the pause (P) and its end. The steering waits for stage 2, whose reveal
+# keeps its ball on the paddle: a ball lost here would end a life, and the keys typed while a
+# life ends are not read, those of the hidden sequence that leads to stage 2 among them.
 play_stage_one() {
-  wait_for "stage 1's bricks" "$SCREEN_SECONDS" window_shows_bricks
-  xdotool click 1
-  for _ in 1 2 3 4 5 6; do
-    steer_taken 40 0
-    steer_taken -40 0
-  done
   capture play_stage1
   check_capture play_stage1
+  # Once the reveal has ended every row shows; the camera follows the ball up and back, and even
+  # with the whole field in view (about 0.0035 of the picture) the bricks pass this share.
   expect "stage 1 shows bricks in the theme's colours" shows_bricks "$out/play_stage1.tga"
   key p
   capture paused

@@ -21,27 +21,30 @@ source "$here/player_lib.sh"
 begin_session "$build" e2e
 data_before=$(data_fingerprint)
 start_listing=$(start_folder_listing)
+# The screens the run walks to, drawn headless: each wait below knows its screen by them.
+headless_screens
 
 # ---- Run 1: the first run of a new player, through every menu screen.
 start_game 1
 wait_for_main_menu
+wait_for_screen_drawn menu "the main menu in language 0"
 capture menu_first
 check_capture menu_first
 expect "the first capture is screenshot0000.tga" test -f "$captures/screenshot0000.tga"
-headless_menu_capture "$out/menu_headless.tga"
 # The pointer (32 x 32 at the corner point) is left out of the comparison with the headless
 # picture, which has its own pointer at the same place.
 read -r cx cy <<<"$(point corner)"
 expect "the first main menu is the one drawn headless" \
-  "$check" same "$out/menu_first.tga" "$out/menu_headless.tga" 24 0.02 $((cx - 2)) $((cy - 2)) $((cx + 40)) $((cy + 40))
+  "$check" same "$out/menu_first.tga" "$out/headless/menu.tga" 24 0.02 $((cx - 2)) $((cy - 2)) $((cx + 40)) $((cy + 40))
 expect "the pointer picture sits at the pointer" \
   "$check" pointer "$out/menu_first.tga" "$build/data/gfx/divers/mouse.png" "$cx" "$cy"
 expect "the window shows what was drawn" "$check" same "$out/menu_first.xwd" "$out/menu_first.tga" 8 0.005
 expect "the menu is not silent" "$check" audio "$out/audio1.raw"
 
-# Each click waits for the screen it leads to: the window changes by more than a share of its
-# pixels (a word for a setting, a new screen for the rest).
-click_to main_menu_3 "the options screen" 0.01
+# Each click waits for what it leads to: the window changes by more than a share of its pixels
+# (a word for a setting), and a new screen is then awaited until it shows as drawn headless or
+# as dumped before.
+click_to_screen main_menu_3 "the options screen" options
 click_to options_language "the options in English"
 language=1
 click_to options_collision "the collision setting changed"
@@ -50,11 +53,12 @@ click_to options_submission "the submission mode changed again"
 capture options
 expect "the options screen is drawn" "$check" varied "$out/options.tga" 64
 click_to options_back "the main menu" 0.01
-# The main menu in English, to know it again after the presentation page.
+wait_for_screen_drawn menu_english "the main menu in English"
+# The main menu in English as this window shows it, to know it again whenever the run returns.
 pointer_on corner
 dump_window menu_english
 
-click_to main_menu_2 "the help screen" 0.01
+click_to_screen main_menu_2 "the help screen" help
 # The wheel scrolls the page down and up again; the scroll slows down over many frames, and the
 # page (which moves a little by itself) is captured once it has settled.
 pointer_on centre
@@ -63,32 +67,25 @@ xdotool click --repeat 8 --delay 60 5 click --repeat 3 --delay 60 4
 wait_for_still "the scrolled help screen" $(point centre) 0.01
 capture help
 expect "the help screen is drawn" "$check" varied "$out/help.tga" 64
-click_to help_back "the main menu" 0.01
+click_to_main_menu help_back
 
-click_to main_menu_1 "the high-score screen" 0.01
+click_to_screen main_menu_1 "the high-score screen" scores
 click_to scores_next "the next high-score table"
 click_to scores_next "the table after it"
 click_to scores_previous "the table before it"
 capture scores_run1
 expect "the high-score screen is drawn" "$check" varied "$out/scores_run1.tga" 32
-click_to scores_back "the main menu" 0.01
+click_to_main_menu scores_back
 
-click_to main_menu_5 "the credits" 0.01
-click_to credits_back "the main menu" 0.01
+click_to_screen main_menu_5 "the credits" credits
+click_to_main_menu credits_back
 
 # The page fades in (about 4 s at the display's pace) and waits; a click fades it out. It is
 # captured once every text stands out as the checks below want it.
 click_to main_menu_6 "the presentation page" 0.01
-page_texts=$(awk '$1 == "presentation_text" { print $2, $3, $4, $5 }' "$out/points")
+page_texts=$(point_boxes presentation_text)
 expect "the layout gives the presentation page a title and a line" test "$(grep -c . <<<"$page_texts")" -ge 2
-page_texts_shown() {
-  local x0 y0 x1 y1
-  dump_window probe || return 1
-  while read -r x0 y0 x1 y1; do
-    "$check" text "$out/probe.xwd" "$x0" "$y0" "$x1" "$y1" 0.08 >/dev/null 2>&1 || return 1
-  done < <(grep . <<<"$page_texts")
-}
-wait_for "the presentation page's texts at their contrast" "$SCREEN_SECONDS" page_texts_shown
+wait_for "the presentation page's texts at their contrast" "$SCREEN_SECONDS" texts_shown presentation_text
 capture presentation
 while read -r x0 y0 x1 y1; do
   expect "the presentation page shows its text at $x0,$y0-$x1,$y1" \
@@ -97,7 +94,7 @@ done < <(grep . <<<"$page_texts")
 click centre
 wait_for_screen_like "$out/menu_english.xwd" "the main menu after the presentation page"
 
-click_to main_menu_8 "the quit box" 0.01
+click_to_screen main_menu_8 "the quit box" quit_box
 click_to quit_yes "the closing page" 0.3
 leave_closing_page Return
 expect_clean_exit 1
@@ -109,26 +106,32 @@ expect "config2.txt holds the submission mode never" "$check" config2 "$saves/co
 write_zero_scores "$saves/highscores.dat"
 start_game 2
 wait_for_main_menu skip-intro
-click_to main_menu_0 "the new-game screen" 0.01
+wait_for_screen_like "$out/menu_english.xwd" "the main menu in English (run 2)"
+click_to_screen main_menu_0 "the new-game screen" new_game
 click_to new_game_name "the new-game keyboard" 0.05
 key p l a y e r 1 Return
-click_to new_game_start "stage 1" 0.5
+click_to_stage_one
 play_stage_one
 # The hidden key sequence: Z, O, V and a stage number of three digits. Stage 1 fades out to black
-# and stage 2 fades in from it: stage 2 is drawn once the window, after it went dark, is unlike
-# the paused stage 1 (another field and camera) and shows the scene's colours again. While it is
-# dark, the blinking stage title alone gives at most a few hundred colours; the first frames of
-# stage 1's fade-out are as colourful as stage 2 and, darkened, as unlike the paused picture.
+# and stage 2 fades in from it: stage 2 is drawn once the window, after it went dark (below 15 %
+# of the paused stage's brightness), is brighter again (30 % and more: stage 1's fade only
+# darkens), unlike the paused stage 1 (another field and camera) and shows the scene's colours
+# again. While it is dark, the blinking stage title alone gives at most a few hundred colours;
+# the first frames of stage 1's fade-out are as colourful as stage 2 and, darkened, as unlike
+# the paused picture. The dark lasts a fraction of a second, which a poll of the window may miss
+# when it waits for pitch black.
 key z o v 0 0 2
 window_dark() {
-  dump_window probe && ! "$check" varied "$out/probe.xwd" 2048 >/dev/null 2>&1
+  dump_window probe && "$check" brightness "$out/probe.xwd" "$out/paused.tga" 0 0.15 >/dev/null 2>&1
 }
 stage_two_drawn() {
-  dump_window probe && "$check" differs "$out/probe.xwd" "$out/paused.tga" 24 0.5 >/dev/null 2>&1 &&
+  dump_window probe && "$check" brightness "$out/probe.xwd" "$out/paused.tga" 0.3 100 >/dev/null 2>&1 &&
+    "$check" differs "$out/probe.xwd" "$out/paused.tga" 24 0.5 >/dev/null 2>&1 &&
     "$check" varied "$out/probe.xwd" 2048 >/dev/null 2>&1
 }
 wait_for "the fade from stage 1 to stage 2" "$SCREEN_SECONDS" window_dark
 wait_for "stage 2 drawn" "$SCREEN_SECONDS" stage_two_drawn
+steer_to_and_fro
 capture play_stage2
 expect "stage 2 is drawn" "$check" varied "$out/play_stage2.tga" 256
 lose_every_life 600
@@ -137,11 +140,19 @@ expect "the game-over insertion wrote PLAYER1 above the zeros" \
 # A click leaves the game-over screen (the corner holds no menu item, should it have ended).
 click corner
 wait_for_screen_like "$out/menu_english.xwd" "the main menu after the game-over screen"
-click_to main_menu_1 "the high-score screen" 0.01
+# The high-score screen after the game: as drawn headless outside its table, and the table no
+# longer the one of zeros the run began with: PLAYER1's name on the first row, none below.
+# shellcheck disable=SC2046
+click_to_screen main_menu_1 "the high-score screen" scores $(point_box score_table)
 capture scores_run2
 expect "the high-score screen shows after the game" "$check" varied "$out/scores_run2.tga" 32
-click_to scores_back "the main menu" 0.01
-click_to main_menu_8 "the quit box" 0.01
+# shellcheck disable=SC2046
+expect "the table's first row holds a name" "$check" text "$out/scores_run2.tga" $(point_box score_name_0) 0.01
+# shellcheck disable=SC2046
+expect "the table's second row holds none" bash -c '! "$@"' _ "$check" text "$out/scores_run2.tga" \
+  $(point_box score_name_1) 0.002
+click_to_main_menu scores_back
+click_to_screen main_menu_8 "the quit box" quit_box
 click_to quit_yes "the closing page" 0.3
 leave_closing_page click
 expect_clean_exit 2
@@ -151,6 +162,7 @@ expect "the play is not silent" "$check" audio "$out/audio2.raw"
 # ---- Run 3: an audio driver that does not exist.
 SDL_AUDIODRIVER_FOR_RUN=no-such-driver start_game 3
 wait_for_main_menu skip-intro
+wait_for_screen_like "$out/menu_english.xwd" "the main menu in English (run 3)"
 end_game_by_signal TERM
 expect_clean_exit 3 "audio|sound"
 expect "a failed audio start keeps the sound card setting" "$check" config "$saves/config.txt" CARTESON=1
@@ -164,8 +176,9 @@ clock_moved_on() {
 wait_for "the file clock to pass run4_start" 10 clock_moved_on
 start_game 4
 wait_for_main_menu skip-intro
-click_to main_menu_0 "the new-game screen" 0.01
-click_to new_game_start "stage 1" 0.5
+wait_for_screen_like "$out/menu_english.xwd" "the main menu in English (run 4)"
+click_to_screen main_menu_0 "the new-game screen" new_game
+click_to_stage_one
 end_game_by_signal TERM
 expect_clean_exit 4
 for file in config.txt config2.txt highscores.dat; do

@@ -7,15 +7,15 @@
 #include "game/shell/sequences/presentation_pages.h"
 #include "screens2d/ui_composition.h"
 
-std::vector<TourBox> PresentationPageTexts(int width, int height)
+std::vector<TourBox> PresentationPageTexts(int width, int height, int pageIndex)
 {
     PresentationList list;
-    if (!ReadPresentationList(&list))
+    if (!ReadPresentationList(&list) || pageIndex < 0 || pageIndex >= (int)(sizeof list.pages / sizeof list.pages[0]))
         return {};
     snprintf(g_CompositionFolder, sizeof g_CompositionFolder, "%s", list.compositionFolder.c_str());
     ResetCompositionCanvas();
     SetCompositionOutputSize(width, height);
-    CUiComposition* page = CUiComposition::Load(list.pages[1].c_str());
+    CUiComposition* page = CUiComposition::Load(list.pages[pageIndex].c_str());
     if (page == nullptr)
         return {};
     free(CUiComposition::Render(page));

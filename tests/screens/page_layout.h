@@ -1,5 +1,6 @@
-// Where the presentation page's composition puts its texts on a screen of a given size, from the
-// data set's presentation list and page, as the page's own rendering lays them out.
+// Where the composition of a page of the presentation list (1: the presentation page, 2: the
+// closing page) puts its texts on a screen of a given size, as the page's own rendering lays
+// them out.
 #pragma once
 
 #include <vector>
@@ -9,4 +10,4 @@
 // Boxes of kind "layout_text" named by their texts (characters past ASCII as '?'); none when
 // the list or the page does not read. Needs the working folder of the game (data/ under it) and
 // sets the composition canvas to the size.
-std::vector<TourBox> PresentationPageTexts(int width, int height);
+std::vector<TourBox> PresentationPageTexts(int width, int height, int page = 1);
