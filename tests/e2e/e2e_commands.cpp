@@ -30,6 +30,8 @@ int Fail(const std::string& reason)
     return 1;
 }
 
+int CannotRead(const char* path) { return Fail(std::string("cannot read ") + path); }
+
 std::vector<uint8_t> ReadBytes(const char* path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -139,9 +141,9 @@ int Compare(int argc, char** argv, bool wantSame)
             "_SHARE [X0 Y0 X1 Y1]");
     Picture a, b;
     if (!LoadPicture(argv[2], a))
-        return Fail(std::string("cannot read ") + argv[2]);
+        return CannotRead(argv[2]);
     if (!LoadPicture(argv[3], b))
-        return Fail(std::string("cannot read ") + argv[3]);
+        return CannotRead(argv[3]);
     if (a.width != b.width || a.height != b.height)
         return Fail("sizes differ");
     const int tolerance = atoi(argv[4]);
@@ -186,9 +188,9 @@ int CheckBrightness(int argc, char** argv)
         return Fail("usage: brightness PICTURE REFERENCE MIN_RATIO MAX_RATIO");
     Picture shown, reference;
     if (!LoadPicture(argv[2], shown))
-        return Fail(std::string("cannot read ") + argv[2]);
+        return CannotRead(argv[2]);
     if (!LoadPicture(argv[3], reference))
-        return Fail(std::string("cannot read ") + argv[3]);
+        return CannotRead(argv[3]);
     auto mean = [](const Picture& p) {
         double sum = 0;
         for (uint8_t v : p.rgb)
@@ -213,12 +215,12 @@ int CheckFaded(int argc, char** argv)
         return Fail("usage: faded DUMP PICTURE MIN_LEVEL [TOLERANCE]");
     Picture shown;
     if (!LoadPicture(argv[2], shown))
-        return Fail(std::string("cannot read ") + argv[2]);
+        return CannotRead(argv[2]);
     Image image {};
     LoadPngFile(argv[3], &image, 0);
     if (!image.pixels || image.width < 2 || image.height < 2 || shown.width == 0 || shown.height == 0) {
         free(image.pixels);
-        return Fail(std::string("cannot read ") + argv[3]);
+        return CannotRead(argv[3]);
     }
     const int channels = image.singleChannel ? 1 : 4;
     std::vector<uint8_t> sampled(shown.rgb.size());
@@ -261,7 +263,7 @@ int CheckTga(int argc, char** argv)
     Picture picture;
     int bits = 0;
     if (!LoadTga(argv[2], picture, &bits))
-        return Fail(std::string("cannot read ") + argv[2]);
+        return CannotRead(argv[2]);
     printf("tga: %s %dx%d, %d bits\n", argv[2], picture.width, picture.height, bits);
     if (bits != 24 || picture.width != atoi(argv[3]) || picture.height != atoi(argv[4]))
         return Fail("not a 24-bit capture of the screen's size");
@@ -275,7 +277,7 @@ int CheckColour(int argc, char** argv)
         return Fail("usage: colour FILE X Y R G B TOLERANCE");
     Picture picture;
     if (!LoadPicture(argv[2], picture))
-        return Fail(std::string("cannot read ") + argv[2]);
+        return CannotRead(argv[2]);
     const int x = atoi(argv[3]), y = atoi(argv[4]);
     if (x < 0 || y < 0 || x >= picture.width || y >= picture.height)
         return Fail("point outside the picture");
@@ -296,7 +298,7 @@ int CheckText(int argc, char** argv)
         return Fail("usage: text FILE X0 Y0 X1 Y1 MIN_SHARE");
     Picture picture;
     if (!LoadPicture(argv[2], picture))
-        return Fail(std::string("cannot read ") + argv[2]);
+        return CannotRead(argv[2]);
     const PixelBox box = ClipBox(picture, (float)atof(argv[3]), (float)atof(argv[4]), (float)atof(argv[5]),
         (float)atof(argv[6]));
     const double share = ContrastShare(picture, box);
@@ -311,7 +313,7 @@ int CheckVaried(int argc, char** argv)
         return Fail("usage: varied FILE MIN_COLOURS");
     Picture picture;
     if (!LoadPicture(argv[2], picture))
-        return Fail(std::string("cannot read ") + argv[2]);
+        return CannotRead(argv[2]);
     std::map<uint32_t, int> colours;
     for (size_t i = 0; i < picture.rgb.size(); i += 3)
         colours[uint32_t(picture.rgb[i]) << 16 | uint32_t(picture.rgb[i + 1]) << 8 | picture.rgb[i + 2]]++;
@@ -327,12 +329,12 @@ int CheckPointer(int argc, char** argv)
         return Fail("usage: pointer CAPTURE MOUSE_PNG X Y [TOLERANCE]");
     Picture picture;
     if (!LoadPicture(argv[2], picture))
-        return Fail(std::string("cannot read ") + argv[2]);
+        return CannotRead(argv[2]);
     Image pointer {};
     // Alpha mode 1, as the game loads it: its black is the transparent part.
     LoadPngFile(argv[3], &pointer, 1);
     if (!pointer.pixels || pointer.singleChannel)
-        return Fail(std::string("cannot read ") + argv[3]);
+        return CannotRead(argv[3]);
     const int channels = 4;
     const int x0 = atoi(argv[4]), y0 = atoi(argv[5]);
     const int tolerance = argc > 6 ? atoi(argv[6]) : 40;
@@ -418,13 +420,13 @@ int CheckBrickHue(int argc, char** argv)
         return Fail("usage: hue CAPTURE MIN_SHARE BRICK_PICTURE...");
     Picture capture;
     if (!LoadPicture(argv[2], capture))
-        return Fail(std::string("cannot read ") + argv[2]);
+        return CannotRead(argv[2]);
     const size_t pixels = size_t(capture.width) * capture.height;
     const double minShare = atof(argv[3]);
     for (int k = 4; k < argc; k++) {
         const int top = CommonestHue(argv[k]);
         if (top < 0)
-            return Fail(std::string("cannot read ") + argv[k]);
+            return CannotRead(argv[k]);
         size_t near = 0;
         for (size_t i = 0; i < pixels; i++)
             near += NearHue(&capture.rgb[i * 3], top) ? 1 : 0;
@@ -445,14 +447,14 @@ int CheckBrickRowAcross(int argc, char** argv)
         return Fail("usage: across CAPTURE MIN_SPAN ROWS BRICK_PICTURE...");
     Picture capture;
     if (!LoadPicture(argv[2], capture))
-        return Fail(std::string("cannot read ") + argv[2]);
+        return CannotRead(argv[2]);
     const double minSpan = atof(argv[3]);
     const int rows = std::max(1, atoi(argv[4]));
     const int w = capture.width, h = capture.height;
     for (int k = 5; k < argc; k++) {
         const int top = CommonestHue(argv[k]);
         if (top < 0)
-            return Fail(std::string("cannot read ") + argv[k]);
+            return CannotRead(argv[k]);
         // For each column, the rows of the theme's hue; a band's span counts the columns with
         // one such row inside it.
         std::vector<uint8_t> near(size_t(w) * h);
@@ -485,7 +487,7 @@ int CheckConfig(int argc, char** argv)
 {
     std::ifstream in(argv[2]);
     if (!in)
-        return Fail(std::string("cannot read ") + argv[2]);
+        return CannotRead(argv[2]);
     std::map<std::string, std::string> values;
     std::string line;
     while (std::getline(in, line)) {
