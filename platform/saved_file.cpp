@@ -27,10 +27,12 @@ constexpr int LINK_HOPS = 40;
 
 // Two saves of one file, by two running copies of the program or two threads of one, never
 // share a temporary file: its name holds the process id and a count of this process's saves.
+// The game's mark in the name tells the start's cleanup that the file is the game's own.
 std::string TemporaryName(const std::string& path)
 {
     static std::atomic<unsigned> s_Saves { 0 };
-    return path + "." + std::to_string((long)getpid()) + "-" + std::to_string(++s_Saves) + ".tmp";
+    return path + "." + SAVE_TEMPORARY_MARK + "-" + std::to_string((long)getpid()) + "-" +
+        std::to_string(++s_Saves) + ".tmp";
 }
 
 // Reads the decimal digits of text[begin, end) into *value; false when there are none, another
@@ -48,22 +50,36 @@ bool ReadDigits(const std::string& text, size_t begin, size_t end, long* value)
     return true;
 }
 
-// Splits "<target>.<pid>-<n>.tmp" into the target's name and the process id.
-bool ParseTemporaryName(const std::string& name, std::string* target, long* pid)
+// Splits "<target>.ruvex-<pid>-<n>.tmp" (*marked true) or the earlier unmarked
+// "<target>.<pid>-<n>.tmp" into the target's name and the process id.
+bool ParseTemporaryName(const std::string& name, std::string* target, long* pid, bool* marked)
 {
-    static const std::string suffix = ".tmp";
+    static const std::string suffix = ".tmp", mark = std::string(".") + SAVE_TEMPORARY_MARK + "-";
     if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
         return false;
     const size_t countEnd = name.size() - suffix.size();
     const size_t dash = name.rfind('-', countEnd);
-    if (dash == std::string::npos || dash == 0)
-        return false;
-    const size_t dot = name.rfind('.', dash - 1);
     long count = 0;
-    if (dot == std::string::npos || dot == 0 || !ReadDigits(name, dash + 1, countEnd, &count) ||
-        !ReadDigits(name, dot + 1, dash, pid) || *pid <= 0)
+    if (dash == std::string::npos || !ReadDigits(name, dash + 1, countEnd, &count))
         return false;
-    *target = name.substr(0, dot);
+    size_t pidBegin = dash;
+    while (pidBegin > 0 && name[pidBegin - 1] >= '0' && name[pidBegin - 1] <= '9')
+        pidBegin--;
+    if (!ReadDigits(name, pidBegin, dash, pid) || *pid <= 0)
+        return false;
+    size_t targetEnd;
+    if (pidBegin >= mark.size() && name.compare(pidBegin - mark.size(), mark.size(), mark) == 0) {
+        *marked = true;
+        targetEnd = pidBegin - mark.size();
+    } else if (pidBegin > 0 && name[pidBegin - 1] == '.') {
+        *marked = false;
+        targetEnd = pidBegin - 1;
+    } else {
+        return false;
+    }
+    if (targetEnd == 0)
+        return false;
+    *target = name.substr(0, targetEnd);
     return true;
 }
 
@@ -239,23 +255,32 @@ void SetSavedFileSync(int on) { s_Sync = on != 0; }
 
 namespace {
 
-// Removes from folder the stale temporaries whose target's name the test accepts.
-template <typename TargetTest> int RemoveStaleTemporariesIn(const std::string& folder, TargetTest accepts)
+// Which temporaries a cleanup may take: in the folders the program saves into, its own names of
+// any form; elsewhere (beside the end of a player's link) only names with the game's mark, in
+// files of the user running the program, since the folder holds files of other programs.
+enum class TemporaryForms { ANY, MARKED_AND_OURS };
+
+// Removes from folder the stale temporaries of the forms given whose target's name the test
+// accepts.
+template <typename TargetTest>
+int RemoveStaleTemporariesIn(const std::string& folder, TemporaryForms forms, TargetTest accepts)
 {
     DIR* dir = opendir(folder.c_str());
     if (!dir)
         return 0;
     const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     const time_t now = time(nullptr);
+    const bool strict = forms == TemporaryForms::MARKED_AND_OURS;
     int removed = 0;
     while (const dirent* entry = readdir(dir)) {
         std::string target;
         long pid = 0;
-        if (!ParseTemporaryName(entry->d_name, &target, &pid) || !accepts(target))
+        bool marked = false;
+        if (!ParseTemporaryName(entry->d_name, &target, &pid, &marked) || (strict && !marked) || !accepts(target))
             continue;
         const std::string path = prefix + entry->d_name;
         struct stat status;
-        if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || (strict && status.st_uid != geteuid()) ||
             now - status.st_mtime < SAVE_TEMPORARY_STALE_SECONDS || ProcessRuns(pid))
             continue;
         if (unlink(path.c_str()) == 0)
@@ -269,7 +294,7 @@ template <typename TargetTest> int RemoveStaleTemporariesIn(const std::string& f
 
 int RemoveStaleSaveTemporaries(const std::string& folder, std::initializer_list<const char*> targetPatterns)
 {
-    return RemoveStaleTemporariesIn(folder, [&](const std::string& target) {
+    return RemoveStaleTemporariesIn(folder, TemporaryForms::ANY, [&](const std::string& target) {
         for (const char* pattern : targetPatterns) {
             if (fnmatch(pattern, target.c_str(), FNM_CASEFOLD) == 0)
                 return true;

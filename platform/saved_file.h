@@ -24,7 +24,11 @@ struct SavedFile {
 // ended too, but its save is never this slow).
 constexpr long SAVE_TEMPORARY_STALE_SECONDS = 3600;
 
-// Opens the temporary file "<target>.<process id>-<count>.tmp" for writing (binary), created
+// The game's mark in the names of its temporary files: no other program writes such a name, so
+// the start's cleanup may take them where other programs keep files too.
+constexpr const char* SAVE_TEMPORARY_MARK = "ruvex";
+
+// Opens the temporary file "<target>.ruvex-<process id>-<count>.tmp" for writing (binary), created
 // new, where target is path with its links followed (a link whose end is missing gives that end,
 // created by the commit when its folder exists). Null when it cannot be, with errno telling why
 // (ELOOP for a chain of links that does not end; EACCES and readOnly for a target without its
@@ -52,13 +56,15 @@ bool SavedFileMissing(const char* path);
 // set generator); 1 (the default): they sync.
 void SetSavedFileSync(int on);
 
-// Removes from `folder` the temporary files that saves of a process no longer running left
-// behind: names "<target>.<pid>-<count>.tmp" whose target matches one of the wildcard patterns
-// (any letter case), that are plain files and were last written SAVE_TEMPORARY_STALE_SECONDS or
-// more ago. Temporaries of running processes, younger ones and every other name stay. Returns
-// how many were removed.
+// Removes from `folder`, one of the program's own, the temporary files that saves of a process
+// no longer running left behind: names "<target>.ruvex-<pid>-<count>.tmp", or the unmarked
+// "<target>.<pid>-<count>.tmp" of earlier versions, whose target matches one of the wildcard
+// patterns (any letter case), that are plain files and were last written
+// SAVE_TEMPORARY_STALE_SECONDS or more ago. Temporaries of running processes, younger ones and
+// every other name stay. Returns how many were removed.
 int RemoveStaleSaveTemporaries(const std::string& folder, std::initializer_list<const char*> targetPatterns);
 // The same for the one file a save of path replaces (path, or the end of its chain of links),
 // in the folder that holds it: a save through a link leaves its temporary beside the link's end,
-// outside the folders the program saves into.
+// in a folder the player never gave the program, where other programs keep files. There only
+// the marked names go, and only files of the user running the program.
 int RemoveStaleSaveTemporariesOf(const std::string& path);

@@ -83,6 +83,12 @@ pid_t EndedProcess()
 
 std::string Temporary(const std::string& target, long pid, const std::string& count = "1")
 {
+    return target + ".ruvex-" + std::to_string(pid) + "-" + count + ".tmp";
+}
+
+// The unmarked name of earlier versions' temporaries.
+std::string UnmarkedTemporary(const std::string& target, long pid, const std::string& count = "1")
+{
     return target + "." + std::to_string(pid) + "-" + count + ".tmp";
 }
 
@@ -174,9 +180,10 @@ TEST(SavedFile, TheTemporaryIsAlwaysANewFile)
     EXPECT_TRUE(S_ISLNK(status.st_mode));
 }
 
-// Only "<name>.<pid>-<count>.tmp" of a listed name whose process is gone and that is an hour
-// old is removed: a save in another PID namespace, or on another machine sharing the folder,
-// looks gone too, and its young temporary must stay for its rename.
+// Only "<name>.ruvex-<pid>-<count>.tmp" (or the earlier "<name>.<pid>-<count>.tmp") of a listed
+// name whose process is gone and that is an hour old is removed: a save in another PID
+// namespace, or on another machine sharing the folder, looks gone too, and its young temporary
+// must stay for its rename.
 TEST(SavedFile, StaleTemporariesOfEndedProcessesAreRemoved)
 {
     mkdir("stale", 0755);
@@ -194,6 +201,13 @@ TEST(SavedFile, StaleTemporariesOfEndedProcessesAreRemoved)
         { Temporary("config.txt", ended, "12"), old, true },
         { Temporary("HighScores.DAT", ended), old, true },
         { Temporary("level one.niv", ended), old, true },
+        { UnmarkedTemporary("config.txt", ended), old, true },
+        { UnmarkedTemporary("highscores.dat", ended, "7"), old, true },
+        { UnmarkedTemporary("config.txt", alive), old, false },
+        { "config.txt.ruvex" + std::to_string(ended) + "-1.tmp", old, false },
+        { "config.txt.ruvex-" + std::to_string(ended) + ".tmp", old, false },
+        { "config.txt.other-" + std::to_string(ended) + "-1.tmp", old, false },
+        { ".ruvex-" + std::to_string(ended) + "-1.tmp", old, false },
         { Temporary("config.txt", ended, "20"), 0, false },
         { Temporary("config.txt", ended, "21"), SAVE_TEMPORARY_STALE_SECONDS - 60, false },
         { Temporary("config.txt", ended, "22"), -3600, false },
@@ -220,7 +234,7 @@ TEST(SavedFile, StaleTemporariesOfEndedProcessesAreRemoved)
     DateBack("stale/" + folderName, old);
     DateBack("stale/" + linkName, old);
 
-    EXPECT_EQ(RemoveStaleSaveTemporaries("stale", { "config.txt", "highscores.dat", "*.niv" }), 4);
+    EXPECT_EQ(RemoveStaleSaveTemporaries("stale", { "config.txt", "highscores.dat", "*.niv" }), 6);
     for (const auto& file : files)
         EXPECT_EQ(access(("stale/" + file.name).c_str(), F_OK) != 0, file.removed)
             << file.name << ", " << file.age << " s old";

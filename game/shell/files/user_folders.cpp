@@ -117,7 +117,8 @@ static void MakeFolders(const std::string& path, bool* failureSaid)
 static void RemoveStaleTemporaries()
 {
     RemoveStaleSaveTemporaries(g_SavesFolder, { "config.txt", "config2.txt", "highscores.dat" });
-    // A player file that is a link is saved beside the file the link ends at.
+    // A player file that is a link is saved beside the file the link ends at, in a folder of
+    // the player's where only the game's marked temporaries are taken.
     for (const std::string& file : { std::string(g_ConfigPath), std::string(g_SavesFolder) + "config2.txt",
              std::string(g_HighScoresPath) })
         RemoveStaleSaveTemporariesOf(file);
