@@ -9,6 +9,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <mutex>
+#include <set>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -126,14 +128,22 @@ void SyncFolderOf(const std::string& path)
         close(descriptor);
 }
 
-// Said once a run: on a folder without Unix modes every save would say it again.
-void ReportModeNotKept(const std::string& target, mode_t mode)
+// fchmod failed on the temporary: said when the mode it was created with (narrowed by the umask)
+// is not the one wanted, with both, once a folder: on a folder without Unix modes every save
+// would say it again.
+void ReportModeNotKept(const std::string& target, int descriptor, mode_t mode)
 {
-    static std::atomic<bool> s_Said { false };
+    static std::mutex s_Lock;
+    static std::set<std::string> s_Folders;
     const int error = errno;
-    if (!s_Said.exchange(true))
-        fprintf(stderr, "%s: saved with the permissions it was created with, not %03o exactly: %s\n", target.c_str(),
-            (unsigned)mode, strerror(error));
+    struct stat status;
+    if (fstat(descriptor, &status) != 0 || (status.st_mode & 0777) == mode)
+        return;
+    const size_t slash = target.find_last_of('/');
+    const std::lock_guard<std::mutex> hold(s_Lock);
+    if (s_Folders.insert(slash == std::string::npos ? "." : target.substr(0, slash)).second)
+        fprintf(stderr, "%s: saved with permissions %03o, not %03o: %s\n", target.c_str(),
+            (unsigned)(status.st_mode & 0777), (unsigned)mode, strerror(error));
 }
 
 } // namespace
@@ -172,7 +182,7 @@ FILE* SavedFileBegin(SavedFile* save, const char* path)
     // A folder without Unix modes (a FAT or network mount) refuses fchmod: the temporary keeps
     // the mode it was created with, which the umask can only have narrowed, and the save goes on.
     if (replaces && fchmod(descriptor, mode) != 0)
-        ReportModeNotKept(save->target, mode);
+        ReportModeNotKept(save->target, descriptor, mode);
     if (!(save->file = fdopen(descriptor, "wb"))) {
         const int error = errno;
         close(descriptor);

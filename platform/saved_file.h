@@ -33,7 +33,8 @@ constexpr const char* SAVE_TEMPORARY_MARK = "ruvex";
 // created by the commit when its folder exists). Null when it cannot be, with errno telling why
 // (ELOOP for a chain of links that does not end; EACCES and readOnly for a target without its
 // owner's write permission, which is never replaced). Permissions that cannot be set exactly
-// (a folder without Unix modes) leave the temporary with those it was created with, said once.
+// (a folder without Unix modes) leave the temporary with those it was created with, said once a
+// folder when they are not the replaced file's.
 FILE* SavedFileBegin(SavedFile* save, const char* path);
 // Flushes, syncs and closes the temporary file, renames it over the target and syncs the
 // folder (a folder that cannot be synced is reported in one line; the save stands). Returns 1

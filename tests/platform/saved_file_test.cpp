@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -303,27 +304,40 @@ TEST(SavedFile, ALinkIsKeptAndTheFileItEndsAtIsSaved)
 }
 
 // A replaced file whose permissions cannot be set on the temporary (a folder without Unix modes
-// refuses fchmod) is still saved, never more open than it was: with its mode past the umask. It
-// is said once at most.
+// refuses fchmod) is still saved, never more open than it was: with its mode past the umask. That
+// is said only when the mode differs, with both modes, once a folder.
 TEST(SavedFile, PermissionsThatCannotBeSetStillSave)
 {
-    mkdir("fchmod", 0755);
-    const mode_t oldMask = umask(027);
-    testing::internal::CaptureStderr();
-    s_FailFchmod = true;
-    for (const mode_t mode : { 0640, 0666, 0600 }) {
-        const std::string path = "fchmod/config" + std::to_string(mode) + ".txt";
+    const struct {
+        const char* folder;
+        mode_t mask, mode;
+        const char* said; // after "<file>: ", or empty for nothing
+    } cases[] = {
+        { "fchmod_same", 022, 0640, "" },
+        { "fchmod_same", 022, 0600, "" },
+        { "fchmod_same", 027, 0640, "" },
+        { "fchmod_narrowed", 022, 0666, "saved with permissions 644, not 666" },
+        { "fchmod_narrowed", 077, 0640, "" }, // said for this folder already
+        { "fchmod_other", 027, 0664, "saved with permissions 640, not 664" },
+    };
+    for (const auto& c : cases) {
+        mkdir(c.folder, 0755);
+        const std::string path = std::string(c.folder) + "/config" + std::to_string(&c - cases) + ".txt";
         WriteTextTo(path, "old");
-        ASSERT_EQ(chmod(path.c_str(), mode), 0);
-        EXPECT_EQ(SaveWholeFile(path.c_str(), "new", 3), 1) << std::oct << mode;
-        EXPECT_EQ(TextOf(path), "new") << std::oct << mode;
-        EXPECT_EQ(ModeOf(path), mode & ~027u) << std::oct << mode;
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        const mode_t oldMask = umask(c.mask);
+        testing::internal::CaptureStderr();
+        s_FailFchmod = true;
+        const int saved = SaveWholeFile(path.c_str(), "new", 3);
+        s_FailFchmod = false;
+        umask(oldMask);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(saved, 1) << path;
+        EXPECT_EQ(TextOf(path), "new") << path;
+        EXPECT_EQ(ModeOf(path), c.mode & ~c.mask) << path;
+        EXPECT_EQ(said, c.said[0] ? path + ": " + c.said + ": " + strerror(EPERM) + "\n" : "") << path;
+        EXPECT_EQ(TemporariesIn(c.folder), 0) << path;
     }
-    s_FailFchmod = false;
-    umask(oldMask);
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 1) << said;
-    EXPECT_EQ(TemporariesIn("fchmod"), 0);
 }
 
 // A file its owner may not write (made read-only on purpose) is never replaced, even by root,
