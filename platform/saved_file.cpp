@@ -233,7 +233,8 @@ void SavedFileAbort(SavedFile* save)
 
 void ReportFailedSave(const SavedFile& save)
 {
-    const char* reason = save.readOnly ? "it is read-only" : strerror(errno);
+    // A failed write may leave errno unset: an I/O error, as the commit takes it.
+    const char* reason = save.readOnly ? "it is read-only" : strerror(errno != 0 ? errno : EIO);
     if (!save.target.empty() && save.target != save.path)
         fprintf(stderr, "%s: not saved (it links to %s): %s\n", save.path.c_str(), save.target.c_str(), reason);
     else
