@@ -322,5 +322,26 @@ int RemoveStaleSaveTemporariesOf(const std::string& path)
     const size_t slash = target.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    return RemoveStaleTemporariesIn(folder, [&](const std::string& candidate) { return candidate == name; });
+    return RemoveStaleTemporariesIn(
+        folder, TemporaryForms::MARKED_AND_OURS, [&](const std::string& candidate) { return candidate == name; });
+}
+
+std::string SavedFileFolder(const char* path)
+{
+    std::string target;
+    if (!FinalTarget(path, &target))
+        target = path;
+    const size_t slash = target.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+}
+
+int FolderWriteError(const std::string& folder)
+{
+    struct stat status;
+    if (stat(folder.c_str(), &status) != 0)
+        return errno;
+    if (!S_ISDIR(status.st_mode))
+        return ENOTDIR;
+    // As the process's own user and groups, as the creation of a temporary there would be.
+    return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
 }

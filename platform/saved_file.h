@@ -53,6 +53,13 @@ int SaveWholeFile(const char* path, const void* bytes, size_t size);
 // True when there is nothing to read at path: no entry (or a link whose end is missing), which a
 // save creates. A file that is there but cannot be read, or a folder there, is not missing.
 bool SavedFileMissing(const char* path);
+// The folder a save of path writes in, without a slash at its end: that of the file its chain of
+// links ends at (path's own when the chain does not end), "." for a bare name.
+std::string SavedFileFolder(const char* path);
+// 0 when this process may create files in folder and rename them there, else why not: errno's
+// EACCES or EROFS for a folder that refuses, ENOENT for one that is missing, ENOTDIR for a
+// file in its place.
+int FolderWriteError(const std::string& folder);
 // 0: commits skip the two syncs, for a tool whose files are remade whole when lost (the data
 // set generator); 1 (the default): they sync.
 void SetSavedFileSync(int on);

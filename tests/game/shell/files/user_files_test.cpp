@@ -240,6 +240,58 @@ TEST(UserFolders, AFolderThatCannotBeCreatedIsSaidWithItsReason)
     });
 }
 
+// A folder the player's files cannot be saved in is said once, for the folder, with why: not
+// once for each save of the run, nor by the settings' reader that then finds nothing. The files
+// in it stay as they were.
+TEST(UserFolders, AFolderThatRefusesSavesIsSaidOnce)
+{
+    FreshStart("refusing", "");
+    AsPlayer([](const std::string& folder) {
+        const struct {
+            const char* what;
+            // Prepares the data home; returns the one line a start and the saves at exit say.
+            std::function<std::string(const std::string& home)> prepare;
+        } cases[] = {
+            { "a saves folder without write permission",
+                [](const std::string&) {
+                    SetUpUserFolders();
+                    const std::string saves = std::string(g_SavesFolder, strlen(g_SavesFolder) - 1);
+                    EXPECT_EQ(chmod(saves.c_str(), 0555), 0);
+                    return saves + ": cannot write in it: " + strerror(EACCES) +
+                        "; settings and scores of this run are not saved\n";
+                } },
+            { "a data home in which the game's folder cannot be created",
+                [](const std::string& home) {
+                    EXPECT_EQ(chmod(home.c_str(), 0555), 0);
+                    return home + "/ruvex: the folder cannot be created: " + strerror(EACCES) +
+                        "; nothing is saved in it\n";
+                } },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            const std::string home = folder + "/" + std::to_string(&c - cases);
+            ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+            setenv("XDG_DATA_HOME", home.c_str(), 1);
+            const std::string line = c.prepare(home);
+            const char* const names[] = { "config.txt", "config2.txt", "highscores.dat" };
+            std::string before[3];
+            for (int f = 0; f < 3; f++)
+                before[f] = ReadTextFile(home + "/ruvex/saves/" + names[f]);
+
+            testing::internal::CaptureStderr();
+            LoadAll();
+            SaveCONFIG();
+            SaveHighScores();
+            SaveShortConfig();
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+            for (int f = 0; f < 3; f++)
+                EXPECT_TRUE(ReadTextFile(home + "/ruvex/saves/" + names[f]) == before[f]) << names[f];
+            chmod(home.c_str(), 0755); // for the removal of the player's folder
+            chmod((home + "/ruvex/saves").c_str(), 0755);
+        }
+    });
+}
+
 TEST(UserFolders, GamePathCases)
 {
     struct Case {
