@@ -5,10 +5,9 @@ FILE* ImageSaveBegin(ImageSave* save, const char* path)
 {
     // The target is spelled as game data is (any slashes, any letter case).
     char resolved[4096];
-    save->name = path;
     FILE* file = SavedFileBegin(&save->save, ResolveDataPath(path, resolved, sizeof resolved) >= 0 ? resolved : path);
     if (!file)
-        fprintf(stderr, "image: cannot create %s\n", path);
+        ReportFailedSave(save->save);
     return file;
 }
 
@@ -17,7 +16,7 @@ int ImageSaveCommit(ImageSave* save)
     if (!save->save.file)
         return 0;
     if (SavedFileCommit(&save->save) != 1) {
-        fprintf(stderr, "image: cannot write %s\n", save->save.path.c_str());
+        ReportFailedSave(save->save);
         return 0;
     }
     return 1;

@@ -7,12 +7,13 @@
 
 struct ImageSave {
     SavedFile save;
-    const char* name = nullptr; // the path as the caller gave it, for the messages
 };
 
-// Creates the temporary file; null (and one line on stderr) when it cannot be created.
+// Creates the temporary file; null (and "<file>: not saved: <reason>" on stderr) when it cannot
+// be created.
 FILE* ImageSaveBegin(ImageSave* save, const char* path);
-// Flushes, syncs and renames; 1 when the target now holds the file, else 0 (temporary removed).
+// Flushes, syncs and renames; 1 when the target now holds the file, else 0 (temporary removed,
+// the failure said in that one line).
 int ImageSaveCommit(ImageSave* save);
 // Closes and removes the temporary file.
 void ImageSaveAbort(ImageSave* save);

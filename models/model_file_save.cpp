@@ -12,7 +12,7 @@ FILE* ModelFileSave::Begin(const char* target, const char* writerName)
     // The target is spelled as game data is (any slashes, any letter case).
     char resolved[4096];
     FILE* file = SavedFileBegin(&save, ResolveDataPath(target, resolved, sizeof resolved) >= 0 ? resolved : target);
-    if (file == nullptr) fprintf(stderr, "%s: cannot create %s\n", writer, target);
+    if (file == nullptr) ReportFailedSave(save);
     return file;
 }
 
@@ -20,7 +20,7 @@ int ModelFileSave::Commit()
 {
     if (save.file == nullptr) return 0;
     if (SavedFileCommit(&save) != 1) {
-        fprintf(stderr, "%s: cannot write %s\n", writer, save.path.c_str());
+        ReportFailedSave(save);
         return 0;
     }
     return 1;

@@ -11,7 +11,8 @@ struct ModelFileSave {
     SavedFile save;
     const char* writer = "";
 
-    // Creates the temporary file; null, and one line on stderr, when it cannot be made.
+    // Creates the temporary file; null, and "<file>: not saved: <reason>" on stderr, when it
+    // cannot be made.
     FILE* Begin(const char* target, const char* writerName);
     // Flushes, syncs and renames; 1 when the target now holds the file, else 0 (one line on
     // stderr, temporary removed).

@@ -9,6 +9,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <mutex>
+#include <set>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,10 +29,12 @@ constexpr int LINK_HOPS = 40;
 
 // Two saves of one file, by two running copies of the program or two threads of one, never
 // share a temporary file: its name holds the process id and a count of this process's saves.
+// The game's mark in the name tells the start's cleanup that the file is the game's own.
 std::string TemporaryName(const std::string& path)
 {
     static std::atomic<unsigned> s_Saves { 0 };
-    return path + "." + std::to_string((long)getpid()) + "-" + std::to_string(++s_Saves) + ".tmp";
+    return path + "." + SAVE_TEMPORARY_MARK + "-" + std::to_string((long)getpid()) + "-" +
+        std::to_string(++s_Saves) + ".tmp";
 }
 
 // Reads the decimal digits of text[begin, end) into *value; false when there are none, another
@@ -48,22 +52,36 @@ bool ReadDigits(const std::string& text, size_t begin, size_t end, long* value)
     return true;
 }
 
-// Splits "<target>.<pid>-<n>.tmp" into the target's name and the process id.
-bool ParseTemporaryName(const std::string& name, std::string* target, long* pid)
+// Splits "<target>.ruvex-<pid>-<n>.tmp" (*marked true) or the earlier unmarked
+// "<target>.<pid>-<n>.tmp" into the target's name and the process id.
+bool ParseTemporaryName(const std::string& name, std::string* target, long* pid, bool* marked)
 {
-    static const std::string suffix = ".tmp";
+    static const std::string suffix = ".tmp", mark = std::string(".") + SAVE_TEMPORARY_MARK + "-";
     if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
         return false;
     const size_t countEnd = name.size() - suffix.size();
     const size_t dash = name.rfind('-', countEnd);
-    if (dash == std::string::npos || dash == 0)
-        return false;
-    const size_t dot = name.rfind('.', dash - 1);
     long count = 0;
-    if (dot == std::string::npos || dot == 0 || !ReadDigits(name, dash + 1, countEnd, &count) ||
-        !ReadDigits(name, dot + 1, dash, pid) || *pid <= 0)
+    if (dash == std::string::npos || !ReadDigits(name, dash + 1, countEnd, &count))
         return false;
-    *target = name.substr(0, dot);
+    size_t pidBegin = dash;
+    while (pidBegin > 0 && name[pidBegin - 1] >= '0' && name[pidBegin - 1] <= '9')
+        pidBegin--;
+    if (!ReadDigits(name, pidBegin, dash, pid) || *pid <= 0)
+        return false;
+    size_t targetEnd;
+    if (pidBegin >= mark.size() && name.compare(pidBegin - mark.size(), mark.size(), mark) == 0) {
+        *marked = true;
+        targetEnd = pidBegin - mark.size();
+    } else if (pidBegin > 0 && name[pidBegin - 1] == '.') {
+        *marked = false;
+        targetEnd = pidBegin - 1;
+    } else {
+        return false;
+    }
+    if (targetEnd == 0)
+        return false;
+    *target = name.substr(0, targetEnd);
     return true;
 }
 
@@ -110,14 +128,22 @@ void SyncFolderOf(const std::string& path)
         close(descriptor);
 }
 
-// Said once a run: on a folder without Unix modes every save would say it again.
-void ReportModeNotKept(const std::string& target, mode_t mode)
+// fchmod failed on the temporary: said when the mode it was created with (narrowed by the umask)
+// is not the one wanted, with both, once a folder: on a folder without Unix modes every save
+// would say it again.
+void ReportModeNotKept(const std::string& target, int descriptor, mode_t mode)
 {
-    static std::atomic<bool> s_Said { false };
+    static std::mutex s_Lock;
+    static std::set<std::string> s_Folders;
     const int error = errno;
-    if (!s_Said.exchange(true))
-        fprintf(stderr, "%s: saved with the permissions it was created with, not %03o exactly: %s\n", target.c_str(),
-            (unsigned)mode, strerror(error));
+    struct stat status;
+    if (fstat(descriptor, &status) != 0 || (status.st_mode & 0777) == mode)
+        return;
+    const size_t slash = target.find_last_of('/');
+    const std::lock_guard<std::mutex> hold(s_Lock);
+    if (s_Folders.insert(slash == std::string::npos ? "." : target.substr(0, slash)).second)
+        fprintf(stderr, "%s: saved with permissions %03o, not %03o: %s\n", target.c_str(),
+            (unsigned)(status.st_mode & 0777), (unsigned)mode, strerror(error));
 }
 
 } // namespace
@@ -156,7 +182,7 @@ FILE* SavedFileBegin(SavedFile* save, const char* path)
     // A folder without Unix modes (a FAT or network mount) refuses fchmod: the temporary keeps
     // the mode it was created with, which the umask can only have narrowed, and the save goes on.
     if (replaces && fchmod(descriptor, mode) != 0)
-        ReportModeNotKept(save->target, mode);
+        ReportModeNotKept(save->target, descriptor, mode);
     if (!(save->file = fdopen(descriptor, "wb"))) {
         const int error = errno;
         close(descriptor);
@@ -207,7 +233,8 @@ void SavedFileAbort(SavedFile* save)
 
 void ReportFailedSave(const SavedFile& save)
 {
-    const char* reason = save.readOnly ? "it is read-only" : strerror(errno);
+    // A failed write may leave errno unset: an I/O error, as the commit takes it.
+    const char* reason = save.readOnly ? "it is read-only" : strerror(errno != 0 ? errno : EIO);
     if (!save.target.empty() && save.target != save.path)
         fprintf(stderr, "%s: not saved (it links to %s): %s\n", save.path.c_str(), save.target.c_str(), reason);
     else
@@ -239,23 +266,32 @@ void SetSavedFileSync(int on) { s_Sync = on != 0; }
 
 namespace {
 
-// Removes from folder the stale temporaries whose target's name the test accepts.
-template <typename TargetTest> int RemoveStaleTemporariesIn(const std::string& folder, TargetTest accepts)
+// Which temporaries a cleanup may take: in the folders the program saves into, its own names of
+// any form; elsewhere (beside the end of a player's link) only names with the game's mark, in
+// files of the user running the program, since the folder holds files of other programs.
+enum class TemporaryForms { ANY, MARKED_AND_OURS };
+
+// Removes from folder the stale temporaries of the forms given whose target's name the test
+// accepts.
+template <typename TargetTest>
+int RemoveStaleTemporariesIn(const std::string& folder, TemporaryForms forms, TargetTest accepts)
 {
     DIR* dir = opendir(folder.c_str());
     if (!dir)
         return 0;
     const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     const time_t now = time(nullptr);
+    const bool strict = forms == TemporaryForms::MARKED_AND_OURS;
     int removed = 0;
     while (const dirent* entry = readdir(dir)) {
         std::string target;
         long pid = 0;
-        if (!ParseTemporaryName(entry->d_name, &target, &pid) || !accepts(target))
+        bool marked = false;
+        if (!ParseTemporaryName(entry->d_name, &target, &pid, &marked) || (strict && !marked) || !accepts(target))
             continue;
         const std::string path = prefix + entry->d_name;
         struct stat status;
-        if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || (strict && status.st_uid != geteuid()) ||
             now - status.st_mtime < SAVE_TEMPORARY_STALE_SECONDS || ProcessRuns(pid))
             continue;
         if (unlink(path.c_str()) == 0)
@@ -269,7 +305,7 @@ template <typename TargetTest> int RemoveStaleTemporariesIn(const std::string& f
 
 int RemoveStaleSaveTemporaries(const std::string& folder, std::initializer_list<const char*> targetPatterns)
 {
-    return RemoveStaleTemporariesIn(folder, [&](const std::string& target) {
+    return RemoveStaleTemporariesIn(folder, TemporaryForms::ANY, [&](const std::string& target) {
         for (const char* pattern : targetPatterns) {
             if (fnmatch(pattern, target.c_str(), FNM_CASEFOLD) == 0)
                 return true;
@@ -286,5 +322,26 @@ int RemoveStaleSaveTemporariesOf(const std::string& path)
     const size_t slash = target.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    return RemoveStaleTemporariesIn(folder, [&](const std::string& candidate) { return candidate == name; });
+    return RemoveStaleTemporariesIn(
+        folder, TemporaryForms::MARKED_AND_OURS, [&](const std::string& candidate) { return candidate == name; });
+}
+
+std::string SavedFileFolder(const char* path)
+{
+    std::string target;
+    if (!FinalTarget(path, &target))
+        target = path;
+    const size_t slash = target.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+}
+
+int FolderWriteError(const std::string& folder)
+{
+    struct stat status;
+    if (stat(folder.c_str(), &status) != 0)
+        return errno;
+    if (!S_ISDIR(status.st_mode))
+        return ENOTDIR;
+    // As the process's own user and groups, as the creation of a temporary there would be.
+    return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
 }

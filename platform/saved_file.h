@@ -24,12 +24,17 @@ struct SavedFile {
 // ended too, but its save is never this slow).
 constexpr long SAVE_TEMPORARY_STALE_SECONDS = 3600;
 
-// Opens the temporary file "<target>.<process id>-<count>.tmp" for writing (binary), created
+// The game's mark in the names of its temporary files: no other program writes such a name, so
+// the start's cleanup may take them where other programs keep files too.
+constexpr const char* SAVE_TEMPORARY_MARK = "ruvex";
+
+// Opens the temporary file "<target>.ruvex-<process id>-<count>.tmp" for writing (binary), created
 // new, where target is path with its links followed (a link whose end is missing gives that end,
 // created by the commit when its folder exists). Null when it cannot be, with errno telling why
 // (ELOOP for a chain of links that does not end; EACCES and readOnly for a target without its
 // owner's write permission, which is never replaced). Permissions that cannot be set exactly
-// (a folder without Unix modes) leave the temporary with those it was created with, said once.
+// (a folder without Unix modes) leave the temporary with those it was created with, said once a
+// folder when they are not the replaced file's.
 FILE* SavedFileBegin(SavedFile* save, const char* path);
 // Flushes, syncs and closes the temporary file, renames it over the target and syncs the
 // folder (a folder that cannot be synced is reported in one line; the save stands). Returns 1
@@ -48,17 +53,26 @@ int SaveWholeFile(const char* path, const void* bytes, size_t size);
 // True when there is nothing to read at path: no entry (or a link whose end is missing), which a
 // save creates. A file that is there but cannot be read, or a folder there, is not missing.
 bool SavedFileMissing(const char* path);
+// The folder a save of path writes in, without a slash at its end: that of the file its chain of
+// links ends at (path's own when the chain does not end), "." for a bare name.
+std::string SavedFileFolder(const char* path);
+// 0 when this process may create files in folder and rename them there, else why not: errno's
+// EACCES or EROFS for a folder that refuses, ENOENT for one that is missing, ENOTDIR for a
+// file in its place.
+int FolderWriteError(const std::string& folder);
 // 0: commits skip the two syncs, for a tool whose files are remade whole when lost (the data
 // set generator); 1 (the default): they sync.
 void SetSavedFileSync(int on);
 
-// Removes from `folder` the temporary files that saves of a process no longer running left
-// behind: names "<target>.<pid>-<count>.tmp" whose target matches one of the wildcard patterns
-// (any letter case), that are plain files and were last written SAVE_TEMPORARY_STALE_SECONDS or
-// more ago. Temporaries of running processes, younger ones and every other name stay. Returns
-// how many were removed.
+// Removes from `folder`, one of the program's own, the temporary files that saves of a process
+// no longer running left behind: names "<target>.ruvex-<pid>-<count>.tmp", or the unmarked
+// "<target>.<pid>-<count>.tmp" of earlier versions, whose target matches one of the wildcard
+// patterns (any letter case), that are plain files and were last written
+// SAVE_TEMPORARY_STALE_SECONDS or more ago. Temporaries of running processes, younger ones and
+// every other name stay. Returns how many were removed.
 int RemoveStaleSaveTemporaries(const std::string& folder, std::initializer_list<const char*> targetPatterns);
 // The same for the one file a save of path replaces (path, or the end of its chain of links),
 // in the folder that holds it: a save through a link leaves its temporary beside the link's end,
-// outside the folders the program saves into.
+// in a folder the player never gave the program, where other programs keep files. There only
+// the marked names go, and only files of the user running the program.
 int RemoveStaleSaveTemporariesOf(const std::string& path);

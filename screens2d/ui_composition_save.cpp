@@ -3,6 +3,7 @@
 
 #include "screens2d/ui_composition.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -97,8 +98,10 @@ int CUiComposition::Save(const char* path, const CUiComposition* c)
     FILE* f = ImageSaveBegin(&save, path);
     if (f == nullptr) return 0;
     if (fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
+        const int error = errno;
         ImageSaveAbort(&save);
-        fprintf(stderr, "composition: %s could not be written\n", path);
+        errno = error;
+        ReportFailedSave(save.save);
         return 0;
     }
     return ImageSaveCommit(&save);

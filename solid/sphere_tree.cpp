@@ -4,6 +4,7 @@
 #include "platform/saved_file.h"
 
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -85,16 +86,20 @@ int CSphereTree::Save(const char* path) const
     SavedFile save;
     FILE* file = SavedFileBegin(&save, path);
     if (!file) {
-        fprintf(stderr, "sphere tree: cannot create %s\n", path);
+        ReportFailedSave(save);
         return 0;
     }
     const int32_t fileCount = count;
     const bool written = fwrite(SPHERE_FILE_MAGIC, 1, sizeof SPHERE_FILE_MAGIC, file) == sizeof SPHERE_FILE_MAGIC &&
                          fwrite(&fileCount, 4, 1, file) == 1 && fwrite(&value, 4, 1, file) == 1 &&
                          (count == 0 || fwrite(nodes, sizeof(SphereNode), (size_t)count, file) == (size_t)count);
-    if (!written) SavedFileAbort(&save);
+    if (!written) {
+        const int error = errno;
+        SavedFileAbort(&save);
+        errno = error;
+    }
     if (!written || SavedFileCommit(&save) != 1) {
-        fprintf(stderr, "sphere tree: cannot write %s\n", path);
+        ReportFailedSave(save);
         return 0;
     }
     return 1;

@@ -21,7 +21,8 @@ constexpr int MENDED_BRICK_STRENGTH = 1;
 // the record keeps what it held and 0 is returned. Bricks whose strength is out of range are
 // mended, with one line naming `name` and how many.
 int LoadLevelFile(LevelData* level, FILE* file, const char* name = "level file");
-// Renumbers the record, then writes it (temporary file, then rename). 1 when written.
+// Renumbers the record, then writes it (temporary file, then rename). 1 when written, else 0
+// with "<file>: not saved: <reason>" on stderr.
 int SaveLevelFile(const char* path, LevelData* level);
 
 // The renumbering of both: reading mode gives each brick whose strength lies outside

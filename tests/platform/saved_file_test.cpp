@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -82,6 +83,12 @@ pid_t EndedProcess()
 }
 
 std::string Temporary(const std::string& target, long pid, const std::string& count = "1")
+{
+    return target + ".ruvex-" + std::to_string(pid) + "-" + count + ".tmp";
+}
+
+// The unmarked name of earlier versions' temporaries.
+std::string UnmarkedTemporary(const std::string& target, long pid, const std::string& count = "1")
 {
     return target + "." + std::to_string(pid) + "-" + count + ".tmp";
 }
@@ -174,9 +181,10 @@ TEST(SavedFile, TheTemporaryIsAlwaysANewFile)
     EXPECT_TRUE(S_ISLNK(status.st_mode));
 }
 
-// Only "<name>.<pid>-<count>.tmp" of a listed name whose process is gone and that is an hour
-// old is removed: a save in another PID namespace, or on another machine sharing the folder,
-// looks gone too, and its young temporary must stay for its rename.
+// Only "<name>.ruvex-<pid>-<count>.tmp" (or the earlier "<name>.<pid>-<count>.tmp") of a listed
+// name whose process is gone and that is an hour old is removed: a save in another PID
+// namespace, or on another machine sharing the folder, looks gone too, and its young temporary
+// must stay for its rename.
 TEST(SavedFile, StaleTemporariesOfEndedProcessesAreRemoved)
 {
     mkdir("stale", 0755);
@@ -194,6 +202,13 @@ TEST(SavedFile, StaleTemporariesOfEndedProcessesAreRemoved)
         { Temporary("config.txt", ended, "12"), old, true },
         { Temporary("HighScores.DAT", ended), old, true },
         { Temporary("level one.niv", ended), old, true },
+        { UnmarkedTemporary("config.txt", ended), old, true },
+        { UnmarkedTemporary("highscores.dat", ended, "7"), old, true },
+        { UnmarkedTemporary("config.txt", alive), old, false },
+        { "config.txt.ruvex" + std::to_string(ended) + "-1.tmp", old, false },
+        { "config.txt.ruvex-" + std::to_string(ended) + ".tmp", old, false },
+        { "config.txt.other-" + std::to_string(ended) + "-1.tmp", old, false },
+        { ".ruvex-" + std::to_string(ended) + "-1.tmp", old, false },
         { Temporary("config.txt", ended, "20"), 0, false },
         { Temporary("config.txt", ended, "21"), SAVE_TEMPORARY_STALE_SECONDS - 60, false },
         { Temporary("config.txt", ended, "22"), -3600, false },
@@ -220,7 +235,7 @@ TEST(SavedFile, StaleTemporariesOfEndedProcessesAreRemoved)
     DateBack("stale/" + folderName, old);
     DateBack("stale/" + linkName, old);
 
-    EXPECT_EQ(RemoveStaleSaveTemporaries("stale", { "config.txt", "highscores.dat", "*.niv" }), 4);
+    EXPECT_EQ(RemoveStaleSaveTemporaries("stale", { "config.txt", "highscores.dat", "*.niv" }), 6);
     for (const auto& file : files)
         EXPECT_EQ(access(("stale/" + file.name).c_str(), F_OK) != 0, file.removed)
             << file.name << ", " << file.age << " s old";
@@ -289,27 +304,40 @@ TEST(SavedFile, ALinkIsKeptAndTheFileItEndsAtIsSaved)
 }
 
 // A replaced file whose permissions cannot be set on the temporary (a folder without Unix modes
-// refuses fchmod) is still saved, never more open than it was: with its mode past the umask. It
-// is said once at most.
+// refuses fchmod) is still saved, never more open than it was: with its mode past the umask. That
+// is said only when the mode differs, with both modes, once a folder.
 TEST(SavedFile, PermissionsThatCannotBeSetStillSave)
 {
-    mkdir("fchmod", 0755);
-    const mode_t oldMask = umask(027);
-    testing::internal::CaptureStderr();
-    s_FailFchmod = true;
-    for (const mode_t mode : { 0640, 0666, 0600 }) {
-        const std::string path = "fchmod/config" + std::to_string(mode) + ".txt";
+    const struct {
+        const char* folder;
+        mode_t mask, mode;
+        const char* said; // after "<file>: ", or empty for nothing
+    } cases[] = {
+        { "fchmod_same", 022, 0640, "" },
+        { "fchmod_same", 022, 0600, "" },
+        { "fchmod_same", 027, 0640, "" },
+        { "fchmod_narrowed", 022, 0666, "saved with permissions 644, not 666" },
+        { "fchmod_narrowed", 077, 0640, "" }, // said for this folder already
+        { "fchmod_other", 027, 0664, "saved with permissions 640, not 664" },
+    };
+    for (const auto& c : cases) {
+        mkdir(c.folder, 0755);
+        const std::string path = std::string(c.folder) + "/config" + std::to_string(&c - cases) + ".txt";
         WriteTextTo(path, "old");
-        ASSERT_EQ(chmod(path.c_str(), mode), 0);
-        EXPECT_EQ(SaveWholeFile(path.c_str(), "new", 3), 1) << std::oct << mode;
-        EXPECT_EQ(TextOf(path), "new") << std::oct << mode;
-        EXPECT_EQ(ModeOf(path), mode & ~027u) << std::oct << mode;
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        const mode_t oldMask = umask(c.mask);
+        testing::internal::CaptureStderr();
+        s_FailFchmod = true;
+        const int saved = SaveWholeFile(path.c_str(), "new", 3);
+        s_FailFchmod = false;
+        umask(oldMask);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(saved, 1) << path;
+        EXPECT_EQ(TextOf(path), "new") << path;
+        EXPECT_EQ(ModeOf(path), c.mode & ~c.mask) << path;
+        EXPECT_EQ(said, c.said[0] ? path + ": " + c.said + ": " + strerror(EPERM) + "\n" : "") << path;
+        EXPECT_EQ(TemporariesIn(c.folder), 0) << path;
     }
-    s_FailFchmod = false;
-    umask(oldMask);
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 1) << said;
-    EXPECT_EQ(TemporariesIn("fchmod"), 0);
 }
 
 // A file its owner may not write (made read-only on purpose) is never replaced, even by root,

@@ -74,11 +74,8 @@ bool EscapePressed()
     return true;
 }
 
-void SaveTo(const char* path)
-{
-    if (SaveLevelFile(path, &g_Level) != 1)
-        fprintf(stderr, "level editor: %s was not saved\n", path);
-}
+// A save that fails says so itself, in one line naming the file and why.
+void SaveTo(const char* path) { SaveLevelFile(path, &g_Level); }
 
 void FinishSave()
 {

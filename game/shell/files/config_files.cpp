@@ -13,6 +13,7 @@
 #include "game/level/menu_texts.h"
 #include "game/shell/files/name_characters.h"
 #include "game/shell/files/player_files.h"
+#include "game/shell/files/save_folders.h"
 #include "game/shell/files/user_folders.h"
 #include "platform/saved_file.h"
 #include "platform/utf8_bom.h"
@@ -254,7 +255,8 @@ void LoadCONFIG()
     bool missing = false;
     FILE* file = OpenPlayerFile(g_ConfigPath, &missing);
     if (!file) {
-        if (missing)
+        // Missing when its folder refused the first run's save, which was said already.
+        if (missing && !SaveFolderRefuses(g_ConfigPath))
             fprintf(stderr, "korvane/LoadCONFIG()fopen(%s) failed!\n", g_ConfigPath);
         return;
     }

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "game/shell/files/save_folders.h"
 #include "platform/saved_file.h"
 
 namespace {
@@ -52,6 +53,8 @@ bool PlayerFileMissing(const char* path) { return SavedFileMissing(path); }
 
 void SavePlayerFile(const char* path, const void* bytes, size_t size)
 {
+    if (SaveFolderRefuses(path))
+        return;
     if (s_Unreadable.count(path) != 0) {
         fprintf(stderr, "%s: not saved: it could not be read\n", path);
         return;

@@ -19,6 +19,7 @@ bool ClosePlayerFile(FILE* file, const char* path);
 bool PlayerFileMissing(const char* path);
 // Saves the bytes as the whole file (one line when that fails), unless the file could not be
 // read in this run: then "<path>: not saved: it could not be read" and the file stays as it is.
+// A folder that refuses the save is said once a run instead (save_folders.h).
 void SavePlayerFile(const char* path, const void* bytes, size_t size);
 // A new run's start: no file is kept any longer.
 void ForgetUnreadablePlayerFiles();

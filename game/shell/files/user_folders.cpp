@@ -10,6 +10,7 @@
 #include "game/shell/files/config_files.h"
 #include "game/shell/files/high_scores.h"
 #include "game/shell/files/player_files.h"
+#include "game/shell/files/save_folders.h"
 #include "game/shell/files/sprite_scripts.h"
 #include "platform/directories.h"
 #include "platform/ini_files.h"
@@ -91,22 +92,22 @@ static bool IsPlainName(const char* name)
 }
 
 // Creates a folder of the tree unless it is there. One that cannot be is said with its reason,
-// once: the folders inside it then fail only for want of it.
-static void MakeFolder(const std::string& path, bool* failureSaid)
+// once, and kept in *failed: the folders inside it then fail only for want of it.
+static void MakeFolder(const std::string& path, std::string* failed)
 {
-    if (_mkdir(path.c_str()) == 0 || errno == EEXIST || *failureSaid)
+    if (_mkdir(path.c_str()) == 0 || errno == EEXIST || !failed->empty())
         return;
     fprintf(stderr, "%s: the folder cannot be created: %s; nothing is saved in it\n", path.c_str(), strerror(errno));
-    *failureSaid = true;
+    *failed = path;
 }
 
 // Creates every folder of an absolute or relative path, one level after the other.
-static void MakeFolders(const std::string& path, bool* failureSaid)
+static void MakeFolders(const std::string& path, std::string* failed)
 {
     std::string sofar = path.size() > 0 && path[0] == '/' ? "/" : "";
     for (const std::string& part : PathParts(path)) {
         sofar += part;
-        MakeFolder(sofar, failureSaid);
+        MakeFolder(sofar, failed);
         sofar += '/';
     }
 }
@@ -117,7 +118,8 @@ static void MakeFolders(const std::string& path, bool* failureSaid)
 static void RemoveStaleTemporaries()
 {
     RemoveStaleSaveTemporaries(g_SavesFolder, { "config.txt", "config2.txt", "highscores.dat" });
-    // A player file that is a link is saved beside the file the link ends at.
+    // A player file that is a link is saved beside the file the link ends at, in a folder of
+    // the player's where only the game's marked temporaries are taken.
     for (const std::string& file : { std::string(g_ConfigPath), std::string(g_SavesFolder) + "config2.txt",
              std::string(g_HighScoresPath) })
         RemoveStaleSaveTemporariesOf(file);
@@ -165,10 +167,14 @@ void SetUpUserFolders()
         base = fallback;
     }
 
-    bool failureSaid = false;
-    MakeFolders(base, &failureSaid);
+    ForgetSaveFolders();
+    std::string failed;
+    MakeFolders(base, &failed);
     for (int i = 0; i < 3; i++)
-        MakeFolder(base + subDirs[i], &failureSaid);
+        MakeFolder(base + subDirs[i], &failed);
+    // Said above: the player's saves into that folder fail for want of it, without a word each.
+    if (!failed.empty())
+        NoteSaveFolderSaid(failed);
     CopyPath(g_CapturesFolder, base + subDirs[0] + "/");
     CopyPath(g_SavesFolder, base + subDirs[1] + "/");
     CopyPath(g_DataFolder, base + subDirs[2] + "/");
@@ -176,7 +182,7 @@ void SetUpUserFolders()
     CopyPath(g_HighScoresPath, std::string(g_SavesFolder) + "highscores.dat");
     for (int i = 0; i < 3; i++) {
         const std::string folder = base + subDirs[2] + "/personal " + std::to_string(i + 1);
-        MakeFolder(folder, &failureSaid);
+        MakeFolder(folder, &failed);
         CopyPath(g_PersonalFolders[i], folder + "/");
     }
     RemoveStaleTemporaries();

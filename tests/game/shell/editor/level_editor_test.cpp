@@ -364,6 +364,26 @@ TEST_F(LevelEditorTest, SavingOverAFileAsksFirst)
     EXPECT_EQ(FileBytes("personal 1/OLD.niv"), LevelBytes());
 }
 
+// A save that fails is said once, by the save, naming the file and why; the file stays.
+TEST_F(LevelEditorTest, AFailedSaveIsSaidInOneLine)
+{
+    WriteTextFile("personal 1/KEPT.niv", "old");
+    ASSERT_EQ(chmod("personal 1/KEPT.niv", 0444), 0);
+    ClickPanel(50);
+    for (int i = 0; i < 4; i++)
+        Key(VK_BACK);
+    TypeName("KEPT");
+    ASSERT_EQ(g_EditorOverwritePrompt, 1);
+    testing::internal::CaptureStderr();
+    PointAtBox(64, 148);
+    Click();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_EditorOverwritePrompt, 0);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("KEPT.niv: not saved: it is read-only\n"), std::string::npos) << said;
+    EXPECT_EQ(ReadTextFile("personal 1/KEPT.niv"), "old");
+}
+
 TEST_F(LevelEditorTest, SavingOverAFileSpelledInOtherLettersAsksFirst)
 {
     WriteTextFile("personal 1/Old.niv", "old");

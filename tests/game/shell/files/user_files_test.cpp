@@ -240,6 +240,58 @@ TEST(UserFolders, AFolderThatCannotBeCreatedIsSaidWithItsReason)
     });
 }
 
+// A folder the player's files cannot be saved in is said once, for the folder, with why: not
+// once for each save of the run, nor by the settings' reader that then finds nothing. The files
+// in it stay as they were.
+TEST(UserFolders, AFolderThatRefusesSavesIsSaidOnce)
+{
+    FreshStart("refusing", "");
+    AsPlayer([](const std::string& folder) {
+        const struct {
+            const char* what;
+            // Prepares the data home; returns the one line a start and the saves at exit say.
+            std::function<std::string(const std::string& home)> prepare;
+        } cases[] = {
+            { "a saves folder without write permission",
+                [](const std::string&) {
+                    SetUpUserFolders();
+                    const std::string saves = std::string(g_SavesFolder, strlen(g_SavesFolder) - 1);
+                    EXPECT_EQ(chmod(saves.c_str(), 0555), 0);
+                    return saves + ": cannot write in it: " + strerror(EACCES) +
+                        "; settings and scores of this run are not saved\n";
+                } },
+            { "a data home in which the game's folder cannot be created",
+                [](const std::string& home) {
+                    EXPECT_EQ(chmod(home.c_str(), 0555), 0);
+                    return home + "/ruvex: the folder cannot be created: " + strerror(EACCES) +
+                        "; nothing is saved in it\n";
+                } },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            const std::string home = folder + "/" + std::to_string(&c - cases);
+            ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+            setenv("XDG_DATA_HOME", home.c_str(), 1);
+            const std::string line = c.prepare(home);
+            const char* const names[] = { "config.txt", "config2.txt", "highscores.dat" };
+            std::string before[3];
+            for (int f = 0; f < 3; f++)
+                before[f] = ReadTextFile(home + "/ruvex/saves/" + names[f]);
+
+            testing::internal::CaptureStderr();
+            LoadAll();
+            SaveCONFIG();
+            SaveHighScores();
+            SaveShortConfig();
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+            for (int f = 0; f < 3; f++)
+                EXPECT_TRUE(ReadTextFile(home + "/ruvex/saves/" + names[f]) == before[f]) << names[f];
+            chmod(home.c_str(), 0755); // for the removal of the player's folder
+            chmod((home + "/ruvex/saves").c_str(), 0755);
+        }
+    });
+}
+
 TEST(UserFolders, GamePathCases)
 {
     struct Case {
@@ -723,7 +775,7 @@ void ExpectStartRemoves(const std::vector<StaleFile>& files, const std::string& 
 // Temporary files of saves left beside the player's files by a process that has ended are
 // removed at start once they are old; a young one (a save in another PID namespace or on another
 // machine sharing the folder looks ended too), one of a running process, and every other file,
-// stay.
+// stay. In the game's own folders the unmarked names of earlier versions go too.
 TEST(UserFolders, StartRemovesTemporariesOfKilledSaves)
 {
     FreshStart("stale", "[Path]\nGamePath=u\n");
@@ -732,11 +784,14 @@ TEST(UserFolders, StartRemovesTemporariesOfKilledSaves)
     if (ended == 0)
         _exit(0);
     waitpid(ended, nullptr, 0);
-    const std::string dead = "." + std::to_string(ended) + "-1.tmp";
-    const std::string live = "." + std::to_string(getpid()) + "-1.tmp";
+    const std::string dead = ".ruvex-" + std::to_string(ended) + "-1.tmp";
+    const std::string live = ".ruvex-" + std::to_string(getpid()) + "-1.tmp";
+    const std::string unmarked = "." + std::to_string(ended) + "-1.tmp";
     const std::string saves = g_SavesFolder, sprites = Cwd() + "/data/scripts/";
     ExpectStartRemoves(
         {
+            { saves + "config.txt" + unmarked, true },
+            { std::string(g_PersonalFolders[0]) + "old.niv" + unmarked, true },
             { saves + "config.txt" + dead, true },
             { saves + "config2.txt" + dead, true },
             { saves + "highscores.dat" + dead, true },
@@ -750,10 +805,12 @@ TEST(UserFolders, StartRemovesTemporariesOfKilledSaves)
             { std::string(g_DataFolder) + "my level.niv" + dead, false },
             { Cwd() + "/data/textes0.txt" + dead, false },
         },
-        saves + "config.txt." + std::to_string(ended) + "-2.tmp");
+        saves + "config.txt.ruvex-" + std::to_string(ended) + "-2.tmp");
 
     // Player files that are links (kept in a dotfiles folder) are saved beside the file each
-    // link ends at: the old temporaries of those files go too, and the links stay links.
+    // link ends at: the old temporaries of those files go too, and the links stay links. That
+    // folder is the player's, not the game's: only the game's marked names go there, never a
+    // dated file of the player's own that looks like an earlier unmarked one.
     const std::string dotfiles = Cwd() + "/dotfiles/";
     ASSERT_EQ(mkdir(dotfiles.c_str(), 0755), 0);
     for (const char* name : { "settings", "player", "scores", "middle" })
@@ -780,14 +837,27 @@ TEST(UserFolders, StartRemovesTemporariesOfKilledSaves)
             { dotfiles + "middle" + dead, false }, // no save ends at a link
             { dotfiles + "notes" + dead, false },
             { dotfiles + "settings" + live, false },
+            { dotfiles + "scores" + unmarked, false },
+            { dotfiles + "scores.2023-12.tmp", false },
+            { dotfiles + "scores.20231201-1.tmp", false },
         },
-        dotfiles + "settings." + std::to_string(ended) + "-2.tmp");
+        dotfiles + "settings.ruvex-" + std::to_string(ended) + "-2.tmp");
     for (const auto& link : links) {
         struct stat status;
         ASSERT_EQ(lstat((saves + link.name).c_str(), &status), 0) << link.name;
         EXPECT_TRUE(S_ISLNK(status.st_mode)) << link.name;
     }
     EXPECT_EQ(ReadTextFile(dotfiles + "settings"), "x") << "not a first run through the link";
+
+    // Another user's file there stays, even of the marked form (root gives one to nobody).
+    if (geteuid() == 0) {
+        const std::string others = dotfiles + "scores.ruvex-" + std::to_string(ended) + "-3.tmp";
+        WriteTextFile(others, "x");
+        ASSERT_EQ(chown(others.c_str(), 65534, 65534), 0);
+        AgeFile(others);
+        SetUpUserFolders();
+        EXPECT_EQ(access(others.c_str(), F_OK), 0) << "another user's file was removed";
+    }
 }
 
 // The two versions of every file the trials save.
