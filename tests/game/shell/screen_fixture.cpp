@@ -145,7 +145,7 @@ void ShellScreenTest::StartGame()
 {
     g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
     ResetShellInput(); // a restart within a test is a new run too
-    SetDesktopSizeOverride(960, 540);
+    SetDesktopSizeOverride(desktopWidth, desktopHeight);
     // A restart keeps the window: the program opens it once. A test is a run of its own, at the
     // size set above, whatever window an earlier test left.
     if (!windowOpened || !IsWindow(g_MainWindow)) {
@@ -184,7 +184,8 @@ std::vector<DrawnText> ShellScreenTest::PassDrawingTexts()
 {
     g_DrawnTexts.clear();
     g_ImageFontTextObserver = [](const ImageFontTextDraw& draw) {
-        g_DrawnTexts.push_back(DrawnText { draw.font, draw.text, draw.x, draw.y, draw.width });
+        g_DrawnTexts.push_back(
+            DrawnText { draw.font, draw.text, draw.x, draw.y, draw.width, draw.height, draw.r, draw.g, draw.b });
     };
     Pass();
     g_ImageFontTextObserver = nullptr;

@@ -27,11 +27,13 @@ struct ScreenCapture {
 
 struct CImageFont;
 
-// A text an image font drew: which font, the text, its left edge, top and width in pixels.
+// A text an image font drew: which font, the text, its left edge, top, width and height in pixels
+// (the font's height, scaled), and its colour.
 struct DrawnText {
     const CImageFont* font;
     std::string text;
-    float x, y, width;
+    float x, y, width, height;
+    float r, g, b;
 };
 
 class ShellScreenTest : public ::testing::Test {
@@ -63,6 +65,8 @@ protected:
 
     bool shutDown = false;
     bool windowOpened = false;
+    // The desktop size the game starts at (set before SetUp).
+    int desktopWidth = 960, desktopHeight = 540;
     int captures = 0;
     // Help lines written to data/aide0.txt.
     std::string helpLines;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "game/level/menu_texts.h"
 #include "game/level/screen_metrics.h"
@@ -168,6 +170,72 @@ TEST_F(HelpScreenTest, EveryWayOutReleasesModelsAndSlots)
         Drain();
     }
 }
+
+struct ScreenSize {
+    int width, height;
+};
+
+void PrintTo(const ScreenSize& size, std::ostream* out)
+{
+    *out << size.width << " x " << size.height;
+}
+
+class HelpScreenAtSize : public HelpScreenTest, public testing::WithParamInterface<ScreenSize> {
+protected:
+    HelpScreenAtSize()
+    {
+        desktopWidth = GetParam().width;
+        desktopHeight = GetParam().height;
+    }
+};
+
+// The back item stands 45 text scales above the bottom of the screen (the text scale is 1.5 times
+// the width's share of 1920), whatever the size, and at the scroll's end the text's last line
+// rests just above it. Both are read from the texts the fonts drew.
+TEST_P(HelpScreenAtSize, BackStandsAboveTheBottomAndTheLastLineRestsAboveIt)
+{
+    const ScreenSize size = GetParam();
+    ASSERT_EQ(g_RenderContext.width, size.width);
+    ASSERT_EQ(g_RenderContext.height, size.height);
+    Open();
+    // Down held until the offset no longer grows: the scroll's end.
+    const HelpScroll& scroll = HelpScrollState();
+    g_Input.keyDown[VK_DOWN] = 1;
+    float before = -1.0f;
+    for (int i = 0; i < 1000 && scroll.offset != before; i++) {
+        before = scroll.offset;
+        Pass();
+    }
+    g_Input.keyDown[VK_DOWN] = 0;
+    ASSERT_EQ(scroll.offset, before) << "the scroll never stopped";
+    ASSERT_GT(scroll.offset, 0.0f) << "the text is longer than the screen";
+
+    const std::vector<DrawnText> texts = PassDrawingTexts();
+    const DrawnText* back = nullptr;
+    const DrawnText* last = nullptr;
+    for (const DrawnText& text : texts) {
+        // The item itself is its white copy; its shadows are drawn black below it.
+        if (text.text == MenuText(9) && text.r + text.g + text.b == 3.0f)
+            back = &text;
+        if (text.text == "Line 39")
+            last = &text;
+    }
+    ASSERT_NE(back, nullptr) << "the back item is drawn";
+    ASSERT_NE(last, nullptr) << "the last line shows at the end";
+    const float textScale = 1.5f * size.width / 1920.0f;
+    // A menu item's text is drawn MENU_ITEM_RAISE above the item's y.
+    EXPECT_NEAR(back->y + MENU_ITEM_RAISE, size.height - 45 * textScale, 0.5f)
+        << "the back item's y at " << size.width << " x " << size.height;
+    const float lastBottom = last->y + last->height;
+    EXPECT_LE(lastBottom, back->y) << "the last line ends above the back item's text";
+    EXPECT_GT(lastBottom, back->y - last->height) << "the last line rests right above the back item";
+}
+
+INSTANTIATE_TEST_SUITE_P(FourThreeFiveFourAndSixteenNine, HelpScreenAtSize,
+    testing::Values(ScreenSize { 1024, 768 }, ScreenSize { 1280, 1024 }, ScreenSize { 1280, 720 }),
+    [](const testing::TestParamInfo<ScreenSize>& info) {
+        return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+    });
 
 // A missing model leaves its lines out; a picture too small for its source square is refused.
 TEST_F(HelpScreenTest, MissingModelLeavesItsLinesOut)
