@@ -205,13 +205,29 @@ TEST_F(Messages, RepeatsFoldOnlyIntoTheirKeysWaitingKeyDown)
         for (size_t i = first; i < c.keys.size(); i++) {
             PushKey(c.keys[i].scancode, c.keys[i].down, c.keys[i].repeat, c.keys[i].mod);
         }
-        ASSERT_EQ(PendingMessageCount(), (int)c.out.size()) << c.name;
-        for (const Out& expected : c.out) {
-            const MSG message = Take();
-            EXPECT_EQ(message.message, expected.message) << c.name;
-            EXPECT_EQ(message.wParam, expected.code) << c.name;
-            EXPECT_EQ(RepeatCount(message), expected.count) << c.name;
+        std::vector<MSG> taken;
+        while (PendingMessageCount() > 0) {
+            taken.push_back(Take());
         }
+        EXPECT_EQ(taken.size(), c.out.size()) << c.name;
+        for (size_t i = 0; i < taken.size() && i < c.out.size(); i++) {
+            EXPECT_EQ(taken[i].message, c.out[i].message) << c.name;
+            EXPECT_EQ(taken[i].wParam, c.out[i].code) << c.name;
+            EXPECT_EQ(RepeatCount(taken[i]), c.out[i].count) << c.name;
+        }
+    }
+}
+
+// The tools pass start-up's screens with one Escape key-down each: the presses they queue stay
+// apart however many come at once.
+TEST_F(Messages, QueuedHeldKeyPressesAreOneKeyDownEach)
+{
+    QueueHeldKeyPresses(SDL_SCANCODE_ESCAPE, 40);
+    ASSERT_EQ(PendingMessageCount(), 40);
+    for (int i = 0; i < 40; i++) {
+        const MSG message = Take();
+        EXPECT_EQ(message.message, (UINT)WM_KEYDOWN);
+        EXPECT_EQ(message.wParam, (WPARAM)VK_ESCAPE);
     }
 }
 
