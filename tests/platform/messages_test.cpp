@@ -142,7 +142,8 @@ TEST_F(Messages, HeldKeyRepeatsFoldIntoTheWaitingKeyDownAndAClickFollowsClosely)
             break;
         }
     }
-    ASSERT_EQ(taken.back().message, (UINT)WM_LBUTTONDOWN) << "the click is behind " << PendingMessageCount() << " messages";
+    ASSERT_EQ(taken.back().message, (UINT)WM_LBUTTONDOWN)
+        << "the click is behind " << PendingMessageCount() << " messages";
     EXPECT_EQ(taken.size(), 4u) << "key-down, one move, key-up, click";
     EXPECT_EQ(taken[0].message, (UINT)WM_KEYDOWN);
     EXPECT_EQ(taken[0].wParam, (WPARAM)VK_DOWN);
