@@ -10,6 +10,7 @@
 #include "platform/window_internal.h"
 
 static const int HTCLIENT = 1;
+static const DWORD KEY_REPEAT_COUNT = 0xFFFFu;
 static const DWORD KEY_PREVIOUSLY_DOWN = 1u << 30;
 static const DWORD KEY_RELEASED = 1u << 31;
 
@@ -60,6 +61,35 @@ void QueueMouseMove(int x, int y)
     s_Queue.push_back(MakeMessage(window, WM_MOUSEMOVE, s_ButtonFlags, position));
 }
 
+static bool IsKeyMessage(UINT message)
+{
+    return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
+}
+
+// A key's repeat adds to the repeat count of its key-down still waiting in the queue, as the
+// system does, instead of queuing a message of its own: the game takes one message a frame, so
+// on a slow frame a held key's repeats would otherwise pile up ahead of every later click or
+// key. Only the latest queued message about that key takes the repeat, and only when it is a
+// key-down of the same kind (a repeat after Alt went down is a new WM_SYSKEYDOWN).
+static bool FoldKeyRepeat(HWND window, UINT message, WPARAM virtualKey)
+{
+    for (auto it = s_Queue.rbegin(); it != s_Queue.rend(); ++it) {
+        if (it->hwnd != window || !IsKeyMessage(it->message) || it->wParam != virtualKey) {
+            continue;
+        }
+        if (it->message != message) {
+            return false;
+        }
+        const DWORD flags = (DWORD)it->lParam;
+        const DWORD count = flags & KEY_REPEAT_COUNT;
+        if (count < KEY_REPEAT_COUNT) {
+            it->lParam = (LPARAM)((flags & ~KEY_REPEAT_COUNT) | (count + 1));
+        }
+        return true;
+    }
+    return false;
+}
+
 static void QueueKey(HWND window, const SDL_KeyboardEvent& key)
 {
     const int virtualKey = VirtualKeyFromScancode(key.keysym.scancode);
@@ -73,6 +103,9 @@ static void QueueKey(HWND window, const SDL_KeyboardEvent& key)
         message = down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
     } else {
         message = down ? WM_KEYDOWN : WM_KEYUP;
+    }
+    if (down && key.repeat && FoldKeyRepeat(window, message, (WPARAM)virtualKey)) {
+        return;
     }
     DWORD flags = 1; // repeat count
     if (!down) {
@@ -301,10 +334,11 @@ void ClearMessageQueue()
 
 void QueueHeldKeyPresses(int scancode, int count)
 {
+    // Each a press of its own: repeats would fold into the first key-down, and the callers want
+    // as many key-downs as a held key gives a game that takes each repeat as it comes.
     for (int i = 0; i < count; i++) {
         SDL_Event event = {};
         event.type = SDL_KEYDOWN;
-        event.key.repeat = i > 0;
         event.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
         SDL_PushEvent(&event);
     }

@@ -2,8 +2,10 @@
 // looked for: keys become WM_KEYDOWN / WM_KEYUP (WM_SYSKEYDOWN / WM_SYSKEYUP for Alt, F10
 // and keys pressed with Alt), buttons and the wheel their mouse messages, a close request
 // WM_CLOSE. Mouse moves that arrive one after another collapse into one WM_MOUSEMOVE with the
-// latest position, so one message per frame never falls behind the mouse. Messages are
-// delivered in order, one per GetMessageA, to the window procedure by DispatchMessageA.
+// latest position, and a key's repeats add to the repeat count (lParam bits 0-15) of its
+// key-down still waiting, so one message per frame never falls behind the mouse or a held key
+// (the game takes such a key-down as one press). Messages are delivered in order, one per
+// GetMessageA, to the window procedure by DispatchMessageA.
 #pragma once
 
 #include "platform/win32_types.h"
@@ -35,9 +37,10 @@ void PostQuitMessage(int exitCode);
 void ClearMessageQueue();
 // Number of messages waiting, after converting pending SDL events (tests).
 int PendingMessageCount();
-// Puts `count` presses of the key with this SDL scancode into the input as a held key gives
-// them: one press, then repeats. They become messages as real input does (benchmarks and
-// tools pass start-up as a player holding Escape does).
+// Puts `count` presses of the key with this SDL scancode into the input, one key-down each, as
+// a held key gives them to a game that takes every repeat before the next comes. They become
+// messages as real input does (benchmarks and tools pass start-up as a player holding Escape
+// does).
 void QueueHeldKeyPresses(int scancode, int count);
 // Puts a mouse move to window point (x, y) into the input, as the mouse gives it.
 void QueueMouseMotion(int x, int y);

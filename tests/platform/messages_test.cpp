@@ -95,7 +95,7 @@ TEST_F(Messages, KeysBecomeKeyMessagesWithVirtualKeyCodes)
     };
     const Case cases[] = {
         { SDL_SCANCODE_A, true, false, KMOD_NONE, WM_KEYDOWN, 'A' },
-        { SDL_SCANCODE_A, true, true, KMOD_NONE, WM_KEYDOWN, 'A' },
+        { SDL_SCANCODE_B, true, true, KMOD_NONE, WM_KEYDOWN, 'B' }, // a repeat whose key-down was taken
         { SDL_SCANCODE_A, false, false, KMOD_NONE, WM_KEYUP, 'A' },
         { SDL_SCANCODE_KP_5, true, false, KMOD_NONE, WM_KEYDOWN, VK_NUMPAD5 },
         { SDL_SCANCODE_RSHIFT, true, false, KMOD_RSHIFT, WM_KEYDOWN, VK_SHIFT },
@@ -117,6 +117,119 @@ TEST_F(Messages, KeysBecomeKeyMessagesWithVirtualKeyCodes)
         EXPECT_EQ(previouslyDown, c.repeat || !c.down) << SDL_GetScancodeName(c.scancode);
     }
     EXPECT_EQ(PendingMessageCount(), 0);
+}
+
+static int RepeatCount(const MSG& message) { return (int)(message.lParam & 0xFFFF); }
+
+// A key held on a slow frame: its repeats, with the mouse moving meanwhile, fold into the
+// key-down still waiting, so the click after them comes out a few messages later.
+TEST_F(Messages, HeldKeyRepeatsFoldIntoTheWaitingKeyDownAndAClickFollowsClosely)
+{
+    PushKey(SDL_SCANCODE_DOWN, true);
+    for (int i = 0; i < 600; i++) {
+        PushKey(SDL_SCANCODE_DOWN, true, true);
+        if (i % 100 == 0) {
+            PushMotion(i, 50);
+        }
+    }
+    PushKey(SDL_SCANCODE_DOWN, false);
+    PushButton(SDL_BUTTON_LEFT, true, 200, 100);
+
+    std::vector<MSG> taken;
+    for (int n = 0; n < 6 && PendingMessageCount() > 0; n++) {
+        taken.push_back(Take());
+        if (taken.back().message == WM_LBUTTONDOWN) {
+            break;
+        }
+    }
+    ASSERT_EQ(taken.back().message, (UINT)WM_LBUTTONDOWN)
+        << "the click is behind " << PendingMessageCount() << " messages";
+    EXPECT_EQ(taken.size(), 4u) << "key-down, one move, key-up, click";
+    EXPECT_EQ(taken[0].message, (UINT)WM_KEYDOWN);
+    EXPECT_EQ(taken[0].wParam, (WPARAM)VK_DOWN);
+    EXPECT_EQ(RepeatCount(taken[0]), 601);
+    EXPECT_EQ((taken[0].lParam >> 30) & 1, 0) << "the key-down of a fresh press stays one";
+    EXPECT_EQ(taken[1].message, (UINT)WM_MOUSEMOVE);
+    EXPECT_EQ(GET_X_LPARAM(taken[1].lParam), 500);
+    EXPECT_EQ(taken[2].message, (UINT)WM_KEYUP);
+    EXPECT_EQ(RepeatCount(taken[2]), 1);
+}
+
+// A repeat folds only into the latest queued message about its key, and only when that is a
+// key-down of the same kind still waiting.
+TEST_F(Messages, RepeatsFoldOnlyIntoTheirKeysWaitingKeyDown)
+{
+    struct Key {
+        SDL_Scancode scancode;
+        bool down;
+        bool repeat;
+        Uint16 mod;
+    };
+    struct Out {
+        UINT message;
+        WPARAM code;
+        int count;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Key> keys;
+        bool takeFirst; // the first key-down is taken before the rest come
+        std::vector<Out> out;
+    };
+    const Key aDown = { SDL_SCANCODE_A, true, false, KMOD_NONE };
+    const Key aRepeat = { SDL_SCANCODE_A, true, true, KMOD_NONE };
+    const Key aUp = { SDL_SCANCODE_A, false, false, KMOD_NONE };
+    const Key bDown = { SDL_SCANCODE_B, true, false, KMOD_NONE };
+    const Key bRepeat = { SDL_SCANCODE_B, true, true, KMOD_NONE };
+    const Key altDown = { SDL_SCANCODE_LALT, true, false, KMOD_LALT };
+    const Key aRepeatWithAlt = { SDL_SCANCODE_A, true, true, KMOD_LALT };
+    const Case cases[] = {
+        { "another key between", { aDown, bDown, aRepeat, aRepeat }, false,
+            { { WM_KEYDOWN, 'A', 3 }, { WM_KEYDOWN, 'B', 1 } } },
+        { "another key's repeat", { aDown, bRepeat, bRepeat }, false,
+            { { WM_KEYDOWN, 'A', 1 }, { WM_KEYDOWN, 'B', 2 } } },
+        { "key-down already taken", { aDown, aRepeat, aRepeat }, true, { { WM_KEYDOWN, 'A', 2 } } },
+        { "released between", { aDown, aUp, aRepeat }, false,
+            { { WM_KEYDOWN, 'A', 1 }, { WM_KEYUP, 'A', 1 }, { WM_KEYDOWN, 'A', 1 } } },
+        { "fresh presses stay apart", { aDown, aDown }, false, { { WM_KEYDOWN, 'A', 1 }, { WM_KEYDOWN, 'A', 1 } } },
+        { "Alt went down", { aDown, altDown, aRepeatWithAlt, aRepeatWithAlt }, false,
+            { { WM_KEYDOWN, 'A', 1 }, { WM_SYSKEYDOWN, VK_MENU, 1 }, { WM_SYSKEYDOWN, 'A', 2 } } },
+    };
+    for (const Case& c : cases) {
+        ClearMessageQueue();
+        size_t first = 0;
+        if (c.takeFirst) {
+            PushKey(c.keys[0].scancode, c.keys[0].down, c.keys[0].repeat, c.keys[0].mod);
+            Take();
+            first = 1;
+        }
+        for (size_t i = first; i < c.keys.size(); i++) {
+            PushKey(c.keys[i].scancode, c.keys[i].down, c.keys[i].repeat, c.keys[i].mod);
+        }
+        std::vector<MSG> taken;
+        while (PendingMessageCount() > 0) {
+            taken.push_back(Take());
+        }
+        EXPECT_EQ(taken.size(), c.out.size()) << c.name;
+        for (size_t i = 0; i < taken.size() && i < c.out.size(); i++) {
+            EXPECT_EQ(taken[i].message, c.out[i].message) << c.name;
+            EXPECT_EQ(taken[i].wParam, c.out[i].code) << c.name;
+            EXPECT_EQ(RepeatCount(taken[i]), c.out[i].count) << c.name;
+        }
+    }
+}
+
+// The tools pass start-up's screens with one Escape key-down each: the presses they queue stay
+// apart however many come at once.
+TEST_F(Messages, QueuedHeldKeyPressesAreOneKeyDownEach)
+{
+    QueueHeldKeyPresses(SDL_SCANCODE_ESCAPE, 40);
+    ASSERT_EQ(PendingMessageCount(), 40);
+    for (int i = 0; i < 40; i++) {
+        const MSG message = Take();
+        EXPECT_EQ(message.message, (UINT)WM_KEYDOWN);
+        EXPECT_EQ(message.wParam, (WPARAM)VK_ESCAPE);
+    }
 }
 
 TEST_F(Messages, RunOfMouseMovesCollapsesButButtonsKeepTheirOrder)

@@ -1,5 +1,6 @@
 // The help screen: line kinds, scrolling with momentum and its stops, pictures bound by the
-// model lines, and every way out releasing what the screen loaded.
+// model lines, every way out releasing what the screen loaded, and a click after a held key.
+#include <SDL2/SDL.h>
 #include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -236,6 +237,40 @@ INSTANTIATE_TEST_SUITE_P(FourThreeFiveFourAndSixteenNine, HelpScreenAtSize,
     [](const testing::TestParamInfo<ScreenSize>& info) {
         return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
     });
+
+// Down held through hundreds of key repeats that came faster than the passes took them, then a
+// click on Back: the click is taken within a few passes, not after a pass for every repeat.
+TEST_F(HelpScreenTest, ClickOnBackAfterAHeldKeyIsTakenWithinAFewPasses)
+{
+    Open();
+    Drain();
+    int x, y;
+    ItemCentre(MenuText(9), (float)(g_RenderContext.width / 2), HelpBackY(), &x, &y);
+    SDL_Event key = {};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.scancode = SDL_SCANCODE_DOWN;
+    for (int i = 0; i < 400; i++) {
+        key.key.repeat = i > 0;
+        SDL_PushEvent(&key);
+    }
+    key.type = SDL_KEYUP;
+    key.key.repeat = 0;
+    SDL_PushEvent(&key);
+    SDL_Event move = {};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.x = x;
+    move.motion.y = y;
+    SDL_PushEvent(&move);
+    PushShellClick(x, y);
+    int passes = 0;
+    while (passes < 10 && g_GameState == GAME_STATE_HELP) {
+        Pass();
+        passes++;
+    }
+    EXPECT_EQ(g_GameState, GAME_STATE_MAIN_MENU) << "still on the help page after " << passes << " passes";
+    EXPECT_GT(HelpScrollState().offset, 0.0f) << "the held Down scrolled the page";
+    Drain();
+}
 
 // A missing model leaves its lines out; a picture too small for its source square is refused.
 TEST_F(HelpScreenTest, MissingModelLeavesItsLinesOut)
