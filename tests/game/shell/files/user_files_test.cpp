@@ -119,7 +119,9 @@ void AsPlayer(const std::function<void(const std::string& folder)>& checks)
 // A player file that is there but cannot be read (no permission, a folder in its place) is said
 // at start in one line, its defaults are used, the start takes it for no first run, and no save
 // of the run replaces it: after a start and the saves at exit it is byte for byte and mode for
-// mode as it was. A file its owner may not write is read, and kept with one line at exit.
+// mode as it was. A file its owner may not write is read, and kept with one line at exit. The
+// locked files may be written (mode 200), so only the hold-back of what could not be read keeps
+// them.
 TEST(UserFolders, PlayerFilesThatCannotBeReadOrWrittenAreKept)
 {
     FreshStart("unreadable", "");
@@ -163,7 +165,7 @@ TEST(UserFolders, PlayerFilesThatCannotBeReadOrWrittenAreKept)
                 if (file.second == FOLDER)
                     ASSERT_TRUE(remove(path) == 0 && mkdir(path, 0755) == 0);
                 else
-                    ASSERT_EQ(chmod(path, file.second == LOCKED ? 0000 : 0444), 0);
+                    ASSERT_EQ(chmod(path, file.second == LOCKED ? 0200 : 0444), 0);
             }
             struct stat before[3];
             for (int f = 0; f < 3; f++)
