@@ -17,6 +17,7 @@ struct SavedFile {
     std::string target; // the file replaced: path, or the end of its chain of links
     std::string tempPath;
     bool readOnly = false; // the begin refused a target without its owner's write permission
+    const char* refusal = nullptr; // why the begin refused the target, said in place of errno's reason
 };
 
 // A save holds its temporary file for milliseconds: one this old whose process looks ended is a
@@ -28,7 +29,9 @@ constexpr long SAVE_TEMPORARY_STALE_SECONDS = 3600;
 // new, where target is path with its links followed (a link whose end is missing gives that end,
 // created by the commit when its folder exists). Null when it cannot be, with errno telling why
 // (ELOOP for a chain of links that does not end; EACCES and readOnly for a target without its
-// owner's write permission, which is never replaced). Permissions that cannot be set exactly
+// owner's write permission, which is never replaced; EACCES for one this process may not write
+// itself, which a rename in a folder it may write would replace all the same; EINVAL for a
+// device, FIFO or socket, which stays as it is, for root too). A refusal sets refusal. Permissions that cannot be set exactly
 // (a folder without Unix modes) leave the temporary with those it was created with, said once.
 FILE* SavedFileBegin(SavedFile* save, const char* path);
 // Flushes, syncs and closes the temporary file, renames it over the target and syncs the
@@ -39,8 +42,8 @@ int SavedFileCommit(SavedFile* save);
 // Drops the temporary file and leaves the target as it was.
 void SavedFileAbort(SavedFile* save);
 // The one line on stderr that says a save failed: the file as the caller named it (and the file
-// its links end at, when that is another), and errno's reason ("it is read-only" for a target
-// the begin refused so). Call it right after the failure.
+// its links end at, when that is another), and errno's reason (the refusal's for a target the
+// begin refused). Call it right after the failure.
 void ReportFailedSave(const SavedFile& save);
 // Saves the size bytes as the whole file through the calls above; 1 on success, else 0 with
 // the file as it was and the failure reported.
