@@ -3,8 +3,9 @@
 // beside the target whose name is unique to the process, which is flushed to the disk and
 // renamed over the target; then the folder itself is flushed, so the rename is on the disk too.
 // Every file the program saves goes through these three calls. A file that is replaced keeps its
-// permission bits; one its owner may not write is not replaced. A target that is a symbolic link stays one: the save goes to the file at the
-// end of its chain, with the temporary beside that file.
+// permission bits; one its owner may not write, one this process may not write, and a device,
+// FIFO or socket are not replaced. A target that is a symbolic link stays one: the save goes to
+// the file at the end of its chain, with the temporary beside that file.
 #pragma once
 
 #include <cstdio>
@@ -31,8 +32,9 @@ constexpr long SAVE_TEMPORARY_STALE_SECONDS = 3600;
 // (ELOOP for a chain of links that does not end; EACCES and readOnly for a target without its
 // owner's write permission, which is never replaced; EACCES for one this process may not write
 // itself, which a rename in a folder it may write would replace all the same; EINVAL for a
-// device, FIFO or socket, which stays as it is, for root too). A refusal sets refusal. Permissions that cannot be set exactly
-// (a folder without Unix modes) leave the temporary with those it was created with, said once.
+// device, FIFO or socket, which stays as it is, for root too); a refusal sets refusal.
+// Permissions that cannot be set exactly (a folder without Unix modes) leave the temporary with
+// those it was created with, said once.
 FILE* SavedFileBegin(SavedFile* save, const char* path);
 // Flushes, syncs and closes the temporary file, renames it over the target and syncs the
 // folder (a folder that cannot be synced is reported in one line; the save stands). Returns 1
