@@ -1,6 +1,8 @@
 // Case-insensitive path resolution over POSIX directories.
 #include "platform/file_paths.h"
 
+#include "platform/regular_file.h"
+
 #include <cstring>
 #include <dirent.h>
 #include <string>
@@ -118,6 +120,11 @@ FILE* OpenDataFile(const char* path, const char* mode)
     char resolved[4096];
     if (ResolveDataPath(path, resolved, sizeof(resolved)) < 0) {
         return nullptr;
+    }
+    // Read only: never a device, FIFO or socket, which could feed the reader forever or hold it.
+    if (strcmp(mode, "r") == 0 || strcmp(mode, "rb") == 0) {
+        RegularFileOpen outcome;
+        return OpenRegularFile(resolved, &outcome);
     }
     return fopen(resolved, mode);
 }

@@ -12,7 +12,9 @@
 // when the result does not fit or the arguments are bad (`out` then holds "").
 int ResolveDataPath(const char* path, char* out, size_t outSize);
 
-// fopen with the path resolved first; prints nothing, returns null like fopen.
+// fopen with the path resolved first; prints nothing, returns null like fopen. Opened to read
+// ("r", "rb"), only a regular file opens, without waiting: a device, FIFO, socket or folder
+// gives null (platform/regular_file.h).
 FILE* OpenDataFile(const char* path, const char* mode);
 
 // 1 when the resolved path names an existing regular file.

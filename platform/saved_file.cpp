@@ -153,20 +153,37 @@ FILE* SavedFileBegin(SavedFile* save, const char* path)
     save->path = path;
     save->file = nullptr;
     save->tempPath.clear();
-    save->readOnly = false;
+    save->refusal = nullptr;
     if (!FinalTarget(save->path, &save->target))
         return nullptr;
     // The replaced file keeps its permissions: the temporary is created with them (never more
     // open than the file it replaces) and set to them exactly past the umask. A new file gets
     // what fopen gives.
     struct stat target;
-    const bool replaces = stat(save->target.c_str(), &target) == 0 && S_ISREG(target.st_mode);
+    const bool there = stat(save->target.c_str(), &target) == 0;
+    const bool replaces = there && S_ISREG(target.st_mode);
     const mode_t mode = replaces ? (target.st_mode & 0777) : 0666;
+    // A device, FIFO or socket is not a file a save could stand in for: a rename would put a
+    // plain file in its place (/dev/null included, when root saves through a link to it).
+    if (there && !replaces && !S_ISDIR(target.st_mode)) {
+        save->refusal = "it is not a regular file";
+        errno = EINVAL;
+        return nullptr;
+    }
     // A file its owner may not write was made read-only on purpose: it stays as it is, whoever
     // runs the program (root could replace it).
     if (replaces && (target.st_mode & S_IWUSR) == 0) {
-        save->readOnly = true;
+        save->refusal = "it is read-only";
         errno = EACCES;
+        return nullptr;
+    }
+    // Nor is a file replaced that this process may not write itself (another user's file in
+    // the player's folder): the rename needs only the folder's permission.
+    if (replaces && faccessat(AT_FDCWD, save->target.c_str(), W_OK, AT_EACCESS) != 0) {
+        if (errno == EACCES || errno == EPERM) {
+            save->refusal = "permission denied";
+            errno = EACCES;
+        }
         return nullptr;
     }
     // O_EXCL: whatever is already at the temporary's name, a link included, is never opened.
@@ -234,7 +251,7 @@ void SavedFileAbort(SavedFile* save)
 void ReportFailedSave(const SavedFile& save)
 {
     // A failed write may leave errno unset: an I/O error, as the commit takes it.
-    const char* reason = save.readOnly ? "it is read-only" : strerror(errno != 0 ? errno : EIO);
+    const char* reason = save.refusal != nullptr ? save.refusal : strerror(errno != 0 ? errno : EIO);
     if (!save.target.empty() && save.target != save.path)
         fprintf(stderr, "%s: not saved (it links to %s): %s\n", save.path.c_str(), save.target.c_str(), reason);
     else
@@ -318,6 +335,11 @@ int RemoveStaleSaveTemporariesOf(const std::string& path)
 {
     std::string target;
     if (!FinalTarget(path, &target))
+        return 0;
+    // A device, FIFO or socket is never saved over, so none of our temporaries lies beside it
+    // (and a link to /dev/zero should not send the start looking through /dev).
+    struct stat status;
+    if (stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
         return 0;
     const size_t slash = target.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);

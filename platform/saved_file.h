@@ -3,8 +3,9 @@
 // beside the target whose name is unique to the process, which is flushed to the disk and
 // renamed over the target; then the folder itself is flushed, so the rename is on the disk too.
 // Every file the program saves goes through these three calls. A file that is replaced keeps its
-// permission bits; one its owner may not write is not replaced. A target that is a symbolic link stays one: the save goes to the file at the
-// end of its chain, with the temporary beside that file.
+// permission bits; one its owner may not write, one this process may not write, and a device,
+// FIFO or socket are not replaced. A target that is a symbolic link stays one: the save goes to
+// the file at the end of its chain, with the temporary beside that file.
 #pragma once
 
 #include <cstdio>
@@ -16,7 +17,7 @@ struct SavedFile {
     std::string path; // as the caller gave it
     std::string target; // the file replaced: path, or the end of its chain of links
     std::string tempPath;
-    bool readOnly = false; // the begin refused a target without its owner's write permission
+    const char* refusal = nullptr; // why the begin refused the target, said in place of errno's reason
 };
 
 // A save holds its temporary file for milliseconds: one this old whose process looks ended is a
@@ -31,10 +32,12 @@ constexpr const char* SAVE_TEMPORARY_MARK = "ruvex";
 // Opens the temporary file "<target>.ruvex-<process id>-<count>.tmp" for writing (binary), created
 // new, where target is path with its links followed (a link whose end is missing gives that end,
 // created by the commit when its folder exists). Null when it cannot be, with errno telling why
-// (ELOOP for a chain of links that does not end; EACCES and readOnly for a target without its
-// owner's write permission, which is never replaced). Permissions that cannot be set exactly
-// (a folder without Unix modes) leave the temporary with those it was created with, said once a
-// folder when they are not the replaced file's.
+// (ELOOP for a chain of links that does not end; EACCES for a target without its
+// owner's write permission, which is never replaced; EACCES for one this process may not write
+// itself, which a rename in a folder it may write would replace all the same; EINVAL for a
+// device, FIFO or socket, which stays as it is, for root too); a refusal sets refusal.
+// Permissions that cannot be set exactly (a folder without Unix modes) leave the temporary with
+// those it was created with, said once a folder when they are not the replaced file's.
 FILE* SavedFileBegin(SavedFile* save, const char* path);
 // Flushes, syncs and closes the temporary file, renames it over the target and syncs the
 // folder (a folder that cannot be synced is reported in one line; the save stands). Returns 1
@@ -44,8 +47,8 @@ int SavedFileCommit(SavedFile* save);
 // Drops the temporary file and leaves the target as it was.
 void SavedFileAbort(SavedFile* save);
 // The one line on stderr that says a save failed: the file as the caller named it (and the file
-// its links end at, when that is another), and errno's reason ("it is read-only" for a target
-// the begin refused so). Call it right after the failure.
+// its links end at, when that is another), and errno's reason (the refusal's for a target the
+// begin refused). Call it right after the failure.
 void ReportFailedSave(const SavedFile& save);
 // Saves the size bytes as the whole file through the calls above; 1 on success, else 0 with
 // the file as it was and the failure reported.

@@ -58,7 +58,7 @@ uint8_t* CRenderContext::ReadBackBufferRgb(bool extendedFormats)
     return rgb;
 }
 
-// The first name prefix + four-digit number + extension that does not open for reading.
+// The first name prefix + four-digit number + extension at which nothing is.
 static void FirstFreeName(char* name, size_t size, const char* prefix, const char* extension)
 {
     for (int i = 0;; ++i) {
@@ -204,10 +204,6 @@ void WriteRenderLogVector(const char* label, float x, float y, float z)
 
 int TestFileExists(const char* path)
 {
-    FILE* file = fopen(path, "rb");
-    if (file == nullptr) {
-        return 0;
-    }
-    fclose(file);
-    return 1;
+    // Looked at, not opened: a FIFO under a capture's name would hold an open until a signal.
+    return SavedFileMissing(path) ? 0 : 1;
 }

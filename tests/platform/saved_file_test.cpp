@@ -8,6 +8,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -16,6 +17,8 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
+
+#include "tests/common/special_files.h"
 
 namespace {
 
@@ -393,4 +396,95 @@ TEST(SavedFile, SaveWholeFileReportsAFailureInOneLine)
     EXPECT_EQ(SaveWholeFile("whole/saved.txt", "new", 3), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(TextOf("whole/saved.txt"), "new");
+}
+
+// A device, FIFO or socket where a save's path ends is never replaced, by root neither: one line
+// says so and the node stays the node it was, named or reached through a link. The devices are
+// the test's own (where it may make them), in a child's private mount namespace.
+TEST(SavedFile, ANodeThatIsNotARegularFileIsNeverReplaced)
+{
+    mkdir("special", 0755);
+    ASSERT_TRUE(MakeFifo("special/fifo"));
+    ASSERT_TRUE(MakeSocketFile("special/socket"));
+    fflush(stdout);
+    fflush(stderr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(20);
+        std::vector<std::pair<std::string, std::string>> nodes = { { "special/fifo", "fifo" },
+            { "special/socket", "socket" } };
+        if (MakeDevicesInPrivateFolder("special/devices")) {
+            nodes.push_back({ "special/devices/zero", "devices/zero" });
+            nodes.push_back({ "special/devices/null", "devices/null" });
+        } else {
+            printf("no devices of the test's own here: the device rows are left out\n");
+        }
+        for (const auto& node : nodes) {
+            const std::string linkPath = "special/" + node.second.substr(node.second.rfind('/') + 1) + "-link";
+            ASSERT_EQ(symlink(node.second.c_str(), linkPath.c_str()), 0) << linkPath;
+            for (const std::string& path : { node.first, linkPath }) {
+                struct stat before, after;
+                ASSERT_EQ(stat(path.c_str(), &before), 0) << path;
+                testing::internal::CaptureStderr();
+                EXPECT_EQ(SaveWholeFile(path.c_str(), "new", 3), 0) << path;
+                const std::string line = path == node.first
+                    ? path + ": not saved: it is not a regular file\n"
+                    : path + ": not saved (it links to " + node.first + "): it is not a regular file\n";
+                EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+                ASSERT_EQ(stat(path.c_str(), &after), 0) << path;
+                EXPECT_EQ(after.st_ino, before.st_ino) << path;
+                EXPECT_EQ(after.st_mode, before.st_mode) << path;
+                EXPECT_EQ(after.st_rdev, before.st_rdev) << path;
+                ASSERT_EQ(lstat(linkPath.c_str(), &after), 0);
+                EXPECT_TRUE(S_ISLNK(after.st_mode)) << linkPath;
+            }
+        }
+        EXPECT_EQ(TemporariesIn("special"), 0);
+        EXPECT_EQ(TemporariesIn("special/devices"), 0);
+        fflush(stdout);
+        _exit(testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? "the child was ended by signal " + std::to_string(WTERMSIG(status)) : "failed above");
+}
+
+// A file this process may not write itself is not replaced, though the folder would let a rename
+// put a new file in its place: another user's file in the player's folder keeps its owner and its
+// bytes, and one line says why. Making another user's file needs root.
+TEST(SavedFile, AFileThisProcessMayNotWriteIsKept)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making another user's file needs root";
+    const uid_t nobody = 65534;
+    ASSERT_EQ(mkdir("others", 0755), 0);
+    ASSERT_EQ(chown("others", nobody, nobody), 0);
+    WriteTextTo("others/config2.txt", "OWNER  \n1\n");
+    ASSERT_EQ(chmod("others/config2.txt", 0644), 0);
+    struct stat before;
+    ASSERT_EQ(stat("others/config2.txt", &before), 0);
+    fflush(stdout);
+    fflush(stderr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
+            setresuid(nobody, nobody, nobody) != 0)
+            _exit(2);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(SaveWholeFile("others/config2.txt", "PLAYER\n0\n", 9), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "others/config2.txt: not saved: permission denied\n");
+        _exit(testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "failed above";
+    struct stat after;
+    ASSERT_EQ(stat("others/config2.txt", &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, 0u);
+    EXPECT_EQ(TextOf("others/config2.txt"), "OWNER  \n1\n");
+    EXPECT_EQ(TemporariesIn("others"), 0);
 }

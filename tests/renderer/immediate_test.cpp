@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "mesh/object3d.h"
 #include "render_test_context.h"
+#include "tests/common/special_files.h"
 
 namespace {
 
@@ -119,14 +121,15 @@ TEST_F(ImmediateTest, AScreenshotThatCannotBeSavedIsSaid)
     context->EndFrame();
 }
 
+// A name something is at is passed over, whatever it is: a socket there (which no open reads)
+// is neither taken for free nor replaced.
 TEST_F(ImmediateTest, TgaNamesContinueAfterExistingFiles)
 {
     Open(16, 8);
-    for (const char* name : { "next0000.tga", "next0001.tga" }) {
-        FILE* file = fopen(name, "wb");
-        ASSERT_NE(file, nullptr);
-        fclose(file);
-    }
+    FILE* first = fopen("next0000.tga", "wb");
+    ASSERT_NE(first, nullptr);
+    fclose(first);
+    ASSERT_TRUE(MakeSocketFile("next0001.tga"));
     remove("next0002.tga");
     ASSERT_TRUE(context->BeginFrame());
     context->ClearFrameColor(1, 1, 1);
@@ -140,6 +143,9 @@ TEST_F(ImmediateTest, TgaNamesContinueAfterExistingFiles)
     EXPECT_EQ(bytes[12], 16);
     EXPECT_EQ(bytes[14], 8);
     EXPECT_EQ(bytes[18], 255);
+    struct stat socket;
+    ASSERT_EQ(stat("next0001.tga", &socket), 0);
+    EXPECT_TRUE(S_ISSOCK(socket.st_mode));
 }
 
 } // namespace

@@ -2,22 +2,31 @@
 
 #include <cerrno>
 #include <cstring>
-#include <set>
+#include <map>
 #include <string>
 
 #include "game/shell/files/save_folders.h"
+#include "platform/regular_file.h"
 #include "platform/saved_file.h"
 
 namespace {
 
-// The files found unreadable in this run, as their callers name them.
-std::set<std::string> s_Unreadable;
+// The files kept in this run, as their callers name them, with why their saves are refused.
+std::map<std::string, const char*> s_Kept;
 
 void KeepUnreadable(const char* path, int error)
 {
     fprintf(stderr, "%s: cannot be read: %s; defaults used, the file is left as it is\n", path,
         strerror(error != 0 ? error : EIO));
-    s_Unreadable.insert(path);
+    s_Kept.emplace(path, "it could not be read");
+}
+
+// A device, FIFO or socket is neither read (it could feed the reader forever or hold it) nor
+// replaced by a plain file.
+void KeepNotRegular(const char* path)
+{
+    fprintf(stderr, "%s: not a regular file; defaults used, it is left as it is\n", path);
+    s_Kept.emplace(path, "it is not a regular file");
 }
 
 } // namespace
@@ -26,17 +35,15 @@ FILE* OpenPlayerFile(const char* path, bool* missing)
 {
     if (missing != nullptr)
         *missing = false;
-    FILE* file = fopen(path, "rb");
-    if (file != nullptr)
-        return file;
-    const int error = errno;
-    if (PlayerFileMissing(path)) {
-        if (missing != nullptr)
-            *missing = true;
-    } else {
-        KeepUnreadable(path, error);
-    }
-    return nullptr;
+    RegularFileOpen outcome;
+    FILE* file = OpenRegularFile(path, &outcome);
+    if (outcome == RegularFileOpen::MISSING && missing != nullptr)
+        *missing = true;
+    else if (outcome == RegularFileOpen::NOT_REGULAR)
+        KeepNotRegular(path);
+    else if (outcome == RegularFileOpen::FAILED)
+        KeepUnreadable(path, errno);
+    return file;
 }
 
 bool ClosePlayerFile(FILE* file, const char* path)
@@ -55,11 +62,12 @@ void SavePlayerFile(const char* path, const void* bytes, size_t size)
 {
     if (SaveFolderRefuses(path))
         return;
-    if (s_Unreadable.count(path) != 0) {
-        fprintf(stderr, "%s: not saved: it could not be read\n", path);
+    const auto kept = s_Kept.find(path);
+    if (kept != s_Kept.end()) {
+        fprintf(stderr, "%s: not saved: %s\n", path, kept->second);
         return;
     }
     SaveWholeFile(path, bytes, size);
 }
 
-void ForgetUnreadablePlayerFiles() { s_Unreadable.clear(); }
+void ForgetUnreadablePlayerFiles() { s_Kept.clear(); }

@@ -28,6 +28,7 @@
 #include "game/shell/window/text_tables.h"
 #include "save_kinds.h"
 #include "shell_fixtures.h"
+#include "tests/common/special_files.h"
 
 namespace {
 
@@ -86,8 +87,10 @@ TEST(UserFolders, FirstRunUnderARelativeGamePathWritesTheDefaults)
 
 // Runs the checks in a child process with the rights of an ordinary player (nobody, when the
 // tests run as root, who reads and writes every file), in a new folder under /tmp that the player
-// owns; the test fails when a check there failed.
-void AsPlayer(const std::function<void(const std::string& folder)>& checks)
+// owns; the test fails when a check there failed. The child first runs asRoot, when given, with
+// the rights the test has: it prepares what the player could not.
+void AsPlayer(const std::function<void(const std::string& folder)>& checks,
+    const std::function<void(const std::string& folder)>& asRoot = nullptr)
 {
     char folder[] = "/tmp/ruvex-player-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
@@ -101,6 +104,8 @@ void AsPlayer(const std::function<void(const std::string& folder)>& checks)
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        if (asRoot)
+            asRoot(folder);
         if (chdir(folder) != 0 ||
             (root && (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
                          setresuid(nobody, nobody, nobody) != 0)))
@@ -111,7 +116,9 @@ void AsPlayer(const std::function<void(const std::string& folder)>& checks)
     }
     int status = 0;
     waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the checks as a player failed (above)";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? "the checks as a player were ended by signal " + std::to_string(WTERMSIG(status))
+                                : "the checks as a player failed (above)");
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }
@@ -119,7 +126,9 @@ void AsPlayer(const std::function<void(const std::string& folder)>& checks)
 // A player file that is there but cannot be read (no permission, a folder in its place) is said
 // at start in one line, its defaults are used, the start takes it for no first run, and no save
 // of the run replaces it: after a start and the saves at exit it is byte for byte and mode for
-// mode as it was. A file its owner may not write is read, and kept with one line at exit.
+// mode as it was. A file its owner may not write is read, and kept with one line at exit. The
+// locked files may be written (mode 200), so only the hold-back of what could not be read keeps
+// them.
 TEST(UserFolders, PlayerFilesThatCannotBeReadOrWrittenAreKept)
 {
     FreshStart("unreadable", "");
@@ -163,7 +172,7 @@ TEST(UserFolders, PlayerFilesThatCannotBeReadOrWrittenAreKept)
                 if (file.second == FOLDER)
                     ASSERT_TRUE(remove(path) == 0 && mkdir(path, 0755) == 0);
                 else
-                    ASSERT_EQ(chmod(path, file.second == LOCKED ? 0000 : 0444), 0);
+                    ASSERT_EQ(chmod(path, file.second == LOCKED ? 0200 : 0444), 0);
             }
             struct stat before[3];
             for (int f = 0; f < 3; f++)
@@ -219,6 +228,153 @@ TEST(UserFolders, PlayerFilesThatCannotBeReadOrWrittenAreKept)
             }
         }
     });
+}
+
+// A player file whose links end at a device, a FIFO or a socket is not read (/dev/zero would feed
+// the readers forever, a FIFO would hold the start until a signal): one line at start, the
+// defaults, and each save of the run says in one line that it is not a regular file; the link
+// and the node it ends at stay as they were. The devices are the test's own, on a tmpfs of the
+// child's private mount namespace, where it may make them; an alarm ends a start that hangs.
+TEST(UserFolders, PlayerFilesThatAreNotRegularFilesAreNeitherReadNorReplaced)
+{
+    FreshStart("not_regular", "");
+    enum Kind { FIFO, SOCKET, ZERO_DEVICE, NULL_DEVICE };
+    const struct {
+        const char* what;
+        Kind kind;
+        bool linked;
+    } cases[] = {
+        { "FIFOs in the files' places", FIFO, false },
+        { "links to FIFOs", FIFO, true },
+        { "links to sockets", SOCKET, true },
+        { "links to a device that reads zeros", ZERO_DEVICE, true },
+        { "links to a device that throws writes away", NULL_DEVICE, true },
+    };
+    bool devices = false;
+    AsPlayer(
+        [&](const std::string& folder) {
+            alarm(30);
+            if (!devices)
+                printf("no devices of the test's own here: the device cases are left out\n");
+            for (const auto& c : cases) {
+                if (!devices && (c.kind == ZERO_DEVICE || c.kind == NULL_DEVICE))
+                    continue;
+                SCOPED_TRACE(c.what);
+                const std::string home = std::to_string(&c - cases);
+                setenv("XDG_DATA_HOME", (folder + "/" + home).c_str(), 1);
+                SetUpUserFolders();
+                const std::string paths[3] = { g_ConfigPath, std::string(g_SavesFolder) + "config2.txt",
+                    g_HighScoresPath };
+                ASSERT_EQ(mkdir(("store" + home).c_str(), 0755), 0);
+                struct stat ends[3], links[3];
+                for (int f = 0; f < 3; f++) {
+                    ASSERT_EQ(remove(paths[f].c_str()), 0);
+                    const std::string node = c.kind == ZERO_DEVICE ? folder + "/devices/zero"
+                        : c.kind == NULL_DEVICE                    ? folder + "/devices/null"
+                        : c.linked ? folder + "/store" + home + "/" + std::to_string(f)
+                                   : paths[f];
+                    const bool made = c.kind == FIFO ? MakeFifo(node) : c.kind == SOCKET ? MakeSocketFile(node) : true;
+                    ASSERT_TRUE(made) << node;
+                    ASSERT_TRUE(!c.linked || symlink(node.c_str(), paths[f].c_str()) == 0) << paths[f];
+                    ASSERT_EQ(stat(paths[f].c_str(), &ends[f]), 0);
+                    ASSERT_EQ(lstat(paths[f].c_str(), &links[f]), 0);
+                }
+
+                g_Config = GameConfig { 1, 1, 1, 1, 3, 0, 0, 0, 0 };
+                g_PlayerName[0] = 0;
+                g_ScoreSubmitMode = 2;
+                testing::internal::CaptureStderr();
+                SetUpUserFolders();
+                LoadCONFIG();
+                LoadShortConfig();
+                ResetHighScores();
+                LoadHighScores();
+                const std::string atStart = testing::internal::GetCapturedStderr();
+                testing::internal::CaptureStderr();
+                SaveCONFIG();
+                SaveHighScores();
+                SaveShortConfig();
+                const std::string atExit = testing::internal::GetCapturedStderr();
+
+                std::string expectedStart, expectedExit;
+                for (int f = 0; f < 3; f++)
+                    expectedStart += paths[f] + ": not a regular file; defaults used, it is left as it is\n";
+                for (int f : { 0, 2, 1 }) // the order of the saves at exit
+                    expectedExit += paths[f] + ": not saved: it is not a regular file\n";
+                EXPECT_EQ(atStart, expectedStart);
+                EXPECT_EQ(atExit, expectedExit);
+                EXPECT_EQ(g_Config.volume, 3); // untouched: nothing was read
+                EXPECT_STREQ(g_PlayerName, "Player");
+                EXPECT_EQ(g_HighScores[5][0].score, 250000);
+                for (int f = 0; f < 3; f++) {
+                    struct stat end, link;
+                    ASSERT_EQ(stat(paths[f].c_str(), &end), 0) << paths[f];
+                    ASSERT_EQ(lstat(paths[f].c_str(), &link), 0) << paths[f];
+                    EXPECT_EQ(end.st_ino, ends[f].st_ino) << paths[f];
+                    EXPECT_EQ(end.st_mode, ends[f].st_mode) << paths[f];
+                    EXPECT_EQ(end.st_rdev, ends[f].st_rdev) << paths[f];
+                    EXPECT_EQ(link.st_ino, links[f].st_ino) << paths[f];
+                    EXPECT_EQ(link.st_mode, links[f].st_mode) << paths[f];
+                }
+            }
+            fflush(stdout);
+        },
+        [&](const std::string& folder) { devices = MakeDevicesInPrivateFolder(folder + "/devices"); });
+}
+
+// A player file of another user in the player's own saves folder (put there by root) is read,
+// but no save replaces it, although the folder would let a rename put the player's file in its
+// place: each save says "permission denied" in one line, and the files keep owner and bytes.
+TEST(UserFolders, AnotherUsersFilesInThePlayersFolderAreReadButNotReplaced)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making another user's file needs root";
+    FreshStart("others", "");
+    const uid_t nobody = 65534;
+    const std::string contents[3] = { "RESOLUTION 1\nCARTESON 1\nSOUND 1\nMUSIC 1\nVOLUME 4\nLANGUE 0\n"
+                                      "AFFICHAGE3D 1\nCOLLISION 0\nTEKNO 0\n",
+        "OWNER  \n1\n", std::string(sizeof g_HighScores, '\0') };
+    const char* const names[3] = { "config.txt", "config2.txt", "highscores.dat" };
+    AsPlayer(
+        [&](const std::string& folder) {
+            setenv("XDG_DATA_HOME", (folder + "/home").c_str(), 1);
+            const std::string saves = folder + "/home/ruvex/saves/";
+            struct stat before[3];
+            for (int f = 0; f < 3; f++)
+                ASSERT_EQ(stat((saves + names[f]).c_str(), &before[f]), 0);
+            SetUpUserFolders();
+            LoadCONFIG();
+            LoadShortConfig();
+            LoadHighScores();
+            EXPECT_EQ(g_Config.volume, 4);
+            EXPECT_STREQ(g_PlayerName, "OWNER");
+            testing::internal::CaptureStderr();
+            SaveCONFIG();
+            SaveHighScores();
+            SaveShortConfig();
+            std::string expected;
+            for (int f : { 0, 2, 1 }) // the order of the saves at exit
+                expected += saves + names[f] + ": not saved: permission denied\n";
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
+            for (int f = 0; f < 3; f++) {
+                struct stat after;
+                ASSERT_EQ(stat((saves + names[f]).c_str(), &after), 0);
+                EXPECT_EQ(after.st_ino, before[f].st_ino) << names[f];
+                EXPECT_EQ(after.st_uid, 0u) << names[f];
+                EXPECT_TRUE(ReadTextFile(saves + names[f]) == contents[f]) << names[f] << " changed";
+            }
+        },
+        [&](const std::string& folder) {
+            const std::string saves = folder + "/home/ruvex/saves/";
+            for (const std::string& made : { folder + "/home", folder + "/home/ruvex", saves }) {
+                ASSERT_EQ(mkdir(made.c_str(), 0755), 0);
+                ASSERT_EQ(chown(made.c_str(), nobody, nobody), 0);
+            }
+            for (int f = 0; f < 3; f++) {
+                WriteTextFile(saves + names[f], contents[f]);
+                ASSERT_EQ(chmod((saves + names[f]).c_str(), 0644), 0);
+            }
+        });
 }
 
 // A folder of the tree that cannot be created (no right to write where it goes) is said at start

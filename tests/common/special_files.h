@@ -1,0 +1,40 @@
+// Nodes that are not regular files, for the tests of what reads and saves do with them: a FIFO,
+// a socket and, where the test may make devices, character devices of its own. Devices are only
+// made on a tmpfs mounted in a private mount namespace of a child process, so nothing done to
+// them (a save that replaced one) can reach the machine's /dev.
+#pragma once
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <sched.h>
+#include <linux/mount.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+// A FIFO at path (no writer ever opens it: an open for reading that waits would wait forever).
+inline bool MakeFifo(const std::string& path) { return mkfifo(path.c_str(), 0666) == 0; }
+
+// A socket node at path, bound to nothing (made by mknod: the socket headers would clash with the
+// programs' own Windows socket layer in a batched compile).
+inline bool MakeSocketFile(const std::string& path) { return mknod(path.c_str(), S_IFSOCK | 0666, 0) == 0; }
+
+// In a child process that ends with the test: enters a mount namespace of its own, mounts a
+// tmpfs at folder (created when missing, open to every user) and makes in it "zero" and "null",
+// devices that read as zeros without end and as empty. False, with nothing mounted, where the
+// process may not (not root, or no namespaces): the caller's device cases are then left out.
+inline bool MakeDevicesInPrivateFolder(const std::string& folder)
+{
+    // mount(2) by its system call: <sys/mount.h> brings ioctl names that clash with the programs'
+    // own Windows socket layer in a batched compile.
+    if (unshare(CLONE_NEWNS) != 0 ||
+        syscall(SYS_mount, nullptr, "/", nullptr, (unsigned long)(MS_REC | MS_PRIVATE), nullptr) != 0)
+        return false;
+    mkdir(folder.c_str(), 0755);
+    if (syscall(SYS_mount, "tmpfs", folder.c_str(), "tmpfs", (unsigned long)MS_NOSUID, "mode=0755") != 0)
+        return false;
+    return mknod((folder + "/zero").c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0 &&
+        mknod((folder + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+}

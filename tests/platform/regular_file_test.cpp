@@ -1,0 +1,114 @@
+#include "platform/regular_file.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/file_paths.h"
+#include "tests/common/special_files.h"
+
+namespace {
+
+void WriteBytes(const std::string& path, const std::string& bytes, const char* mode = "wb")
+{
+    FILE* file = fopen(path.c_str(), mode);
+    ASSERT_NE(file, nullptr) << path;
+    fwrite(bytes.data(), 1, bytes.size(), file);
+    fclose(file);
+}
+
+} // namespace
+
+// What is at the path decides: a file opens, nothing there is missing, a folder fails as a read
+// of one would, and a FIFO, a socket or a device is left unopened. Run in a child that an alarm
+// ends: an open that waited for a FIFO's writer, or a read of the zero device, never would.
+TEST(RegularFile, OnlyARegularFileOpensAndNothingWaits)
+{
+    mkdir("nodes", 0755);
+    WriteBytes("nodes/file", "bytes");
+    mkdir("nodes/folder", 0755);
+    ASSERT_EQ(symlink("nowhere", "nodes/dangling"), 0);
+    ASSERT_TRUE(MakeFifo("nodes/fifo"));
+    ASSERT_TRUE(MakeSocketFile("nodes/socket"));
+    ASSERT_EQ(symlink("fifo", "nodes/fifo-link"), 0);
+    fflush(stdout);
+    fflush(stderr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(20);
+        const bool devices = MakeDevicesInPrivateFolder("nodes/devices");
+        if (!devices)
+            printf("no devices of the test's own here: the device rows are left out\n");
+        const struct {
+            const char* path;
+            RegularFileOpen outcome;
+            int error;
+        } rows[] = {
+            { "nodes/file", RegularFileOpen::OPENED, 0 },
+            { "nodes/missing", RegularFileOpen::MISSING, 0 },
+            { "nodes/dangling", RegularFileOpen::MISSING, 0 },
+            { "nodes/file/under", RegularFileOpen::MISSING, 0 },
+            { "nodes/folder", RegularFileOpen::FAILED, EISDIR },
+            { "nodes/fifo", RegularFileOpen::NOT_REGULAR, 0 },
+            { "nodes/fifo-link", RegularFileOpen::NOT_REGULAR, 0 },
+            { "nodes/socket", RegularFileOpen::NOT_REGULAR, 0 },
+            { "nodes/devices/zero", RegularFileOpen::NOT_REGULAR, 0 },
+            { "nodes/devices/null", RegularFileOpen::NOT_REGULAR, 0 },
+        };
+        for (const auto& row : rows) {
+            if (!devices && std::string(row.path).find("devices") != std::string::npos)
+                continue;
+            RegularFileOpen outcome = RegularFileOpen::OPENED;
+            errno = 0;
+            FILE* file = OpenRegularFile(row.path, &outcome);
+            EXPECT_EQ((int)outcome, (int)row.outcome) << row.path;
+            EXPECT_EQ(file != nullptr, row.outcome == RegularFileOpen::OPENED) << row.path;
+            if (row.error != 0) {
+                EXPECT_EQ(errno, row.error) << row.path;
+            }
+            if (file != nullptr)
+                fclose(file);
+            // Game data opened to read goes the same way.
+            FILE* data = OpenDataFile(row.path, "rb");
+            EXPECT_EQ(data != nullptr, row.outcome == RegularFileOpen::OPENED) << row.path;
+            if (data != nullptr)
+                fclose(data);
+        }
+        fflush(stdout);
+        _exit(testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? "the child was ended by signal " + std::to_string(WTERMSIG(status)) : "failed above");
+}
+
+// The stream ends where the file ended at the open, whatever is written to it later; it can be
+// sought within that.
+TEST(RegularFile, TheStreamEndsAtTheSizeTheFileHadWhenOpened)
+{
+    WriteBytes("growing", "0123456789");
+    RegularFileOpen outcome;
+    FILE* file = OpenRegularFile("growing", &outcome);
+    ASSERT_NE(file, nullptr);
+    WriteBytes("growing", "abcdef", "ab");
+    char buffer[64];
+    EXPECT_EQ(fread(buffer, 1, sizeof buffer, file), 10u);
+    EXPECT_EQ(std::string(buffer, 10), "0123456789");
+    EXPECT_TRUE(feof(file));
+    EXPECT_EQ(fseek(file, -4, SEEK_END), 0);
+    EXPECT_EQ(ftell(file), 6);
+    EXPECT_EQ(fread(buffer, 1, sizeof buffer, file), 4u);
+    EXPECT_EQ(std::string(buffer, 4), "6789");
+    EXPECT_EQ(fseek(file, 2, SEEK_SET), 0);
+    EXPECT_EQ(fgetc(file), '2');
+    EXPECT_NE(fseek(file, -1, SEEK_SET), 0);
+    EXPECT_FALSE(ferror(file));
+    fclose(file);
+}
