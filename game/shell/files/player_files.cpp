@@ -60,13 +60,15 @@ bool PlayerFileMissing(const char* path) { return SavedFileMissing(path); }
 
 void SavePlayerFile(const char* path, const void* bytes, size_t size)
 {
-    if (SaveFolderRefuses(path))
-        return;
+    // A file kept for the run is said for itself: the folder its link ends in (where a device
+    // may live) is no concern of the save's.
     const auto kept = s_Kept.find(path);
     if (kept != s_Kept.end()) {
         fprintf(stderr, "%s: not saved: %s\n", path, kept->second);
         return;
     }
+    if (SaveFolderRefuses(path))
+        return;
     SaveWholeFile(path, bytes, size);
 }
 
