@@ -3,7 +3,8 @@
 // that no point is written into the driver by hand. Output: one "NAME X Y" line per point; a
 // point that moves with the texts of a language is printed once per language as NAME.LANGUAGE;
 // each text of the presentation page as "presentation_text X0 Y0 X1 Y1", where its layout puts it
-// (and of the closing page as "closing_text").
+// (and of the closing page as "closing_text"); the game-complete screen's closing lines as
+// "complete_text.LANGUAGE X0 Y0 X1 Y1".
 // Usage: e2e_points WIDTH HEIGHT GAME_FOLDER (the folder holding data/, where the game runs).
 // With --capture-screens FOLDER it instead starts the shell on the current video driver
 // (offscreen in the driver script) and writes there the pictures of the screens the real
@@ -21,6 +22,7 @@
 #include "game/shell/files/user_folders.h"
 #include "game/shell/program/game_main.h"
 #include "game/shell/screens/credits_screen.h"
+#include "game/shell/screens/end_screens.h"
 #include "game/shell/screens/help_screen.h"
 #include "game/shell/screens/high_score_screen.h"
 #include "game/shell/screens/menu_widgets.h"
@@ -170,6 +172,26 @@ void PrintQuitAnswers()
     }
 }
 
+// The game-complete screen's closing lines in each language, as boxes "complete_text.LANGUAGE
+// X0 Y0 X1 Y1" (the main font's glyphs, cut like the menu font's).
+void PrintGameCompleteLines()
+{
+    const ImageFontSource& mainFont = g_ImageFontSources[0];
+    mainFont.font->Load(mainFont.path, mainFont.characters, mainFont.firstSlot);
+    const float s = g_UiScaleX, height = g_FontMain.imageHeight * s;
+    for (int language = 0; language < (g_LanguageCount > 0 ? g_LanguageCount : 1); language++) {
+        char path[64];
+        snprintf(path, sizeof path, "data/textes%d.txt", language);
+        if (!LoadMenuTexts(path) || height <= 0)
+            continue;
+        for (int line = 0; line < GAME_COMPLETE_LINES; line++) {
+            const float width = g_FontMain.GetTextWidth(GameCompleteLine(line)) * s;
+            const float x0 = (float)(int)(g_Width / 2 - width / 2), y0 = GameCompleteLineY(line);
+            printf("complete_text.%d %d %d %d %d\n", language, (int)x0, (int)y0, (int)(x0 + width), (int)(y0 + height));
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -238,6 +260,7 @@ int main(int argc, char** argv)
     PrintCentredItem("new_game_back", NewGameItemY(4));
 
     PrintQuitAnswers();
+    PrintGameCompleteLines();
 
     // The presentation page's texts where its composition puts them (its title holds the window's).
     GetPrivateProfileStringA("Name", "WindowName", "3D Ruvex", g_WindowTitle, sizeof g_WindowTitle, "data/gamename.ini");

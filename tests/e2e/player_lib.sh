@@ -51,7 +51,8 @@ wait_for() {
   deadline=$(($(date +%s) + limit))
   until "$@"; do
     if [ -n "$game_pid" ] && ! kill -0 "$game_pid" 2>/dev/null; then
-      fail_now "${run:+run $run: }the game ended while waiting for $what"
+      game_end_cause
+      fail_now "${run:+run $run: }the game ended $game_end while waiting for $what"
     fi
     [ "$(date +%s)" -lt "$deadline" ] ||
       fail_now "${run:+run $run: }$what did not come within $limit s (the last X dump is $out/last.xwd)"
@@ -476,10 +477,24 @@ expect_clean_exit() {
   return 0
 }
 
+# How the game, already gone, ended, into game_end: "with exit status N" (2 is a quit through
+# the main menu's quit box) or "by signal NAME" (a crash or a kill). Called in the shell that
+# started the game (a command substitution's subshell cannot wait for it).
+game_end_cause() {
+  local status=0
+  wait "$game_pid" 2>/dev/null || status=$?
+  if [ "$status" -gt 128 ]; then
+    game_end="by signal $(kill -l $((status - 128)) 2>/dev/null || echo $((status - 128)))"
+  else
+    game_end="with exit status $status"
+  fi
+}
+
+# Runs under set -e: a kill of a process already gone must not end it before Xvfb is ended.
 end_session_on_exit() {
-  [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  [ -n "${tmp:-}" ] && rm -rf "$tmp"
+  if [ -n "$game_pid" ]; then kill -KILL "$game_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  if [ -n "${tmp:-}" ]; then rm -rf "$tmp"; fi
   return 0
 }
 

@@ -26,6 +26,8 @@ wait_for_main_menu skip-intro
 # screen by this picture.
 dump_window menu_reference
 RANDOM=1234
+# The game complete screen lasts 500 frames, a few a second on a busy machine.
+COMPLETE_SECONDS=${COMPLETE_SECONDS:-900}
 end_time=$(($(date +%s) + minutes * 60))
 
 # Resident memory in KB, sampled every 5 s by a reader of its own while the game runs.
@@ -60,17 +62,37 @@ main_menu_shown() {
   dump_window probe && "$check" same "$out/probe.xwd" "$out/menu_reference.xwd" 24 0.005 >/dev/null 2>&1
 }
 
-# Clicks leave the end screens and Escape the other screens (and the quit box that Escape opens
-# over the main menu), until the main menu shows again.
+# The game complete screen: its four closing lines show in white where its layout puts them
+# (near white over 7 % of each line's box and more; play, lit as it is there, shows 2 % at
+# most, the main menu's frame nothing).
+game_complete_shown() {
+  local x0 y0 x1 y1
+  dump_window probe || return 1
+  while read -r x0 y0 x1 y1; do
+    "$check" white "$out/probe.xwd" "$x0" "$y0" "$x1" "$y1" 0.04 >/dev/null 2>&1 || return 1
+  done < <(point_boxes "complete_text.$language")
+}
+
+# Stops the soak when the game has ended, saying how.
+game_still_running() {
+  if ! kill -0 "$game_pid" 2>/dev/null; then
+    game_end_cause
+    fail_now "the game ended $game_end during the soak (see $out/stderrsoak)"
+  fi
+}
+
+# Clicks leave the game-over screen. Escape is pressed only on the game complete screen, which
+# only Escape or its end leaves: on the main menu Escape opens the quit box and in the quit box it
+# ends the game, and a busy machine shows the main menu a while before it draws the pointer
+# where main_menu_shown looks for it.
 back_to_main_menu() {
-  local i
-  for i in $(seq 90); do
-    kill -0 "$game_pid" 2>/dev/null || fail_now "the game ended during the soak (see $out/stderrsoak)"
+  for _ in $(seq 90); do
+    game_still_running
     main_menu_shown && return 0
-    if [ $((i % 3)) = 0 ]; then key Escape; else xdotool click 1; fi
+    if game_complete_shown; then key Escape; else xdotool click 1; fi
     sleep 1
   done
-  fail_now "no way back to the main menu"
+  fail_now "no way back to the main menu (the last X dump is $out/last.xwd)"
 }
 
 start_new_game() {
@@ -79,30 +101,33 @@ start_new_game() {
 }
 
 # Every stage in turn through the hidden sequence until the first stage without a level file
-# ends the game with the game complete screen, which a click leaves for the new-game screen
-# (where the pointer shows again); Escape leads from there to the main menu.
+# ends the game with the game complete screen. Each stage's keys are typed once the game has
+# taken the ones before: a steer typed after them is taken when the game puts the pointer back
+# at the centre (it takes one message a pass, and a busy machine draws a few passes a second).
+# No key is typed on the game complete screen: it ends on its own after a set number of frames
+# (Escape would cut it short) and leads to the main menu.
 walk_all_stages() {
   local stage
   start_new_game
   for stage in $(seq 2 299); do
-    steer $((RANDOM % 161 - 80)) 0
     # shellcheck disable=SC2046
     xdotool key --delay 30 z o v $(printf '%03d' "$stage" | sed 's/./& /g')
-    sleep 0.3
-    # Every fourth stage: has the game complete screen led back to the main menu?
-    [ $((stage % 4)) = 0 ] || continue
-    # Play hides the pointer; the screens after the game complete screen show it.
-    # shellcheck disable=SC2046
-    move_pointer $(point corner)
-    # shellcheck disable=SC2046
-    if pointer_shown $(point corner); then
-      echo "the walk ended before stage $stage" >>"$out/checks.log"
-      back_to_main_menu
+    xdotool mousemove_relative -- $((RANDOM % 2 * 160 - 80)) 0 getmouselocation >/dev/null
+    wait_for "the game to take stage $stage's keys (the pointer back at the centre) or the game complete screen" \
+      "$SCREEN_SECONDS" walk_step_taken
+    if game_complete_shown; then
+      echo "the game complete screen came after stage $stage was typed" >>"$out/checks.log"
+      # shellcheck disable=SC2046
+      move_pointer $(point corner)
+      wait_for "the end of the game complete screen (the main menu)" "$COMPLETE_SECONDS" main_menu_shown
       return 0
     fi
-    xdotool click 1
   done
   fail_now "the walk through the stages never reached the game complete screen"
+}
+
+walk_step_taken() {
+  pointer_at_centre || game_complete_shown
 }
 
 # A game played at random for a while and then lost with the paddle against a wall, until the
@@ -122,12 +147,23 @@ play_one_game() {
     pointer_shown $(point corner) && lost=1 && break
     sleep 0.5
   done
-  if [ "$lost" = 0 ]; then
-    echo "a game outlasted its time and was left through the in-game quit box" >>"$out/checks.log"
-    key Escape
-    click_to quit_yes "the main menu after the in-game quit box" 0.01
-  fi
+  [ "$lost" = 0 ] && leave_play_through_quit_box
   back_to_main_menu
+}
+
+# Escape is pressed only once a move of the pointer was taken and put back at the centre, as
+# the game does in play and on an end screen that shows no pointer, never on the main menu or
+# its quit box. In play it opens the in-game quit box, whose yes leads to the main menu; an end
+# screen it leaves for the main menu itself, where no yes is clicked.
+leave_play_through_quit_box() {
+  echo "a game outlasted its time and was left through the in-game quit box" >>"$out/checks.log"
+  steer_taken -80 0
+  key Escape
+  # shellcheck disable=SC2046
+  move_pointer $(point corner)
+  # shellcheck disable=SC2046
+  wait_for "the in-game quit box or the main menu" "$SCREEN_SECONDS" pointer_shown $(point corner)
+  main_menu_shown || click_to quit_yes "the main menu after the in-game quit box" 0.01
 }
 
 visit_menu_screens() {

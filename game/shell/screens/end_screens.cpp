@@ -135,6 +135,13 @@ void BeginGameComplete()
     QualifyScore();
 }
 
+float GameCompleteLineY(int line)
+{
+    return (float)(g_RenderContext.height * 4 / 5) + 25.0f * line * g_UiScaleX;
+}
+
+const char* GameCompleteLine(int line) { return MenuText(LINE_COMPLETE_FIRST + line); }
+
 int EndScreenShowing() { return g_GameOverTimer > 0 || g_GameCompleteTimer > 0 ? 1 : 0; }
 
 void GameCompleteScreen()
@@ -146,8 +153,8 @@ void GameCompleteScreen()
     DrawEndTitle(1);
     QualifiedScoreAndSubmission(H / 2 + 100.0f * s);
     g_FontMain.SetAlpha(1.0f);
-    for (int i = 0; i < 4; i++)
-        g_FontMain.DrawTextCentered((float)(W / 2), (float)(H * 4 / 5) + 25.0f * i * s, MenuText(LINE_COMPLETE_FIRST + i), s, 1, 1, 1);
+    for (int i = 0; i < GAME_COMPLETE_LINES; i++)
+        g_FontMain.DrawTextCentered((float)(W / 2), GameCompleteLineY(i), GameCompleteLine(i), s, 1, 1, 1);
     if (g_GameCompleteTimer < MUSIC_FADE_FRAMES && SoundCardOn())
         SetMusicFadeMode(1);
     DrawSubmittedLine();

@@ -26,6 +26,11 @@ void GameCompleteScreen();
 void GameOverScreen();
 // 1 while either screen shows.
 int EndScreenShowing();
+// The closing lines under the game-complete title, each centred on the screen in the main font
+// at the UI scale: its text and the top of its glyphs.
+constexpr int GAME_COMPLETE_LINES = 4;
+const char* GameCompleteLine(int line);
+float GameCompleteLineY(int line);
 
 // From play to the main menu: menu music, backdrop, brick types released and the shading
 // picture of slot 103 loaded again from `shadingPicture`.
