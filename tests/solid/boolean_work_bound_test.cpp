@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 // Named rather than anonymous: the test files are compiled in batches that share one namespace.
 namespace boolean_work_bound {
@@ -145,12 +147,9 @@ const Case CASES[] = {
      4550000},
 };
 
-// Four kinds have no case: the planes the plane list compares (5 steps a plane at each tree
-// node, beside 800 for each triangle the node sorts), the outline entries triangulated (50 an
-// entry, beside 300 for each vertex the merge copies), the scans for a loop's first edge (one
-// a loop, beside at least two for the steps that close it) and the pieces the tree clip makes
-// (the splits have already cut along every plane of the tree). Each stays a small share of the
-// kind beside it, so no operands make it carry a boolean past a limit the rest fits.
+// Four kinds stay a small share of a whole boolean beside the kinds that come with them: the
+// planes the plane list compares, the outline entries triangulated, the scans for a loop's first
+// edge and the pieces the tree clip makes. Each has its case in the table of units below.
 TEST(BooleanWorkBound, EachKindOfWorkCarriesABooleanPastTheLimit)
 {
     for (const Case& c : CASES) {
@@ -171,6 +170,144 @@ TEST(BooleanWorkBound, EachKindOfWorkCarriesABooleanPastTheLimit)
         FreeObject(part);
         FreeObject(a);
         FreeObject(b);
+    }
+}
+
+// A square of two triangles. The merge copies out each vertex and face of what it is given
+// (300 steps each) and triangulates each outline entry (50 each); an outline of n entries needs
+// at least n - 2 faces and n vertices, so the triangulation's share is largest for the square.
+CObject3D* Square()
+{
+    CObject3D* o = new CObject3D();
+    o->Allocate(4, 2);
+    const Vector3 corners[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    for (int v = 0; v < 4; v++) o->vertices[v].position = corners[v];
+    const int faces[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    for (int f = 0; f < 2; f++)
+        for (int k = 0; k < 3; k++) o->faces[f].index[k] = faces[f][k];
+    return Posed(o, {0, 0, 0});
+}
+
+// Fan(n) with a sliver of no area on each rim edge, two of its corners at the edge's far end,
+// listed after the fan from the last edge back. The merge takes the slivers into the disc's
+// region, and each leaves an edge from a rim point to itself that no other boundary edge
+// follows: the region's outline holds n + 1 loops, each found by a scan of the edge list.
+CObject3D* FanWithRimSlivers(int n)
+{
+    CObject3D* fan = Fan(n);
+    CObject3D* o = new CObject3D();
+    o->Allocate(fan->vertexCount, 2 * n);
+    for (int v = 0; v < fan->vertexCount; v++) o->vertices[v].position = fan->vertices[v].position;
+    for (int f = 0; f < n; f++) std::memcpy(o->faces[f].index, fan->faces[f].index, sizeof o->faces[f].index);
+    for (int j = n - 1, f = n; j >= 0; j--, f++) {
+        const int from = 1 + j, to = 1 + (j + 1) % n;
+        o->faces[f].index[0] = to;
+        o->faces[f].index[1] = to;
+        o->faces[f].index[2] = from;
+    }
+    FreeObject(fan);
+    return Posed(o, {0, 0, 0});
+}
+
+// A tree of n parallel planes x = (i + 0.5) / n, from the largest x down a chain of back
+// sides, the space in front of each plane outside: n distinct planes for the plane list, and n
+// cuts through the triangle of HalfSquareArrays.
+SolidTreeNode* ParallelPlaneChain(int n)
+{
+    auto leaf = [](int kind) { return new SolidTreeNode{nullptr, nullptr, 0, 0, 0, 0, kind}; };
+    SolidTreeNode* root = leaf(SOLID_INSIDE);
+    for (int i = 0; i < n; i++) {
+        const float x = (float)(i + 0.5f) / (float)n; // built from the innermost plane out
+        root = new SolidTreeNode{leaf(SOLID_OUTSIDE), root, 1.0f, 0.0f, 0.0f, -x, SOLID_SPLIT};
+    }
+    return root;
+}
+
+// Working arrays holding the triangle (0, 0, 0), (1, 0, 0), (0, 1, 0) with room for its pieces.
+struct HalfSquareArrays {
+    std::vector<Vertex3D> vertices;
+    std::vector<ClipTriangle> triangles;
+
+    HalfSquareArrays(CCSGContext& c, int room) : vertices((size_t)room), triangles((size_t)room)
+    {
+        const Vector3 corners[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        ClipTriangle& t = triangles[0];
+        for (int k = 0; k < 3; k++) {
+            std::memset((void*)&vertices[(size_t)k], 0, sizeof(Vertex3D));
+            vertices[(size_t)k].position = vertices[(size_t)k].transformedPosition = corners[k];
+            t.index[k] = k;
+            t.vertex[k] = &vertices[(size_t)k];
+        }
+        c.vertexArray = vertices.data();
+        c.triangles = triangles.data();
+        c.vertexCapacity = c.triangleCapacity = room;
+        c.vertexCount = 3;
+        c.triangleCount = 1;
+    }
+};
+
+// Each case: one unit that counts a kind of work, run with a limit (0: none); true when it
+// finished. The limit lies below the unit's work by less than that kind's share.
+struct UnitCase {
+    const char* work;
+    std::function<bool(long long limit, long long& work)> run;
+    long long limit;
+};
+
+bool Merge(CObject3D* o, long long limit, long long& work)
+{
+    CObject3D* merged = o->CreateCoplanarMergedCopy(&work, limit);
+    FreeObject(o);
+    const bool finished = merged != nullptr;
+    FreeObject(merged);
+    return finished;
+}
+
+const UnitCase UNIT_CASES[] = {
+    // 200 steps of triangulation beside 1,800 of copying and 62 of region and edges.
+    {"merge triangulation", [](long long limit, long long& work) { return Merge(Square(), limit, work); }, 1960},
+    // 401 scans for a loop's first edge, each over 800 edges: 321,201 steps of 2,027,895.
+    {"merge loop starts",
+     [](long long limit, long long& work) { return Merge(FanWithRimSlivers(400), limit, work); }, 1870000},
+    // 200 planes, each compared with those before it: 100,500 steps, all of the collection's.
+    {"plane comparisons",
+     [](long long limit, long long& work) {
+         CCSGContext c;
+         c.root = ParallelPlaneChain(200);
+         c.workLimit = limit;
+         c.CollectTreePlanes(c.root);
+         work = c.workDone;
+         const bool finished = c.planes.count == 200;
+         c.FreeTreeAndPlanes();
+         return finished;
+     },
+     50000},
+    // 20 planes cut one triangle into 421 pieces on its way down the chain: 168,000 steps for
+    // the pieces made, 4,200 for the triangles examined at the nodes.
+    {"tree clip pieces",
+     [](long long limit, long long& work) {
+         CCSGContext c;
+         HalfSquareArrays arrays(c, 4000);
+         c.root = ParallelPlaneChain(20);
+         c.workLimit = limit;
+         const bool finished = c.ClipTrianglesByTree(0, 0, c.root, -1.0f);
+         work = c.workDone;
+         c.FreeTreeAndPlanes();
+         return finished;
+     },
+     86000},
+};
+
+TEST(BooleanWorkBound, EachKindOfWorkCarriesItsUnitPastTheLimit)
+{
+    for (const UnitCase& c : UNIT_CASES) {
+        long long unlimited = 0;
+        EXPECT_TRUE(c.run(0, unlimited)) << c.work;
+        EXPECT_GT(unlimited, c.limit) << c.work << ": the unit fits the limit";
+        long long limited = 0;
+        if (unlimited > c.limit) {
+            EXPECT_FALSE(c.run(c.limit, limited)) << c.work;
+        }
     }
 }
 
