@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/shader_gl.h"
+#include "platform/gcc_false_positives.h"
 
 namespace {
 
@@ -73,7 +74,10 @@ unsigned BuildTextureSelectProgram(int count, TextureSelectSource colour, Textur
     glGetIntegerv(GL_CURRENT_PROGRAM, &previous);
     glUseProgram(program);
     for (int i = 0; i < count; i++) {
+        // GCC 12 (-O3) warns of an overlap in "text" + std::string that cannot occur (GCC bug 105329).
+        RUVEX_GCC_FALSE_POSITIVE_BEGIN("-Wrestrict")
         const std::string name = "t" + std::to_string(i);
+        RUVEX_GCC_FALSE_POSITIVE_END
         glUniform1i(glGetUniformLocation(program, name.c_str()), i);
     }
     glUseProgram((GLuint)previous);

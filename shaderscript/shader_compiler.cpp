@@ -234,10 +234,18 @@ void CShaderCompiler::AppendLine(ShaderLineList* list, const ShaderLine& line)
         pixelInstructionCount++;
 }
 
+// A text longer than a line holds (a declaration of a long name, a program line with its ";") is
+// refused and fails the compile: cut short, it would say something else in the effect text.
 void CShaderCompiler::AppendText(ShaderLineList* list, const char* text)
 {
     ShaderLine line;
-    snprintf(line.text, sizeof(line.text), "%s", text);
+    const size_t length = strlen(text);
+    if (length >= sizeof(line.text))
+    {
+        ReportError(text, true);
+        return;
+    }
+    memcpy(line.text, text, length + 1);
     list->Append(line);
 }
 
@@ -266,11 +274,11 @@ void CShaderCompiler::EmitPassHeader(int pass)
     AppendText(&techniqueLines, "{");
 }
 
-// errorText keeps the first failing statement, cut to its capacity.
+// errorText keeps the first failing statement, cut to its capacity (the message shows its start).
 void CShaderCompiler::ReportError(const char* statement, bool syntax)
 {
     if (!hasSyntaxError && !hasModifierError)
-        snprintf(errorText, sizeof(errorText), "%s", statement);
+        snprintf(errorText, sizeof(errorText), "%.*s", (int)sizeof(errorText) - 1, statement);
     if (syntax)
         hasSyntaxError = 1;
     else

@@ -277,12 +277,16 @@ void CShaderCompiler::BuildFragmentProgramLines(int pass)
     c->AppendText(&c->techniqueLines, c->isModel2x ? "}" : "END");
 }
 
+// A program line that the build refused as too long (AppendText) leaves no text.
 char* CShaderCompiler::BuildEffectText(int)
 {
+    const unsigned char failedBefore = hasSyntaxError;
     if (!isModel3 || target != TARGET_D3D)
         BuildVertexProgramLines();
     else
         RebuildHighLevel(this);
+    if (hasSyntaxError && !failedBefore)
+        return nullptr;
     return JoinLines(this, techniqueLines);
 }
 
@@ -290,8 +294,9 @@ char* CShaderCompiler::BuildFragmentProgramText(int pass)
 {
     if (!usesPixelShader14)
         return nullptr;
+    const unsigned char failedBefore = hasSyntaxError;
     BuildFragmentProgramLines(pass);
-    if (techniqueLines.GetCount() <= 2)
+    if ((hasSyntaxError && !failedBefore) || techniqueLines.GetCount() <= 2)
         return nullptr;
     return JoinLines(this, techniqueLines);
 }

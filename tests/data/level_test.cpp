@@ -15,6 +15,7 @@
 #include "game/level/game_state.h"
 #include "game/level/level_file.h"
 #include "game/level/level_sequence.h"
+#include "platform/gcc_false_positives.h"
 #include "scripts/definition_file.h"
 #include "tools/datagen/level_layout.h"
 
@@ -195,6 +196,8 @@ TEST(DataLevels, LayoutFaultsNameLineAndColumn)
     ReadGeneratedBrickTypes();
     static LevelData level;
     const std::string head = "legend a 1 1\nlegend b 5 2\nlegend z 12 1\ngrid\n";
+    // GCC 12 (-O3) warns of an overlap in "text" + std::string that cannot occur (GCC bug 105329).
+    RUVEX_GCC_FALSE_POSITIVE_BEGIN("-Wrestrict")
     const struct {
         std::string grid;
         int line, column;
@@ -208,6 +211,7 @@ TEST(DataLevels, LayoutFaultsNameLineAndColumn)
         {"x" + std::string(39, '.') + "\n", 5, 1},                                  // not in the legend
         {"@119\nb+" + std::string(38, '.') + "\n", 6, 1},                           // past the bottom
     };
+    RUVEX_GCC_FALSE_POSITIVE_END
     for (const auto& c : cases) {
         SCOPED_TRACE(c.grid);
         LayoutError error{};

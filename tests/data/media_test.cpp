@@ -22,6 +22,13 @@
 
 namespace {
 
+// Contents told apart as strings: a set of byte vectors orders them with a memcmp that GCC 12 at -O3
+// says reads past any object, which cannot be; the warning comes from the set's own code, where no
+// pragma at one of our lines reaches it.
+using DistinctContents = std::set<std::string>;
+
+std::string ContentsOf(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
 struct PictureCase {
     std::string spelled;
     int width, height;
@@ -73,7 +80,7 @@ std::vector<PictureCase> Pictures()
 
 TEST(DataPictures, EveryPictureLoadsAtItsSizeAndColourType)
 {
-    std::set<std::vector<uint8_t>> faces;
+    DistinctContents faces;
     ExpectQuiet([&] {
         for (const PictureCase& c : Pictures()) {
             SCOPED_TRACE(c.spelled);
@@ -88,7 +95,7 @@ TEST(DataPictures, EveryPictureLoadsAtItsSizeAndColourType)
             EXPECT_EQ(image.width, c.width);
             EXPECT_EQ(image.height, c.height);
             EXPECT_EQ(image.hasAlpha != 0, c.colourType == 6);
-            faces.insert(std::vector<uint8_t>(image.pixels, image.pixels + (size_t)image.width * image.height * 4));
+            faces.insert(std::string(image.pixels, image.pixels + (size_t)image.width * image.height * 4));
             free(image.pixels);
         }
     });
@@ -251,7 +258,7 @@ TEST(DataSounds, EveryEffectIsAMonoWaveOfAShortLength)
     for (int i = 1; i <= 7; i++)
         names.push_back("MALUS" + std::to_string(i));
     ASSERT_EQ(names.size(), 52u);
-    std::set<std::vector<uint8_t>> distinct;
+    DistinctContents distinct;
     std::set<int> depths;
     ExpectQuiet([&] {
         for (const std::string& name : names) {
@@ -264,7 +271,7 @@ TEST(DataSounds, EveryEffectIsAMonoWaveOfAShortLength)
             EXPECT_EQ(std::string(bytes.begin() + 36, bytes.begin() + 40), "data");  // 44-byte header
             EXPECT_EQ(bytes[22], 1);  // mono
             depths.insert(bytes[34]);
-            distinct.insert(bytes);
+            distinct.insert(ContentsOf(bytes));
             int16_t* samples = DecodeWaveFile(path.c_str(), 0);
             ASSERT_NE(samples, nullptr);
             const double seconds = g_ResampledCount / 44100.0;
@@ -313,7 +320,7 @@ TEST(DataMusic, ModulesPlayHalfAMinuteToAMinuteAndAHalfBeforeTheyLoop)
                    {"data/music/NIVEAU0.ZIK", MUSIC_TYPE_MOD}, {"data/music/NIVEAU1.ZIK", MUSIC_TYPE_MOD},
                    {"data/music/NIVEAU2.ZIK", MUSIC_TYPE_MOD}, {"data/music/NIVEAU3.ZIK", MUSIC_TYPE_MOD},
                    {"data/music/NIVEAU4.ZIK", MUSIC_TYPE_MOD}};
-    std::set<std::vector<uint8_t>> distinct;
+    DistinctContents distinct;
     ExpectQuiet([&] {
         // A game an earlier test started plays its music on the player's threads: they stop (and
         // free its modules) before this test renders through the same player.
@@ -323,7 +330,7 @@ TEST(DataMusic, ModulesPlayHalfAMinuteToAMinuteAndAHalfBeforeTheyLoop)
             SCOPED_TRACE(m.spelled);
             const std::string path = Resolve(m.spelled);
             ASSERT_NE(path, "");
-            distinct.insert(ReadBytes(path));
+            distinct.insert(ContentsOf(ReadBytes(path)));
             const int index = LoadMusicModule(path.c_str());
             ASSERT_GE(index, 0);
             const MusicModule* module = g_MusicModules[index];

@@ -108,7 +108,7 @@ protected:
         int face = -2, quadrant = -1;
         Sample s{true, {255, 255, 255}, {0, 0, 0}};
         for (int k = 0; k < 5; ++k) {
-            float w[3];
+            float w[3] = {0, 0, 0}; // written by FrontFace whenever it finds a face
             const int f = FrontFace(mesh, (float)x + 0.5f + offsets[k][0], (float)y + 0.5f + offsets[k][1], w);
             if (f < 0 || (face != -2 && f != face)) return Sample{false, {}, {}};
             face = f;

@@ -13,6 +13,7 @@
 #include "foundation/image.h"
 #include "foundation/png_reader.h"
 #include "picture_measures.h"
+#include "platform/gcc_false_positives.h"
 #include "shot_files.h"
 
 namespace {
@@ -322,7 +323,10 @@ TEST(Help, NoTwoTextsOverlapAndTheLastLineShowsAtTheEnd)
 // and '!' (its faint trail is left out); none when it was not drawn.
 const TourText* StageTitle(const Shot& shot, const std::string& set, int stage)
 {
+    // GCC 12 (-O3) warns of an overlap in "text" + std::string that cannot occur (GCC bug 105329).
+    RUVEX_GCC_FALSE_POSITIVE_BEGIN("-Wrestrict")
     const std::string end = " " + std::to_string(stage) + "!";
+    RUVEX_GCC_FALSE_POSITIVE_END
     for (const TourText& text : shot.facts.texts) {
         if (text.set == set && text.font == 3 && text.alpha >= 0.95f && text.r + text.g + text.b >= 2.9f &&
             text.text.size() > end.size() && text.text.compare(text.text.size() - end.size(), end.size(), end) == 0)

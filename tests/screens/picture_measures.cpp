@@ -8,6 +8,7 @@
 
 #include "foundation/image.h"
 #include "foundation/png_reader.h"
+#include "platform/gcc_false_positives.h"
 
 PixelBox ClipBox(const Picture& picture, float x0, float y0, float x1, float y1)
 {
@@ -27,8 +28,11 @@ PixelBox ShrinkBox(const PixelBox& box, float fraction)
 
 std::string Describe(const PixelBox& box)
 {
+    // GCC 12 (-O3) warns of an overlap in "text" + std::string that cannot occur (GCC bug 105329).
+    RUVEX_GCC_FALSE_POSITIVE_BEGIN("-Wrestrict")
     return "(" + std::to_string(box.x0) + ", " + std::to_string(box.y0) + ") to (" + std::to_string(box.x1) + ", " +
         std::to_string(box.y1) + ")";
+    RUVEX_GCC_FALSE_POSITIVE_END
 }
 
 bool Changed(const Picture& a, const Picture& b, int x, int y)

@@ -10,6 +10,7 @@
 #include "scripts/script_codegen.h"
 #include "scripts/script_runtime.h"
 #include "scripts/script_tree.h"
+#include "platform/gcc_false_positives.h"
 
 namespace {
 
@@ -309,7 +310,10 @@ TEST(ScriptRun, TreesAndCodeTextsAgree) {
   };
   auto term = [&](int depth) {
     std::string t = factor(depth);
+    // GCC 12 (-O3) warns of an overlap in "text" + std::string that cannot occur (GCC bug 105329).
+    RUVEX_GCC_FALSE_POSITIVE_BEGIN("-Wrestrict")
     while (rng() % 3 == 0) t += "*" + factor(depth);
+    RUVEX_GCC_FALSE_POSITIVE_END
     if (rng() % 3 == 0) t += std::string("/") + divisors[rng() % 3];
     return t;
   };

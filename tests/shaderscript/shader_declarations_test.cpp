@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 TEST(ShaderDeclarations, VertexFormatWords)
 {
     struct Case
@@ -180,4 +182,35 @@ TEST(ShaderDeclarations, TableCapacitiesRejectOverflow)
     EXPECT_EQ(compiled.compiler->hasSyntaxError, 1);
     EXPECT_LE(compiled.compiler->constantNextRegister, SHADER_MAX_CONSTANTS);
     EXPECT_EQ(compiled.compiler->textureCount, SHADER_MAX_TEXTURES);
+}
+
+TEST(ShaderDeclarations, ALineTooLongFailsTheCompileInsteadOfBeingCut)
+{
+    // A line holds 511 characters: the longest name that fits compiles whole, one more character
+    // fails with the refused line in the error text, where a cut line would have declared another
+    // name (a vector's longest line is its pass's "VertexShaderConstant1[0] = <name>;").
+    struct Case
+    {
+        const char* keyword;
+        size_t longestName;
+        const char* longestLineStart;
+    };
+    for (const Case& c : {Case{"VECTOR", 481, "VertexShaderConstant1[0] = <"}, Case{"TEXTURE", 502, "TEXTURE "}})
+    {
+        for (size_t length : {c.longestName, c.longestName + 1})
+        {
+            const std::string name(length, 'n');
+            const CompiledScript compiled =
+                CompileScript(std::string("[DEFINES] ") + c.keyword + " " + name + ";\n[TECHNIQUE]\n");
+            const bool fits = length == c.longestName;
+            EXPECT_EQ(compiled.ok, fits) << c.keyword << " " << length;
+            EXPECT_EQ(compiled.compiler->hasSyntaxError, fits ? 0 : 1) << c.keyword << " " << length;
+            const std::vector<std::string> lines = compiled.TechniqueLines();
+            const std::string declaration = std::string(c.keyword) + " " + name + ";";
+            if (fits)
+                EXPECT_NE(std::find(lines.begin(), lines.end(), declaration), lines.end()) << c.keyword;
+            else
+                EXPECT_EQ(std::string(compiled.compiler->errorText), (c.longestLineStart + name).substr(0, 255));
+        }
+    }
 }

@@ -62,6 +62,32 @@ TEST(ShaderEffectText, JoinIndentsByBraceDepth)
     free(text);
 }
 
+TEST(ShaderEffectText, AProgramLineTooLongForItsSemicolonLeavesNoText)
+{
+    // A program line gets its ";" as the text is built; a line of 511 characters has no room for it.
+    for (size_t length : {510u, 511u})
+    {
+        CShaderCompiler c;
+        c.Reset();
+        c.target = TARGET_OPENGL;
+        const std::string line(length, 'p');
+        c.AppendText(&c.passProgramLines[0], line.c_str());
+        char* text = c.BuildEffectText(0);
+        if (length == 510u)
+        {
+            ASSERT_NE(text, nullptr);
+            EXPECT_NE(strstr(text, (line + ";").c_str()), nullptr);
+            EXPECT_EQ(c.hasSyntaxError, 0);
+        }
+        else
+        {
+            EXPECT_EQ(text, nullptr);
+            EXPECT_EQ(c.hasSyntaxError, 1);
+        }
+        free(text);
+    }
+}
+
 TEST(ShaderPasses, AssemblyPassFrames)
 {
     const CompiledScript compiled = CompileScript("[TECHNIQUE]\n[PASS0]\n[POSITION] oPos=iPos;\n[PASS1]\n[END]\n");

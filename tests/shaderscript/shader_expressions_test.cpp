@@ -1,6 +1,7 @@
 #include "shaderscript/shader_lowering.h"
 #include "shaderscript/shader_scratch.h"
 #include "shader_test_util.h"
+#include "platform/gcc_false_positives.h"
 
 #include <gtest/gtest.h>
 
@@ -270,8 +271,11 @@ TEST(ShaderStatements, LoweredConditionsNeverOverwriteVariables)
 {
     // Twelve variables and an if block: the scratch registers r9 to r11 stay out of the variables.
     std::string section = "[TECHNIQUE] MODEL2X\n[PASS0]\n[POSITION]\n";
+    // GCC 12 (-O3) warns of an overlap in "text" + std::string that cannot occur (GCC bug 105329).
+    RUVEX_GCC_FALSE_POSITIVE_BEGIN("-Wrestrict")
     for (int i = 0; i < 12; i++)
         section += "v" + std::to_string(i) + "=iPos;\n";
+    RUVEX_GCC_FALSE_POSITIVE_END
     section += "if(v0.x<v1.x)v2=v3;\noPos=v11;\n";
     const CompiledScript compiled = CompileScript(section, GAME_FLAGS | SHADER_CAP_PS20);
     ASSERT_TRUE(compiled.ok);

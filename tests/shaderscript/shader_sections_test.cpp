@@ -1,4 +1,5 @@
 #include "shader_test_util.h"
+#include "platform/gcc_false_positives.h"
 
 #include <gtest/gtest.h>
 
@@ -179,8 +180,11 @@ TEST(ShaderSections, LongStatementsStayWithinTheirBuffers)
     for (int i = 1; sum.size() < 1000; i++)
         sum += "+a" + std::to_string(i % 10) + "*b";
     std::string script = "[TECHNIQUE]\n[PASS0]\n[POSITION]\n";
+    // GCC 12 (-O3) warns of an overlap in "text" + std::string that cannot occur (GCC bug 105329).
+    RUVEX_GCC_FALSE_POSITIVE_BEGIN("-Wrestrict")
     for (int i = 0; i < 10; i++)
         script += "a" + std::to_string(i) + "=iPos;\n";
+    RUVEX_GCC_FALSE_POSITIVE_END
     script += "b=iPos;\noPos=" + sum + ";\n";
     script += "x" + std::string(1000, 'y') + "=" + std::string(1000, 'z') + ";\n";
     script += "oDiffuse=" + std::string(600, '(') + "iPos" + std::string(600, ')') + ";\n";

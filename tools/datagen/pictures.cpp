@@ -7,6 +7,7 @@
 
 #include "tools/datagen/generators.h"
 #include "tools/datagen/paint.h"
+#include "platform/gcc_false_positives.h"
 
 namespace {
 
@@ -150,7 +151,10 @@ void Capsules(DataOutput& out)
         Canvas mult(128, 128, false);
         Disc(mult, 64, 64, 58, {60, 30, 0}, 0.1f);
         Disc(mult, 64, 64, 52, {150, 90, 10}, 0.1f);
+        // GCC 12 (-O3) warns of an overlap in "text" + std::string that cannot occur (GCC bug 105329).
+        RUVEX_GCC_FALSE_POSITIVE_BEGIN("-Wrestrict")
         TextCentred(mult, "x" + std::to_string(m), 64, 64, 64, {255, 220, 80});
+        RUVEX_GCC_FALSE_POSITIVE_END
         Save(out, "gfx/mult/multx" + std::to_string(m) + ".png", mult);
     }
 }

@@ -7,6 +7,7 @@
 
 #include "tools/datagen/generators.h"
 #include "tools/datagen/paint.h"
+#include "platform/gcc_false_positives.h"
 
 namespace {
 
@@ -74,7 +75,10 @@ std::vector<uint8_t> WaveFile(const std::vector<float>& mix, int rate, int bits)
 {
     const uint32_t dataBytes = (uint32_t)(mix.size() * (bits / 8));
     std::vector<uint8_t> b;
+    // GCC 12 (-O3) warns of a copy past the end in vector::insert, which makes room before it copies.
+    RUVEX_GCC_FALSE_POSITIVE_BEGIN("-Wstringop-overflow")
     b.insert(b.end(), {'R', 'I', 'F', 'F'});
+    RUVEX_GCC_FALSE_POSITIVE_END
     Put32(b, 36 + dataBytes + (dataBytes & 1));
     b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
     Put32(b, 16);

@@ -5,6 +5,7 @@
 #include "game/frame/play_frame.h"
 #include "game/level/game_config.h"
 #include "game/level/game_resources.h"
+#include "game/level/game_sounds.h"
 #include "game/level/game_state.h"
 #include "game/level/level_code.h"
 #include "game/level/level_sequence.h"

@@ -12,6 +12,7 @@
 #include "game_fixtures.h"
 #include "mesh/object3d.h"
 #include "scripts/script_program.h"
+#include "platform/gcc_false_positives.h"
 
 TEST(BossNatives, AnglesAndTurns)
 {
@@ -233,7 +234,10 @@ TEST(BossDefinition, MechaGroups)
     OpenGameDevice();
     EnterTestFolder();
     std::vector<std::string> names;
+    // GCC 12 (-O3) warns of an overlap in "text" + std::string that cannot occur (GCC bug 105329).
+    RUVEX_GCC_FALSE_POSITIVE_BEGIN("-Wrestrict")
     for (int i = 0; i < 20; ++i) names.push_back("f" + std::to_string(i));
+    RUVEX_GCC_FALSE_POSITIVE_END
     std::vector<const char*> pointers;
     for (const std::string& n : names) pointers.push_back(n.c_str());
     WriteBoxModel("data/3d/boss/walk.3d", pointers.data(), 20);

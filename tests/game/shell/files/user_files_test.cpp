@@ -26,6 +26,7 @@
 #include "game/shell/files/name_characters.h"
 #include "game/shell/files/user_folders.h"
 #include "game/shell/window/text_tables.h"
+#include "platform/gcc_false_positives.h"
 #include "save_kinds.h"
 #include "shell_fixtures.h"
 #include "tests/common/special_files.h"
@@ -940,9 +941,12 @@ TEST(UserFolders, StartRemovesTemporariesOfKilledSaves)
     if (ended == 0)
         _exit(0);
     waitpid(ended, nullptr, 0);
+    // GCC 12 (-O3) warns of an overlap in "text" + std::string that cannot occur (GCC bug 105329).
+    RUVEX_GCC_FALSE_POSITIVE_BEGIN("-Wrestrict")
     const std::string dead = ".ruvex-" + std::to_string(ended) + "-1.tmp";
     const std::string live = ".ruvex-" + std::to_string(getpid()) + "-1.tmp";
     const std::string unmarked = "." + std::to_string(ended) + "-1.tmp";
+    RUVEX_GCC_FALSE_POSITIVE_END
     const std::string saves = g_SavesFolder, sprites = Cwd() + "/data/scripts/";
     ExpectStartRemoves(
         {
