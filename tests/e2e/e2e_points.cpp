@@ -23,6 +23,7 @@
 #include "game/level/level_code.h"
 #include "game/level/menu_texts.h"
 #include "game/level/screen_metrics.h"
+#include "game/shell/files/high_scores.h"
 #include "game/shell/files/user_folders.h"
 #include "game/shell/program/game_main.h"
 #include "game/shell/screens/credits_screen.h"
@@ -115,23 +116,23 @@ bool CaptureScreen(const std::string& folder, const char* name, int passes = 30)
     return true;
 }
 
-// The help page scrolled as the scripted player scrolls it: eight notches of the wheel down and
-// three up (xdotool's buttons 5 and 4), a message a pass, then frames until the scroll has
-// slowed to a stop. The scroll's speed falls by the same share each frame, so where it stops
-// depends on the notches alone, not on how many frames lay between them.
-void ScrollHelpAsThePlayer()
+// The help page where the scripted player's wheel stops it: eight notches down and three up
+// (xdotool's buttons 5 and 4). A notch adds 5 pixels a frame to the scroll's speed and the speed
+// falls by 3 % a frame, so each notch moves the page 5 / 0.03 pixels in all, however many frames
+// lie between the notches. The page is put there, not scrolled with the wheel: the picture shows
+// where the wheel must take it.
+void PutHelpWhereTheWheelStops()
 {
-    for (int notch = 0; notch < 11; notch++) {
-        g_Input.wheel = notch < 8 ? 1 : -1;
-        PassesWithMouseAt(10, 10, 3);
-    }
-    for (int pass = 0; pass < 2000 && std::fabs(HelpScrollState().speed) > 0.0005f; pass++)
-        PassesWithMouseAt(10, 10, 1);
+    constexpr int NOTCHES_DOWN = 8, NOTCHES_UP = 3;
+    constexpr float NOTCH_SPEED = 5.0f, SPEED_KEPT = 0.97f;
+    HelpScrollState().offset = (NOTCHES_DOWN - NOTCHES_UP) * NOTCH_SPEED / (1.0f - SPEED_KEPT);
+    HelpScrollState().speed = 0;
 }
 
-// Stage 2 started from the new-game screen with its level code, as far as its title blinking on
-// at the start (captured to FOLDER/NAME.tga): the phase of the blink is taken in the middle of
-// its shown half, so that the capture's own pass still shows it.
+// Stage 2 started from the new-game screen with its level code (not the hidden sequence the
+// scripted player types), as far as its title blinking on at the start (captured to
+// FOLDER/NAME.tga): the phase of the blink is taken in the middle of its shown half, so that
+// the capture's own pass still shows it.
 bool CaptureStageTwoTitle(const std::string& folder, const char* name)
 {
     ClickCentredItem(MainMenuItemY(0));
@@ -154,12 +155,12 @@ bool CaptureStageTwoTitle(const std::string& folder, const char* name)
 // The screens the scripted player walks to, drawn headless from the same data at the same size
 // with the mouse at (10, 10): its first main menu (menu.tga) and options (options.tga) in
 // language 0, then, with language 1 chosen on the options screen (its last row), the main menu
-// (menu_english.tga), the help page at its top (help.tga) and scrolled (help_scrolled.tga), the
-// high scores of a first run (scores.tga) and the next two tables (scores_1.tga, scores_2.tga),
-// the credits (credits.tga), the new-game screen (new_game.tga), the quit box (quit_box.tga)
-// and stage 2 as its title blinks on (stage_two_title.tga). Escape is held through the logo intro and the start-up slides, as a player
-// holds it (the main menu they lead to is the same), and what start-up leaves of the key is
-// dropped.
+// (menu_english.tga), the help page at its top (help.tga) and where the player's wheel stops it
+// (help_scrolled.tga), the high scores of a first run (scores.tga) and its next two tables
+// (scores_1.tga, scores_2.tga), the credits (credits.tga), the new-game screen (new_game.tga),
+// the quit box (quit_box.tga) and stage 2 as its title blinks on (stage_two_title.tga). Escape
+// is held through the logo intro and the start-up slides, as a player holds it (the main menu
+// they lead to is the same), and what start-up leaves of the key is dropped.
 static int CaptureScreens(int width, int height, const std::string& folder)
 {
     if (!StartGameHeadless(width, height))
@@ -174,15 +175,17 @@ static int CaptureScreens(int width, int height, const std::string& folder)
     captured = captured && CaptureScreen(folder, "menu_english");
     ClickCentredItem(MainMenuItemY(2));
     captured = captured && CaptureScreen(folder, "help");
-    ScrollHelpAsThePlayer();
+    PutHelpWhereTheWheelStops();
     captured = captured && CaptureScreen(folder, "help_scrolled");
     ClickCentredItem(HelpBackY());
     ClickCentredItem(MainMenuItemY(1));
     captured = captured && CaptureScreen(folder, "scores");
-    ClickScoreItem(SCORE_ITEM_NEXT);
-    captured = captured && CaptureScreen(folder, "scores_1");
-    ClickScoreItem(SCORE_ITEM_NEXT);
-    captured = captured && CaptureScreen(folder, "scores_2");
+    // The next tables chosen as the screen's state, not with its items: the pictures show what
+    // the items must lead to.
+    for (int table = 1; table <= 2; table++) {
+        g_ShownScoreTable = table;
+        captured = captured && CaptureScreen(folder, ("scores_" + std::to_string(table)).c_str());
+    }
     ClickScoreItem(SCORE_ITEM_BACK);
     ClickCentredItem(MainMenuItemY(5));
     captured = captured && CaptureScreen(folder, "credits");

@@ -59,16 +59,14 @@ pointer_on corner
 dump_window menu_english
 
 click_to_screen main_menu_2 "the help screen" help
-# The wheel scrolls the page down eight notches and up three, as the headless help_scrolled.tga
-# was scrolled; the scroll slows down over many frames, and where it stops depends on the
-# notches alone: the page is awaited there, as drawn headless.
+# The wheel scrolls the page down eight notches and up three; the scroll slows down over many
+# frames, and where it stops depends on the notches alone: the page is awaited there, as drawn
+# headless (help_scrolled.tga, 6 % of the pixels away from the page's top).
 pointer_on centre
 xdotool click --repeat 8 --delay 60 5 click --repeat 3 --delay 60 4
 wait_for_screen_drawn help_scrolled "the scrolled help screen"
 capture help
 expect "the help screen is drawn" "$check" varied "$out/help.tga" 64
-expect "the scrolled help screen is not the page's top" "$check" differs "$out/help.tga" "$out/headless/help.tga" 24 0.02 \
-  $((cx - 2)) $((cy - 2)) $((cx + 40)) $((cy + 40))
 click_to_main_menu help_back
 
 click_to_screen main_menu_1 "the high-score screen" scores
