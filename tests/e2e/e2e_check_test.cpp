@@ -290,4 +290,81 @@ TEST_F(PictureCommands, AcrossTakesARowOfTheBrickHueOverTheShareOfTheWidth)
     });
 }
 
+// A 40 x 20 page on a dark blue field with a word at x 4..20, y 4..12: letters of LETTER colour
+// in every other column of rows 5..10 (a third of the word's box).
+Painter Page(Rgb field, Rgb letter)
+{
+    return [=](int x, int y) {
+        if (x >= 4 && x < 20 && y >= 5 && y < 11 && x % 2 == 0)
+            return letter;
+        return field;
+    };
+}
+
+TEST_F(PictureCommands, TextTakesLettersThatStandOutInTheBox)
+{
+    const Rgb blue { 20, 20, 70 }, white { 250, 250, 250 };
+    WriteXwd("page.xwd", 40, 20, Page(blue, white));
+    WriteTga("page.tga", 40, 20, Page(blue, white));
+    WriteXwd("dark_on_light.xwd", 40, 20, Page({ 230, 220, 200 }, { 30, 30, 30 }));
+    // Letters 20 brighter than the field: a texture, not a text.
+    WriteXwd("faint.xwd", 40, 20, Page(blue, { 40, 40, 90 }));
+    WriteXwd("white.xwd", 40, 20, [&](int, int) { return white; });
+    Expect({
+        { "the word's box", { "text", "page.xwd", "4", "4", "20", "12", "0.08" }, true },
+        { "the word's box in a capture", { "text", "page.tga", "4", "4", "20", "12", "0.08" }, true },
+        { "the word's box, at least half", { "text", "page.xwd", "4", "4", "20", "12", "0.5" }, false },
+        { "a box of the field beside the word", { "text", "page.xwd", "22", "4", "38", "12", "0.01" }, false },
+        { "a box over half of the word", { "text", "page.xwd", "12", "4", "28", "12", "0.08" }, true },
+        { "a box past the picture's edge", { "text", "page.xwd", "-10", "-10", "20", "12", "0.05" }, true },
+        { "a box outside the picture", { "text", "page.xwd", "50", "4", "60", "12", "0.01" }, false },
+        { "dark letters on a light field", { "text", "dark_on_light.xwd", "4", "4", "20", "12", "0.08" }, true },
+        { "letters too faint to stand out", { "text", "faint.xwd", "4", "4", "20", "12", "0.01" }, false },
+        { "a white box", { "text", "white.xwd", "4", "4", "20", "12", "0.01" }, false },
+        { "a file that is not there", { "text", "missing.xwd", "4", "4", "20", "12", "0" }, false },
+    });
+}
+
+// Digits of 5 x 7 cells drawn at (3, 2) of a 12 x 10 picture over a field, white unless told.
+Painter Digit(const std::vector<std::string>& rows, Rgb field, Rgb ink = { 255, 255, 255 })
+{
+    return [=](int x, int y) {
+        if (x >= 3 && x < 8 && y >= 2 && y < 9 && rows[y - 2][x - 3] == '#')
+            return ink;
+        return field;
+    };
+}
+
+const std::vector<std::string> TWO = { ".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####" };
+const std::vector<std::string> THREE = { "####.", "....#", "....#", ".###.", "....#", "....#", "####." };
+
+TEST_F(PictureCommands, InkTakesTheReferencesLightTextInTheSamePixels)
+{
+    const Rgb dark { 10, 10, 40 }, red { 120, 20, 20 };
+    WriteTga("two.tga", 12, 10, Digit(TWO, dark));
+    WriteXwd("two_over_red.xwd", 12, 10, Digit(TWO, red));
+    WriteXwd("golden_two_over_grey.xwd", 12, 10, Digit(TWO, { 140, 140, 140 }, { 250, 200, 110 }));
+    WriteXwd("three.xwd", 12, 10, Digit(THREE, dark));
+    WriteXwd("blank.xwd", 12, 10, [&](int, int) { return dark; });
+    WriteXwd("white.xwd", 12, 10, [](int, int) { return Rgb { 255, 255, 255 }; });
+    // Two bright specks of the backdrop beside the digit.
+    WriteXwd("two_and_specks.xwd", 12, 10, [&](int x, int y) {
+        return (x == 9 && y == 3) || (x == 9 && y == 7) ? Rgb { 240, 240, 230 } : Digit(TWO, red)(x, y);
+    });
+    Expect({
+        { "the digit over another field", { "ink", "two_over_red.xwd", "two.tga", "2", "1", "10", "10", "0.8" }, true },
+        { "the digit in gold over a grey field",
+            { "ink", "golden_two_over_grey.xwd", "two.tga", "2", "1", "10", "10", "0.8" }, true },
+        { "the digit beside two specks", { "ink", "two_and_specks.xwd", "two.tga", "2", "1", "10", "10", "0.8" },
+            true },
+        { "another digit", { "ink", "three.xwd", "two.tga", "2", "1", "10", "10", "0.8" }, false },
+        { "no digit", { "ink", "blank.xwd", "two.tga", "2", "1", "10", "10", "0.8" }, false },
+        { "a white window", { "ink", "white.xwd", "two.tga", "2", "1", "10", "10", "0.8" }, false },
+        { "a box where the reference shows no ink", { "ink", "two.tga", "two.tga", "8", "0", "12", "10", "0" },
+            false },
+        { "pictures of two sizes", { "ink", "scene.xwd", "two.tga", "2", "1", "10", "10", "0" }, false },
+        { "a file that is not there", { "ink", "missing.xwd", "two.tga", "2", "1", "10", "10", "0" }, false },
+    });
+}
+
 } // namespace

@@ -331,6 +331,42 @@ int CheckWhite(int argc, char** argv)
     return counted && share >= atof(argv[7]) ? 0 : Fail("no white text where the layout puts it");
 }
 
+// A light text of the reference shows in the same pixels of the rectangle: of the pixels that
+// are ink (channels adding up to 450 or more, as the white and golden texts drawn over a darker
+// field) in either picture, at least MIN_OVERLAP are ink in both. The text over another field
+// matches; another text there (a 3 where a 2 was) does not.
+int CheckInk(int argc, char** argv)
+{
+    if (argc < 9)
+        return Fail("usage: ink PICTURE REFERENCE X0 Y0 X1 Y1 MIN_OVERLAP");
+    Picture shown, reference;
+    if (!LoadPicture(argv[2], shown))
+        return CannotRead(argv[2]);
+    if (!LoadPicture(argv[3], reference))
+        return CannotRead(argv[3]);
+    if (shown.width != reference.width || shown.height != reference.height)
+        return Fail("sizes differ");
+    const PixelBox box = ClipBox(shown, (float)atof(argv[4]), (float)atof(argv[5]), (float)atof(argv[6]),
+        (float)atof(argv[7]));
+    auto ink = [](const Picture& p, int x, int y) {
+        const uint8_t* c = p.At(x, y);
+        return c[0] + c[1] + c[2] >= 450;
+    };
+    size_t inReference = 0, either = 0, both = 0;
+    for (int y = box.y0; y < box.y1; y++)
+        for (int x = box.x0; x < box.x1; x++) {
+            const bool a = ink(shown, x, y), b = ink(reference, x, y);
+            inReference += b ? 1 : 0;
+            either += a || b ? 1 : 0;
+            both += a && b ? 1 : 0;
+        }
+    if (inReference == 0)
+        return Fail("the reference shows no ink in " + Describe(box));
+    const double overlap = double(both) / double(either);
+    printf("ink: %.3f of the ink in %s is in both pictures (at least %s)\n", overlap, Describe(box).c_str(), argv[8]);
+    return overlap >= atof(argv[8]) ? 0 : Fail("the text differs from the reference's");
+}
+
 // How many distinct colours a rectangle holds (a drawn scene holds many, a blank one few).
 int CheckVaried(int argc, char** argv)
 {
@@ -618,7 +654,7 @@ int CheckAudio(int argc, char** argv)
 int RunE2eCheck(int argc, char** argv)
 {
     if (argc < 3)
-        return Fail("usage: e2e_check tga|same|differs|faded|brightness|colour|text|white|varied|hue|across|pointer|config|config2|contains|scores|audio FILE ...");
+        return Fail("usage: e2e_check tga|same|differs|faded|brightness|colour|text|white|ink|varied|hue|across|pointer|config|config2|contains|scores|audio FILE ...");
     const std::string command = argv[1];
     if (command == "tga")
         return CheckTga(argc, argv);
@@ -636,6 +672,8 @@ int RunE2eCheck(int argc, char** argv)
         return CheckText(argc, argv);
     if (command == "white")
         return CheckWhite(argc, argv);
+    if (command == "ink")
+        return CheckInk(argc, argv);
     if (command == "varied")
         return CheckVaried(argc, argv);
     if (command == "pointer")

@@ -4,21 +4,27 @@
 // point that moves with the texts of a language is printed once per language as NAME.LANGUAGE;
 // each text of the presentation page as "presentation_text X0 Y0 X1 Y1", where its layout puts it
 // (and of the closing page as "closing_text"); the game-complete screen's closing lines as
-// "complete_text.LANGUAGE X0 Y0 X1 Y1".
+// "complete_text.LANGUAGE X0 Y0 X1 Y1"; the number of stage 2's title as
+// "stage_two_number.LANGUAGE X0 Y0 X1 Y1", where the title blinks at the start of the stage.
 // Usage: e2e_points WIDTH HEIGHT GAME_FOLDER (the folder holding data/, where the game runs).
 // With --capture-screens FOLDER it instead starts the shell on the current video driver
 // (offscreen in the driver script) and writes there the pictures of the screens the real
 // program's are compared with (CaptureScreens).
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include <unistd.h>
 
+#include "game/level/game_state.h"
+#include "game/level/level_code.h"
 #include "game/level/menu_texts.h"
 #include "game/level/screen_metrics.h"
+#include "game/shell/files/high_scores.h"
 #include "game/shell/files/user_folders.h"
 #include "game/shell/program/game_main.h"
 #include "game/shell/screens/credits_screen.h"
@@ -33,6 +39,8 @@
 #include "game/shell/window/shell_state.h"
 #include "game/shell/window/text_tables.h"
 #include "page_layout.h"
+#include "game/play/play_frame_state.h"
+#include "game/scene/scene_state.h"
 #include "platform/clock.h"
 #include "platform/ini_files.h"
 #include "platform/window.h"
@@ -60,15 +68,26 @@ void PassesWithMouseAt(float x, float y, int passes)
     }
 }
 
-// A click on the item centred on the screen at baseline y, and frames for its screen to come.
-void ClickCentredItem(float y)
+// A click on the item at x whose baseline is y, and frames for its screen to come.
+void ClickItem(float x, float y)
 {
-    const float x = g_RenderContext.width / 2.0f;
     PassesWithMouseAt(x, ItemMiddle(y), 2);
     g_Input.leftButton = 1;
     PassesWithMouseAt(x, ItemMiddle(y), 1);
     g_Input.leftButton = 0;
     PassesWithMouseAt(x, ItemMiddle(y), 10);
+}
+
+void ClickCentredItem(float y)
+{
+    ClickItem(g_RenderContext.width / 2.0f, y);
+}
+
+void ClickScoreItem(int item)
+{
+    float x = 0, y = 0;
+    HighScoreItemPlace(item, &x, &y);
+    ClickItem(x, y);
 }
 
 // The baseline of the main menu's item for menu-text line `line`.
@@ -80,11 +99,12 @@ float MainMenuItemY(int line)
     return -1000.0f;
 }
 
-// The screen shown, with the mouse at (10, 10), captured with F9 and copied to FOLDER/NAME.tga.
-bool CaptureScreen(const std::string& folder, const char* name)
+// The screen shown, with the mouse at (10, 10) after PASSES frames, captured with F9 and copied
+// to FOLDER/NAME.tga.
+bool CaptureScreen(const std::string& folder, const char* name, int passes = 30)
 {
     static int captures = 0;
-    PassesWithMouseAt(10, 10, 30);
+    PassesWithMouseAt(10, 10, passes);
     g_Input.keyDown[VK_F9] = 1;
     GameRunPass();
     char capture[32];
@@ -98,16 +118,51 @@ bool CaptureScreen(const std::string& folder, const char* name)
     return true;
 }
 
+// The help page where the scripted player's wheel stops it: eight notches down and three up
+// (xdotool's buttons 5 and 4). A notch adds 5 pixels a frame to the scroll's speed and the speed
+// falls by 3 % a frame, so each notch moves the page 5 / 0.03 pixels in all, however many frames
+// lie between the notches. The page is put there, not scrolled with the wheel: the picture shows
+// where the wheel must take it.
+void PutHelpWhereTheWheelStops()
+{
+    constexpr int NOTCHES_DOWN = 8, NOTCHES_UP = 3;
+    constexpr float NOTCH_SPEED = 5.0f, SPEED_KEPT = 0.97f;
+    HelpScrollState().offset = (NOTCHES_DOWN - NOTCHES_UP) * NOTCH_SPEED / (1.0f - SPEED_KEPT);
+    HelpScrollState().speed = 0;
+}
+
+// Stage 2 started from the new-game screen with its level code (not the hidden sequence the
+// scripted player types), as far as its title blinking on at the start (captured to
+// FOLDER/NAME.tga): the phase of the blink is taken in the middle of its shown half, so that
+// the capture's own pass still shows it.
+bool CaptureStageTwoTitle(const std::string& folder, const char* name)
+{
+    ClickCentredItem(MainMenuItemY(0));
+    g_Lives = 3;
+    g_CodeLevelSet = 0;
+    g_ShownStage = 2;
+    snprintf(g_LevelCodeInput, sizeof g_LevelCodeInput, "%s", BuildLevelCode());
+    ClickCentredItem(NewGameItemY(0));
+    if (g_GameState != GAME_STATE_PLAYING || strcmp(g_StageTitle + strlen(g_StageTitle) - 3, " 2!") != 0) {
+        fprintf(stderr, "e2e_points: stage 2 did not start from its level code\n");
+        return false;
+    }
+    for (int pass = 0; pass < 200 && (int)g_StageTitleBlink % 30 != 22; pass++)
+        PassesWithMouseAt(10, 10, 1);
+    return g_StageTitleTimer > 0 && CaptureScreen(folder, name, 0);
+}
+
 } // namespace
 
 // The screens the scripted player walks to, drawn headless from the same data at the same size
 // with the mouse at (10, 10): its first main menu (menu.tga) and options (options.tga) in
 // language 0, then, with language 1 chosen on the options screen (its last row), the main menu
-// (menu_english.tga), the help page at its top (help.tga), the high scores of a first run
-// (scores.tga), the credits (credits.tga), the new-game screen (new_game.tga) and the quit box
-// (quit_box.tga). Escape is held through the logo intro and the start-up slides, as a player
-// holds it (the main menu they lead to is the same), and what start-up leaves of the key is
-// dropped.
+// (menu_english.tga), the help page at its top (help.tga) and where the player's wheel stops it
+// (help_scrolled.tga), the high scores of a first run (scores.tga) and its next two tables
+// (scores_1.tga, scores_2.tga), the credits (credits.tga), the new-game screen (new_game.tga),
+// the quit box (quit_box.tga) and stage 2 as its title blinks on (stage_two_title.tga). Escape
+// is held through the logo intro and the start-up slides, as a player holds it (the main menu
+// they lead to is the same), and what start-up leaves of the key is dropped.
 static int CaptureScreens(int width, int height, const std::string& folder)
 {
     if (!StartGameHeadless(width, height))
@@ -122,12 +177,18 @@ static int CaptureScreens(int width, int height, const std::string& folder)
     captured = captured && CaptureScreen(folder, "menu_english");
     ClickCentredItem(MainMenuItemY(2));
     captured = captured && CaptureScreen(folder, "help");
+    PutHelpWhereTheWheelStops();
+    captured = captured && CaptureScreen(folder, "help_scrolled");
     ClickCentredItem(HelpBackY());
     ClickCentredItem(MainMenuItemY(1));
     captured = captured && CaptureScreen(folder, "scores");
-    float x = 0, y = 0;
-    HighScoreItemPlace(SCORE_ITEM_COUNT - 1, &x, &y);
-    ClickCentredItem(y);
+    // The next tables chosen as the screen's state, not with its items: the pictures show what
+    // the items must lead to.
+    for (int table = 1; table <= 2; table++) {
+        g_ShownScoreTable = table;
+        captured = captured && CaptureScreen(folder, ("scores_" + std::to_string(table)).c_str());
+    }
+    ClickScoreItem(SCORE_ITEM_BACK);
     ClickCentredItem(MainMenuItemY(5));
     captured = captured && CaptureScreen(folder, "credits");
     ClickCentredItem(CreditsBackY());
@@ -136,6 +197,9 @@ static int CaptureScreens(int width, int height, const std::string& folder)
     ClickCentredItem(NewGameItemY(4));
     ClickCentredItem(MainMenuItemY(8));
     captured = captured && CaptureScreen(folder, "quit_box");
+    const QuitBoxLayout box = GetQuitBoxLayout();
+    ClickItem(box.noX + g_FontMenu0.GetTextWidth(MenuText(23)) * g_UiScaleX / 2.0f, box.y);
+    captured = captured && CaptureStageTwoTitle(folder, "stage_two_title");
     EndGameHeadless();
     return captured ? 0 : 1;
 }
@@ -192,6 +256,31 @@ void PrintGameCompleteLines()
     }
 }
 
+// The number of stage 2's title ("%s 2!" of menu-text line 27) where the title blinks at the
+// start of the stage, for each language: the run knows stage 2 by that number.
+void PrintStageTwoNumber(int width, int height)
+{
+    for (int language = 0; language < (g_LanguageCount > 0 ? g_LanguageCount : 1); language++) {
+        char path[64];
+        snprintf(path, sizeof path, "data/textes%d.txt", language);
+        if (!LoadMenuTexts(path))
+            continue;
+        char title[STAGE_TITLE_SIZE], before[STAGE_TITLE_SIZE], through[STAGE_TITLE_SIZE];
+        snprintf(title, sizeof title, "%s 2!", MenuText(27));
+        snprintf(before, sizeof before, "%s ", MenuText(27));
+        snprintf(through, sizeof through, "%s 2", MenuText(27));
+        // The title's place in a frame that shows it blinking.
+        g_StageTitleTimer = 1;
+        g_StageTitleBlink = 20;
+        const float titleWidth = (float)g_FontBig.GetTextWidth(title);
+        const TitleFrame frame = TakeTitleFrame(width, height, titleWidth);
+        const float left = frame.titleX - titleWidth * frame.titleScale / 2.0f;
+        printf("stage_two_number.%d %d %d %d %d\n", language, (int)(left + g_FontBig.GetTextWidth(before) * frame.titleScale) - 2,
+            (int)frame.titleY - 2, (int)(left + g_FontBig.GetTextWidth(through) * frame.titleScale) + 2,
+            (int)(frame.titleY + g_FontBig.imageHeight * frame.titleScale) + 2);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -216,8 +305,10 @@ int main(int argc, char** argv)
     // Without a render context the font is only cut into glyphs: their widths and height.
     const ImageFontSource& menuFont = g_ImageFontSources[4];
     menuFont.font->Load(menuFont.path, menuFont.characters, menuFont.firstSlot);
-    if (g_FontMenu0.imageHeight <= 0 || g_FontMenu0.lastPage < 0) {
-        fprintf(stderr, "e2e_points: no menu font in %s/data\n", argv[3]);
+    const ImageFontSource& bigFont = g_ImageFontSources[3];
+    bigFont.font->Load(bigFont.path, bigFont.characters, bigFont.firstSlot);
+    if (g_FontMenu0.imageHeight <= 0 || g_FontMenu0.lastPage < 0 || g_FontBig.imageHeight <= 0) {
+        fprintf(stderr, "e2e_points: no menu or title font in %s/data\n", argv[3]);
         return 1;
     }
     LoadLanguageList();
@@ -245,9 +336,11 @@ int main(int argc, char** argv)
         Print(scoreItems[item], x, ItemMiddle(y));
     }
     // The table of the high-score screen (names from W / 4, scores ending at 3 W / 4, one row of
-    // the menu font each from H / 3) and the name column of its first two rows.
+    // the menu font each from H / 3), its title (centred, a row from two rows above the table)
+    // and the name column of its first two rows.
     const float r = MenuRowHeight(), top = height / 3.0f;
     printf("score_table %d %d %d %d\n", width / 4 - 4, (int)top - 4, 3 * width / 4 + 4, (int)(top + 10 * r) + 4);
+    printf("score_title %d %d %d %d\n", width / 4, (int)(top - 2 * r) - 4, 3 * width / 4, (int)(top - r) + 2);
     for (int row = 0; row < 2; row++)
         printf("score_name_%d %d %d %d %d\n", row, width / 4, (int)(top + row * r), width / 2, (int)(top + (row + 1) * r));
     PrintCentredItem("credits_back", CreditsBackY());
@@ -261,6 +354,7 @@ int main(int argc, char** argv)
 
     PrintQuitAnswers();
     PrintGameCompleteLines();
+    PrintStageTwoNumber(width, height);
 
     // The presentation page's texts where its composition puts them (its title holds the window's).
     GetPrivateProfileStringA("Name", "WindowName", "3D Ruvex", g_WindowTitle, sizeof g_WindowTitle, "data/gamename.ini");

@@ -278,6 +278,21 @@ click_to_screen() {
   wait_for_screen_drawn "$3" "$2" "${@:4}"
 }
 
+# A click on the point NAME of the high-score screen that leads to the table TABLE (a headless
+# picture): the tables differ only in their titles (a tenth of a percent of the pixels), so the
+# window shows that table once it is drawn as that picture and shows its title in the same
+# pixels (WHAT names the table).
+click_to_score_table() {
+  click_to "$1" "$2"
+  wait_for_screen_drawn "$3" "$2"
+  wait_for "$2 (its title)" "$SCREEN_SECONDS" window_shows_title_of "$3"
+}
+
+window_shows_title_of() {
+  # shellcheck disable=SC2046
+  dump_window probe && "$check" ink "$out/probe.xwd" "$out/headless/$1.tga" $(point_box score_title) 0.8 >/dev/null 2>&1
+}
+
 # A click on the point NAME that leads back to the main menu in language 1, known by its dump
 # menu_english.xwd.
 click_to_main_menu() {

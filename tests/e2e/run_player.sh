@@ -59,20 +59,20 @@ pointer_on corner
 dump_window menu_english
 
 click_to_screen main_menu_2 "the help screen" help
-# The wheel scrolls the page down and up again; the scroll slows down over many frames, and the
-# page (which moves a little by itself) is captured once it has settled.
+# The wheel scrolls the page down eight notches and up three; the scroll slows down over many
+# frames, and where it stops depends on the notches alone: the page is awaited there, as drawn
+# headless (help_scrolled.tga, 6 % of the pixels away from the page's top).
 pointer_on centre
 xdotool click --repeat 8 --delay 60 5 click --repeat 3 --delay 60 4
-# shellcheck disable=SC2046
-wait_for_still "the scrolled help screen" $(point centre) 0.01
+wait_for_screen_drawn help_scrolled "the scrolled help screen"
 capture help
 expect "the help screen is drawn" "$check" varied "$out/help.tga" 64
 click_to_main_menu help_back
 
 click_to_screen main_menu_1 "the high-score screen" scores
-click_to scores_next "the next high-score table"
-click_to scores_next "the table after it"
-click_to scores_previous "the table before it"
+click_to_score_table scores_next "the next high-score table" scores_1
+click_to_score_table scores_next "the table after it" scores_2
+click_to_score_table scores_previous "the table before it" scores_1
 capture scores_run1
 expect "the high-score screen is drawn" "$check" varied "$out/scores_run1.tga" 32
 click_to_main_menu scores_back
@@ -129,7 +129,15 @@ stage_two_drawn() {
     "$check" differs "$out/probe.xwd" "$out/paused.tga" 24 0.5 >/dev/null 2>&1 &&
     "$check" varied "$out/probe.xwd" 2048 >/dev/null 2>&1
 }
+# Stage 2 is known by its title: for its first six seconds the title blinks in the middle, over
+# the fade from black, and its number must show there as in the headless picture of stage 2.
+window_shows_stage_two_title() {
+  # shellcheck disable=SC2046
+  dump_window probe && "$check" ink "$out/probe.xwd" "$out/headless/stage_two_title.tga" \
+    $(point_box "stage_two_number.$language") 0.8 >/dev/null 2>&1
+}
 wait_for "the fade from stage 1 to stage 2" "$SCREEN_SECONDS" window_dark
+wait_for "the title of stage 2" "$SCREEN_SECONDS" window_shows_stage_two_title
 wait_for "stage 2 drawn" "$SCREEN_SECONDS" stage_two_drawn
 steer_to_and_fro
 capture play_stage2
