@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cerrno>
+#include <gtest/gtest.h>
 #include <cstring>
 #include <string>
 #include <sched.h>
 #include <linux/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -37,4 +39,15 @@ inline bool MakeDevicesInPrivateFolder(const std::string& folder)
         return false;
     return mknod((folder + "/zero").c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0 &&
         mknod((folder + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+}
+
+// Waits for a child that ran checks and ended with _exit(HasFailure() ? 1 : 0): the test fails
+// when it ended otherwise, saying how (a signal: a read that hung past its alarm, or a crash).
+inline void ExpectChildPassed(pid_t child, const std::string& what)
+{
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? what + " were ended by signal " + std::to_string(WTERMSIG(status))
+                                : what + " failed (above)");
 }

@@ -19,22 +19,6 @@
 #include "models/simple_mesh.h"
 #include "solid/sphere_tree.h"
 
-namespace {
-
-std::string TextOf(const std::string& path)
-{
-    std::string text;
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file)
-        return "<missing>";
-    for (int c; (c = fgetc(file)) != EOF;)
-        text += (char)c;
-    fclose(file);
-    return text;
-}
-
-} // namespace
-
 TEST(FailedSaves, EveryWriterSaysTheFileAndWhy)
 {
     static uint8_t pixels[4 * 4] = {};
@@ -78,6 +62,6 @@ TEST(FailedSaves, EveryWriterSaysTheFileAndWhy)
             EXPECT_EQ(testing::internal::GetCapturedStderr(), c.first + ": not saved: " + c.second + "\n")
                 << "writer " << n;
         }
-        EXPECT_EQ(TextOf(readOnly), "old") << "writer " << n;
+        EXPECT_EQ(ReadText(readOnly), "old") << "writer " << n;
     }
 }

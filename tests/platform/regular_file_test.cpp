@@ -83,10 +83,7 @@ TEST(RegularFile, OnlyARegularFileOpensAndNothingWaits)
         fflush(stdout);
         _exit(testing::Test::HasFailure() ? 1 : 0);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << (WIFSIGNALED(status) ? "the child was ended by signal " + std::to_string(WTERMSIG(status)) : "failed above");
+    ExpectChildPassed(child, "the checks in the child");
 }
 
 // The stream ends where the file ended at the open, whatever is written to it later; it can be

@@ -445,10 +445,7 @@ TEST(SavedFile, ANodeThatIsNotARegularFileIsNeverReplaced)
         fflush(stdout);
         _exit(testing::Test::HasFailure() ? 1 : 0);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << (WIFSIGNALED(status) ? "the child was ended by signal " + std::to_string(WTERMSIG(status)) : "failed above");
+    ExpectChildPassed(child, "the checks in the child");
 }
 
 // A file this process may not write itself is not replaced, though the folder would let a rename
@@ -478,9 +475,7 @@ TEST(SavedFile, AFileThisProcessMayNotWriteIsKept)
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "others/config2.txt: not saved: permission denied\n");
         _exit(testing::Test::HasFailure() ? 1 : 0);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "failed above";
+    ExpectChildPassed(child, "the checks in the child");
     struct stat after;
     ASSERT_EQ(stat("others/config2.txt", &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);

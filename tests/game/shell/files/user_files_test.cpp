@@ -66,6 +66,34 @@ void LoadAll()
     LoadHighScores();
 }
 
+// What the exit saves, in its order.
+void SaveAll()
+{
+    SaveCONFIG();
+    SaveHighScores();
+    SaveShortConfig();
+}
+
+// A start (the scores reset first, as a run begins) and an exit, with what each said on stderr.
+struct SaidLines {
+    std::string atStart, atExit;
+};
+SaidLines StartAndExit()
+{
+    SaidLines said;
+    testing::internal::CaptureStderr();
+    SetUpUserFolders();
+    LoadCONFIG();
+    LoadShortConfig();
+    ResetHighScores();
+    LoadHighScores();
+    said.atStart = testing::internal::GetCapturedStderr();
+    testing::internal::CaptureStderr();
+    SaveAll();
+    said.atExit = testing::internal::GetCapturedStderr();
+    return said;
+}
+
 TEST(UserFolders, FirstRunUnderARelativeGamePathWritesTheDefaults)
 {
     FreshStart("first", "[Path]\nGamePath=games\\ruvex\\\n");
@@ -115,11 +143,7 @@ void AsPlayer(const std::function<void(const std::string& folder)>& checks,
         fflush(stdout);
         _exit(testing::Test::HasFailure() ? 1 : 0);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << (WIFSIGNALED(status) ? "the checks as a player were ended by signal " + std::to_string(WTERMSIG(status))
-                                : "the checks as a player failed (above)");
+    ExpectChildPassed(child, "the checks as a player");
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }
@@ -182,18 +206,8 @@ TEST(UserFolders, PlayerFilesThatCannotBeReadOrWrittenAreKept)
             g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
             g_PlayerName[0] = 0;
             g_ScoreSubmitMode = 0;
-            testing::internal::CaptureStderr();
-            SetUpUserFolders();
-            LoadCONFIG();
-            LoadShortConfig();
-            ResetHighScores();
-            LoadHighScores();
-            const std::string atStart = testing::internal::GetCapturedStderr();
-            testing::internal::CaptureStderr();
-            SaveCONFIG();
-            SaveHighScores();
-            SaveShortConfig();
-            const std::string atExit = testing::internal::GetCapturedStderr();
+            const SaidLines said = StartAndExit();
+            const std::string &atStart = said.atStart, &atExit = said.atExit;
 
             std::string expectedStart, expectedExit;
             for (int f = 0; f < 3; f++) {
@@ -284,18 +298,8 @@ TEST(UserFolders, PlayerFilesThatAreNotRegularFilesAreNeitherReadNorReplaced)
                 g_Config = GameConfig { 1, 1, 1, 1, 3, 0, 0, 0, 0 };
                 g_PlayerName[0] = 0;
                 g_ScoreSubmitMode = 2;
-                testing::internal::CaptureStderr();
-                SetUpUserFolders();
-                LoadCONFIG();
-                LoadShortConfig();
-                ResetHighScores();
-                LoadHighScores();
-                const std::string atStart = testing::internal::GetCapturedStderr();
-                testing::internal::CaptureStderr();
-                SaveCONFIG();
-                SaveHighScores();
-                SaveShortConfig();
-                const std::string atExit = testing::internal::GetCapturedStderr();
+                const SaidLines said = StartAndExit();
+                const std::string &atStart = said.atStart, &atExit = said.atExit;
 
                 std::string expectedStart, expectedExit;
                 for (int f = 0; f < 3; f++)
@@ -350,9 +354,7 @@ TEST(UserFolders, AnotherUsersFilesInThePlayersFolderAreReadButNotReplaced)
             EXPECT_EQ(g_Config.volume, 4);
             EXPECT_STREQ(g_PlayerName, "OWNER");
             testing::internal::CaptureStderr();
-            SaveCONFIG();
-            SaveHighScores();
-            SaveShortConfig();
+            SaveAll();
             std::string expected;
             for (int f : { 0, 2, 1 }) // the order of the saves at exit
                 expected += saves + names[f] + ": not saved: permission denied\n";
@@ -437,9 +439,7 @@ TEST(UserFolders, AFolderThatRefusesSavesIsSaidOnce)
 
             testing::internal::CaptureStderr();
             LoadAll();
-            SaveCONFIG();
-            SaveHighScores();
-            SaveShortConfig();
+            SaveAll();
             EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
             for (int f = 0; f < 3; f++)
                 EXPECT_TRUE(ReadTextFile(home + "/ruvex/saves/" + names[f]) == before[f]) << names[f];
