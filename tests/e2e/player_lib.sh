@@ -301,12 +301,13 @@ click_to_main_menu() {
 }
 
 # True when every text of KIND (the boxes e2e_points gives for a page's texts) stands out in an
-# X dump of the window as the page shows it when it has faded in.
+# X dump of the window as the page shows it when it has faded in; COMMAND and SHARE (e2e_check
+# text at 0.08 unless given) say how a box is judged.
 texts_shown() {
-  local x0 y0 x1 y1
+  local x0 y0 x1 y1 command=${2:-text} share=${3:-0.08}
   dump_window probe || return 1
   while read -r x0 y0 x1 y1; do
-    "$check" text "$out/probe.xwd" "$x0" "$y0" "$x1" "$y1" 0.08 >/dev/null 2>&1 || return 1
+    "$check" "$command" "$out/probe.xwd" "$x0" "$y0" "$x1" "$y1" "$share" >/dev/null 2>&1 || return 1
   done < <(point_boxes "$1")
 }
 

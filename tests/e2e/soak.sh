@@ -66,11 +66,7 @@ main_menu_shown() {
 # (near white over 7 % of each line's box and more; play, lit as it is there, shows 2 % at
 # most, the main menu's frame nothing).
 game_complete_shown() {
-  local x0 y0 x1 y1
-  dump_window probe || return 1
-  while read -r x0 y0 x1 y1; do
-    "$check" white "$out/probe.xwd" "$x0" "$y0" "$x1" "$y1" 0.04 >/dev/null 2>&1 || return 1
-  done < <(point_boxes "complete_text.$language")
+  texts_shown "complete_text.$language" white 0.04
 }
 
 # Stops the soak when the game has ended, saying how.
