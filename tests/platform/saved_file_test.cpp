@@ -248,6 +248,28 @@ TEST(SavedFile, StaleTemporariesOfEndedProcessesAreRemoved)
     EXPECT_EQ(RemoveStaleSaveTemporaries("no_such_folder", { "*" }), 0);
 }
 
+// Beside the end of a player file's link the start removes the game's own stale temporaries of
+// that file; a link that ends at a FIFO (or a device) is never saved over, so its folder is not
+// looked through at all, however its names read.
+TEST(SavedFile, StaleTemporariesBesideALinksEndAreRemovedOnlyBesideARegularFile)
+{
+    mkdir("ends", 0755);
+    const pid_t ended = EndedProcess();
+    const long old = SAVE_TEMPORARY_STALE_SECONDS + 60;
+    WriteTextTo("ends/scores", "x");
+    ASSERT_TRUE(MakeFifo("ends/pipe"));
+    ASSERT_EQ(symlink("ends/scores", "scores-link"), 0);
+    ASSERT_EQ(symlink("ends/pipe", "pipe-link"), 0);
+    for (const std::string& name : { Temporary("ends/scores", ended), Temporary("ends/pipe", ended) }) {
+        WriteTextTo(name, "x");
+        DateBack(name, old);
+    }
+    EXPECT_EQ(RemoveStaleSaveTemporariesOf("scores-link"), 1);
+    EXPECT_EQ(access(Temporary("ends/scores", ended).c_str(), F_OK), -1) << "beside a regular file";
+    EXPECT_EQ(RemoveStaleSaveTemporariesOf("pipe-link"), 0);
+    EXPECT_EQ(access(Temporary("ends/pipe", ended).c_str(), F_OK), 0) << "beside a FIFO";
+}
+
 // A saved file that is a symbolic link (settings kept in a dotfiles folder) stays a link: the
 // file at the end of its chain takes the save, with the temporary beside it. A link whose end
 // is missing creates that end when its folder exists; a chain without an end or a missing folder
