@@ -114,12 +114,18 @@ bool FinalTarget(const std::string& path, std::string* target)
 // A process that exists, ours or another user's (which refuses the signal).
 bool ProcessRuns(long pid) { return kill((pid_t)pid, 0) == 0 || errno == EPERM; }
 
+// The folder that holds path ("." for a bare name).
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // The rename is an entry of the folder: syncing the folder puts it on the disk. A failure leaves
 // the save in place (the file itself is synced) and is reported.
 void SyncFolderOf(const std::string& path)
 {
-    const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string folder = FolderOf(path);
     const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0 || fsync(descriptor) != 0)
         fprintf(stderr, "saved file: %s is saved, but its folder could not be synced: %s\n", path.c_str(),
@@ -139,9 +145,8 @@ void ReportModeNotKept(const std::string& target, int descriptor, mode_t mode)
     struct stat status;
     if (fstat(descriptor, &status) != 0 || (status.st_mode & 0777) == mode)
         return;
-    const size_t slash = target.find_last_of('/');
     const std::lock_guard<std::mutex> hold(s_Lock);
-    if (s_Folders.insert(slash == std::string::npos ? "." : target.substr(0, slash)).second)
+    if (s_Folders.insert(FolderOf(target)).second)
         fprintf(stderr, "%s: saved with permissions %03o, not %03o: %s\n", target.c_str(),
             (unsigned)(status.st_mode & 0777), (unsigned)mode, strerror(error));
 }
@@ -243,9 +248,12 @@ void SavedFileAbort(SavedFile* save)
 {
     if (!save->file)
         return;
+    // errno still tells why the write failed when the caller reports it after the abort.
+    const int error = errno;
     fclose(save->file);
     save->file = nullptr;
     remove(save->tempPath.c_str());
+    errno = error;
 }
 
 void ReportFailedSave(const SavedFile& save)
@@ -263,9 +271,7 @@ int SaveWholeFile(const char* path, const void* bytes, size_t size)
     SavedFile save;
     FILE* file = SavedFileBegin(&save, path);
     if (file && fwrite(bytes, 1, size, file) != size) {
-        const int error = errno;
         SavedFileAbort(&save);
-        errno = error;
     } else if (file && SavedFileCommit(&save) == 1) {
         return 1;
     }
@@ -353,8 +359,7 @@ std::string SavedFileFolder(const char* path)
     std::string target;
     if (!FinalTarget(path, &target))
         target = path;
-    const size_t slash = target.find_last_of('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    return FolderOf(target);
 }
 
 int FolderWriteError(const std::string& folder)

@@ -44,7 +44,7 @@ FILE* SavedFileBegin(SavedFile* save, const char* path);
 // on success; on failure the temporary file is removed, the target is left as it was, errno
 // tells why and 0 is returned: the caller reports it in one line naming the file.
 int SavedFileCommit(SavedFile* save);
-// Drops the temporary file and leaves the target as it was.
+// Drops the temporary file and leaves the target as it was; errno is kept for the report.
 void SavedFileAbort(SavedFile* save);
 // The one line on stderr that says a save failed: the file as the caller named it (and the file
 // its links end at, when that is another), and errno's reason (the refusal's for a target the

@@ -3,7 +3,6 @@
 
 #include "screens2d/ui_composition.h"
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -98,9 +97,7 @@ int CUiComposition::Save(const char* path, const CUiComposition* c)
     FILE* f = ImageSaveBegin(&save, path);
     if (f == nullptr) return 0;
     if (fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
-        const int error = errno;
         ImageSaveAbort(&save);
-        errno = error;
         ReportFailedSave(save.save);
         return 0;
     }

@@ -4,7 +4,6 @@
 #include "platform/saved_file.h"
 
 #include <bit>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -93,11 +92,7 @@ int CSphereTree::Save(const char* path) const
     const bool written = fwrite(SPHERE_FILE_MAGIC, 1, sizeof SPHERE_FILE_MAGIC, file) == sizeof SPHERE_FILE_MAGIC &&
                          fwrite(&fileCount, 4, 1, file) == 1 && fwrite(&value, 4, 1, file) == 1 &&
                          (count == 0 || fwrite(nodes, sizeof(SphereNode), (size_t)count, file) == (size_t)count);
-    if (!written) {
-        const int error = errno;
-        SavedFileAbort(&save);
-        errno = error;
-    }
+    if (!written) SavedFileAbort(&save);
     if (!written || SavedFileCommit(&save) != 1) {
         ReportFailedSave(save);
         return 0;
