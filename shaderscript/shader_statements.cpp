@@ -18,7 +18,7 @@ static void CompileJumps(CShaderCompiler* c, const char* statement, ShaderLineLi
         const char* inside = ExtractParenthesised(statement);
         // The condition lies inside a statement of at most 1,023 characters: it always fits.
         char condition[SCRATCH_TEXT_SIZE];
-        snprintf(condition, sizeof(condition), "%.*s", (int)sizeof(condition) - 1, inside != nullptr ? inside : "");
+        CopyText(condition, (int)sizeof(condition), inside != nullptr ? inside : "");
         int at = FindCharIndex(condition, '>');
         const bool greater = at >= 0;
         if (!greater)

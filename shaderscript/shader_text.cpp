@@ -227,7 +227,8 @@ bool TextDiffers(const char* a, const char* b)
 
 char* CopyText(char* buffer, int size, const char* text)
 {
-    snprintf(buffer, (size_t)size, "%s", text);
+    // The precision shows the compiler the bound it cuts at.
+    snprintf(buffer, (size_t)size, "%.*s", size - 1, text);
     return buffer;
 }
 

@@ -244,7 +244,7 @@ void CShaderCompiler::EmitArgumentMoves(const char* callText, UserFunction* func
     const char* inside = ExtractParenthesised(callText);
     // The arguments lie inside an expression of at most 1,023 characters: they always fit.
     char arguments[SCRATCH_TEXT_SIZE];
-    snprintf(arguments, sizeof(arguments), "%.*s", (int)sizeof(arguments) - 1, inside != nullptr ? inside : "");
+    CopyText(arguments, (int)sizeof(arguments), inside != nullptr ? inside : "");
     const bool dotted = strchr(arguments, '.') != nullptr;
     int position = 0;
     for (int k = 0; k < ParameterCount(function); k++)
@@ -464,7 +464,7 @@ bool CShaderCompiler::CompileCall(const char* expression, const char* destinatio
         const char* inside = ExtractParenthesised(expression);
         // The arguments lie inside an expression of at most 1,023 characters: they always fit.
         char arguments[SCRATCH_TEXT_SIZE];
-        snprintf(arguments, sizeof(arguments), "%.*s", (int)sizeof(arguments) - 1, inside != nullptr ? inside : "");
+        CopyText(arguments, (int)sizeof(arguments), inside != nullptr ? inside : "");
         *result = NextScratchText();
         ScratchPrintf(*result, "%s", ExpandMacroCall(&n->value, arguments, list));
         return true;
@@ -492,7 +492,7 @@ bool CShaderCompiler::CompileCall(const char* expression, const char* destinatio
     const char* inside = ExtractParenthesised(expression);
     // The arguments lie inside an expression of at most 1,023 characters: they always fit.
     char arguments[SCRATCH_TEXT_SIZE];
-    snprintf(arguments, sizeof(arguments), "%.*s", (int)sizeof(arguments) - 1, inside != nullptr ? inside : "");
+    CopyText(arguments, (int)sizeof(arguments), inside != nullptr ? inside : "");
     ResolveCallArguments(function, arguments, sizeof(arguments), list);
     static const char* const forms[5] = {"%s = %s(%s)", "%s.x = %s(%s)", "%s.xy = %s(%s)", "%s.xyz = %s(%s)",
                                          "%s = %s(%s)"};
