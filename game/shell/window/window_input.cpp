@@ -146,5 +146,7 @@ void RecentreCursor()
 {
     g_Input.cursorPos.x = g_Screen.centreX;
     g_Input.cursorPos.y = g_Screen.centreY;
+    g_Input.mouseX = g_Screen.centreX;
+    g_Input.mouseY = g_Screen.centreY;
     SetCursorPos(g_Screen.centreX, g_Screen.centreY);
 }

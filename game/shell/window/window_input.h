@@ -16,5 +16,7 @@ extern int g_QuitRequested;
 // Takes and handles one waiting message: returns the quit code for WM_QUIT, else 1. A quit of
 // code 0 sets g_QuitRequested.
 int PumpOneMessage();
-// Puts the cursor back at the centre of the screen.
+// Puts the cursor back at the centre of the screen, and the mouse record with it: play reads the
+// record's offset from the centre as the frame's movement, so the pointer's place before the
+// recentring must not count as one.
 void RecentreCursor();
