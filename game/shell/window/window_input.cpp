@@ -51,6 +51,7 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     g_Input.wheel = 0;
     switch (message) {
     case WM_DESTROY:
+        g_QuitRequested = 1;
         PostQuitMessage(0);
         return 0;
     case WM_ACTIVATE:
@@ -132,9 +133,6 @@ int PumpOneMessage()
         return 1;
     }
     if (message.message == WM_QUIT) {
-        if (message.wParam == 0) {
-            g_QuitRequested = 1;
-        }
         return (int)message.wParam;
     }
     TranslateMessage(&message);
