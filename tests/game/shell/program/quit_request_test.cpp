@@ -92,9 +92,7 @@ void PushQuit(Quit form)
         PushShellKey(SDL_SCANCODE_F12, false);
         return;
     }
-    SDL_Event quit = {};
-    quit.type = SDL_QUIT; // what SDL sends for a closed window and for SIGTERM
-    SDL_PushEvent(&quit);
+    PushShellClose();
 }
 
 // Messages the intro takes when a clock of 10 s a read ends it in three steps.

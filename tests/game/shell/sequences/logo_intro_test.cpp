@@ -187,9 +187,7 @@ TEST_F(LogoIntro, AClosedWindowEndsTheIntroAtOnceAndF12DoesNothing)
         g_QuitRequested = 0;
         g_IntroSkip = 0;
         if (closed) {
-            SDL_Event close = {};
-            close.type = SDL_QUIT;
-            SDL_PushEvent(&close);
+            PushShellClose();
         } else {
             PushShellKey(SDL_SCANCODE_F12, false);
         }

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "shell_fixtures.h"
+
 namespace {
 
 // Each test works in a folder of its own (tests run in parallel in one working folder).
@@ -100,9 +102,7 @@ TEST(ShellEntry, StartUpPumpKeepsACloseAndDropsAQuit)
         ClearMessageQueue();
         g_QuitRequested = 0;
         if (closed) {
-            SDL_Event close = {};
-            close.type = SDL_QUIT;
-            SDL_PushEvent(&close);
+            PushShellClose();
         } else {
             PostQuitMessage(0);
         }
