@@ -117,14 +117,17 @@ protected:
         float title[3] = {g_StageTitleX, g_StageTitleY, g_StageTitleScale};
         float code[3] = {g_LevelCodeX, g_LevelCodeY, g_LevelCodeScale};
         std::string stageTitle = g_StageTitle;
+        // The tables a game started by an earlier test reads.
+        std::vector<std::string> menuTexts =
+            std::vector<std::string>(g_MenuTexts, g_MenuTexts + g_MenuTextCount);
     };
 
     void SetUp() override { m_Saved = Saved(); }
 
     void TearDown() override
     {
-        UseMenuTexts({});
         const Saved& s = m_Saved;
+        UseMenuTexts(s.menuTexts);
         g_Paddle = s.paddle, g_Layer2D = s.layer;
         g_Scroll = s.scroll, g_ViewSpan = s.span, g_ViewDepth = s.depth, g_UiScaleX = s.ux, g_UiScaleY = s.uy;
         g_Screen = s.screen;

@@ -161,6 +161,31 @@ void PressButton(bool left, bool down)
     SDL_PushEvent(&event);
 }
 
+void ClickAt(int x, int y)
+{
+    QueueMouseMotion(x, y);
+    SDL_Event event = {};
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.x = x;
+    event.button.y = y;
+    for (const bool down : { true, false }) {
+        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        SDL_PushEvent(&event);
+    }
+}
+
+void TypeKey(int scancode)
+{
+    SDL_Event event = {};
+    event.key.keysym.scancode = (SDL_Scancode)scancode;
+    for (const bool down : { true, false }) {
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        SDL_PushEvent(&event);
+    }
+}
+
 Frame ReadFrame()
 {
     Frame frame;

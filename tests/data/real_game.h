@@ -25,6 +25,10 @@ void UndrawnPass(int ms = 17);
 void MoveMouseBy(int dx, int dy);
 // The left or right button pressed or released over the screen's centre.
 void PressButton(bool left, bool down);
+// The mouse moved to (x, y) and the left button pressed and released there.
+void ClickAt(int x, int y);
+// A key (SDL scancode) pressed and released.
+void TypeKey(int scancode);
 
 // The last frame's pixels as 0xRRGGBB, rows from the top.
 struct Frame {

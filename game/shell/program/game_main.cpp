@@ -410,9 +410,9 @@ int GameRunPass()
 {
     if (g_ExitCode != 0)
         return 0;
-    // A quit taken here, or earlier by a loop of start-up, ends the loop with everything saved.
-    PumpOneMessage();
-    if (g_QuitRequested) {
+    // A quit of code 0 (F12) taken here, or a window closed here or during start-up, ends the loop
+    // with everything saved.
+    if (PumpOneMessage() == 0 || g_QuitRequested) {
         g_ExitCode = 1;
         return 0;
     }

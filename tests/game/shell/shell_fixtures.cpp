@@ -106,6 +106,13 @@ void PushShellKey(int scancode, bool release)
     }
 }
 
+void PushShellClose()
+{
+    SDL_Event close = {};
+    close.type = SDL_QUIT;
+    SDL_PushEvent(&close);
+}
+
 void PushShellClick(int x, int y)
 {
     SDL_Event event = {};

@@ -24,6 +24,8 @@ void OpenShellDevice(int width, int height);
 void PushShellKey(int scancode, bool release = true);
 // Pushes a left-button press and release at (x, y).
 void PushShellClick(int x, int y);
+// Pushes what SDL sends for a window closed from the desktop and for a termination signal.
+void PushShellClose();
 // A solid RGBA PNG of w x h, folders made on the way.
 void WriteSolidPicture(const std::string& path, int width, int height, int r, int g, int b, int a = 255);
 // A font strip: one 6-pixel block of the colour per character, a clear column after each.

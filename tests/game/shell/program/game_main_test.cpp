@@ -222,7 +222,8 @@ TEST_F(GameMainTest, SpriteGridDrawsWithoutTiles)
 
 namespace {
 
-// F12 through the window procedure ends the loop with code 1 and saves what was changed.
+// F12 through the window procedure ends the loop with code 1 and saves what was changed once the
+// closing page is left with Enter.
 TEST_F(GameMainTest, F12SavesTheChangedSettings)
 {
     g_Config.volume = 4;
@@ -232,6 +233,7 @@ TEST_F(GameMainTest, F12SavesTheChangedSettings)
     while (GameRunPass() && passes < 10)
         passes++;
     EXPECT_EQ(g_ExitCode, 1);
+    PushShellKey(SDL_SCANCODE_RETURN, false);
     GameShutdown();
     shutDown = true;
     g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };

@@ -1,4 +1,5 @@
 // The options screen driven by posted clicks: each row's action, the language row, persistence.
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -133,6 +134,7 @@ TEST_F(OptionsScreenTest, ChangedSettingsComeBackAfterARestart)
     for (int n = 0; n < 5 && g_ExitCode == 0; n++)
         Pass();
     ASSERT_EQ(g_ExitCode, 1);
+    PushShellKey(SDL_SCANCODE_RETURN, false); // leaves the closing page
     GameShutdown();
     const std::string saved = ReadTextFile(g_ConfigPath);
     EXPECT_EQ(saved, "RESOLUTION 1\nCARTESON 1\nSOUND 0\nMUSIC 1\nVOLUME 6\nLANGUE 1\nAFFICHAGE3D 1\nCOLLISION 1\n"
