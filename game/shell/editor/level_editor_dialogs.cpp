@@ -129,7 +129,7 @@ void EditorSaveBox()
         (float)(g_FontFile.imageHeight - 8) * box.s, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.5f, 0.3f);
     g_FontFile.DrawText(box.X(17), box.Y(206), g_EditorFileName, box.s, 1.0f, 1.0f, 1.0f);
     if (g_EditorFrameCounter > 25) {
-        g_RenderContext.BindTexture(1010);
+        g_RenderContext.BindTexture(EDITOR_WHITE_TEXTURE);
         g_RenderContext.DrawQuad2D(box.X(17) + (float)width * box.s, box.Y(212), 8.0f * box.s,
             (float)(g_FontFile.imageHeight - 8) * box.s, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f);
     }
