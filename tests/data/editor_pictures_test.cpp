@@ -1,8 +1,11 @@
-// The level editor as drawn on the data set: the selected generator is circled in white.
+// The level editor as drawn on the data set: the file box shows its scroll arrows where its
+// scroll areas take clicks, and the selected generator is circled in white.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
+#include "game/level/editor_box_layout.h"
 #include "game/level/game_state.h"
 #include "game/level/play_records.h"
 #include "game/shell/editor/level_editor.h"
@@ -26,11 +29,48 @@ protected:
     }
     void TearDown() override
     {
+        g_EditorOpenDialog = 0;
         g_Level.generatorCount = 0;
         if (g_GameState == GAME_STATE_LEVEL_EDITOR)
             LeaveLevelEditor();
     }
 };
+
+bool Arrow(uint32_t pixel)
+{
+    const int r = pixel >> 16 & 255, g = pixel >> 8 & 255, b = pixel & 255;
+    return r > 200 && g > 200 && r - b > 40;
+}
+
+// The arrow's pixels in the upper and lower half of a scroll area.
+void CountArrow(const Frame& frame, const EditorBox& box, const EditorBoxArea& area, int* upper, int* lower)
+{
+    *upper = *lower = 0;
+    const int x0 = (int)std::ceil(box.X(area.x0)), x1 = (int)box.X(area.x1);
+    const int y0 = (int)std::ceil(box.Y(area.y0)), y1 = (int)box.Y(area.y1);
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++)
+            if (Arrow(frame.At(x, y)))
+                (2 * y < y0 + y1 ? *upper : *lower) += 1;
+}
+
+TEST_F(DataEditorPictures, FileBoxShowsItsArrowsOverItsScrollAreas)
+{
+    g_EditorOpenDialog = 1;
+    RealPass();
+    const Frame frame = ReadFrame();
+    ASSERT_GT(frame.width, 0);
+    const EditorBox box = EditorDialogBox();
+    const float areaPixels = (EDITOR_BOX_SCROLL_UP.x1 - EDITOR_BOX_SCROLL_UP.x0) *
+        (EDITOR_BOX_SCROLL_UP.y1 - EDITOR_BOX_SCROLL_UP.y0) * box.s * box.s;
+    int upper, lower;
+    CountArrow(frame, box, EDITOR_BOX_SCROLL_UP, &upper, &lower);
+    EXPECT_GT(upper + lower, areaPixels / 8) << "an arrow over the upper scroll area";
+    EXPECT_LT(upper, lower) << "narrow at the top: it points up";
+    CountArrow(frame, box, EDITOR_BOX_SCROLL_DOWN, &upper, &lower);
+    EXPECT_GT(upper + lower, areaPixels / 8) << "an arrow over the lower scroll area";
+    EXPECT_GT(upper, lower) << "narrow at the bottom: it points down";
+}
 
 // Sixteen points around the generator, each the middle of one of the circle's segments, seen
 // white (a line is a pixel wide: a pixel next to the point will do).
