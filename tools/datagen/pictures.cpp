@@ -266,17 +266,21 @@ void MenuPictures(DataOutput& out)
     }
     Save(out, "gfx/cadres.png", frame);
 
+    // The on-screen keyboard is drawn a third of the screen wide and as high as its picture's
+    // proportions make it. Keys a little wider than high keep it, and the new-game items above and
+    // below it, inside that screen's frame on wide screens.
     const char* keys[4] = {"ABCDEFG123", "HIJKLMN456", "OPQRSTU789", "VWXYZ *0#="};
+    const int keyboardWidth = 1024, keyHeight = 80;
     for (int lit = 0; lit < 2; lit++) {
-        Canvas keyboard(1024, 512, true, kBlack, 0);
+        Canvas keyboard(keyboardWidth, 4 * keyHeight, true, kBlack, 0);
         for (int row = 0; row < 4; row++)
             for (int col = 0; col < 10; col++) {
-                const int x0 = col * 1024 / 10, y0 = row * 128;
-                const int x1 = (col + 1) * 1024 / 10, y1 = y0 + 128;
+                const int x0 = col * keyboardWidth / 10, y0 = row * keyHeight;
+                const int x1 = (col + 1) * keyboardWidth / 10, y1 = y0 + keyHeight;
                 Bevel(keyboard, x0 + 4, y0 + 4, x1 - 4, y1 - 4, lit ? Rgb{230, 140, 30} : Rgb{60, 80, 130}, 6);
                 const char label = keys[row][col];
                 const std::string text = label == ' ' ? "_" : std::string(1, label);
-                TextCentred(keyboard, text, 56, (x0 + x1) / 2, (y0 + y1) / 2, lit ? Rgb{255, 255, 220} : Rgb{210, 220, 240});
+                TextCentred(keyboard, text, 48, (x0 + x1) / 2, (y0 + y1) / 2, lit ? Rgb{255, 255, 220} : Rgb{210, 220, 240});
             }
         Save(out, lit ? "gfx/keyboard_on.png" : "gfx/keyboard_off.png", keyboard);
     }
