@@ -1,6 +1,6 @@
-// The menu screens on the data set, at the screen sizes players use, in both languages: every
-// text inside its screen's frame (clear of the frame's edges), and no two texts of a screen
-// overlapping.
+// The menu screens and the level editor's panel on the data set, at the screen sizes players use,
+// in both languages: every text inside its screen's frame (clear of the frame's edges) or panel,
+// and no two texts of a screen overlapping.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +11,9 @@
 #include "game/level/game_config.h"
 #include "game/level/game_state.h"
 #include "game/level/menu_frame.h"
+#include "game/level/play_records.h"
+#include "game/shell/editor/level_editor.h"
+#include "game/shell/editor/level_editor_state.h"
 #include "game/shell/screens/high_score_screen.h"
 #include "game/shell/screens/menu_widgets.h"
 #include "game/shell/screens/new_game_screen.h"
@@ -20,6 +23,7 @@
 #include "renderer/render_context.h"
 #include "screens2d/image_font.h"
 #include "screens2d/input_state.h"
+#include "screens2d/layer2d.h"
 #include "real_game.h"
 #include "screen_boxes.h"
 
@@ -125,6 +129,29 @@ TEST(DataMenuLayout, EveryTextStandsInsideItsFrameApartFromTheOthers)
         g_NameEntryActive = g_CodeEntryActive = g_BadCodeShown = 0;
         ShowLanguage(0);
         g_GameState = GAME_STATE_MAIN_MENU;
+    }
+}
+
+// The panel is the margin left of the field's frame, above the preview of the brick painted
+// (which stands at half the screen's height).
+TEST(DataMenuLayout, EditorPanelTextsStandApartInsideThePanel)
+{
+    for (const ScreenSize& size : SIZES) {
+        ASSERT_TRUE(StartRealGame(size.width, size.height));
+        for (int language = 0; language < g_LanguageCount; language++) {
+            SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) + ", language " +
+                std::to_string(language));
+            ShowLanguage(language);
+            g_GameState = GAME_STATE_LEVEL_EDITOR;
+            const Texts shown = PassDrawingTexts();
+            ASSERT_EQ(g_GameState, GAME_STATE_LEVEL_EDITOR);
+            ASSERT_FALSE(shown.empty()) << "no text drawn";
+            float fieldLeft = -0.05f, previewTop = EDITOR_VIEW_DEPTH / 2.0f + g_Scroll;
+            g_Layer2D.LayerToScreen(&fieldLeft, &previewTop);
+            CountClashes(shown, ScreenBox { 0, 0, fieldLeft, previewTop, false }, "panel");
+            LeaveLevelEditor();
+        }
+        ShowLanguage(0);
     }
 }
 

@@ -28,9 +28,11 @@ std::string MenuChars()
 }
 
 // Every strip ends with the space, cut as wide as the face's own space advance.
-// The menu fonts' rows fill the options screen's frame with eight rows on wide screens.
+// The main font's lines sit 20 reference pixels apart in the level editor's panel (and 25 on the
+// closing screen): its strip is that high. The menu fonts' rows fill the options screen's frame
+// with eight rows on wide screens.
 const FontSet kFonts[FONT_COUNT] = {
-    {"fonte.png", MainChars() + " ", 26, 32, 11, 0xFFFFFF, 0xD8E4F0},
+    {"fonte.png", MainChars() + " ", 16, 20, 11, 0xFFFFFF, 0xD8E4F0},
     {"fonte_fichier.png",
      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789,.:/*-+()=&'\xE9\xE8\xE0\xF9<>!?_\xF4 ",
      20, 24, 1, 0xFFFFFF, 0xFFFFFF},
