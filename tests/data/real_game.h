@@ -8,7 +8,8 @@
 #include <functional>
 #include <vector>
 
-// Starts the game once per process at that screen size; false when it cannot start.
+// Starts the game at that screen size, once per process and size: a game running at another
+// size is ended first. False when it cannot start.
 bool StartRealGame(int width, int height);
 
 // A new game from the given stage, as a level code starts one (nine lives), up to the first

@@ -17,8 +17,7 @@
 #include "real_game.h"
 #include "screens2d/image_font.h"
 
-// In a process that runs every case, the game keeps the size the first case started it at
-// (320 x 240 for the others): the check holds at any size but 640 x 480.
+// The check holds at any size but 640 x 480.
 TEST(DataStageStart, APaddleLeftAloneStaysWhereTheStagePutsIt)
 {
     ASSERT_TRUE(StartRealGame(1024, 768));

@@ -149,7 +149,7 @@ void DrawState()
     switch (g_GameState) {
     case GAME_STATE_MAIN_MENU:
         DrawMenuBackground();
-        DrawMenuFrame(0.2f, 0.45f, 0.6f, 0.32f + MenuRowHeight() / g_RenderContext.height);
+        DrawMenuFrame(MainMenuFrame());
         MainMenu();
         // The help page's models and pictures are loaded as the menu leaves for it.
         if (g_GameState == GAME_STATE_HELP)
@@ -171,7 +171,7 @@ void DrawState()
         break;
     case GAME_STATE_OPTIONS:
         DrawMenuBackground();
-        DrawMenuFrame(0.1f, 0.45f, 0.8f, 0.32f);
+        DrawMenuFrame(OptionsFrame());
         OptionsScreen();
         break;
     case GAME_STATE_HELP:
