@@ -932,7 +932,7 @@ void ExpectStartRemoves(const std::vector<StaleFile>& files, const std::string& 
 // Temporary files of saves left beside the player's files by a process that has ended are
 // removed at start once they are old; a young one (a save in another PID namespace or on another
 // machine sharing the folder looks ended too), one of a running process, and every other file,
-// stay. In the game's own folders the unmarked names of earlier versions go too.
+// stay, and so do the unmarked names of earlier versions, which a player's dated copy may bear.
 TEST(UserFolders, StartRemovesTemporariesOfKilledSaves)
 {
     FreshStart("stale", "[Path]\nGamePath=u\n");
@@ -950,8 +950,10 @@ TEST(UserFolders, StartRemovesTemporariesOfKilledSaves)
     const std::string saves = g_SavesFolder, sprites = Cwd() + "/data/scripts/";
     ExpectStartRemoves(
         {
-            { saves + "config.txt" + unmarked, true },
-            { std::string(g_PersonalFolders[0]) + "old.niv" + unmarked, true },
+            { saves + "config.txt" + unmarked, false },
+            { std::string(g_PersonalFolders[0]) + "old.niv" + unmarked, false },
+            { saves + "highscores.dat.2023-12.tmp", false },
+            { std::string(g_PersonalFolders[1]) + "castle.niv.2023-12.tmp", false },
             { saves + "config.txt" + dead, true },
             { saves + "config2.txt" + dead, true },
             { saves + "highscores.dat" + dead, true },
