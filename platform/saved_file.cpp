@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <mutex>
+#include <pwd.h>
 #include <set>
 #include <signal.h>
 #include <sys/stat.h>
@@ -344,6 +345,33 @@ std::string SavedFileFolder(const char* path)
     if (!FinalTarget(path, &target))
         target = path;
     return FolderOf(target);
+}
+
+namespace {
+
+std::string UserName(uid_t uid)
+{
+    passwd entry;
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr && found->pw_name[0] != 0)
+        return found->pw_name;
+    return "user " + std::to_string((unsigned long)uid);
+}
+
+} // namespace
+
+bool SavedFileOfAnotherUser(const char* path, std::string* owner, std::string* runner)
+{
+    std::string target;
+    struct stat status;
+    if (!FinalTarget(path, &target) || stat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_uid == geteuid() || faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 ||
+        (errno != EACCES && errno != EPERM))
+        return false;
+    *owner = UserName(status.st_uid);
+    *runner = UserName(geteuid());
+    return true;
 }
 
 int FolderWriteError(const std::string& folder)

@@ -63,6 +63,11 @@ std::string SavedFileFolder(const char* path);
 // EACCES or EROFS for a folder that refuses, ENOENT for one that is missing, ENOTDIR for a
 // file in its place.
 int FolderWriteError(const std::string& folder);
+// True when the file a save of path would replace (its links followed) belongs to another user
+// and this process may not write it, so the save is refused (as after a run as root in the
+// player's folder): *owner receives that user's name and *runner the name of the user running
+// the program (each "user <id>" when the system has no name for it).
+bool SavedFileOfAnotherUser(const char* path, std::string* owner, std::string* runner);
 // 0: commits skip the two syncs, for a tool whose files are remade whole when lost (the data
 // set generator); 1 (the default): they sync.
 void SetSavedFileSync(int on);
