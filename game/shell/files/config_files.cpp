@@ -261,7 +261,8 @@ void ReportUnlistedLanguage(int language)
         fprintf(stderr, "%s:%d: ", g_ConfigPath, s_LanguageLine);
     else
         fprintf(stderr, "%s: ", g_ConfigPath);
-    fprintf(stderr, "LANGUE %d is not in the language list; using 0\n", language);
+    fprintf(stderr, "LANGUE %d is not in the language list; this run uses 0 and the file keeps %d\n", language,
+        language);
 }
 
 void SaveCONFIG()

@@ -21,8 +21,9 @@ extern int g_ScoreSubmitMode;
 // they are without a word (the start's failed save of it said why); so does one that cannot be
 // read, said in one line, which then stays as it is for the run.
 void LoadCONFIG();
-// The line about a LANGUE value that the language list lacks (0 is used), naming the file and
-// the line that LoadCONFIG took it from, as its other lines about config.txt do.
+// The line about a LANGUE value that the language list lacks, naming the file and the line that
+// LoadCONFIG took it from, as its other lines about config.txt do: the run uses language 0, and
+// g_Config keeps the value read, which the save writes back unless the player picks a language.
 void ReportUnlistedLanguage(int language);
 // Writes g_ConfigPath atomically (as player_files.h saves); one line when it is not saved.
 void SaveCONFIG();
