@@ -3,6 +3,9 @@
 // repertoire.ini names. Every folder path ends in '/'.
 #pragma once
 
+#include <string>
+#include <vector>
+
 constexpr int USER_PATH_SIZE = 1024;
 
 extern char g_StartDirectory[USER_PATH_SIZE];
@@ -19,6 +22,11 @@ extern char g_HighScoresPath[USER_PATH_SIZE];
 // On a first run (nothing at config.txt) it writes the default settings, and the default scores
 // and player file when nothing is at those yet.
 void SetUpUserFolders();
+
+// The saves folder's config2.txt (the player name and the score submission mode).
+std::string ShortConfigPath();
+// The player's three files: config.txt, config2.txt and highscores.dat in the saves folder.
+std::vector<std::string> PlayerFilePaths();
 
 // True when the file opens for reading.
 bool FileExists(const char* path);

@@ -292,10 +292,11 @@ int GameStartup()
     LoadLanguageList();
     SetUpUserFolders();
     LoadCONFIG();
+    // A language the list lacks (a damaged languages.txt) runs as 0, but the setting stays as
+    // read, so the exit saves the player's choice back.
     const int language = ClampLanguage(g_Config.language);
     if (language != g_Config.language)
         ReportUnlistedLanguage(g_Config.language);
-    g_Config.language = language;
     if (!LoadLanguageTexts(language)) {
         fprintf(stderr, "The game's data set is missing: data/textes0.txt cannot be read (see README)\n");
         return 0;

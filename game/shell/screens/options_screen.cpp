@@ -68,7 +68,7 @@ void Act(int row, int backRow)
         g_ScoreSubmitMode = g_ScoreSubmitMode >= 2 ? 0 : g_ScoreSubmitMode + 1;
         break;
     case ROW_LANGUAGE:
-        g_Config.language = (g_Config.language + 1) % g_LanguageCount;
+        g_Config.language = (ClampLanguage(g_Config.language) + 1) % g_LanguageCount;
         ReloadLanguageTexts();
         return;
     default:

@@ -16,9 +16,13 @@
 #include "screens2d/input_state.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "tests/common/special_files.h"
 
 void WriteTextFile(const std::string& path, const std::string& text)
 {
@@ -176,4 +180,34 @@ void WriteMenuFontStrips()
         const bool hover = source.font == &g_FontMenu1;
         WriteFontStrip(source.path, characters, hover ? 0 : 255, hover ? 255 : 0, 0);
     }
+}
+
+void AsPlayer(const std::function<void(const std::string& folder)>& checks,
+    const std::function<void(const std::string& folder)>& asRoot)
+{
+    char folder[] = "/tmp/ruvex-player-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const bool root = geteuid() == 0;
+    const uid_t nobody = 65534;
+    if (root) {
+        ASSERT_EQ(chown(folder, nobody, nobody), 0);
+    }
+    fflush(stdout);
+    fflush(stderr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (asRoot)
+            asRoot(folder);
+        if (chdir(folder) != 0 ||
+            (root && (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
+                         setresuid(nobody, nobody, nobody) != 0)))
+            _exit(2);
+        checks(folder);
+        fflush(stdout);
+        _exit(testing::Test::HasFailure() ? 1 : 0);
+    }
+    ExpectChildPassed(child, "the checks as a player");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Writes text to path, creating the folders on the way.
@@ -32,3 +33,10 @@ void WriteSolidPicture(const std::string& path, int width, int height, int r, in
 void WriteFontStrip(const char* path, const char* characters, uint8_t r, uint8_t g, uint8_t b);
 // The strips of the six image fonts in red, the menu's hover font in green.
 void WriteMenuFontStrips();
+
+// Runs the checks in a child process with the rights of an ordinary player (nobody, when the
+// tests run as root, who reads and writes every file), in a new folder under /tmp that the player
+// owns; the test fails when a check there failed. The child first runs asRoot, when given, with
+// the rights the test has: it prepares what the player could not.
+void AsPlayer(const std::function<void(const std::string& folder)>& checks,
+    const std::function<void(const std::string& folder)>& asRoot = nullptr);

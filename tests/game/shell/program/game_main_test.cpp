@@ -295,27 +295,48 @@ TEST(GameStartupDevice, FailedDeviceLeavesThePageAndSavesNothing)
     EXPECT_EQ(ReadTextFile(std::string(g_SavesFolder) + "config2.txt"), "<missing>");
 }
 
-// A LANGUE the language list lacks is said as every other line about config.txt is: with the
-// file's path and the line.
-TEST(GameStartupLanguage, UnlistedLanguageNamesItsFileAndLine)
+// A LANGUE the language list lacks (the list damaged or missing, or the number out of it) is
+// said as every other line about config.txt is, with the file's path and the line; the run uses
+// language 0's texts, and the exit saves the setting back as it was read.
+TEST(GameStartupLanguage, UnlistedLanguageRunsAsZeroAndIsSavedAsRead)
 {
-    EnterNewFolder("unlisted_language");
-    WriteTextFile("data/textes0.txt", MenuTextFile("Item"));
-    WriteTextFile("data/scripts/languages.txt", "2 Fr En\n");
-    WriteTextFile("repertoire.ini", "[Path]\nGamePath=userdata/\n");
-    WriteTextFile("userdata/saves/config.txt", "RESOLUTION 1\nCARTESON 0\nSOUND 1\nMUSIC 1\nVOLUME 4\nLANGUE 7\n"
-                                               "AFFICHAGE3D 1\nCOLLISION 0\nTEKNO 0\n");
-    SetDesktopSizeOverride(640, 480);
-    ASSERT_EQ(OpenMainWindow(nullptr, SW_SHOWNORMAL), 1);
-    SimulateDeviceCreationFailure(1);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(GameStartup(), 0);
-    const std::string err = testing::internal::GetCapturedStderr();
-    SimulateDeviceCreationFailure(0);
-    EXPECT_NE(err.find(std::string(g_ConfigPath) + ":6: LANGUE 7 is not in the language list; using 0\n"),
-        std::string::npos)
-        << err;
-    EXPECT_EQ(g_Config.language, 0);
+    const struct {
+        const char* list; // null: no languages.txt
+        int language;
+    } cases[] = {
+        { "2 Fr En\n", 7 },
+        { "2 Fr\n", 1 },
+        { "x\n", 1 },
+        { nullptr, 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list ? c.list : "no list");
+        EnterNewFolder("unlisted_language" + std::to_string(&c - cases));
+        WriteTextFile("data/textes0.txt", MenuTextFile("Item"));
+        WriteTextFile("data/textes1.txt", MenuTextFile("Other"));
+        if (c.list)
+            WriteTextFile("data/scripts/languages.txt", c.list);
+        WriteTextFile("repertoire.ini", "[Path]\nGamePath=userdata/\n");
+        const std::string settings = "RESOLUTION 1\nCARTESON 0\nSOUND 1\nMUSIC 1\nVOLUME 4\nLANGUE " +
+            std::to_string(c.language) + "\nAFFICHAGE3D 1\nCOLLISION 0\nTEKNO 0\n";
+        WriteTextFile("userdata/saves/config.txt", settings);
+        SetDesktopSizeOverride(640, 480);
+        ASSERT_EQ(OpenMainWindow(nullptr, SW_SHOWNORMAL), 1);
+        SimulateDeviceCreationFailure(1);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(GameStartup(), 0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        SimulateDeviceCreationFailure(0);
+        const std::string language = std::to_string(c.language);
+        EXPECT_NE(err.find(std::string(g_ConfigPath) + ":6: LANGUE " + language +
+                      " is not in the language list; this run uses 0 and the file keeps " + language + "\n"),
+            std::string::npos)
+            << err;
+        EXPECT_STREQ(MenuText(0), "Item 0");
+        SaveCONFIG(); // as the exit does
+        EXPECT_EQ(ReadTextFile(g_ConfigPath), settings);
+        ASSERT_EQ(chdir(".."), 0);
+    }
 }
 
 } // namespace

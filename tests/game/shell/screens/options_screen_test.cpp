@@ -117,6 +117,14 @@ TEST_F(OptionsScreenTest, LanguageRowSwitchesBothTablesAndBackMovesDown)
     ClickRow(6);
     EXPECT_EQ(g_GameState, GAME_STATE_MAIN_MENU);
     EXPECT_EQ(g_Config.language, 0);
+
+    // A LANGUE the list lacks runs as language 0: the row moves on from there.
+    g_LanguageCount = 2;
+    g_Config.language = 7;
+    Open();
+    ClickRow(6);
+    EXPECT_EQ(g_Config.language, 1);
+    EXPECT_STREQ(MenuText(0), "Other 0");
 }
 
 TEST_F(OptionsScreenTest, ChangedSettingsComeBackAfterARestart)
