@@ -20,7 +20,7 @@ extern char g_HighScoresPath[USER_PATH_SIZE];
 // and player file when nothing is at those yet.
 void SetUpUserFolders();
 
-// True when the file opens for reading.
+// True when a regular file there opens for reading (never waiting for a FIFO).
 bool FileExists(const char* path);
 
 // The base folder used when repertoire.ini names none or an unsafe one: $XDG_DATA_HOME/ruvex/,
