@@ -44,16 +44,7 @@ void MakeFoldersFor(const std::string& path)
         mkdir(path.substr(0, slash).c_str(), 0755);
 }
 
-// A page of the presentation whose one font or bitmap is the given file of data/pres/.
-void WritePageNaming(const char* section, const char* file)
-{
-    const std::string entry = std::string(section) + "\n{\n\tentry\n\t{\n\t\tFICHIER=\"" + file +
-        "\"\n\t\tSIZE=20\n\t}\n}\nCOMPOSITION\n{\n}\nEND\n";
-    WriteUtf16File("data/pres/page.txt", U16(entry));
-    g_CompositionCanvas.baseFolder = "data/pres";
-}
-
-void ReadFace()
+void ReadFace(const char*)
 {
     CText3D text;
     text.Init();
@@ -62,114 +53,100 @@ void ReadFace()
     FT_Done_FreeType(text.library);
 }
 
-void ReadCompositionFace()
+// A presentation page naming the FIFO as its one font or bitmap (the page's section).
+template <const char* SECTION>
+void ReadPageNaming(const char* path)
 {
-    WritePageNaming("FONTES", "texte.ttf");
+    const std::string file = std::string(path).substr(std::string(path).rfind('/') + 1);
+    WriteUtf16File("data/pres/page.txt", U16(std::string(SECTION) + "\n{\n\tentry\n\t{\n\t\tFICHIER=\"" + file +
+        "\"\n\t\tSIZE=20\n\t}\n}\nCOMPOSITION\n{\n}\nEND\n"));
+    g_CompositionCanvas.baseFolder = "data/pres";
     CUiComposition* page = CUiComposition::Load("data/pres/page.txt");
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->fontCount, 0);
+    EXPECT_EQ(page->fontCount + page->bitmapCount, 0);
     CUiComposition::Free(page);
 }
+constexpr char FONTES[] = "FONTES";
+constexpr char BITMAPS[] = "BITMAPS";
 
-void ReadCompositionBitmap()
-{
-    WritePageNaming("BITMAPS", "terrain.png");
-    CUiComposition* page = CUiComposition::Load("data/pres/page.txt");
-    ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->bitmapCount, 0);
-    CUiComposition::Free(page);
-}
+void ReadComposition(const char* path) { EXPECT_EQ(CUiComposition::Load(path), nullptr); }
 
-void ReadComposition() { EXPECT_EQ(CUiComposition::Load("data/pres/page1.txt"), nullptr); }
-
-void ReadFontStrip()
+void ReadFontStrip(const char* path)
 {
     CImageFont font;
-    font.Load("data/gfx/fontes/fonte.png", "AB", 0);
+    font.Load(path, "AB", 0);
 }
 
-void ReadPng()
+template <void (*LOAD)(const char*, Image*, char)>
+void ReadPicture(const char* path)
 {
     Image image = {};
-    LoadPngFile("data/gfx/divers/mouse.png", &image, 0);
+    LOAD(path, &image, 0);
     EXPECT_EQ(image.pixels, nullptr);
 }
 
-void ReadTga()
+void ReadTga(const char* path)
 {
     CTgaReader reader;
-    EXPECT_EQ(reader.Load("data/gfx/capture.tga"), TGA_ERR_OPEN);
+    EXPECT_EQ(reader.Load(path), TGA_ERR_OPEN);
 }
 
-void ReadJpeg2000()
-{
-    Image image = {};
-    LoadJpeg2000Image("data/gfx/background-game.jp2", &image, 0);
-    EXPECT_EQ(image.pixels, nullptr);
-}
-
-void ReadPictureByBaseName()
-{
-    Image image = {};
-    LoadImageByBaseName("data/gfx/divers/up.png", &image, 0);
-    EXPECT_EQ(image.pixels, nullptr);
-}
-
-void ReadModel()
+void ReadModel(const char* path)
 {
     CModel3D model;
-    EXPECT_EQ(model.Load("data/3d/raquette/raquette.3d"), 0);
+    EXPECT_EQ(model.Load(path), 0);
 }
 
-void ReadMesh() { EXPECT_EQ(LoadSimpleMesh("data/vais/vais01.3d"), nullptr); }
+void ReadMesh(const char* path) { EXPECT_EQ(LoadSimpleMesh(path), nullptr); }
 
-void ReadMainScriptFile() { ReadMainScript(); }
+void ReadMainScriptFile(const char*) { ReadMainScript(); }
 
-void ReadDefinitions() { EXPECT_FALSE(ReadDefinitionFile(g_EditorTextKeywords, "data/scripts/editeur.txt")); }
+void ReadDefinitions(const char* path) { EXPECT_FALSE(ReadDefinitionFile(g_EditorTextKeywords, path)); }
 
-void ReadLevel()
+void ReadLevel(const char*)
 {
     snprintf(g_LevelFolder, sizeof g_LevelFolder, "data/niveaux/");
     char name[LEVEL_FILE_NAME_SIZE];
     EXPECT_EQ(FindNormalLevelFile(1, name), 0);
 }
 
-void ReadMusic() { EXPECT_EQ(LoadMusicModule("data/music/menu.zik"), -1); }
+void ReadMusic(const char* path) { EXPECT_EQ(LoadMusicModule(path), -1); }
 
-void ReadSound() { EXPECT_EQ(LoadSoundEffect("data/sound/menu.snd"), nullptr); }
+void ReadSound(const char* path) { EXPECT_EQ(LoadSoundEffect(path), nullptr); }
 
-void ReadMenuTexts() { EXPECT_EQ(LoadMenuTexts("data/textes0.txt"), 0); }
+void ReadMenuTexts(const char* path) { EXPECT_EQ(LoadMenuTexts(path), 0); }
 
-void ReadHelpTexts() { EXPECT_EQ(LoadHelpTexts("data/aide0.txt"), 0); }
+void ReadHelpTexts(const char* path) { EXPECT_EQ(LoadHelpTexts(path), 0); }
 
-void ReadLanguages() { LoadLanguageList(); }
+void ReadLanguages(const char*) { LoadLanguageList(); }
 
-void ReadSettings()
+void ReadSettings(const char* path)
 {
     char name[64];
-    GetPrivateProfileStringA("Name", "GameName", "default", name, sizeof name, "data/gamename.ini");
+    GetPrivateProfileStringA("Name", "GameName", "default", name, sizeof name, path);
     EXPECT_STREQ(name, "default");
 }
 
-void ReadPresentation()
+void ReadPresentation(const char*)
 {
     PresentationList list = {};
     EXPECT_FALSE(ReadPresentationList(&list));
 }
 
+// Each reader as the game calls it; those that take no path read the file the game reads.
 const struct {
     const char* kind;
     const char* fifo; // the file as it lies on the disk
-    void (*read)();
+    void (*read)(const char* path);
 } READERS[] = {
     { "3D text face", "data/gfx/fontes/zov.fnt", ReadFace },
-    { "composition face", "data/pres/texte.ttf", ReadCompositionFace },
+    { "composition face", "data/pres/texte.ttf", ReadPageNaming<FONTES> },
     { "font strip", "data/gfx/fontes/fonte.png", ReadFontStrip },
-    { "PNG picture", "data/gfx/divers/mouse.png", ReadPng },
+    { "PNG picture", "data/gfx/divers/mouse.png", ReadPicture<LoadPngFile> },
     { "TGA picture", "data/gfx/capture.tga", ReadTga },
-    { "JPEG 2000 picture", "data/gfx/background-game.jp2", ReadJpeg2000 },
-    { "picture by base name", "data/gfx/divers/up.png", ReadPictureByBaseName },
-    { "composition bitmap", "data/pres/terrain.jp2", ReadCompositionBitmap },
+    { "JPEG 2000 picture", "data/gfx/background-game.jp2", ReadPicture<LoadJpeg2000Image> },
+    { "picture by base name", "data/gfx/divers/up.png", ReadPicture<LoadImageByBaseName> },
+    { "composition bitmap", "data/pres/terrain.jp2", ReadPageNaming<BITMAPS> },
     { "model", "data/3d/raquette/raquette.3d", ReadModel },
     { "mesh", "data/vais/vais01.3d", ReadMesh },
     { "main script", "data/scripts/scriptprincipal.txt", ReadMainScriptFile },
@@ -189,11 +166,7 @@ const struct {
 
 TEST(FifoInTheDataSet, EveryReaderReturnsAtOnceAndNamesTheFile)
 {
-    fflush(stdout);
-    fflush(stderr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    RunInChildWithAlarm("the readers given FIFOs", 10, [] {
         for (const auto& reader : READERS) {
             // Said before the row, so that a child the alarm ends shows which reader waited.
             printf("a FIFO in place of the %s\n", reader.kind);
@@ -202,7 +175,7 @@ TEST(FifoInTheDataSet, EveryReaderReturnsAtOnceAndNamesTheFile)
             MakeFoldersFor(reader.fifo);
             EXPECT_TRUE(MakeFifo(reader.fifo)) << reader.fifo;
             testing::internal::CaptureStderr();
-            reader.read();
+            reader.read(reader.fifo);
             const std::string said = testing::internal::GetCapturedStderr();
             const std::string line = std::string(reader.fifo) + ": a FIFO, not a regular file; not read\n";
             size_t count = 0;
@@ -211,8 +184,5 @@ TEST(FifoInTheDataSet, EveryReaderReturnsAtOnceAndNamesTheFile)
             EXPECT_EQ(count, 1u) << reader.kind << " said:\n" << said;
             unlink(reader.fifo);
         }
-        alarm(0);
-        _exit(testing::Test::HasFailure() ? 1 : 0);
-    }
-    ExpectChildPassed(child, "the readers given FIFOs");
+    });
 }

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -13,16 +15,8 @@ namespace {
 
 std::string ReadAll(const char* path)
 {
-    FILE* file = fopen(path, "rb");
-    if (file == nullptr)
-        return "<missing>";
-    std::string text;
-    char buffer[256];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, got);
-    fclose(file);
-    return text;
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void AddLine(const char* path, bool fresh, const char* line)
@@ -52,12 +46,7 @@ TEST(LogFile, ANodeOfAnotherKindIsLeftAloneWithoutWaiting)
     ASSERT_TRUE(MakeFifo("fifo.log"));
     ASSERT_TRUE(MakeSocketFile("socket.log"));
     mkdir("folder.log", 0755);
-    fflush(stdout);
-    fflush(stderr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        alarm(10);
+    RunInChildWithAlarm("the opens of logs of other kinds", 10, [] {
         for (const char* path : { "fifo.log", "socket.log" }) {
             for (const bool fresh : { true, false }) {
                 errno = 0;
@@ -67,9 +56,7 @@ TEST(LogFile, ANodeOfAnotherKindIsLeftAloneWithoutWaiting)
         }
         EXPECT_EQ(OpenLogFile("folder.log", false), nullptr);
         EXPECT_EQ(errno, EISDIR);
-        _exit(testing::Test::HasFailure() ? 1 : 0);
-    }
-    ExpectChildPassed(child, "the opens of logs of other kinds");
+    });
     struct stat status;
     EXPECT_TRUE(stat("fifo.log", &status) == 0 && S_ISFIFO(status.st_mode));
 }

@@ -127,12 +127,7 @@ void SwapInFifo(const char* path)
 TEST(RegularFile, AFifoSwappedInBeforeTheOpenIsNotWaitedFor)
 {
     WriteBytes("swapped", "bytes");
-    fflush(stdout);
-    fflush(stderr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        alarm(10);
+    RunInChildWithAlarm("the open of a file swapped for a FIFO", 10, [] {
         SetRegularFileOpenHook(SwapInFifo);
         RegularFileOpen outcome = RegularFileOpen::OPENED;
         FILE* file = OpenRegularFile("swapped", &outcome);
@@ -141,9 +136,7 @@ TEST(RegularFile, AFifoSwappedInBeforeTheOpenIsNotWaitedFor)
         EXPECT_EQ((int)outcome, (int)RegularFileOpen::NOT_REGULAR);
         struct stat status;
         EXPECT_TRUE(stat("swapped", &status) == 0 && S_ISFIFO(status.st_mode)) << "the swap did not happen";
-        _exit(testing::Test::HasFailure() ? 1 : 0);
-    }
-    ExpectChildPassed(child, "the open of a file swapped for a FIFO");
+    });
 }
 
 // Game data that is a device, a FIFO or a socket is said in one line naming it, once a run; a
@@ -154,12 +147,7 @@ TEST(RegularFile, DataOfAnotherKindIsSaidOnceNamingIt)
     mkdir("said/folder", 0755);
     ASSERT_TRUE(MakeFifo("said/fifo"));
     ASSERT_TRUE(MakeSocketFile("said/socket"));
-    fflush(stdout);
-    fflush(stderr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        alarm(20);
+    RunInChildWithAlarm("the opens of game data of other kinds", 20, [] {
         const bool devices = MakeDevicesInPrivateFolder("said/devices");
         const struct {
             const char* spelled;
@@ -181,9 +169,7 @@ TEST(RegularFile, DataOfAnotherKindIsSaidOnceNamingIt)
             EXPECT_EQ(ReadWholeDataFile(row.spelled, 100, &size), nullptr) << row.spelled;
             EXPECT_EQ(testing::internal::GetCapturedStderr(), row.line) << row.spelled;
         }
-        _exit(testing::Test::HasFailure() ? 1 : 0);
-    }
-    ExpectChildPassed(child, "the opens of game data of other kinds");
+    });
 }
 
 // A whole file comes with a zero byte after it; one larger than the limit is not read.

@@ -213,20 +213,13 @@ TEST(TroubleshootingPage, AFifoInItsPlaceIsLeftWithoutWaiting)
 {
     EnterNewFolder("trouble_fifo");
     ASSERT_TRUE(MakeFifo("troubleshooting.html"));
-    fflush(stdout);
-    fflush(stderr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        alarm(10);
+    RunInChildWithAlarm("the page's save over a FIFO", 10, [] {
         testing::internal::CaptureStderr();
         WriteTroubleshootingPage();
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(said.rfind("troubleshooting.html: not saved: ", 0), 0u) << said;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-        _exit(testing::Test::HasFailure() ? 1 : 0);
-    }
-    ExpectChildPassed(child, "the page's save over a FIFO");
+    });
     struct stat status;
     EXPECT_TRUE(stat("troubleshooting.html", &status) == 0 && S_ISFIFO(status.st_mode));
 }
