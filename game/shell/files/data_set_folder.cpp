@@ -32,16 +32,17 @@ bool EnterDataSetFolder(const char* programPath)
 {
     if (HoldsDataSet(""))
         return true;
-    const std::string program = programPath != nullptr ? programPath : "";
-    const size_t slash = program.find_last_of('/');
-    if (slash == std::string::npos)
-        return false;
-    const std::string folder = program.substr(0, slash + 1);
-    if (!HoldsDataSet(folder))
-        return false;
     char started[1024];
     if (_getcwd(started, sizeof started) == nullptr)
         snprintf(started, sizeof started, "the folder started from");
+    const std::string program = programPath != nullptr ? programPath : "";
+    const size_t slash = program.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "" : program.substr(0, slash + 1);
+    if (folder.empty() || !HoldsDataSet(folder)) {
+        fprintf(stderr, "3D Ruvex: no data set: neither %s/data nor %s holds %s (see README)\n", started,
+            folder.empty() ? "a folder beside the program" : (folder + "data").c_str(), DATA_SET_MARK);
+        return false;
+    }
     const bool partial = HoldsDataFolder();
     if (_chdir(folder.c_str()) != 0)
         return false;

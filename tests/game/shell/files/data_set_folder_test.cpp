@@ -22,7 +22,7 @@ std::string WorkingFolder()
 TEST(DataSetFolder, StartFolderFirstThenTheProgramsFolder)
 {
     enum Start { NOTHING, WHOLE, PARTIAL, FIFO_MARK };
-    enum Said { SILENT, NONE_THERE, NOT_WHOLE };
+    enum Said { SILENT, NONE_THERE, NOT_WHOLE, NOWHERE };
     struct Case {
         const char* name;
         Start start;
@@ -37,10 +37,10 @@ TEST(DataSetFolder, StartFolderFirstThenTheProgramsFolder)
         { "beside the program", NOTHING, true, "game/ruvex", true, "/game", NONE_THERE },
         { "texts only in the start folder", PARTIAL, true, "game/ruvex", true, "/game", NOT_WHOLE },
         { "a FIFO for the mark", FIFO_MARK, true, "game/ruvex", true, "/game", NOT_WHOLE },
-        { "nowhere", NOTHING, false, "game/ruvex", false, "/start", SILENT },
-        { "texts only, nothing beside", PARTIAL, false, "game/ruvex", false, "/start", SILENT },
-        { "program unknown", NOTHING, true, "", false, "/start", SILENT },
-        { "program without a folder", NOTHING, true, "ruvex", false, "/start", SILENT },
+        { "nowhere", NOTHING, false, "game/ruvex", false, "/start", NOWHERE },
+        { "texts only, nothing beside", PARTIAL, false, "game/ruvex", false, "/start", NOWHERE },
+        { "program unknown", NOTHING, true, "", false, "/start", NOWHERE },
+        { "program in the case's folder", NOTHING, true, "ruvex", false, "/start", NOWHERE },
     };
     const std::string top = WorkingFolder();
     for (const Case& c : cases) {
@@ -65,9 +65,13 @@ TEST(DataSetFolder, StartFolderFirstThenTheProgramsFolder)
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(WorkingFolder(), folder + c.endsIn) << c.name;
         const std::string using_ = "; using " + folder + "/game/data\n";
+        const std::string beside = program.empty() ? "a folder beside the program"
+                                                   : program.substr(0, program.rfind('/') + 1) + "data";
         const std::string line = c.said == SILENT ? ""
             : c.said == NONE_THERE ? "3D Ruvex: no data set in " + folder + "/start" + using_
-                                   : "3D Ruvex: " + folder + "/start/data is not a whole data set (it lacks dataset.txt)" + using_;
+            : c.said == NOT_WHOLE  ? "3D Ruvex: " + folder + "/start/data is not a whole data set (it lacks dataset.txt)" + using_
+                                   : "3D Ruvex: no data set: neither " + folder + "/start/data nor " + beside +
+                                     " holds dataset.txt (see README)\n";
         EXPECT_EQ(said, line) << c.name;
         ASSERT_EQ(chdir(top.c_str()), 0);
     }
