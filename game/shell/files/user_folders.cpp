@@ -14,6 +14,7 @@
 #include "game/shell/files/sprite_scripts.h"
 #include "platform/directories.h"
 #include "platform/ini_files.h"
+#include "platform/regular_file.h"
 #include "platform/saved_file.h"
 
 char g_StartDirectory[USER_PATH_SIZE];
@@ -26,7 +27,8 @@ char g_HighScoresPath[USER_PATH_SIZE];
 
 bool FileExists(const char* path)
 {
-    FILE* file = fopen(path, "rb");
+    RegularFileOpen outcome;
+    FILE* file = OpenRegularFile(path, &outcome);
     if (!file)
         return false;
     fclose(file);

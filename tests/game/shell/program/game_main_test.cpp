@@ -26,6 +26,7 @@
 #include "screens2d/image_font.h"
 #include "screens2d/layer2d.h"
 #include "shell_fixtures.h"
+#include "tests/common/special_files.h"
 
 namespace {
 
@@ -203,6 +204,24 @@ TEST(TroubleshootingPage, NamesTheAdapterTwiceAsText)
     ASSERT_NE(first, std::string::npos) << name;
     EXPECT_NE(page.find("<I>" + name + "</I>", first + 1), std::string::npos);
     EXPECT_NE(page.find("TroubleShooting"), std::string::npos);
+}
+
+// The page is saved as every file of the program is: a FIFO in its place is neither waited for
+// (an open for writing would wait for a reader) nor replaced, and the failed save is said in one
+// line. Run in a child that an alarm ends.
+TEST(TroubleshootingPage, AFifoInItsPlaceIsLeftWithoutWaiting)
+{
+    EnterNewFolder("trouble_fifo");
+    ASSERT_TRUE(MakeFifo("troubleshooting.html"));
+    RunInChildWithAlarm("the page's save over a FIFO", 10, [] {
+        testing::internal::CaptureStderr();
+        WriteTroubleshootingPage();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.rfind("troubleshooting.html: not saved: ", 0), 0u) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    });
+    struct stat status;
+    EXPECT_TRUE(stat("troubleshooting.html", &status) == 0 && S_ISFIFO(status.st_mode));
 }
 
 } // namespace
