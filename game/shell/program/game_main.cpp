@@ -305,7 +305,7 @@ int GameStartup()
     ResetHighScores();
     LoadHighScores();
     ReadDefinitionFile(g_EditorTextKeywords, "data/scripts/editeur.txt");
-    if (!CheckMainScriptCounts())
+    if (!CheckMainScript())
         return 0;
 
     g_RenderContext.window = g_MainWindow;

@@ -12,6 +12,9 @@ std::string ReadTextFile(const std::string& path);
 std::string MenuTextFile(const std::string& prefix, int count = 100);
 // Moves into a new folder of this name under the current one.
 void EnterNewFolder(const std::string& name);
+// A main script the start accepts, with what it names: two backdrops, the menu backdrop with one
+// tile (whose picture is not there) and the level set data/niveaux/, made empty when missing.
+void WriteMainScript();
 
 // A counter that moves on by `countsPerRead` at every read (frequency 1,000,000): timed loops
 // such as the start-up intro advance by themselves. UseManualClock ends it.

@@ -62,6 +62,7 @@ protected:
         WriteTextFile("data/textes0.txt", MenuTextFile("Item"));
         WriteTextFile("data/aide0.txt", "Help\nEND\n");
         WriteTextFile("repertoire.ini", "[Path]\nGamePath=userdata/\n");
+        WriteMainScript();
         WriteMenuFontStrips();
         WriteSolidPicture("data/gfx/divers/mouse.png", 32, 32, 0, 0, 255); // the pointer
         g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
@@ -269,6 +270,7 @@ TEST(GameStartupAudio, FailedAudioKeepsTheSoundCardSetting)
     EnterNewFolder("noaudio");
     WriteTextFile("data/textes0.txt", MenuTextFile("Item"));
     WriteTextFile("repertoire.ini", "[Path]\nGamePath=userdata/\n");
+    WriteMainScript();
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
     SetDesktopSizeOverride(640, 480);
@@ -302,6 +304,7 @@ TEST(GameStartupDevice, FailedDeviceLeavesThePageAndSavesNothing)
     EnterNewFolder("nodevice");
     WriteTextFile("data/textes0.txt", MenuTextFile("Item"));
     WriteTextFile("repertoire.ini", "[Path]\nGamePath=userdata/\n");
+    WriteMainScript();
     WriteTextFile("userdata/saves/config.txt", "RESOLUTION 1\nCARTESON 0\nSOUND 1\nMUSIC 1\nVOLUME 4\nLANGUE 0\n"
                                                "AFFICHAGE3D 1\nCOLLISION 0\nTEKNO 0\n");
     SetDesktopSizeOverride(640, 480);
@@ -336,6 +339,7 @@ TEST(GameStartupLanguage, UnlistedLanguageRunsAsZeroAndIsSavedAsRead)
         if (c.list)
             WriteTextFile("data/scripts/languages.txt", c.list);
         WriteTextFile("repertoire.ini", "[Path]\nGamePath=userdata/\n");
+        WriteMainScript();
         const std::string settings = "RESOLUTION 1\nCARTESON 0\nSOUND 1\nMUSIC 1\nVOLUME 4\nLANGUE " +
             std::to_string(c.language) + "\nAFFICHAGE3D 1\nCOLLISION 0\nTEKNO 0\n";
         WriteTextFile("userdata/saves/config.txt", settings);
