@@ -5,6 +5,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -58,8 +59,18 @@ int StartFullLoopbackServer(unsigned short* port, int held[4])
         fcntl(held[i], F_SETFL, O_NONBLOCK);
         connect(held[i], (sockaddr*)&address, sizeof(address));
     }
-    usleep(100000);
+    if (!ConnectionQueued(listener, 10000)) {
+        CloseHeld(held);
+        close(listener);
+        return -1;
+    }
     return listener;
+}
+
+bool ConnectionQueued(int listener, int milliseconds)
+{
+    pollfd waiting = { listener, POLLIN, 0 };
+    return poll(&waiting, 1, milliseconds) == 1;
 }
 
 void CloseHeld(int held[4])
@@ -75,7 +86,8 @@ std::atomic<bool> s_Released { false };
 
 int StalledLookup(const char*, ULONG*, int)
 {
-    for (int i = 0; i < 500 && !s_Released; i++) {
+    const auto backstop = std::chrono::steady_clock::now() + std::chrono::seconds(STALLED_LOOKUP_BACKSTOP_S);
+    while (!s_Released && std::chrono::steady_clock::now() < backstop) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return 0;

@@ -17,7 +17,14 @@ void StopLoopbackServer(int listener);
 int StartFullLoopbackServer(unsigned short* port, int held[4]);
 void CloseHeld(int held[4]);
 
-// A resolver for SetHostLookupOverride that answers nothing until ReleaseStalledLookups(true)
-// (at most 5 s); ReleaseStalledLookups(false) makes the next ones stall again.
+// Whether a connection waits in the listener's queue within `milliseconds`. With a backlog of 0
+// one waiting connection fills the queue, so that a further connect gets no answer.
+bool ConnectionQueued(int listener, int milliseconds);
+
+// A resolver for SetHostLookupOverride that answers nothing until ReleaseStalledLookups(true);
+// ReleaseStalledLookups(false) makes the next ones stall again. It gives up by itself after
+// STALLED_LOOKUP_BACKSTOP_S, far beyond any time-out a test waits for, so that a test failing
+// before its release leaves no thread behind for good.
+constexpr int STALLED_LOOKUP_BACKSTOP_S = 60;
 int StalledLookup(const char* name, ULONG* addresses, int capacity);
 void ReleaseStalledLookups(bool release);

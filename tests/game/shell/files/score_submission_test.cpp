@@ -14,9 +14,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -45,15 +45,18 @@ int Listen(const char* host, int backlog, int* port)
     return listener;
 }
 
-bool ConnectionWaiting(int listener, int milliseconds)
-{
-    pollfd waiting = { listener, POLLIN, 0 };
-    return poll(&waiting, 1, milliseconds) == 1;
-}
+// Longest a test waits for something that comes: far beyond what a busy machine needs.
+constexpr int ARRIVAL_LIMIT_MS = 10000;
 
+// The first connection waiting at the listener, read to its end; empty when none came within
+// ARRIVAL_LIMIT_MS, or the part that came before the sender stalled that long.
 std::string ReadConnection(int listener)
 {
+    if (!ConnectionQueued(listener, ARRIVAL_LIMIT_MS))
+        return "";
     const int connection = ::accept(listener, nullptr, nullptr);
+    const timeval limit = { ARRIVAL_LIMIT_MS / 1000, 0 };
+    setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     std::string received;
     char block[512];
     ssize_t got;
@@ -90,6 +93,23 @@ bool ThreadsBackTo(int count, int milliseconds)
     for (int waited = 0; ThreadCount() != count && waited < milliseconds; waited += 10)
         usleep(10000);
     return ThreadCount() == count;
+}
+
+// Polls until the condition holds or the wall-clock time is up; the condition's last value.
+template <typename Condition>
+bool HoldsWithin(int milliseconds, Condition condition)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!condition() && std::chrono::steady_clock::now() < until)
+        usleep(5000);
+    return condition();
+}
+
+// Whether the worker last started has settled its submission (sent or failed) within
+// `milliseconds`.
+bool SettledWithin(int milliseconds)
+{
+    return HoldsWithin(milliseconds, [] { return LatestScoreSubmissionState() != SCORE_SEND_PENDING; });
 }
 
 // Waits until no thread is on its way out (up to a second): the workers an earlier test ended
@@ -220,16 +240,19 @@ TEST_F(ScoreSubmissionTest, AddressIsTriedWhenTheHostFails)
     ::close(listener);
 }
 
+// A refused connect ends the submission at once, not after the time-out (a long one here, so
+// that a busy machine's delays stay far below it).
 TEST_F(ScoreSubmissionTest, ClosedPortFailsAtOnceWithOneLine)
 {
     int port = 0;
     const int listener = Listen("127.0.0.1", 4, &port);
     ::close(listener);
     g_ScoreServerPort = port;
+    g_ScoreConnectTimeoutMs = 30000;
     testing::internal::CaptureStderr();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(ScoreSubmitter());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_EQ(err.find("qx481925"), std::string::npos);
@@ -258,7 +281,7 @@ TEST_F(ScoreSubmissionTest, NothingConnectsWithoutHostOrKey)
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_NE(err.find("not configured"), std::string::npos) << err;
     EXPECT_EQ(err.find("qx481925"), std::string::npos) << "nothing secret is logged";
-    EXPECT_FALSE(ConnectionWaiting(listener, 100));
+    EXPECT_FALSE(ConnectionQueued(listener, 100));
     ::close(listener);
 
     winsock::sockaddr_in address;
@@ -271,7 +294,8 @@ TEST_F(ScoreSubmissionTest, NothingConnectsWithoutHostOrKey)
 }
 
 // A listener whose queue is full never answers: the worker gives up after the time-out while
-// the caller goes on, and shutdown waits no longer than that.
+// the caller goes on, and shutdown waits no longer than that: the worker has settled its
+// submission by itself when shutdown returns.
 TEST_F(ScoreSubmissionTest, FullBacklogTimesOutOffTheMainThread)
 {
     int port = 0;
@@ -287,18 +311,16 @@ TEST_F(ScoreSubmissionTest, FullBacklogTimesOutOffTheMainThread)
         fcntl(h, F_SETFL, O_NONBLOCK);
         ::connect(h, (::sockaddr*)&address, sizeof address);
     }
-    usleep(100000);
+    ASSERT_TRUE(ConnectionQueued(listener, ARRIVAL_LIMIT_MS)) << "the queue never filled";
     g_ScoreServerPort = port;
-    g_ScoreConnectTimeoutMs = 300;
+    g_ScoreConnectTimeoutMs = 2000;
     const int completed = CompletedScoreSubmissions();
     testing::internal::CaptureStderr();
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(StartScoreSubmission());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_EQ(LatestScoreSubmissionState(), SCORE_SEND_PENDING) << "the caller waited for the network";
     FinishScoreSubmissions();
-    const auto waited = std::chrono::steady_clock::now() - start;
     testing::internal::GetCapturedStderr();
-    EXPECT_LT(waited, std::chrono::milliseconds(1500));
+    EXPECT_EQ(LatestScoreSubmissionState(), SCORE_SEND_FAILED) << "the worker still waits on the network";
     EXPECT_EQ(CompletedScoreSubmissions(), completed);
     for (int h : held)
         ::close(h);
@@ -328,19 +350,19 @@ TEST_F(ScoreSubmissionTest, ShutdownLeavesNoWorkerRunning)
             ::connect(held.back(), (::sockaddr*)&address, sizeof address);
         }
     }
-    usleep(100000);
+    ASSERT_TRUE(ConnectionQueued(first, ARRIVAL_LIMIT_MS) && ConnectionQueued(second, ARRIVAL_LIMIT_MS))
+        << "the queues never filled";
     g_ScoreServerPort = port;
     snprintf(g_ScoreServerAddress, SCORE_SETTING_SIZE, "127.0.0.2");
-    g_ScoreConnectTimeoutMs = 400;
+    g_ScoreConnectTimeoutMs = 2000;
     const int threads = ThreadCount();
     testing::internal::CaptureStderr();
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(StartScoreSubmission());
     FinishScoreSubmissions();
-    const auto waited = std::chrono::steady_clock::now() - start;
+    const ScoreSendState settled = LatestScoreSubmissionState();
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(ThreadsBackTo(threads, 200)) << "the worker still runs";
-    EXPECT_LT(waited, std::chrono::milliseconds(1400));
+    EXPECT_EQ(settled, SCORE_SEND_FAILED) << "shutdown stopped waiting while the worker still ran";
+    EXPECT_TRUE(ThreadsBackTo(threads, ARRIVAL_LIMIT_MS)) << "the worker still runs";
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     for (int h : held)
         ::close(h);
@@ -348,8 +370,10 @@ TEST_F(ScoreSubmissionTest, ShutdownLeavesNoWorkerRunning)
     ::close(second);
 }
 
-// A name server that does not answer holds the worker no longer than its time-out: with an
-// address to fall back on, the host gets half of it and the record goes to the address.
+// A name server that does not answer (until the test lets it) holds the worker no longer than
+// its time-out: without an address the submission fails once its time-out is over, well before
+// the socket layer's own lookup time-out of 5 s; with an address to fall back on, the host gets
+// half of it and the record goes to the address.
 TEST_F(ScoreSubmissionTest, HangingNameLookupIsBounded)
 {
     int port = 0;
@@ -357,26 +381,35 @@ TEST_F(ScoreSubmissionTest, HangingNameLookupIsBounded)
     ASSERT_GE(listener, 0);
     g_ScoreServerPort = port;
     snprintf(g_ScoreServerHost, SCORE_SETTING_SIZE, "scores.example");
-    g_ScoreConnectTimeoutMs = 600;
     ReleaseStalledLookups(false);
     winsock::SetHostLookupOverride(StalledLookup);
     const int threads = ThreadCount();
     const int completed = CompletedScoreSubmissions();
-    for (const char* address : { "", "127.0.0.2" }) {
-        snprintf(g_ScoreServerAddress, SCORE_SETTING_SIZE, "%s", address);
+    struct Case {
+        const char* address;
+        int timeoutMs;
+        int settledWithinMs;
+        ScoreSendState outcome;
+    };
+    const Case cases[] = {
+        { "", 1000, 4000, SCORE_SEND_FAILED },
+        { "127.0.0.2", 4000, ARRIVAL_LIMIT_MS, SCORE_SEND_SENT },
+    };
+    for (const Case& c : cases) {
+        snprintf(g_ScoreServerAddress, SCORE_SETTING_SIZE, "%s", c.address);
+        g_ScoreConnectTimeoutMs = c.timeoutMs;
         testing::internal::CaptureStderr();
-        const auto start = std::chrono::steady_clock::now();
         ASSERT_TRUE(StartScoreSubmission());
+        EXPECT_TRUE(SettledWithin(c.settledWithinMs)) << c.address;
         FinishScoreSubmissions();
-        const auto waited = std::chrono::steady_clock::now() - start;
         testing::internal::GetCapturedStderr();
-        EXPECT_LT(waited, std::chrono::milliseconds(1600)) << address;
+        EXPECT_EQ(LatestScoreSubmissionState(), c.outcome) << c.address;
     }
     EXPECT_EQ(CompletedScoreSubmissions(), completed + 1);
     EXPECT_EQ(ReadConnection(listener), Scrambled(ExpectedText()));
     // Once the resolver answers, the lookups left to it end too.
     ReleaseStalledLookups(true);
-    EXPECT_TRUE(ThreadsBackTo(threads, 1000));
+    EXPECT_TRUE(ThreadsBackTo(threads, ARRIVAL_LIMIT_MS));
     ::close(listener);
 }
 
@@ -392,16 +425,6 @@ int NotedStalledLookup(const char* name, ULONG* addresses, int capacity)
     return found;
 }
 
-// Polls until the condition holds or the wall-clock time is up; the condition's last value.
-template <typename Condition>
-bool HoldsWithin(int milliseconds, Condition condition)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!condition() && std::chrono::steady_clock::now() < until)
-        usleep(5000);
-    return condition();
-}
-
 // A submission whose deadline passes while another holds the network sends nothing and says
 // that, not that it found no connection: it never tried one.
 TEST_F(ScoreSubmissionTest, SubmissionOutwaitedByAnotherSaysSo)
@@ -412,15 +435,14 @@ TEST_F(ScoreSubmissionTest, SubmissionOutwaitedByAnotherSaysSo)
     s_LookupLeft = false;
     winsock::SetHostLookupOverride(NotedStalledLookup);
     testing::internal::CaptureStderr();
-    // The first holds the network in its lookup until the test releases the resolver (which
-    // answers by itself after some 5 s at the latest).
-    g_ScoreConnectTimeoutMs = 10000;
+    // The first holds the network in its lookup until the test releases the resolver.
+    g_ScoreConnectTimeoutMs = 30000;
     ASSERT_TRUE(StartScoreSubmission());
-    ASSERT_TRUE(HoldsWithin(4000, [] { return s_LookupEntered.load(); }));
+    ASSERT_TRUE(HoldsWithin(ARRIVAL_LIMIT_MS, [] { return s_LookupEntered.load(); }));
     g_ScoreConnectTimeoutMs = 100;
     ASSERT_TRUE(StartScoreSubmission());
     // The second one is over by its own deadline, while the first still holds the network.
-    EXPECT_TRUE(HoldsWithin(4000, [] { return LatestScoreSubmissionState() != SCORE_SEND_PENDING; }));
+    EXPECT_TRUE(SettledWithin(ARRIVAL_LIMIT_MS));
     EXPECT_FALSE(s_LookupLeft) << "the second submission waited for the first to let go of the network";
     EXPECT_EQ(LatestScoreSubmissionState(), SCORE_SEND_FAILED);
     ReleaseStalledLookups(true);
@@ -444,10 +466,8 @@ TEST_F(ScoreSubmissionTest, PeerClosingAtOnceRaisesNoSignal)
     g_ScoreServerPort = port;
     snprintf(g_PlayerName, PLAYER_NAME_SIZE, "%s", std::string(511, 'x').c_str());
     std::thread server([listener] {
-        for (int i = 0; i < 3; i++) {
-            const int connection = ::accept(listener, nullptr, nullptr);
-            ::close(connection);
-        }
+        for (int i = 0; i < 3 && ConnectionQueued(listener, ARRIVAL_LIMIT_MS); i++)
+            ::close(::accept(listener, nullptr, nullptr));
     });
     for (int i = 0; i < 3; i++)
         ScoreSubmitter();

@@ -143,7 +143,8 @@ int ScoreServerLines(const std::string& err)
 // the time-out; each failure says one stderr line.
 TEST_F(EndScreenSubmissionTest, SentLineShowsOnlyForARecordThatWentOut)
 {
-    g_ScoreConnectTimeoutMs = 300;
+    // Long enough for a busy machine to start the worker and connect on the loopback interface.
+    g_ScoreConnectTimeoutMs = 2000;
     int closedPort = 0;
     const int closed = BoundWithoutListening(&closedPort);
     ASSERT_GE(closed, 0);
