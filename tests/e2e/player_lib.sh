@@ -326,9 +326,9 @@ leave_closing_page() {
   wait_for_game_end
 }
 
-# The screens the run walks to (the main menu and options in language 0, then the main menu,
-# high scores of a first run, credits, new game and the quit box in language 1), drawn by the
-# shell without a display at the same size from the same data, to out/headless/NAME.tga.
+# The screens the run walks to (the main menu, its quit box and options in language 0, then the
+# main menu, high scores of a first run, credits, new game and the quit box in language 1), drawn
+# by the shell without a display at the same size from the same data, to out/headless/NAME.tga.
 headless_screens() {
   mkdir -p "$out/headless"
   SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy XDG_DATA_HOME="$tmp/headless" \

@@ -94,7 +94,7 @@ done < <(grep . <<<"$page_texts")
 click centre
 wait_for_screen_like "$out/menu_english.xwd" "the main menu after the presentation page"
 
-click_to_screen main_menu_8 "the quit box" quit_box
+click_to_screen main_menu_8 "the quit box" quit_box_english
 click_to quit_yes "the closing page" 0.3
 leave_closing_page Return
 expect_clean_exit 1
@@ -160,7 +160,7 @@ expect "the table's first row holds a name" "$check" text "$out/scores_run2.tga"
 expect "the table's second row holds none" bash -c '! "$@"' _ "$check" text "$out/scores_run2.tga" \
   $(point_box score_name_1) 0.002
 click_to_main_menu scores_back
-click_to_screen main_menu_8 "the quit box" quit_box
+click_to_screen main_menu_8 "the quit box" quit_box_english
 click_to quit_yes "the closing page" 0.3
 leave_closing_page click
 expect_clean_exit 2
