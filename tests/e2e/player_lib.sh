@@ -216,7 +216,8 @@ pointer_shown() {
 # skip-intro, Escape is sent as the window shows and the intro takes it as it starts); the
 # start-up slide that follows is skipped with Escape, as a player would, once the window shows
 # it. The main menu is there when the pointer shows at its place (only the main loop draws it),
-# and ready once it stands still.
+# and ready once it stands still. The slide also ends on its own: an Escape that came after it
+# opens the main menu's quit box, which is then answered no.
 wait_for_main_menu() {
   [ "${1:-}" = skip-intro ] && key Escape
   slide_escaped=0
@@ -225,6 +226,17 @@ wait_for_main_menu() {
   wait_for "the main menu" "$SCREEN_SECONDS" main_menu_or_slide_skipped
   # shellcheck disable=SC2046
   wait_for_still "the main menu" $(point corner) 0.001
+  if [ "$slide_escaped" = 1 ] && window_drawn_as "$(quit_box_picture)"; then
+    echo "the Escape sent to the start-up slide opened the main menu's quit box" >>"$out/checks.log"
+    click_to quit_no "the main menu (after its quit box)" 0.01
+    # shellcheck disable=SC2046
+    wait_for_still "the main menu" $(point corner) 0.001
+  fi
+}
+
+# The headless picture of the main menu's quit box in the language shown.
+quit_box_picture() {
+  if [ "$language" = 0 ]; then echo quit_box; else echo quit_box_english; fi
 }
 
 # True when the window shows the pointer at its corner point; Escape is sent the first time the
