@@ -182,18 +182,28 @@ capture_count() {
   find "$captures" -maxdepth 1 -name 'screenshot*.tga' 2>/dev/null | wc -l
 }
 
-# F9: the game writes the next screenshotNNNN.tga; it is copied to out/NAME.tga with an X dump
-# of the window beside it (out/NAME.xwd) and the newest X dump as out/last.xwd.
-capture() {
-  local before next
-  before=$(capture_count)
-  next=$(printf '%s/screenshot%04d.tga' "$captures" "$before")
+# F9: the game writes the next screenshotNNNN.tga (its path in capture_file) and the run waits
+# for it. The game writes captures whole under a temporary name and renames them: a file there
+# is complete, and every input sent before F9 was taken before it was drawn.
+press_capture() {
+  capture_file=$(printf '%s/screenshot%04d.tga' "$captures" "$(capture_count)")
   key F9
-  # The game writes captures whole under a temporary name and renames them: a file there is
-  # complete, and every input sent before F9 was taken before it was drawn.
-  wait_for "the capture $1 ($next)" "$SCREEN_SECONDS" test -s "$next"
-  cp "$next" "$out/$1.tga"
+  wait_for "the capture $1 ($capture_file)" "$SCREEN_SECONDS" test -s "$capture_file"
+}
+
+# A capture copied to out/NAME.tga with an X dump of the window beside it (out/NAME.xwd) and the
+# newest X dump as out/last.xwd.
+capture() {
+  press_capture "$1"
+  cp "$capture_file" "$out/$1.tga"
   dump_window "$1"
+}
+
+# A capture of a frame the game holds, moved to out/NAME.tga: the game takes the first free
+# number, so the next capture takes this one's again.
+capture_held() {
+  press_capture "$1"
+  mv "$capture_file" "$out/$1.tga"
 }
 
 check_capture() {
@@ -379,10 +389,50 @@ steer_taken() {
 }
 
 pointer_at_centre() {
+  pointer_at $((W / 2)) $((H / 2))
+}
+
+pointer_at() {
   # shellcheck disable=SC2034
   local X Y SCREEN WINDOW
   eval "$(xdotool getmouselocation --shell)"
-  [ "$X" = $((W / 2)) ] && [ "$Y" = $((H / 2)) ]
+  [ "$X" = "$1" ] && [ "$Y" = "$2" ]
+}
+
+# A moment of play in a paused game: P lifts the pause, the game takes MOVES moves of the pointer
+# to and fro (each put back at the centre once taken: frames were played), and P pauses it
+# again. Without moves the game plays the few frames it draws between the two keys.
+play_a_moment() {
+  local move
+  if [ "$1" = 0 ]; then
+    xdotool key --delay 20 p p
+    return
+  fi
+  key p
+  for move in $(seq "$1"); do
+    steer_taken $((move % 2 ? 40 : -40)) 0
+  done
+  key p
+}
+
+# Waits, in a paused game, for a moment the game would leave on its own: the game is played a
+# moment at a time (play_a_moment MOVES) and each frame it then holds is captured to
+# out/NAME.tga, until JUDGE, given that capture, holds. Each moment is judged while the game
+# holds it, however long the judging takes; a judge may stop the run itself when the capture
+# shows that the game went elsewhere. WHAT names the moment, awaited for at most SCREEN_SECONDS.
+play_paused_until() {
+  local what=$1 name=$2 moves=$3 started moments=0
+  shift 3
+  started=$(date +%s)
+  capture_held "$name"
+  until "$@" "$out/$name.tga"; do
+    [ $(($(date +%s) - started)) -lt "$SCREEN_SECONDS" ] ||
+      fail_now "${run:+run $run: }$what did not come within $SCREEN_SECONDS s of play held between pauses (the last capture is $out/$name.tga)"
+    play_a_moment "$moves"
+    capture_held "$name"
+    moments=$((moments + 1))
+  done
+  echo "$what came after $moments moments of play in $(($(date +%s) - started)) s" >>"$out/checks.log"
 }
 
 # The stage's bricks in the themes' colours. Themes 1 and 4 share their hues with the blue and
@@ -399,48 +449,35 @@ shows_bricks() {
 # stage title, the reveal's ships and the rows with gaps higher up span far less (a quarter of
 # the width at most, as does the full row while the camera shows the whole field).
 shows_brick_row_across() {
-  "$check" across "$1" 0.5 12 "$build/data/gfx/briques/relief2_0.png" "$build/data/gfx/briques/relief3_0.png"
+  "$check" across "$1" 0.5 12 "$build/data/gfx/briques/relief2_0.png" "$build/data/gfx/briques/relief3_0.png" >/dev/null 2>&1
 }
 
-window_shows_stage_one_played() {
-  dump_window probe && shows_brick_row_across "$out/probe.xwd" >/dev/null 2>&1
-}
-
-# Stage 1 after a click on the new-game screen's start: the window changes, then the stage fades
-# in and its reveal brings in the bricks until the last row stands across the field: play (the
-# ball can be launched) has begun.
+# Stage 1 after a click on the new-game screen's start: the window changes, and the stage is
+# paused (P) at once. Its reveal brings in the bricks until the last row stands across the field,
+# and the ball then rests on the paddle until the game launches it; the stage is played a moment
+# at a time (two moves of the pointer) until it holds that frame, out/play_stage1.tga.
 click_to_stage_one() {
   click_to new_game_start "stage 1" 0.5
-  wait_for "stage 1 played (its reveal ended)" "$SCREEN_SECONDS" window_shows_stage_one_played
+  key p
+  play_paused_until "stage 1 played (its reveal ended)" play_stage1 2 shows_brick_row_across
 }
 
-# Stage 1 once played (the ball still rests on the paddle until the game launches it a few
-# seconds on): a capture, the pause (P) and its end. The steering waits for stage 2, whose reveal
-# keeps its ball on the paddle: a ball lost here would end a life, and the keys typed while a
-# life ends are not read, those of the hidden sequence that leads to stage 2 among them.
+# Stage 1 held still where its ball rests: the capture, and the pause. Paused, the game neither
+# plays nor puts the pointer back at the centre: a move of the pointer stays where it went, and
+# a capture after it shows the same frame. Everything after relies on the pause, so a pause
+# that does not hold stops the run.
 play_stage_one() {
-  capture play_stage1
   check_capture play_stage1
   # Once the reveal has ended every row shows; the camera follows the ball up and back, and even
   # with the whole field in view (about 0.0035 of the picture) the bricks pass this share.
   expect "stage 1 shows bricks in the theme's colours" shows_bricks "$out/play_stage1.tga"
-  key p
+  move_pointer $((W / 2 + 40)) $((H / 2))
   capture paused
-  # Paused, the game neither moves the paddle nor puts the pointer back: the window is watched
-  # for a second instead, every X dump like the paused capture.
-  expect "the window holds the paused frame for a second" window_holds "$out/paused.tga" 1
-  capture paused_later
-  expect "the pause holds the play frame" "$check" same "$out/paused.tga" "$out/paused_later.tga" 24 0.02
-  key p
-}
-
-# True when every X dump of the window for SECONDS is like the picture REFERENCE.
-window_holds() {
-  local start
-  start=$(date +%s.%N)
-  while awk -v s="$start" -v d="$2" -v now="$(date +%s.%N)" 'BEGIN { exit !(now < s + d) }'; do
-    dump_window probe && "$check" same "$out/probe.xwd" "$1" 24 0.02 || return 1
-  done
+  pointer_at $((W / 2 + 40)) $((H / 2)) ||
+    fail_now "run $run: P did not hold stage 1 still: a move of the pointer was put back at the centre"
+  "$check" same "$out/play_stage1.tga" "$out/paused.tga" 24 0.02 >>"$out/checks.log" 2>&1 ||
+    fail_now "run $run: P did not hold stage 1 still: a later capture shows another frame ($out/paused.tga)"
+  echo "ok   the pause holds stage 1 still"
 }
 
 # Keeps the paddle against the left wall until the game-over insertion has written the
