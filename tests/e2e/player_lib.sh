@@ -480,8 +480,10 @@ play_stage_one() {
   echo "ok   the pause holds stage 1 still"
 }
 
-# Keeps the paddle against the left wall until the game-over insertion has written the
-# player's name into highscores.dat (at most LIMIT seconds).
+# Keeps the paddle against the left wall, and launches each new ball at once with a click
+# (else it rests a few hundred frames, minutes on a busy machine), until the game-over insertion
+# has written the player's name into highscores.dat (at most LIMIT seconds). A click that comes
+# as the game ends leaves the game-over screen for the main menu; the name is there by then.
 lose_every_life() {
   local limit=$1 started
   started=$(date +%s)
@@ -492,6 +494,7 @@ lose_every_life() {
       echo "the last life was lost after $(($(date +%s) - started)) s" >>"$out/checks.log"
       return 0
     fi
+    xdotool click 1
     sleep 0.5
   done
   echo "FAIL run $run: the last life was not lost within $limit s" >&2
