@@ -452,32 +452,38 @@ shows_brick_row_across() {
   "$check" across "$1" 0.5 12 "$build/data/gfx/briques/relief2_0.png" "$build/data/gfx/briques/relief3_0.png" >/dev/null 2>&1
 }
 
+# P in play, and the proof that the game holds still: paused, it neither plays nor puts the
+# pointer back at the centre, so a move of the pointer stays where it went, and a capture after
+# the move shows the frame captured before it (out/NAME.tga). Everything after relies on the
+# pause: a pause that does not hold stops the run.
+pause_play() {
+  key p
+  capture_held "$1"
+  move_pointer $((W / 2 + 40)) $((H / 2))
+  capture_held "$1_later"
+  pointer_at $((W / 2 + 40)) $((H / 2)) ||
+    fail_now "run $run: P did not pause play: a move of the pointer was put back at the centre"
+  "$check" same "$out/$1.tga" "$out/$1_later.tga" 24 0.02 >>"$out/checks.log" 2>&1 ||
+    fail_now "run $run: P did not pause play: a capture after a move of the pointer shows another frame ($out/$1_later.tga)"
+  echo "ok   P pauses play"
+}
+
 # Stage 1 after a click on the new-game screen's start: the window changes, and the stage is
-# paused (P) at once. Its reveal brings in the bricks until the last row stands across the field,
+# paused at once. Its reveal brings in the bricks until the last row stands across the field,
 # and the ball then rests on the paddle until the game launches it; the stage is played a moment
 # at a time (two moves of the pointer) until it holds that frame, out/play_stage1.tga.
 click_to_stage_one() {
   click_to new_game_start "stage 1" 0.5
-  key p
+  pause_play stage1_paused
   play_paused_until "stage 1 played (its reveal ended)" play_stage1 2 shows_brick_row_across
 }
 
-# Stage 1 held still where its ball rests: the capture, and the pause. Paused, the game neither
-# plays nor puts the pointer back at the centre: a move of the pointer stays where it went, and
-# a capture after it shows the same frame. Everything after relies on the pause, so a pause
-# that does not hold stops the run.
+# Stage 1 held where its ball rests: once the reveal has ended every row shows; the camera
+# follows the ball up and back, and even with the whole field in view (about 0.0035 of the
+# picture) the bricks pass this share.
 play_stage_one() {
   check_capture play_stage1
-  # Once the reveal has ended every row shows; the camera follows the ball up and back, and even
-  # with the whole field in view (about 0.0035 of the picture) the bricks pass this share.
   expect "stage 1 shows bricks in the theme's colours" shows_bricks "$out/play_stage1.tga"
-  move_pointer $((W / 2 + 40)) $((H / 2))
-  capture paused
-  pointer_at $((W / 2 + 40)) $((H / 2)) ||
-    fail_now "run $run: P did not hold stage 1 still: a move of the pointer was put back at the centre"
-  "$check" same "$out/play_stage1.tga" "$out/paused.tga" 24 0.02 >>"$out/checks.log" 2>&1 ||
-    fail_now "run $run: P did not hold stage 1 still: a later capture shows another frame ($out/paused.tga)"
-  echo "ok   the pause holds stage 1 still"
 }
 
 # Keeps the paddle against the left wall, and launches each new ball at once with a click

@@ -115,10 +115,10 @@ play_stage_one
 # The hidden key sequence: Z, O, V and a stage number of three digits, typed between the P that
 # lifts the pause and the P that pauses the game again. The frame then held is
 # one of stage 2's first: the stage fades in from black, and a stage 1 that went on instead (a
-# key lost) is as bright as its paused picture.
+# key lost) is as bright as its held frame.
 xdotool key --delay 30 p z o v 0 0 2 p
 capture_held stage2_start
-"$check" brightness "$out/stage2_start.tga" "$out/paused.tga" 0 0.15 >>"$out/checks.log" 2>&1 ||
+"$check" brightness "$out/stage2_start.tga" "$out/play_stage1.tga" 0 0.15 >>"$out/checks.log" 2>&1 ||
   fail_now "run 2: no new stage began after the hidden sequence: the frame held after it is lit ($out/stage2_start.tga)"
 echo "ok   the hidden sequence starts a new stage"
 # Stage 2 is known by its title: for its first seconds of play the title blinks in the middle
@@ -149,8 +149,8 @@ play_paused_until "the title of stage 2" stage2_title 0 holds_stage_two_title
 # field and camera) and shows the scene's colours again (the blinking title over black gives a
 # few hundred at most). Its reveal keeps the ball on the paddle meanwhile.
 holds_stage_two_drawn() {
-  "$check" brightness "$1" "$out/paused.tga" 0.3 100 >/dev/null 2>&1 &&
-    "$check" differs "$1" "$out/paused.tga" 24 0.5 >/dev/null 2>&1 &&
+  "$check" brightness "$1" "$out/play_stage1.tga" 0.3 100 >/dev/null 2>&1 &&
+    "$check" differs "$1" "$out/play_stage1.tga" 24 0.5 >/dev/null 2>&1 &&
     "$check" varied "$1" 2048 >/dev/null 2>&1
 }
 play_paused_until "stage 2 drawn" stage2_drawn 4 holds_stage_two_drawn
