@@ -125,8 +125,8 @@ echo "ok   the hidden sequence starts a new stage"
 # (on for about half of every half second), and its word and number must show there as in the
 # headless picture of stage 2, started from its level code. The stage is played a few frames at
 # a time, which is less than the title's half blink, until it holds a frame that shows the
-# title. Thirty moments span two blinks at least: a title not seen in them is not there; one
-# that shows another number stops the run at once.
+# title. A moment is two frames at least, so fifteen of them pass a whole blink: a title not
+# seen in them is not there; one that shows another number stops the run at once.
 title_moments=0
 holds_stage_two_title() {
   local word number
@@ -135,8 +135,8 @@ holds_stage_two_title() {
   # shellcheck disable=SC2086
   if ! "$check" ink "$1" "$out/headless/stage_two_title.tga" $word 0.8 >/dev/null 2>&1; then
     title_moments=$((title_moments + 1))
-    [ "$title_moments" -lt 30 ] ||
-      fail_now "run 2: no stage title showed in the middle in 30 moments of stage 2's first play ($1)"
+    [ "$title_moments" -lt 15 ] ||
+      fail_now "run 2: no stage title showed in the middle in 15 moments of stage 2's first play ($1)"
     return 1
   fi
   # shellcheck disable=SC2086
