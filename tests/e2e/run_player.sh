@@ -113,9 +113,9 @@ key p l a y e r 1 Return
 click_to_stage_one
 play_stage_one
 # The hidden key sequence: Z, O, V and a stage number of three digits, typed between the P that
-# lifts the pause and the P that pauses the game again. The frame then held is
-# one of stage 2's first: the stage fades in from black, and a stage 1 that went on instead (a
-# key lost) is as bright as its held frame.
+# lifts the pause and the P that pauses the game again. The frame then held is one of stage 2's
+# first: the stage fades in from black, and a stage 1 that went on instead (a key lost) is as
+# bright as its held frame.
 xdotool key --delay 30 p z o v 0 0 2 p
 capture_held stage2_start
 "$check" brightness "$out/stage2_start.tga" "$out/play_stage1.tga" 0 0.15 >>"$out/checks.log" 2>&1 ||
@@ -144,10 +144,10 @@ holds_stage_two_title() {
     fail_now "run 2: the stage title shows another number than stage 2's ($1)"
 }
 play_paused_until "the title of stage 2" stage2_title 0 holds_stage_two_title
-# Stage 2 then fades in: it is drawn once the held frame is bright again (30 % of the paused
-# stage 1's brightness and more: stage 1's fade only darkens), unlike the paused stage 1 (another
-# field and camera) and shows the scene's colours again (the blinking title over black gives a
-# few hundred at most). Its reveal keeps the ball on the paddle meanwhile.
+# Stage 2 then fades in: it is drawn once the held frame is bright again (30 % of the held
+# stage 1's brightness and more), unlike the held stage 1 (another field and camera) and shows
+# the scene's colours again (the blinking title over black gives a few hundred at most). Its
+# reveal keeps the ball on the paddle meanwhile.
 holds_stage_two_drawn() {
   "$check" brightness "$1" "$out/play_stage1.tga" 0.3 100 >/dev/null 2>&1 &&
     "$check" differs "$1" "$out/play_stage1.tga" 24 0.5 >/dev/null 2>&1 &&
