@@ -164,18 +164,59 @@ bool CaptureQuitBox(const std::string& folder, const char* name)
     return captured;
 }
 
+// In play, the hidden sequence to a stage past the last one (Z O V 2 9 9, a key a pass): the
+// game-complete screen; true once it shows.
+bool JumpToGameComplete()
+{
+    for (const char key : { 'Z', 'O', 'V', '2', '9', '9' }) {
+        g_Input.lastKey = key;
+        g_Input.keyTyped = 1;
+        PassesWithMouseAt(10, 10, 1);
+    }
+    for (int pass = 0; pass < 400 && g_GameCompleteTimer == 0; pass++)
+        PassesWithMouseAt(10, 10, 1);
+    if (g_GameCompleteTimer == 0)
+        fprintf(stderr, "e2e_points: the hidden sequence to stage 299 did not lead to the game-complete screen\n");
+    return g_GameCompleteTimer > 0;
+}
+
+// The game-complete screen in language 0 (captured to FOLDER/NAME.tga), reached from stage 2's
+// play in language 1: the hidden sequence past the last stage and Escape lead to the main menu,
+// the options' language row to language 0, and a new game's first stage to the screen again.
+// With one language, stage 2 leads to it at once.
+bool CaptureGameComplete(const std::string& folder, const char* name, int optionCount)
+{
+    if (g_LanguageCount > 1) {
+        if (!JumpToGameComplete())
+            return false;
+        g_Input.keyDown[VK_ESCAPE] = 1;
+        PassesWithMouseAt(10, 10, 10);
+        ClickCentredItem(MainMenuItemY(3));
+        ClickCentredItem(OptionsRowY(optionCount - 1));
+        ClickCentredItem(OptionsRowY(optionCount));
+        ClickCentredItem(MainMenuItemY(0));
+        ClickCentredItem(NewGameItemY(0));
+        if (g_GameState != GAME_STATE_PLAYING) {
+            fprintf(stderr, "e2e_points: no new game started in language 0\n");
+            return false;
+        }
+    }
+    return JumpToGameComplete() && CaptureScreen(folder, name);
+}
+
 } // namespace
 
 // The screens the scripted player walks to, drawn headless from the same data at the same size
 // with the mouse at (10, 10): its first main menu (menu.tga), the main menu's quit box
 // (quit_box.tga) and options (options.tga) in language 0, then, with language 1 chosen on the
-// options screen (its last row), the main menu
-// (menu_english.tga), the help page at its top (help.tga) and where the player's wheel stops it
-// (help_scrolled.tga), the high scores of a first run (scores.tga) and its next two tables
-// (scores_1.tga, scores_2.tga), the credits (credits.tga), the new-game screen (new_game.tga),
-// the quit box (quit_box_english.tga) and stage 2 as its title blinks on (stage_two_title.tga). Escape
-// is held through the logo intro and the start-up slides, as a player holds it (the main menu
-// they lead to is the same), and what start-up leaves of the key is dropped.
+// options screen (its last row), the main menu (menu_english.tga), the help page at its top
+// (help.tga) and where the player's wheel stops it (help_scrolled.tga), the high scores of a
+// first run (scores.tga) and its next two tables (scores_1.tga, scores_2.tga), the credits
+// (credits.tga), the new-game screen (new_game.tga), the quit box (quit_box_english.tga), stage
+// 2 as its title blinks on (stage_two_title.tga) and, last, the game-complete screen in
+// language 0 (game_complete.tga). Escape is held through the logo intro and the start-up
+// slides, as a player holds it (the main menu they lead to is the same), and what start-up
+// leaves of the key is dropped.
 static int CaptureScreens(int width, int height, const std::string& folder)
 {
     if (!StartGameHeadless(width, height))
@@ -210,6 +251,7 @@ static int CaptureScreens(int width, int height, const std::string& folder)
     ClickCentredItem(NewGameItemY(4));
     captured = captured && CaptureQuitBox(folder, "quit_box_english");
     captured = captured && CaptureStageTwoTitle(folder, "stage_two_title");
+    captured = captured && CaptureGameComplete(folder, "game_complete", optionCount);
     EndGameHeadless();
     return captured ? 0 : 1;
 }

@@ -323,13 +323,18 @@ click_to_main_menu() {
 }
 
 # True when every text of KIND (the boxes e2e_points gives for a page's texts) stands out in an
-# X dump of the window as the page shows it when it has faded in; COMMAND and SHARE (e2e_check
-# text at 0.08 unless given) say how a box is judged.
+# X dump of the window as the page shows it when it has faded in (e2e_check text at 0.08). With
+# a REFERENCE picture, each box's light text must instead lie in its pixels (e2e_check ink, the
+# share SHARE of the ink in both).
 texts_shown() {
-  local x0 y0 x1 y1 command=${2:-text} share=${3:-0.08}
+  local x0 y0 x1 y1
   dump_window probe || return 1
   while read -r x0 y0 x1 y1; do
-    "$check" "$command" "$out/probe.xwd" "$x0" "$y0" "$x1" "$y1" "$share" >/dev/null 2>&1 || return 1
+    if [ -n "${2:-}" ]; then
+      "$check" ink "$out/probe.xwd" "$2" "$x0" "$y0" "$x1" "$y1" "$3" >/dev/null 2>&1 || return 1
+    else
+      "$check" text "$out/probe.xwd" "$x0" "$y0" "$x1" "$y1" 0.08 >/dev/null 2>&1 || return 1
+    fi
   done < <(point_boxes "$1")
 }
 
@@ -349,8 +354,9 @@ leave_closing_page() {
 }
 
 # The screens the run walks to (the main menu, its quit box and options in language 0, then the
-# main menu, high scores of a first run, credits, new game and the quit box in language 1), drawn
-# by the shell without a display at the same size from the same data, to out/headless/NAME.tga.
+# main menu, high scores of a first run, credits, new game, the quit box and stage 2's title in
+# language 1, and the game complete screen in language 0), drawn by the shell without a display
+# at the same size from the same data, to out/headless/NAME.tga.
 headless_screens() {
   mkdir -p "$out/headless"
   SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy XDG_DATA_HOME="$tmp/headless" \

@@ -20,7 +20,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/player_lib.sh"
 
 begin_session "$build" soak
-# The main menu's quit box as drawn headless: Escape opens it when it reaches the main menu.
+# The main menu's quit box and the game complete screen as drawn headless: Escape opens the box
+# when it reaches the main menu, and the walk ends at the screen.
 headless_screens
 start_game soak
 wait_for_main_menu skip-intro
@@ -64,11 +65,12 @@ main_menu_shown() {
   dump_window probe && "$check" same "$out/probe.xwd" "$out/menu_reference.xwd" 24 0.005 >/dev/null 2>&1
 }
 
-# The game complete screen: its four closing lines show in white where its layout puts them
-# (near white over 7 % of each line's box and more; play, lit as it is there, shows 2 % at
-# most, the main menu's frame nothing).
+# The game complete screen: its four closing lines show where its layout puts them, in the
+# pixels of the headless game complete screen (half of the ink in each line's box in both: the
+# flyers and sparks passing behind the lines take a few tenths at most; play, lit as it is
+# there, shares next to none of the letters' pixels).
 game_complete_shown() {
-  texts_shown "complete_text.$language" white 0.04
+  texts_shown "complete_text.$language" "$out/headless/game_complete.tga" 0.5
 }
 
 # Stops the soak when the game has ended, saying how.
