@@ -177,21 +177,6 @@ TEST_F(PictureCommands, SameTakesAtMostTheShare)
     });
 }
 
-// Scene's square is bright yellow (blue 30): it stands out but is not white.
-TEST_F(PictureCommands, WhiteTakesNearWhitePixelsOverTheShareOfTheBox)
-{
-    WriteXwd("white_square.xwd", 20, 10, [](int x, int y) {
-        return x >= 4 && x < 8 && y < 4 ? Rgb { 230, 220, 210 } : Scene(x, y);
-    });
-    Expect({
-        { "white over half the box, half asked", { "white", "white_square.xwd", "4", "0", "12", "4", "0.5" }, true },
-        { "white over half the box, 0.6 asked", { "white", "white_square.xwd", "4", "0", "12", "4", "0.6" }, false },
-        { "the box beside the white", { "white", "white_square.xwd", "8", "0", "16", "4", "0.01" }, false },
-        { "a bright colour that is not white", { "white", "scene.xwd", "4", "0", "8", "4", "0.01" }, false },
-        { "a box outside the picture", { "white", "white_square.xwd", "30", "0", "40", "4", "0" }, false },
-    });
-}
-
 TEST_F(PictureCommands, BrightnessTakesTheRatioOfTheMeansWithinTheRange)
 {
     // The scene darkened to a tenth, as a fade to black takes it.

@@ -306,31 +306,6 @@ int CheckText(int argc, char** argv)
     return share >= atof(argv[7]) ? 0 : Fail("no text where the layout puts it");
 }
 
-// The rectangle holds white text: at least MIN_SHARE of its pixels are near white (every
-// channel 200 or more). Lit scenes stand out from their main colour as letters do; they are
-// seldom white over a text's whole box.
-int CheckWhite(int argc, char** argv)
-{
-    if (argc < 8)
-        return Fail("usage: white FILE X0 Y0 X1 Y1 MIN_SHARE");
-    Picture picture;
-    if (!LoadPicture(argv[2], picture))
-        return CannotRead(argv[2]);
-    const PixelBox box = ClipBox(picture, (float)atof(argv[3]), (float)atof(argv[4]), (float)atof(argv[5]),
-        (float)atof(argv[6]));
-    size_t white = 0, counted = 0;
-    for (int y = box.y0; y < box.y1; y++) {
-        for (int x = box.x0; x < box.x1; x++) {
-            const uint8_t* p = picture.At(x, y);
-            white += p[0] >= 200 && p[1] >= 200 && p[2] >= 200;
-            counted++;
-        }
-    }
-    const double share = counted ? double(white) / counted : 0.0;
-    printf("white: %.3f of %s is near white (at least %s)\n", share, Describe(box).c_str(), argv[7]);
-    return counted && share >= atof(argv[7]) ? 0 : Fail("no white text where the layout puts it");
-}
-
 // A light text of the reference shows in the same pixels of the rectangle: of the pixels that
 // are ink (channels adding up to 450 or more, as the white and golden texts drawn over a darker
 // field) in either picture, at least MIN_OVERLAP are ink in both. The text over another field
@@ -654,7 +629,7 @@ int CheckAudio(int argc, char** argv)
 int RunE2eCheck(int argc, char** argv)
 {
     if (argc < 3)
-        return Fail("usage: e2e_check tga|same|differs|faded|brightness|colour|text|white|ink|varied|hue|across|pointer|config|config2|contains|scores|audio FILE ...");
+        return Fail("usage: e2e_check tga|same|differs|faded|brightness|colour|text|ink|varied|hue|across|pointer|config|config2|contains|scores|audio FILE ...");
     const std::string command = argv[1];
     if (command == "tga")
         return CheckTga(argc, argv);
@@ -670,8 +645,6 @@ int RunE2eCheck(int argc, char** argv)
         return CheckColour(argc, argv);
     if (command == "text")
         return CheckText(argc, argv);
-    if (command == "white")
-        return CheckWhite(argc, argv);
     if (command == "ink")
         return CheckInk(argc, argv);
     if (command == "varied")

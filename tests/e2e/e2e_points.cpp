@@ -4,8 +4,9 @@
 // point that moves with the texts of a language is printed once per language as NAME.LANGUAGE;
 // each text of the presentation page as "presentation_text X0 Y0 X1 Y1", where its layout puts it
 // (and of the closing page as "closing_text"); the game-complete screen's closing lines as
-// "complete_text.LANGUAGE X0 Y0 X1 Y1"; the number of stage 2's title as
-// "stage_two_number.LANGUAGE X0 Y0 X1 Y1", where the title blinks at the start of the stage.
+// "complete_text.LANGUAGE X0 Y0 X1 Y1"; the word and the number of stage 2's title as
+// "stage_two_word.LANGUAGE X0 Y0 X1 Y1" and "stage_two_number.LANGUAGE X0 Y0 X1 Y1", where the
+// title blinks at the start of the stage.
 // Usage: e2e_points WIDTH HEIGHT GAME_FOLDER (the folder holding data/, where the game runs).
 // With --capture-screens FOLDER it instead starts the shell on the current video driver
 // (offscreen in the driver script) and writes there the pictures of the screens the real
@@ -152,23 +153,76 @@ bool CaptureStageTwoTitle(const std::string& folder, const char* name)
     return g_StageTitleTimer > 0 && CaptureScreen(folder, name, 0);
 }
 
+// The main menu's quit box, opened from the main menu, captured to FOLDER/NAME.tga and answered
+// no (back to the main menu).
+bool CaptureQuitBox(const std::string& folder, const char* name)
+{
+    ClickCentredItem(MainMenuItemY(8));
+    const bool captured = CaptureScreen(folder, name);
+    const QuitBoxLayout box = GetQuitBoxLayout();
+    ClickItem(box.noX + g_FontMenu0.GetTextWidth(MenuText(23)) * g_UiScaleX / 2.0f, box.y);
+    return captured;
+}
+
+// In play, the hidden sequence to a stage past the last one (Z O V 2 9 9, a key a pass): the
+// game-complete screen; true once it shows.
+bool JumpToGameComplete()
+{
+    for (const char key : { 'Z', 'O', 'V', '2', '9', '9' }) {
+        g_Input.lastKey = key;
+        g_Input.keyTyped = 1;
+        PassesWithMouseAt(10, 10, 1);
+    }
+    for (int pass = 0; pass < 400 && g_GameCompleteTimer == 0; pass++)
+        PassesWithMouseAt(10, 10, 1);
+    if (g_GameCompleteTimer == 0)
+        fprintf(stderr, "e2e_points: the hidden sequence to stage 299 did not lead to the game-complete screen\n");
+    return g_GameCompleteTimer > 0;
+}
+
+// The game-complete screen in language 0 (captured to FOLDER/NAME.tga), reached from stage 2's
+// play in language 1: the hidden sequence past the last stage and Escape lead to the main menu,
+// the options' language row to language 0, and a new game's first stage to the screen again.
+// With one language, stage 2 leads to it at once.
+bool CaptureGameComplete(const std::string& folder, const char* name, int optionCount)
+{
+    if (g_LanguageCount > 1) {
+        if (!JumpToGameComplete())
+            return false;
+        g_Input.keyDown[VK_ESCAPE] = 1;
+        PassesWithMouseAt(10, 10, 10);
+        ClickCentredItem(MainMenuItemY(3));
+        ClickCentredItem(OptionsRowY(optionCount - 1));
+        ClickCentredItem(OptionsRowY(optionCount));
+        ClickCentredItem(MainMenuItemY(0));
+        ClickCentredItem(NewGameItemY(0));
+        if (g_GameState != GAME_STATE_PLAYING) {
+            fprintf(stderr, "e2e_points: no new game started in language 0\n");
+            return false;
+        }
+    }
+    return JumpToGameComplete() && CaptureScreen(folder, name);
+}
+
 } // namespace
 
 // The screens the scripted player walks to, drawn headless from the same data at the same size
-// with the mouse at (10, 10): its first main menu (menu.tga) and options (options.tga) in
-// language 0, then, with language 1 chosen on the options screen (its last row), the main menu
-// (menu_english.tga), the help page at its top (help.tga) and where the player's wheel stops it
-// (help_scrolled.tga), the high scores of a first run (scores.tga) and its next two tables
-// (scores_1.tga, scores_2.tga), the credits (credits.tga), the new-game screen (new_game.tga),
-// the quit box (quit_box.tga) and stage 2 as its title blinks on (stage_two_title.tga). Escape
-// is held through the logo intro and the start-up slides, as a player holds it (the main menu
-// they lead to is the same), and what start-up leaves of the key is dropped.
+// with the mouse at (10, 10): its first main menu (menu.tga), the main menu's quit box
+// (quit_box.tga) and options (options.tga) in language 0, then, with language 1 chosen on the
+// options screen (its last row), the main menu (menu_english.tga), the help page at its top
+// (help.tga) and where the player's wheel stops it (help_scrolled.tga), the high scores of a
+// first run (scores.tga) and its next two tables (scores_1.tga, scores_2.tga), the credits
+// (credits.tga), the new-game screen (new_game.tga), the quit box (quit_box_english.tga), stage
+// 2 as its title blinks on (stage_two_title.tga) and, last, the game-complete screen in
+// language 0 (game_complete.tga). Escape is held through the logo intro and the start-up
+// slides, as a player holds it (the main menu they lead to is the same), and what start-up
+// leaves of the key is dropped.
 static int CaptureScreens(int width, int height, const std::string& folder)
 {
     if (!StartGameHeadless(width, height))
         return 1;
     const int optionCount = g_LanguageCount > 1 ? 7 : 6;
-    bool captured = CaptureScreen(folder, "menu");
+    bool captured = CaptureScreen(folder, "menu") && CaptureQuitBox(folder, "quit_box");
     ClickCentredItem(MainMenuItemY(3));
     captured = captured && CaptureScreen(folder, "options");
     if (g_LanguageCount > 1)
@@ -195,11 +249,9 @@ static int CaptureScreens(int width, int height, const std::string& folder)
     ClickCentredItem(MainMenuItemY(0));
     captured = captured && CaptureScreen(folder, "new_game");
     ClickCentredItem(NewGameItemY(4));
-    ClickCentredItem(MainMenuItemY(8));
-    captured = captured && CaptureScreen(folder, "quit_box");
-    const QuitBoxLayout box = GetQuitBoxLayout();
-    ClickItem(box.noX + g_FontMenu0.GetTextWidth(MenuText(23)) * g_UiScaleX / 2.0f, box.y);
+    captured = captured && CaptureQuitBox(folder, "quit_box_english");
     captured = captured && CaptureStageTwoTitle(folder, "stage_two_title");
+    captured = captured && CaptureGameComplete(folder, "game_complete", optionCount);
     EndGameHeadless();
     return captured ? 0 : 1;
 }
@@ -256,9 +308,10 @@ void PrintGameCompleteLines()
     }
 }
 
-// The number of stage 2's title ("%s 2!" of menu-text line 27) where the title blinks at the
-// start of the stage, for each language: the run knows stage 2 by that number.
-void PrintStageTwoNumber(int width, int height)
+// Stage 2's title ("%s 2!" of menu-text line 27) where it blinks at the start of the stage, for
+// each language: the box of its word and that of its number. The run knows the title by its
+// word, and stage 2 by its number.
+void PrintStageTwoTitle(int width, int height)
 {
     for (int language = 0; language < (g_LanguageCount > 0 ? g_LanguageCount : 1); language++) {
         char path[64];
@@ -275,9 +328,11 @@ void PrintStageTwoNumber(int width, int height)
         const float titleWidth = (float)g_FontBig.GetTextWidth(title);
         const TitleFrame frame = TakeTitleFrame(width, height, titleWidth);
         const float left = frame.titleX - titleWidth * frame.titleScale / 2.0f;
+        const int top = (int)frame.titleY - 2, bottom = (int)(frame.titleY + g_FontBig.imageHeight * frame.titleScale) + 2;
+        printf("stage_two_word.%d %d %d %d %d\n", language, (int)left - 2, top,
+            (int)(left + g_FontBig.GetTextWidth(MenuText(27)) * frame.titleScale) + 2, bottom);
         printf("stage_two_number.%d %d %d %d %d\n", language, (int)(left + g_FontBig.GetTextWidth(before) * frame.titleScale) - 2,
-            (int)frame.titleY - 2, (int)(left + g_FontBig.GetTextWidth(through) * frame.titleScale) + 2,
-            (int)(frame.titleY + g_FontBig.imageHeight * frame.titleScale) + 2);
+            top, (int)(left + g_FontBig.GetTextWidth(through) * frame.titleScale) + 2, bottom);
     }
 }
 
@@ -354,7 +409,7 @@ int main(int argc, char** argv)
 
     PrintQuitAnswers();
     PrintGameCompleteLines();
-    PrintStageTwoNumber(width, height);
+    PrintStageTwoTitle(width, height);
 
     // The presentation page's texts where its composition puts them (its title holds the window's).
     GetPrivateProfileStringA("Name", "WindowName", "3D Ruvex", g_WindowTitle, sizeof g_WindowTitle, "data/gamename.ini");

@@ -182,18 +182,28 @@ capture_count() {
   find "$captures" -maxdepth 1 -name 'screenshot*.tga' 2>/dev/null | wc -l
 }
 
-# F9: the game writes the next screenshotNNNN.tga; it is copied to out/NAME.tga with an X dump
-# of the window beside it (out/NAME.xwd) and the newest X dump as out/last.xwd.
-capture() {
-  local before next
-  before=$(capture_count)
-  next=$(printf '%s/screenshot%04d.tga' "$captures" "$before")
+# F9: the game writes the next screenshotNNNN.tga (its path in capture_file) and the run waits
+# for it. The game writes captures whole under a temporary name and renames them: a file there
+# is complete, and every input sent before F9 was taken before it was drawn.
+press_capture() {
+  capture_file=$(printf '%s/screenshot%04d.tga' "$captures" "$(capture_count)")
   key F9
-  # The game writes captures whole under a temporary name and renames them: a file there is
-  # complete, and every input sent before F9 was taken before it was drawn.
-  wait_for "the capture $1 ($next)" "$SCREEN_SECONDS" test -s "$next"
-  cp "$next" "$out/$1.tga"
+  wait_for "the capture $1 ($capture_file)" "$SCREEN_SECONDS" test -s "$capture_file"
+}
+
+# A capture copied to out/NAME.tga with an X dump of the window beside it (out/NAME.xwd) and the
+# newest X dump as out/last.xwd.
+capture() {
+  press_capture "$1"
+  cp "$capture_file" "$out/$1.tga"
   dump_window "$1"
+}
+
+# A capture of a frame the game holds, moved to out/NAME.tga: the game takes the first free
+# number, so the next capture takes this one's again.
+capture_held() {
+  press_capture "$1"
+  mv "$capture_file" "$out/$1.tga"
 }
 
 check_capture() {
@@ -216,7 +226,8 @@ pointer_shown() {
 # skip-intro, Escape is sent as the window shows and the intro takes it as it starts); the
 # start-up slide that follows is skipped with Escape, as a player would, once the window shows
 # it. The main menu is there when the pointer shows at its place (only the main loop draws it),
-# and ready once it stands still.
+# and ready once it stands still. The slide also ends on its own: an Escape that came after it
+# opens the main menu's quit box, which is then answered no.
 wait_for_main_menu() {
   [ "${1:-}" = skip-intro ] && key Escape
   slide_escaped=0
@@ -225,6 +236,17 @@ wait_for_main_menu() {
   wait_for "the main menu" "$SCREEN_SECONDS" main_menu_or_slide_skipped
   # shellcheck disable=SC2046
   wait_for_still "the main menu" $(point corner) 0.001
+  if [ "$slide_escaped" = 1 ] && window_drawn_as "$(quit_box_picture)"; then
+    echo "the Escape sent to the start-up slide opened the main menu's quit box" >>"$out/checks.log"
+    click_to quit_no "the main menu (after its quit box)" 0.01
+    # shellcheck disable=SC2046
+    wait_for_still "the main menu" $(point corner) 0.001
+  fi
+}
+
+# The headless picture of the main menu's quit box in the language shown.
+quit_box_picture() {
+  if [ "$language" = 0 ]; then echo quit_box; else echo quit_box_english; fi
 }
 
 # True when the window shows the pointer at its corner point; Escape is sent the first time the
@@ -301,13 +323,18 @@ click_to_main_menu() {
 }
 
 # True when every text of KIND (the boxes e2e_points gives for a page's texts) stands out in an
-# X dump of the window as the page shows it when it has faded in; COMMAND and SHARE (e2e_check
-# text at 0.08 unless given) say how a box is judged.
+# X dump of the window as the page shows it when it has faded in (e2e_check text at 0.08). With
+# a REFERENCE picture, each box's light text must instead lie in its pixels (e2e_check ink, the
+# share SHARE of the ink in both).
 texts_shown() {
-  local x0 y0 x1 y1 command=${2:-text} share=${3:-0.08}
+  local x0 y0 x1 y1
   dump_window probe || return 1
   while read -r x0 y0 x1 y1; do
-    "$check" "$command" "$out/probe.xwd" "$x0" "$y0" "$x1" "$y1" "$share" >/dev/null 2>&1 || return 1
+    if [ -n "${2:-}" ]; then
+      "$check" ink "$out/probe.xwd" "$2" "$x0" "$y0" "$x1" "$y1" "$3" >/dev/null 2>&1 || return 1
+    else
+      "$check" text "$out/probe.xwd" "$x0" "$y0" "$x1" "$y1" 0.08 >/dev/null 2>&1 || return 1
+    fi
   done < <(point_boxes "$1")
 }
 
@@ -326,9 +353,10 @@ leave_closing_page() {
   wait_for_game_end
 }
 
-# The screens the run walks to (the main menu and options in language 0, then the main menu,
-# high scores of a first run, credits, new game and the quit box in language 1), drawn by the
-# shell without a display at the same size from the same data, to out/headless/NAME.tga.
+# The screens the run walks to (the main menu, its quit box and options in language 0, then the
+# main menu, high scores of a first run, credits, new game, the quit box and stage 2's title in
+# language 1, and the game complete screen in language 0), drawn by the shell without a display
+# at the same size from the same data, to out/headless/NAME.tga.
 headless_screens() {
   mkdir -p "$out/headless"
   SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy XDG_DATA_HOME="$tmp/headless" \
@@ -367,10 +395,50 @@ steer_taken() {
 }
 
 pointer_at_centre() {
+  pointer_at $((W / 2)) $((H / 2))
+}
+
+pointer_at() {
   # shellcheck disable=SC2034
   local X Y SCREEN WINDOW
   eval "$(xdotool getmouselocation --shell)"
-  [ "$X" = $((W / 2)) ] && [ "$Y" = $((H / 2)) ]
+  [ "$X" = "$1" ] && [ "$Y" = "$2" ]
+}
+
+# A moment of play in a paused game: P lifts the pause, the game takes MOVES moves of the pointer
+# to and fro (each put back at the centre once taken: frames were played), and P pauses it
+# again. Without moves the game plays the few frames it draws between the two keys.
+play_a_moment() {
+  local move
+  if [ "$1" = 0 ]; then
+    xdotool key --delay 20 p p
+    return
+  fi
+  key p
+  for move in $(seq "$1"); do
+    steer_taken $((move % 2 ? 40 : -40)) 0
+  done
+  key p
+}
+
+# Waits, in a paused game, for a moment the game would leave on its own: the game is played a
+# moment at a time (play_a_moment MOVES) and each frame it then holds is captured to
+# out/NAME.tga, until JUDGE, given that capture, holds. Each moment is judged while the game
+# holds it, however long the judging takes; a judge may stop the run itself when the capture
+# shows that the game went elsewhere. WHAT names the moment, awaited for at most SCREEN_SECONDS.
+play_paused_until() {
+  local what=$1 name=$2 moves=$3 started moments=0
+  shift 3
+  started=$(date +%s)
+  capture_held "$name"
+  until "$@" "$out/$name.tga"; do
+    [ $(($(date +%s) - started)) -lt "$SCREEN_SECONDS" ] ||
+      fail_now "${run:+run $run: }$what did not come within $SCREEN_SECONDS s of play held between pauses (the last capture is $out/$name.tga)"
+    play_a_moment "$moves"
+    capture_held "$name"
+    moments=$((moments + 1))
+  done
+  echo "$what came after $moments moments of play in $(($(date +%s) - started)) s" >>"$out/checks.log"
 }
 
 # The stage's bricks in the themes' colours. Themes 1 and 4 share their hues with the blue and
@@ -387,52 +455,47 @@ shows_bricks() {
 # stage title, the reveal's ships and the rows with gaps higher up span far less (a quarter of
 # the width at most, as does the full row while the camera shows the whole field).
 shows_brick_row_across() {
-  "$check" across "$1" 0.5 12 "$build/data/gfx/briques/relief2_0.png" "$build/data/gfx/briques/relief3_0.png"
+  "$check" across "$1" 0.5 12 "$build/data/gfx/briques/relief2_0.png" "$build/data/gfx/briques/relief3_0.png" >/dev/null 2>&1
 }
 
-window_shows_stage_one_played() {
-  dump_window probe && shows_brick_row_across "$out/probe.xwd" >/dev/null 2>&1
+# P in play, and the proof that the game holds still: paused, it neither plays nor puts the
+# pointer back at the centre, so a move of the pointer stays where it went, and a capture after
+# the move shows the frame captured before it (out/NAME.tga). Everything after relies on the
+# pause: a pause that does not hold stops the run.
+pause_play() {
+  key p
+  capture_held "$1"
+  move_pointer $((W / 2 + 40)) $((H / 2))
+  capture_held "$1_later"
+  pointer_at $((W / 2 + 40)) $((H / 2)) ||
+    fail_now "run $run: P did not pause play: a move of the pointer was put back at the centre"
+  "$check" same "$out/$1.tga" "$out/$1_later.tga" 24 0.02 >>"$out/checks.log" 2>&1 ||
+    fail_now "run $run: P did not pause play: a capture after a move of the pointer shows another frame ($out/$1_later.tga)"
+  echo "ok   P pauses play"
 }
 
-# Stage 1 after a click on the new-game screen's start: the window changes, then the stage fades
-# in and its reveal brings in the bricks until the last row stands across the field: play (the
-# ball can be launched) has begun.
+# Stage 1 after a click on the new-game screen's start: the window changes, and the stage is
+# paused at once. Its reveal brings in the bricks until the last row stands across the field,
+# and the ball then rests on the paddle until the game launches it; the stage is played a moment
+# at a time (two moves of the pointer) until it holds that frame, out/play_stage1.tga.
 click_to_stage_one() {
   click_to new_game_start "stage 1" 0.5
-  wait_for "stage 1 played (its reveal ended)" "$SCREEN_SECONDS" window_shows_stage_one_played
+  pause_play stage1_paused
+  play_paused_until "stage 1 played (its reveal ended)" play_stage1 2 shows_brick_row_across
 }
 
-# Stage 1 once played (the ball still rests on the paddle until the game launches it a few
-# seconds on): a capture, the pause (P) and its end. The steering waits for stage 2, whose reveal
-# keeps its ball on the paddle: a ball lost here would end a life, and the keys typed while a
-# life ends are not read, those of the hidden sequence that leads to stage 2 among them.
+# Stage 1 held where its ball rests: once the reveal has ended every row shows; the camera
+# follows the ball up and back, and even with the whole field in view (about 0.0035 of the
+# picture) the bricks pass this share.
 play_stage_one() {
-  capture play_stage1
   check_capture play_stage1
-  # Once the reveal has ended every row shows; the camera follows the ball up and back, and even
-  # with the whole field in view (about 0.0035 of the picture) the bricks pass this share.
   expect "stage 1 shows bricks in the theme's colours" shows_bricks "$out/play_stage1.tga"
-  key p
-  capture paused
-  # Paused, the game neither moves the paddle nor puts the pointer back: the window is watched
-  # for a second instead, every X dump like the paused capture.
-  expect "the window holds the paused frame for a second" window_holds "$out/paused.tga" 1
-  capture paused_later
-  expect "the pause holds the play frame" "$check" same "$out/paused.tga" "$out/paused_later.tga" 24 0.02
-  key p
 }
 
-# True when every X dump of the window for SECONDS is like the picture REFERENCE.
-window_holds() {
-  local start
-  start=$(date +%s.%N)
-  while awk -v s="$start" -v d="$2" -v now="$(date +%s.%N)" 'BEGIN { exit !(now < s + d) }'; do
-    dump_window probe && "$check" same "$out/probe.xwd" "$1" 24 0.02 || return 1
-  done
-}
-
-# Keeps the paddle against the left wall until the game-over insertion has written the
-# player's name into highscores.dat (at most LIMIT seconds).
+# Keeps the paddle against the left wall, and launches each new ball at once with a click
+# (else it rests a few hundred frames, minutes on a busy machine), until the game-over insertion
+# has written the player's name into highscores.dat (at most LIMIT seconds). A click that comes
+# as the game ends leaves the game-over screen for the main menu; the name is there by then.
 lose_every_life() {
   local limit=$1 started
   started=$(date +%s)
@@ -443,6 +506,7 @@ lose_every_life() {
       echo "the last life was lost after $(($(date +%s) - started)) s" >>"$out/checks.log"
       return 0
     fi
+    xdotool click 1
     sleep 0.5
   done
   echo "FAIL run $run: the last life was not lost within $limit s" >&2

@@ -94,7 +94,7 @@ done < <(grep . <<<"$page_texts")
 click centre
 wait_for_screen_like "$out/menu_english.xwd" "the main menu after the presentation page"
 
-click_to_screen main_menu_8 "the quit box" quit_box
+click_to_screen main_menu_8 "the quit box" quit_box_english
 click_to quit_yes "the closing page" 0.3
 leave_closing_page Return
 expect_clean_exit 1
@@ -112,33 +112,49 @@ click_to new_game_name "the new-game keyboard" 0.05
 key p l a y e r 1 Return
 click_to_stage_one
 play_stage_one
-# The hidden key sequence: Z, O, V and a stage number of three digits. Stage 1 fades out to black
-# and stage 2 fades in from it: stage 2 is drawn once the window, after it went dark (below 15 %
-# of the paused stage's brightness), is brighter again (30 % and more: stage 1's fade only
-# darkens), unlike the paused stage 1 (another field and camera) and shows the scene's colours
-# again. While it is dark, the blinking stage title alone gives at most a few hundred colours;
-# the first frames of stage 1's fade-out are as colourful as stage 2 and, darkened, as unlike
-# the paused picture. The dark lasts a fraction of a second, which a poll of the window may miss
-# when it waits for pitch black.
-key z o v 0 0 2
-window_dark() {
-  dump_window probe && "$check" brightness "$out/probe.xwd" "$out/paused.tga" 0 0.15 >/dev/null 2>&1
+# The hidden key sequence: Z, O, V and a stage number of three digits, typed between the P that
+# lifts the pause and the P that pauses the game again. The frame then held is one of stage 2's
+# first: the stage fades in from black, and a stage 1 that went on instead (a key lost) is as
+# bright as its held frame.
+xdotool key --delay 30 p z o v 0 0 2 p
+capture_held stage2_start
+"$check" brightness "$out/stage2_start.tga" "$out/play_stage1.tga" 0 0.15 >>"$out/checks.log" 2>&1 ||
+  fail_now "run 2: no new stage began after the hidden sequence: the frame held after it is lit ($out/stage2_start.tga)"
+echo "ok   the hidden sequence starts a new stage"
+# Stage 2 is known by its title: for its first seconds of play the title blinks in the middle
+# (on for about half of every half second), and its word and number must show there as in the
+# headless picture of stage 2, started from its level code. The stage is played a few frames at
+# a time, which is less than the title's half blink, until it holds a frame that shows the
+# title. A moment is two frames at least, so fifteen of them pass a whole blink: a title not
+# seen in them is not there; one that shows another number stops the run at once.
+title_moments=0
+holds_stage_two_title() {
+  local word number
+  word=$(point_box "stage_two_word.$language")
+  number=$(point_box "stage_two_number.$language")
+  # shellcheck disable=SC2086
+  if ! "$check" ink "$1" "$out/headless/stage_two_title.tga" $word 0.8 >/dev/null 2>&1; then
+    title_moments=$((title_moments + 1))
+    [ "$title_moments" -lt 15 ] ||
+      fail_now "run 2: no stage title showed in the middle in 15 moments of stage 2's first play ($1)"
+    return 1
+  fi
+  # shellcheck disable=SC2086
+  "$check" ink "$1" "$out/headless/stage_two_title.tga" $number 0.8 >>"$out/checks.log" 2>&1 ||
+    fail_now "run 2: the stage title shows another number than stage 2's ($1)"
 }
-stage_two_drawn() {
-  dump_window probe && "$check" brightness "$out/probe.xwd" "$out/paused.tga" 0.3 100 >/dev/null 2>&1 &&
-    "$check" differs "$out/probe.xwd" "$out/paused.tga" 24 0.5 >/dev/null 2>&1 &&
-    "$check" varied "$out/probe.xwd" 2048 >/dev/null 2>&1
+play_paused_until "the title of stage 2" stage2_title 0 holds_stage_two_title
+# Stage 2 then fades in: it is drawn once the held frame is bright again (30 % of the held
+# stage 1's brightness and more), unlike the held stage 1 (another field and camera) and shows
+# the scene's colours again (the blinking title over black gives a few hundred at most). Its
+# reveal keeps the ball on the paddle meanwhile.
+holds_stage_two_drawn() {
+  "$check" brightness "$1" "$out/play_stage1.tga" 0.3 100 >/dev/null 2>&1 &&
+    "$check" differs "$1" "$out/play_stage1.tga" 24 0.5 >/dev/null 2>&1 &&
+    "$check" varied "$1" 2048 >/dev/null 2>&1
 }
-# Stage 2 is known by its title: for its first six seconds the title blinks in the middle, over
-# the fade from black, and its number must show there as in the headless picture of stage 2.
-window_shows_stage_two_title() {
-  # shellcheck disable=SC2046
-  dump_window probe && "$check" ink "$out/probe.xwd" "$out/headless/stage_two_title.tga" \
-    $(point_box "stage_two_number.$language") 0.8 >/dev/null 2>&1
-}
-wait_for "the fade from stage 1 to stage 2" "$SCREEN_SECONDS" window_dark
-wait_for "the title of stage 2" "$SCREEN_SECONDS" window_shows_stage_two_title
-wait_for "stage 2 drawn" "$SCREEN_SECONDS" stage_two_drawn
+play_paused_until "stage 2 drawn" stage2_drawn 4 holds_stage_two_drawn
+key p
 steer_to_and_fro
 capture play_stage2
 expect "stage 2 is drawn" "$check" varied "$out/play_stage2.tga" 256
@@ -160,7 +176,7 @@ expect "the table's first row holds a name" "$check" text "$out/scores_run2.tga"
 expect "the table's second row holds none" bash -c '! "$@"' _ "$check" text "$out/scores_run2.tga" \
   $(point_box score_name_1) 0.002
 click_to_main_menu scores_back
-click_to_screen main_menu_8 "the quit box" quit_box
+click_to_screen main_menu_8 "the quit box" quit_box_english
 click_to quit_yes "the closing page" 0.3
 leave_closing_page click
 expect_clean_exit 2
@@ -186,7 +202,9 @@ start_game 4
 wait_for_main_menu skip-intro
 wait_for_screen_like "$out/menu_english.xwd" "the main menu in English (run 4)"
 click_to_screen main_menu_0 "the new-game screen" new_game
-click_to_stage_one
+click_to new_game_start "stage 1" 0.5
+# Only play puts the pointer back at the centre after a move.
+steer_taken 40 0
 end_game_by_signal TERM
 expect_clean_exit 4
 for file in config.txt config2.txt highscores.dat; do

@@ -20,6 +20,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/player_lib.sh"
 
 begin_session "$build" soak
+# The main menu's quit box and the game complete screen as drawn headless: Escape opens the box
+# when it reaches the main menu, and the walk ends at the screen.
+headless_screens
 start_game soak
 wait_for_main_menu skip-intro
 # The main menu as it looks with the pointer in its corner: the soak tells it from every other
@@ -62,11 +65,12 @@ main_menu_shown() {
   dump_window probe && "$check" same "$out/probe.xwd" "$out/menu_reference.xwd" 24 0.005 >/dev/null 2>&1
 }
 
-# The game complete screen: its four closing lines show in white where its layout puts them
-# (near white over 7 % of each line's box and more; play, lit as it is there, shows 2 % at
-# most, the main menu's frame nothing).
+# The game complete screen: its four closing lines show where its layout puts them, in the
+# pixels of the headless game complete screen (half of the ink in each line's box in both: the
+# flyers and sparks passing behind the lines take a few tenths at most; play, lit as it is
+# there, shares next to none of the letters' pixels).
 game_complete_shown() {
-  texts_shown "complete_text.$language" white 0.04
+  texts_shown "complete_text.$language" "$out/headless/game_complete.tga" 0.5
 }
 
 # Stops the soak when the game has ended, saying how.
@@ -77,15 +81,27 @@ game_still_running() {
   fi
 }
 
+# The main menu's quit box of language 0, as drawn headless.
+main_quit_box_shown() {
+  window_drawn_as quit_box
+}
+
 # Clicks leave the game-over screen. Escape is pressed only on the game complete screen, which
 # only Escape or its end leaves: on the main menu Escape opens the quit box and in the quit box it
 # ends the game, and a busy machine shows the main menu a while before it draws the pointer
-# where main_menu_shown looks for it.
+# where main_menu_shown looks for it. A game complete screen that ended on its own before the
+# game took Escape leaves the main menu's quit box, which is answered no.
 back_to_main_menu() {
   for _ in $(seq 90); do
     game_still_running
     main_menu_shown && return 0
-    if game_complete_shown; then key Escape; else xdotool click 1; fi
+    if main_quit_box_shown; then
+      click quit_no
+    elif game_complete_shown; then
+      key Escape
+    else
+      xdotool click 1
+    fi
     sleep 1
   done
   fail_now "no way back to the main menu (the last X dump is $out/last.xwd)"
@@ -122,8 +138,12 @@ walk_all_stages() {
   fail_now "the walk through the stages never reached the game complete screen"
 }
 
+# The main menu instead means that the game left play unseen: the game complete screen ended on
+# its own between two looks, or the game was lost.
 walk_step_taken() {
-  pointer_at_centre || game_complete_shown
+  if pointer_at_centre || game_complete_shown; then return 0; fi
+  ! main_menu_shown || fail_now "the walk found the main menu, not play or the game complete screen (the last X dump is $out/last.xwd)"
+  return 1
 }
 
 # A game played at random for a while and then lost with the paddle against a wall, until the
@@ -147,19 +167,29 @@ play_one_game() {
   back_to_main_menu
 }
 
-# Escape is pressed only once a move of the pointer was taken and put back at the centre, as
-# the game does in play and on an end screen that shows no pointer, never on the main menu or
-# its quit box. In play it opens the in-game quit box, whose yes leads to the main menu; an end
-# screen it leaves for the main menu itself, where no yes is clicked.
+# Escape in play opens the in-game quit box, whose yes leads to the main menu; on an end screen
+# it leads to the main menu itself. An end screen may also have left for the main menu on its own
+# before the game took Escape, which there opens the main menu's quit box, whose yes would end
+# the game. Which of them Escape led to is known once the game has taken it (a capture after it,
+# F9, is drawn in a later pass) and the screen stands still with the pointer in the corner: the
+# main menu as dumped at the start, the main menu's quit box as drawn headless (answered no),
+# else the in-game quit box (answered yes).
 leave_play_through_quit_box() {
   echo "a game outlasted its time and was left through the in-game quit box" >>"$out/checks.log"
-  steer_taken -80 0
   key Escape
   # shellcheck disable=SC2046
   move_pointer $(point corner)
+  capture_held after_escape
   # shellcheck disable=SC2046
-  wait_for "the in-game quit box or the main menu" "$SCREEN_SECONDS" pointer_shown $(point corner)
-  main_menu_shown || click_to quit_yes "the main menu after the in-game quit box" 0.01
+  wait_for_still "the in-game quit box, the main menu or its quit box" $(point corner) 0.01
+  if main_menu_shown; then
+    return 0
+  elif main_quit_box_shown; then
+    echo "Escape came after the end screen had left for the main menu: its quit box was answered no" >>"$out/checks.log"
+    click_to quit_no "the main menu after its quit box" 0.01
+  else
+    click_to quit_yes "the main menu after the in-game quit box" 0.01
+  fi
 }
 
 visit_menu_screens() {
