@@ -102,6 +102,17 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libfontconfig\n";
 }
 
+// The software renderer (Mesa's llvmpipe) is not built with the thread checker, which sees only
+// the locks it takes, never the atomic reference counts it hands its objects between its
+// threads with: a fence that a rasteriser thread signalled under the fence's lock and whose last
+// reference the drawing thread then drops looks like a lock destroyed without ordering. Its
+// threads touch only the driver's own memory, so no report through it is ours.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:swrast_dri.so\n"
+           "race:libgallium\n";
+}
+
 // The leak checker keeps the dynamic TLS blocks of the graphics libraries in its roots by
 // guessing, at each __tls_get_addr, where the C library's header of the block lies; with this C
 // library it may read that header from the heap bytes before the block and take them for a range
