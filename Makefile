@@ -6,6 +6,9 @@
 # build*/.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# make build / make test: the build type, and ON to fail on any compiler warning (CI's build)
+BUILD_TYPE ?= RelWithDebInfo
+WARNINGS_AS_ERRORS ?= OFF
 # make fuzz: seconds per target, targets run at once, seconds one input may take
 # (FUZZ_TARGETS="name ..." limits it and fuzz-merge to those targets).
 FUZZ_SECONDS ?= 60
@@ -23,7 +26,7 @@ deps:
 	@bash tools/setup.sh
 
 build: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DRUVEX_WARNINGS_AS_ERRORS=$(WARNINGS_AS_ERRORS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: build

@@ -6,15 +6,6 @@
 #include "foundation/png_reader.h"
 #include "platform/file_paths.h"
 
-static bool FileOpens(const char* path)
-{
-    FILE* file = OpenDataFile(path, "rb");
-    if (!file)
-        return false;
-    fclose(file);
-    return true;
-}
-
 void LoadImageByBaseName(const char* name, Image* image, char mode)
 {
     char base[512];
@@ -33,14 +24,14 @@ void LoadImageByBaseName(const char* name, Image* image, char mode)
     // Room for the base and any extension, so no candidate is ever cut short.
     char candidate[sizeof base + 8];
     snprintf(candidate, sizeof candidate, "%s.png", base);
-    if (FileOpens(candidate)) {
+    if (DataFileOpens(candidate)) {
         LoadPngFile(candidate, image, mode);
         return;
     }
     static const char* const JPEG2000_EXTENSIONS[2] = {"jp2", "j2k"};
     for (const char* extension : JPEG2000_EXTENSIONS) {
         snprintf(candidate, sizeof candidate, "%s.%s", base, extension);
-        if (FileOpens(candidate)) {
+        if (DataFileOpens(candidate)) {
             LoadJpeg2000Image(candidate, image, mode);
             return;
         }

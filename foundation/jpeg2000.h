@@ -30,6 +30,9 @@ struct J2kStepSize {
     int mantissa;
 };
 
+// Code-block style bit: each coding pass ends in a way a decoder can check (PTERM).
+constexpr int J2K_PREDICTABLE_TERMINATION = 0x10;
+
 // Coding parameters of one component.
 struct J2kComponentParams {
     int resolutions;          // decomposition levels + 1
@@ -66,7 +69,9 @@ int ImageToJ2kComponents(opj_image* codecImage, const Image* image);
 int GreyImageToJ2kComponent(opj_image* codecImage, const Image* image);
 
 // Loaders. The file loader applies the alpha mode to 3-component images; the block and memory
-// decoders give them alpha 255. Corrupt or unsupported data empties the image and prints one line.
+// decoders give them alpha 255. Corrupt or unsupported data empties the image and prints one line;
+// picture data the codec finds damaged while decoding (the check of predictable termination) is
+// corrupt too.
 void LoadJpeg2000Image(const char* path, Image* image, char mode);
 void ReadJ2kBlock(FILE* file, Image* image);
 void DecodeJ2kMemory(size_t length, const uint8_t* data, Image* image);

@@ -124,10 +124,13 @@ static void DecodeCodestream(const uint8_t* data, size_t length, int mode, const
     if (!problem) {
         width = CeilDiv(int(areaWidth), int(codecImage->comps[0].dx));
         height = CeilDiv(int(areaHeight), int(codecImage->comps[0].dy));
+        J2kForgetWarnings();
         if (!ImageSizeAllowed(width, height))
             problem = "unsupported JPEG 2000 image size";
         else if (!opj_decode(codec, stream, codecImage) || !opj_end_decompress(codec, stream))
             problem = "corrupt JPEG 2000 data";
+        else if (J2kFirstWarning()[0] != 0)
+            problem = "damaged JPEG 2000 picture data";
         else if (!J2kPlanesFit(codecImage, width, height))
             problem = "JPEG 2000 planes do not match the image size";
     }
@@ -168,7 +171,8 @@ static void DecodeCodestream(const uint8_t* data, size_t length, int mode, const
         opj_stream_destroy(stream);
     CodecFreeAll();
     if (problem) {
-        const char* detail = J2kLastError();
+        // A decode the codec failed says its error; one it finished with a warning, the warning.
+        const char* detail = J2kLastError()[0] != 0 ? J2kLastError() : J2kFirstWarning();
         fprintf(stderr, "image: %s: %s%s%s\n", name, problem, detail[0] ? ": " : "", detail);
         ClearImage(image);
     }

@@ -114,6 +114,8 @@ static opj_image_t* BuildCodecImage(const Image* image)
 
 // One tile, one layer of the given budget, LRCP, reversible 5/3 without quantisation, 64 x 64
 // code blocks. An image too small for 6 resolutions gets as many as its smaller side allows.
+// Each code block ends with predictable termination, which lets the reader tell damaged
+// picture data from sound (the codestream's layout says nothing of the coded bits).
 static void BuildCodingParams(J2kCodingParams* params, const Image* image, int components, uint64_t budget)
 {
     memset(params, 0, sizeof *params);
@@ -131,6 +133,7 @@ static void BuildCodingParams(J2kCodingParams* params, const Image* image, int c
         comp.resolutions = levels < 6 ? levels : 6;
         comp.codeBlockWidthExp = 6;
         comp.codeBlockHeightExp = 6;
+        comp.codeBlockStyle = J2K_PREDICTABLE_TERMINATION;
         comp.reversible = 1;
         comp.guardBits = 2;
         ComputeStepSizes(&comp, 8);

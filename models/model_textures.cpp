@@ -54,7 +54,7 @@ int CreateEntryTexture(CRenderContext& context, ModelTexture& entry, const char*
 {
     const std::string path = TexturePath(folder, entry.path);
     if (g_RenderLogEnabled) WriteRenderLog(path.c_str());
-    if (DataFileExists(path.c_str())) {
+    if (DataFileOpens(path.c_str())) {
         context.SetState(7, 9);
         Image image = {};
         LoadPngFile(path.c_str(), &image, 0);

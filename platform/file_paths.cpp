@@ -3,8 +3,11 @@
 
 #include "platform/regular_file.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <mutex>
+#include <set>
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
@@ -112,6 +115,34 @@ int ResolveDataPath(const char* path, char* out, size_t outSize)
     return complete;
 }
 
+// What a node that is not a regular file is, for the line that says it was left unread.
+static const char* SpecialKind(const char* path)
+{
+    struct stat info;
+    if (stat(path, &info) != 0) {
+        return "not a file";
+    }
+    if (S_ISFIFO(info.st_mode)) {
+        return "a FIFO";
+    }
+    if (S_ISSOCK(info.st_mode)) {
+        return "a socket";
+    }
+    return S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device" : "not a file";
+}
+
+// Each file once a run: the game may try one several times (two fonts share a face, a level is
+// looked for at each new game), and the line says all there is to say the first time.
+static void SayNotRegular(const char* resolved)
+{
+    static std::mutex said;
+    static std::set<std::string> paths;
+    const std::lock_guard<std::mutex> lock(said);
+    if (paths.insert(resolved).second) {
+        fprintf(stderr, "%s: %s, not a regular file; not read\n", resolved, SpecialKind(resolved));
+    }
+}
+
 FILE* OpenDataFile(const char* path, const char* mode)
 {
     if (path == nullptr || mode == nullptr) {
@@ -124,9 +155,49 @@ FILE* OpenDataFile(const char* path, const char* mode)
     // Read only: never a device, FIFO or socket, which could feed the reader forever or hold it.
     if (strcmp(mode, "r") == 0 || strcmp(mode, "rb") == 0) {
         RegularFileOpen outcome;
-        return OpenRegularFile(resolved, &outcome);
+        FILE* file = OpenRegularFile(resolved, &outcome);
+        if (outcome == RegularFileOpen::NOT_REGULAR) {
+            SayNotRegular(resolved);
+        }
+        return file;
     }
     return fopen(resolved, mode);
+}
+
+int DataFileOpens(const char* path)
+{
+    FILE* file = OpenDataFile(path, "rb");
+    if (file == nullptr) {
+        return 0;
+    }
+    fclose(file);
+    return 1;
+}
+
+unsigned char* ReadWholeDataFile(const char* path, size_t limit, size_t* size)
+{
+    FILE* file = OpenDataFile(path, "rb");
+    if (file == nullptr) {
+        return nullptr;
+    }
+    unsigned char* bytes = nullptr;
+    long length = -1;
+    if (fseek(file, 0, SEEK_END) == 0) {
+        length = ftell(file);
+    }
+    if (length >= 0 && (unsigned long)length <= limit && fseek(file, 0, SEEK_SET) == 0) {
+        bytes = static_cast<unsigned char*>(malloc((size_t)length + 1));
+    }
+    if (bytes != nullptr && fread(bytes, 1, (size_t)length, file) != (size_t)length) {
+        free(bytes);
+        bytes = nullptr;
+    }
+    fclose(file);
+    if (bytes != nullptr) {
+        bytes[length] = 0;
+        *size = (size_t)length;
+    }
+    return bytes;
 }
 
 int DataFileExists(const char* path)

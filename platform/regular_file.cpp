@@ -1,6 +1,7 @@
 // Reading a regular file through a stream bounded to its size at the open.
 #include "platform/regular_file.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,7 +52,11 @@ int CloseBounded(void* cookie)
 // A device, a FIFO or a socket: neither a file nor a folder.
 bool Special(mode_t mode) { return !S_ISREG(mode) && !S_ISDIR(mode); }
 
+std::atomic<void (*)(const char*)> s_OpenHook { nullptr };
+
 } // namespace
+
+void SetRegularFileOpenHook(void (*hook)(const char* path)) { s_OpenHook = hook; }
 
 FILE* OpenRegularFile(const char* path, RegularFileOpen* outcome)
 {
@@ -66,6 +71,8 @@ FILE* OpenRegularFile(const char* path, RegularFileOpen* outcome)
         *outcome = RegularFileOpen::NOT_REGULAR;
         return nullptr;
     }
+    if (void (*hook)(const char*) = s_OpenHook.load())
+        hook(path);
     const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) {
         *outcome = errno == ENOENT || errno == ENOTDIR ? RegularFileOpen::MISSING : RegularFileOpen::FAILED;

@@ -16,3 +16,7 @@ enum class RegularFileOpen {
 // Opens path for reading (binary). Null unless *outcome is OPENED; for FAILED errno says why.
 // The stream ends at the size the file had when it was opened and can be sought within it.
 FILE* OpenRegularFile(const char* path, RegularFileOpen* outcome);
+
+// For tests: called with the path between the opener's look at it and its open (null: none), so
+// that a test can put a FIFO there in that moment and see that the open does not wait.
+void SetRegularFileOpenHook(void (*hook)(const char* path));

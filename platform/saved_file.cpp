@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <mutex>
+#include <pwd.h>
 #include <set>
 #include <signal.h>
 #include <sys/stat.h>
@@ -52,9 +53,8 @@ bool ReadDigits(const std::string& text, size_t begin, size_t end, long* value)
     return true;
 }
 
-// Splits "<target>.ruvex-<pid>-<n>.tmp" (*marked true) or the earlier unmarked
-// "<target>.<pid>-<n>.tmp" into the target's name and the process id.
-bool ParseTemporaryName(const std::string& name, std::string* target, long* pid, bool* marked)
+// Splits "<target>.ruvex-<pid>-<n>.tmp" into the target's name and the process id.
+bool ParseTemporaryName(const std::string& name, std::string* target, long* pid)
 {
     static const std::string suffix = ".tmp", mark = std::string(".") + SAVE_TEMPORARY_MARK + "-";
     if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
@@ -69,19 +69,9 @@ bool ParseTemporaryName(const std::string& name, std::string* target, long* pid,
         pidBegin--;
     if (!ReadDigits(name, pidBegin, dash, pid) || *pid <= 0)
         return false;
-    size_t targetEnd;
-    if (pidBegin >= mark.size() && name.compare(pidBegin - mark.size(), mark.size(), mark) == 0) {
-        *marked = true;
-        targetEnd = pidBegin - mark.size();
-    } else if (pidBegin > 0 && name[pidBegin - 1] == '.') {
-        *marked = false;
-        targetEnd = pidBegin - 1;
-    } else {
+    if (pidBegin <= mark.size() || name.compare(pidBegin - mark.size(), mark.size(), mark) != 0)
         return false;
-    }
-    if (targetEnd == 0)
-        return false;
-    *target = name.substr(0, targetEnd);
+    *target = name.substr(0, pidBegin - mark.size());
     return true;
 }
 
@@ -289,32 +279,28 @@ void SetSavedFileSync(int on) { s_Sync = on != 0; }
 
 namespace {
 
-// Which temporaries a cleanup may take: in the folders the program saves into, its own names of
-// any form; elsewhere (beside the end of a player's link) only names with the game's mark, in
-// files of the user running the program, since the folder holds files of other programs.
-enum class TemporaryForms { ANY, MARKED_AND_OURS };
-
-// Removes from folder the stale temporaries of the forms given whose target's name the test
-// accepts.
+// Removes from folder the stale temporaries whose target's name the test accepts; with oursOnly
+// (a folder of the player's, beside the end of a link), only files of the user running the
+// program. Only the game's marked names are taken: an unmarked name that reads as a temporary of
+// an earlier version may as well be a file of the player's own ("scores.2023-12.tmp"), and those
+// leftovers are harmless.
 template <typename TargetTest>
-int RemoveStaleTemporariesIn(const std::string& folder, TemporaryForms forms, TargetTest accepts)
+int RemoveStaleTemporariesIn(const std::string& folder, bool oursOnly, TargetTest accepts)
 {
     DIR* dir = opendir(folder.c_str());
     if (!dir)
         return 0;
     const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     const time_t now = time(nullptr);
-    const bool strict = forms == TemporaryForms::MARKED_AND_OURS;
     int removed = 0;
     while (const dirent* entry = readdir(dir)) {
         std::string target;
         long pid = 0;
-        bool marked = false;
-        if (!ParseTemporaryName(entry->d_name, &target, &pid, &marked) || (strict && !marked) || !accepts(target))
+        if (!ParseTemporaryName(entry->d_name, &target, &pid) || !accepts(target))
             continue;
         const std::string path = prefix + entry->d_name;
         struct stat status;
-        if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || (strict && status.st_uid != geteuid()) ||
+        if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || (oursOnly && status.st_uid != geteuid()) ||
             now - status.st_mtime < SAVE_TEMPORARY_STALE_SECONDS || ProcessRuns(pid))
             continue;
         if (unlink(path.c_str()) == 0)
@@ -328,7 +314,7 @@ int RemoveStaleTemporariesIn(const std::string& folder, TemporaryForms forms, Ta
 
 int RemoveStaleSaveTemporaries(const std::string& folder, std::initializer_list<const char*> targetPatterns)
 {
-    return RemoveStaleTemporariesIn(folder, TemporaryForms::ANY, [&](const std::string& target) {
+    return RemoveStaleTemporariesIn(folder, false, [&](const std::string& target) {
         for (const char* pattern : targetPatterns) {
             if (fnmatch(pattern, target.c_str(), FNM_CASEFOLD) == 0)
                 return true;
@@ -350,8 +336,7 @@ int RemoveStaleSaveTemporariesOf(const std::string& path)
     const size_t slash = target.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    return RemoveStaleTemporariesIn(
-        folder, TemporaryForms::MARKED_AND_OURS, [&](const std::string& candidate) { return candidate == name; });
+    return RemoveStaleTemporariesIn(folder, true, [&](const std::string& candidate) { return candidate == name; });
 }
 
 std::string SavedFileFolder(const char* path)
@@ -360,6 +345,33 @@ std::string SavedFileFolder(const char* path)
     if (!FinalTarget(path, &target))
         target = path;
     return FolderOf(target);
+}
+
+namespace {
+
+std::string UserName(uid_t uid)
+{
+    passwd entry;
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr && found->pw_name[0] != 0)
+        return found->pw_name;
+    return "user " + std::to_string((unsigned long)uid);
+}
+
+} // namespace
+
+bool SavedFileOfAnotherUser(const char* path, std::string* owner, std::string* runner)
+{
+    std::string target;
+    struct stat status;
+    if (!FinalTarget(path, &target) || stat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_uid == geteuid() || faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 ||
+        (errno != EACCES && errno != EPERM))
+        return false;
+    *owner = UserName(status.st_uid);
+    *runner = UserName(geteuid());
+    return true;
 }
 
 int FolderWriteError(const std::string& folder)

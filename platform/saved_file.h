@@ -63,16 +63,21 @@ std::string SavedFileFolder(const char* path);
 // EACCES or EROFS for a folder that refuses, ENOENT for one that is missing, ENOTDIR for a
 // file in its place.
 int FolderWriteError(const std::string& folder);
+// True when the file a save of path would replace (its links followed) belongs to another user
+// and this process may not write it, so the save is refused (as after a run as root in the
+// player's folder): *owner receives that user's name and *runner the name of the user running
+// the program (each "user <id>" when the system has no name for it).
+bool SavedFileOfAnotherUser(const char* path, std::string* owner, std::string* runner);
 // 0: commits skip the two syncs, for a tool whose files are remade whole when lost (the data
 // set generator); 1 (the default): they sync.
 void SetSavedFileSync(int on);
 
 // Removes from `folder`, one of the program's own, the temporary files that saves of a process
-// no longer running left behind: names "<target>.ruvex-<pid>-<count>.tmp", or the unmarked
-// "<target>.<pid>-<count>.tmp" of earlier versions, whose target matches one of the wildcard
-// patterns (any letter case), that are plain files and were last written
+// no longer running left behind: names "<target>.ruvex-<pid>-<count>.tmp" whose target matches
+// one of the wildcard patterns (any letter case), that are plain files and were last written
 // SAVE_TEMPORARY_STALE_SECONDS or more ago. Temporaries of running processes, younger ones and
-// every other name stay. Returns how many were removed.
+// every other name stay, the unmarked "<target>.<pid>-<count>.tmp" of earlier versions too (the
+// player may have named a file so). Returns how many were removed.
 int RemoveStaleSaveTemporaries(const std::string& folder, std::initializer_list<const char*> targetPatterns);
 // The same for the one file a save of path replaces (path, or the end of its chain of links),
 // in the folder that holds it: a save through a link leaves its temporary beside the link's end,

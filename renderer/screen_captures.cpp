@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/png_writer.h"
+#include "platform/log_file.h"
 #include "platform/saved_file.h"
 #include "renderer/render_context.h"
 
@@ -177,7 +178,7 @@ static bool g_RenderLogStarted = false;
 
 static FILE* OpenRenderLog()
 {
-    FILE* file = fopen("ved3u_log.txt", g_RenderLogStarted ? "a" : "w");
+    FILE* file = OpenLogFile("ved3u_log.txt", !g_RenderLogStarted);
     if (file != nullptr) {
         g_RenderLogStarted = true;
     }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "foundation/png_reader.h"
-#include "platform/file_paths.h"
+#include "screens2d/face_file.h"
 #include "scripts/definition_file.h"
 
 namespace {
@@ -160,9 +160,7 @@ void CFont2DGenerator::LoadFace(const char* path)
     fflush(stdout);
     DoneFace();
     if (library == nullptr) InitLibrary();
-    char resolved[1024];
-    if (ResolveDataPath(path, resolved, sizeof resolved) < 0) snprintf(resolved, sizeof resolved, "%s", path);
-    const FT_Error error = library != nullptr ? FT_New_Face(library, resolved, 0, &face) : 1;
+    const FT_Error error = library != nullptr ? OpenFaceFile(library, path, &face) : 1;
     if (error != 0) {
         face = nullptr;
         fprintf(stderr, "ERROR: Could not load face: %s  (error# %d)\n", path, error);

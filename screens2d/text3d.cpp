@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "mesh/object3d.h"
-#include "platform/file_paths.h"
 #include "renderer/render_context.h"
 #include "renderer/render_object.h"
+#include "screens2d/face_file.h"
 
 CText3D g_Text3D[2];
 
@@ -77,8 +77,6 @@ void CText3D::Init()
 
 void CText3D::LoadFace()
 {
-    char path[1024];
-    if (ResolveDataPath(TEXT3D_FACE_PATH, path, sizeof(path)) < 0) snprintf(path, sizeof(path), "%s", TEXT3D_FACE_PATH);
     if (library == nullptr) {
         fprintf(stderr, "**** Cannot access %s ****\n", TEXT3D_FACE_PATH);
         return;
@@ -87,7 +85,7 @@ void CText3D::LoadFace()
         FT_Done_Face(face);
         face = nullptr;
     }
-    const FT_Error error = FT_New_Face(library, path, 0, &face);
+    const FT_Error error = OpenFaceFile(library, TEXT3D_FACE_PATH, &face);
     if (error != 0) {
         face = nullptr;
         if (error == FT_Err_Unknown_File_Format) fprintf(stderr, "(!) %s has format unknown to FreeType\n", TEXT3D_FACE_PATH);

@@ -13,6 +13,7 @@
 #include "foundation/jpeg2000.h"
 #include "foundation/png_reader.h"
 #include "platform/file_paths.h"
+#include "screens2d/face_file.h"
 #include "screens2d/input_state.h"
 #include "screens2d/utf16_text.h"
 
@@ -199,10 +200,8 @@ void ReadFont(Utf16Stream& in, CUiComposition* c, const std::u16string& name)
     }
     Utf16CopyBounded(f.name, 256, name.c_str());
     const std::string path = FolderPath(f.fileName);
-    char resolved[1024];
-    if (ResolveDataPath(path.c_str(), resolved, sizeof resolved) < 0) snprintf(resolved, sizeof resolved, "%s", path.c_str());
     FT_Library library = CompositionFreeTypeLibrary();
-    if (library == nullptr || f.size < 0 || FT_New_Face(library, resolved, 0, &f.face) != 0) {
+    if (library == nullptr || f.size < 0 || OpenFaceFile(library, path.c_str(), &f.face) != 0) {
         fprintf(stderr, "composition: font %s cannot be opened, dropped\n", path.c_str());
         return;
     }
@@ -218,7 +217,7 @@ void ReadFont(Utf16Stream& in, CUiComposition* c, const std::u16string& name)
     c->fonts[c->fontCount++] = f;
 }
 
-// The file with its extension replaced by jp2 when that exists, else by png; only regular files
+// The file with its extension replaced by jp2 when that opens, else by png; only regular files
 // are read.
 bool LoadBitmapFile(CompositionBitmap& b)
 {
@@ -228,9 +227,9 @@ bool LoadBitmapFile(CompositionBitmap& b)
     Image image = {};
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
         path = path.substr(0, dot + 1);
-        if (DataFileExists((path + "jp2").c_str()) == 1) LoadJpeg2000Image((path + "jp2").c_str(), &image, 0);
-        else if (DataFileExists((path + "png").c_str()) == 1) LoadPngFile((path + "png").c_str(), &image, 0);
-    } else if (DataFileExists(path.c_str()) == 1) {
+        if (DataFileOpens((path + "jp2").c_str()) == 1) LoadJpeg2000Image((path + "jp2").c_str(), &image, 0);
+        else if (DataFileOpens((path + "png").c_str()) == 1) LoadPngFile((path + "png").c_str(), &image, 0);
+    } else if (DataFileOpens(path.c_str()) == 1) {
         LoadPngFile(path.c_str(), &image, 0);
     }
     if (image.pixels == nullptr || !ImageSizeAllowed(image.width, image.height)) {

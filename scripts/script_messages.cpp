@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/log_file.h"
+
 char g_ScriptErrorLog[SCRIPT_ERROR_LOG_SIZE];
 int g_ScriptDebugMode = 0;
 int g_ScriptCurrentLine = 0;
@@ -23,7 +25,7 @@ void SetScriptDebugMode(int mode) { g_ScriptDebugMode = mode; }
 void OpenScriptDebugOutput(const char* path) {
   if (g_ScriptDebugMode == 1) {
     snprintf(s_DebugPath, sizeof s_DebugPath, "%s", path ? path : "");
-    FILE* f = fopen(s_DebugPath, "wb");
+    FILE* f = OpenLogFile(s_DebugPath, true);
     if (!f) {
       fprintf(stderr, "script debug output %s cannot be written\n", s_DebugPath);
       return;
@@ -61,7 +63,7 @@ void ReportScriptError(const char* message, const char* text) {
   if (!text) text = "";
   if (g_ScriptDebugMode == 1) {
     if (!s_DebugPath[0]) return;
-    FILE* f = fopen(s_DebugPath, "ab");
+    FILE* f = OpenLogFile(s_DebugPath, false);
     if (!f) return;
     fprintf(f, "In line %d, %c%s%c\n", g_ScriptCurrentLine, '"', text, '"');
     fprintf(f, "%s\n", message);

@@ -118,6 +118,7 @@ CShaderCompiler::CShaderCompiler()
     errorText[0] = 0;
     hasSyntaxError = 0;
     hasModifierError = 0;
+    refusedLineCount = 0;
     errorLine = 0;
     memset(vertexFunctionLineEnds, 0, sizeof(vertexFunctionLineEnds));
     memset(pixelFunctionLineEnds, 0, sizeof(pixelFunctionLineEnds));
@@ -173,6 +174,7 @@ void CShaderCompiler::Reset()
 {
     hasSyntaxError = 0;
     hasModifierError = 0;
+    refusedLineCount = 0;
     destinationIsOutput = 0;
     vertexFunctionCount = 0;
     pixelFunctionCount = 0;
@@ -222,15 +224,23 @@ void CShaderCompiler::Release()
     OperandCacheClear(&operandCaches[1]);
 }
 
-void CShaderCompiler::AppendLine(ShaderLineList* list, const ShaderLine& line)
+// An instruction line of the statement being compiled: one too long for a line with its ";" fails
+// the compile as AppendText's lines do, named by that statement (CompileBlock put it in errorText).
+void CShaderCompiler::AppendLine(ShaderLineList* list, const char* text)
 {
     ShaderLine stored;
-    if (statementTerminator)
-        snprintf(stored.text, sizeof(stored.text), "%.510s;", line.text);
-    else
-        snprintf(stored.text, sizeof(stored.text), "%s", line.text);
+    const int length = snprintf(stored.text, sizeof(stored.text), statementTerminator ? "%s;" : "%s", text);
+    if (length < 0 || (size_t)length >= sizeof(stored.text))
+    {
+        refusedLineCount++;
+        if (errorText[0] == 0)
+            ReportError(text, true);
+        else
+            hasSyntaxError = 1;
+        return;
+    }
     list->Append(stored);
-    if (inPixelProgram && !ContainsSubstring(line.text, "texld"))
+    if (inPixelProgram && !ContainsSubstring(text, "texld"))
         pixelInstructionCount++;
 }
 
@@ -242,6 +252,7 @@ void CShaderCompiler::AppendText(ShaderLineList* list, const char* text)
     const size_t length = strlen(text);
     if (length >= sizeof(line.text))
     {
+        refusedLineCount++;
         ReportError(text, true);
         return;
     }

@@ -238,6 +238,9 @@ struct CShaderCompiler
     char errorText[SHADER_ERROR_TEXT];
     unsigned char hasSyntaxError;
     unsigned char hasModifierError;
+    // Lines refused as too long for their record, counted so that a build refused one of its own
+    // lines even when an earlier step had failed already.
+    int refusedLineCount;
     int errorLine;
     int vertexFunctionLineEnds[65][8];
     int pixelFunctionLineEnds[65][8];
@@ -264,7 +267,7 @@ struct CShaderCompiler
     void Release();
 
     // Output lines.
-    void AppendLine(ShaderLineList* list, const ShaderLine& line);
+    void AppendLine(ShaderLineList* list, const char* text);
     void AppendText(ShaderLineList* list, const char* text);
     void EmitSemicolonBraceLines();
     void EmitBraceSemicolonLine();

@@ -277,15 +277,15 @@ void CShaderCompiler::BuildFragmentProgramLines(int pass)
     c->AppendText(&c->techniqueLines, c->isModel2x ? "}" : "END");
 }
 
-// A program line that the build refused as too long (AppendText) leaves no text.
+// A line the build refused as too long (AppendText) leaves no text, whatever failed before it.
 char* CShaderCompiler::BuildEffectText(int)
 {
-    const unsigned char failedBefore = hasSyntaxError;
+    const int refusedBefore = refusedLineCount;
     if (!isModel3 || target != TARGET_D3D)
         BuildVertexProgramLines();
     else
         RebuildHighLevel(this);
-    if (hasSyntaxError && !failedBefore)
+    if (refusedLineCount != refusedBefore)
         return nullptr;
     return JoinLines(this, techniqueLines);
 }
@@ -294,9 +294,9 @@ char* CShaderCompiler::BuildFragmentProgramText(int pass)
 {
     if (!usesPixelShader14)
         return nullptr;
-    const unsigned char failedBefore = hasSyntaxError;
+    const int refusedBefore = refusedLineCount;
     BuildFragmentProgramLines(pass);
-    if ((hasSyntaxError && !failedBefore) || techniqueLines.GetCount() <= 2)
+    if (refusedLineCount != refusedBefore || techniqueLines.GetCount() <= 2)
         return nullptr;
     return JoinLines(this, techniqueLines);
 }

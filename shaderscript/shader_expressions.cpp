@@ -31,12 +31,14 @@ const char* CShaderCompiler::Mnemonic(int operation) const
 
 void CShaderCompiler::Emit(ShaderLineList* list, const char* format, ...)
 {
-    ShaderLine line;
+    // Room for more than a line holds: a longer line reaches AppendLine past its limit, whole or
+    // cut here, and is refused there.
+    char text[2 * sizeof(ShaderLine::text)];
     va_list arguments;
     va_start(arguments, format);
-    vsnprintf(line.text, sizeof(line.text), format, arguments);
+    vsnprintf(text, sizeof(text), format, arguments);
     va_end(arguments);
-    AppendLine(list, line);
+    AppendLine(list, text);
 }
 
 char* CShaderCompiler::FreshTemporary(const char* mask)

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 struct NamedScalar
 {
@@ -53,6 +54,17 @@ static void CopyBounded(char* destination, int size, const char* text, int lengt
         length = 0;
     memcpy(destination, text, (size_t)length);
     destination[length] = 0;
+}
+
+// A constant the target program reads by its name: false, with the text left empty, for a name
+// longer than an operand holds, which cut short would name another constant.
+static bool SetNamedOperand(ResolvedOperand* record, const char* name)
+{
+    const size_t length = strlen(name);
+    if (length >= sizeof(record->text))
+        return false;
+    memcpy(record->text, name, length + 1);
+    return true;
 }
 
 char* CShaderCompiler::GetOperand(const char* operand)
@@ -173,11 +185,11 @@ char* CShaderCompiler::ResolveOperand(const char* operand, int destination)
             char compiledCopy[SCRATCH_TEXT_SIZE];
             snprintf(compiledCopy, sizeof(compiledCopy), "%s", compiled);
             FreeTemporaries();
-            ShaderLine line;
-            line.text[0] = 0;
+            // The line that loads the address register, when the form has one.
+            const char* load = nullptr;
             if (arb)
             {
-                snprintf(line.text, sizeof(line.text), "ARL A0.x,%.500s", compiledCopy);
+                load = "ARL A0.x,";
                 snprintf(name, sizeof(name), "%s", base);
             }
             else if (highLevel)
@@ -190,11 +202,11 @@ char* CShaderCompiler::ResolveOperand(const char* operand, int destination)
             }
             else
             {
-                snprintf(line.text, sizeof(line.text), isModel2x ? "mova a0.x,%.500s" : "mov a0.x,%.500s", compiledCopy);
+                load = isModel2x ? "mova a0.x," : "mov a0.x,";
                 snprintf(name, sizeof(name), "%.1000s0", base);
             }
-            if (line.text[0] != 0)
-                AppendLine(currentLines, line);
+            if (load != nullptr)
+                AppendLine(currentLines, (std::string(load) + compiledCopy).c_str());
             indexed = true;
         }
         const int close = FindCharIndex(work, ']');
@@ -249,10 +261,10 @@ char* CShaderCompiler::ResolveOperand(const char* operand, int destination)
     {
         isConstant = isPixelConstant = true;
         record.kind = 1;
-        if (target == TARGET_OPENGL || isModel3)
-            snprintf(record.text, sizeof(record.text), "%.127s", name);
-        else
+        if (target != TARGET_OPENGL && !isModel3)
             snprintf(record.text, sizeof(record.text), "c%d", lastSymbolRegister);
+        else if (!SetNamedOperand(&record, name))
+            hasSyntaxError = 1;
     }
     else if (!inPixelProgram && FindConstant(cut) != nullptr)
     {
@@ -260,8 +272,8 @@ char* CShaderCompiler::ResolveOperand(const char* operand, int destination)
         record.kind = 1;
         if (assembly)
             snprintf(record.text, sizeof(record.text), "c%d", lastSymbolRegister);
-        else
-            snprintf(record.text, sizeof(record.text), "%.127s", name);
+        else if (!SetNamedOperand(&record, name))
+            hasSyntaxError = 1;
         // vs.1.1 binds only c0 to c95: a constant beyond them would read an unset register.
         if (target == TARGET_D3D && !isModel2x && !isModel3 && lastSymbolRegister + lastSymbolSize > 96)
             hasSyntaxError = 1;

@@ -2,6 +2,7 @@
 #include "sound/music_player.h"
 
 #include "platform/clock.h"
+#include "platform/saved_file.h"
 #include "platform/threads.h"
 #include "sound/module_player.h"
 #include "sound/sound_device.h"
@@ -25,7 +26,8 @@ int16_t* g_ChannelBuffers[MUSIC_MAX_CHANNELS];
 
 static HANDLE g_MusicOutputThread = nullptr;
 static HANDLE g_MusicMixerThread = nullptr;
-static FILE* g_CaptureFile = nullptr;
+static SavedFile g_CaptureSave;
+static FILE* g_CaptureFile = nullptr; // the save's temporary file while a capture runs
 static unsigned g_CaptureBytes = 0;
 
 void SelectMusicModule(int index) { g_RequestedModule = index; }
@@ -348,9 +350,10 @@ void OpenWaveCapture(const char* path)
 {
     if (g_CaptureFile || g_MusicPlayerRunning.load())
         return;
-    g_CaptureFile = fopen(path, "wb");
+    g_CaptureSave = SavedFile();
+    g_CaptureFile = SavedFileBegin(&g_CaptureSave, path);
     if (!g_CaptureFile) {
-        fprintf(stderr, "OpenWaveCapture(%s) failed\n", path);
+        ReportFailedSave(g_CaptureSave);
         return;
     }
     WriteWaveHeader(g_CaptureFile, 0xFFFFFFFFu);
@@ -363,18 +366,21 @@ void CloseWaveCapture()
         return;
     fseek(g_CaptureFile, 0, SEEK_SET);
     WriteWaveHeader(g_CaptureFile, g_CaptureBytes);
-    fclose(g_CaptureFile);
     g_CaptureFile = nullptr;
+    if (!SavedFileCommit(&g_CaptureSave))
+        ReportFailedSave(g_CaptureSave);
 }
 
 void WriteWaveFile(const char* path, const int16_t* data, int bytes)
 {
-    FILE* const file = fopen(path, "wb");
+    SavedFile save;
+    FILE* const file = SavedFileBegin(&save, path);
     if (!file) {
-        fprintf(stderr, "WriteWaveFile(%s) failed\n", path);
+        ReportFailedSave(save);
         return;
     }
     WriteWaveHeader(file, (unsigned)bytes);
     fwrite(data, 1, (size_t)bytes, file);
-    fclose(file);
+    if (!SavedFileCommit(&save))
+        ReportFailedSave(save);
 }

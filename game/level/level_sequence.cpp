@@ -47,10 +47,7 @@ static int LevelFileOpens(const char* name)
 {
     char path[LEVEL_FOLDER_SIZE + LEVEL_FILE_NAME_SIZE];
     snprintf(path, sizeof path, "%s%s", g_LevelFolder, name);
-    FILE* file = OpenDataFile(path, "rb");
-    if (file == nullptr) return 0;
-    fclose(file);
-    return 1;
+    return DataFileOpens(path);
 }
 
 int FindNormalLevelFile(int number, char* name)

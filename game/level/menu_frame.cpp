@@ -15,16 +15,26 @@ void DrawPiece(float x, float y, float w, float h, float left, float top, float 
 
 } // namespace
 
-void DrawMenuFrame(float fx, float fy, float fw, float fh)
+MenuFrameRect MenuFramePixels(const MenuFrameBox& box)
 {
     const float W = (float)g_RenderContext.width;
     const float H = (float)g_RenderContext.height;
+    const float x0 = W * box.x;
+    const float y0 = H * box.y;
+    return MenuFrameRect { x0, y0, x0 + W * box.width, y0 + H * box.height };
+}
+
+void DrawMenuFrame(const MenuFrameBox& box)
+{
+    DrawMenuFrame(box.x, box.y, box.width, box.height);
+}
+
+void DrawMenuFrame(float fx, float fy, float fw, float fh)
+{
     g_RenderContext.BindTexture(MENU_FRAME_TEXTURE);
     g_RenderContext.SetState(6, 1);
-    const float x0 = W * fx;
-    const float y0 = H * fy;
-    const float x1 = x0 + W * fw;
-    const float y1 = y0 + H * fh;
+    const MenuFrameRect frame = MenuFramePixels(MenuFrameBox { fx, fy, fw, fh });
+    const float x0 = frame.x0, y0 = frame.y0, x1 = frame.x1, y1 = frame.y1;
     const float innerW = x1 - x0 - 2 * EDGE;
     const float innerH = y1 - y0 - 2 * EDGE;
     DrawPiece(x0, y0, EDGE, EDGE, 16, 16, 31, 31);

@@ -9,7 +9,8 @@ int main()
     // Started from another folder, the game runs in its own when the data set lies there.
     char program[4096];
     GetModuleFileNameA(nullptr, program, sizeof program);
-    EnterDataSetFolder(program);
+    if (!EnterDataSetFolder(program))
+        return 1;
     OpenMainWindow(g_AppInstance, SW_SHOWNORMAL);
     if (!GameStartup())
         return 1;

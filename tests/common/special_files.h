@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cerrno>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
@@ -50,4 +51,23 @@ inline void ExpectChildPassed(pid_t child, const std::string& what)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << (WIFSIGNALED(status) ? what + " were ended by signal " + std::to_string(WTERMSIG(status))
                                 : what + " failed (above)");
+}
+
+// Runs checks in a child process that an alarm ends after `seconds`, so that a check that waits
+// for good fails the test instead of holding it; the test fails when the checks failed or the
+// child ended otherwise.
+template <typename Checks>
+void RunInChildWithAlarm(const std::string& what, unsigned seconds, Checks checks)
+{
+    fflush(stdout);
+    fflush(stderr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(seconds);
+        checks();
+        fflush(stdout);
+        _exit(testing::Test::HasFailure() ? 1 : 0);
+    }
+    ExpectChildPassed(child, what);
 }

@@ -147,6 +147,16 @@ TEST(DrawnHelpModels, CapsuleModelsStayOnTheirLines)
     ASSERT_TRUE(StartRealGame(320, 240));
     LoadHelpScreen();
     g_GameState = GAME_STATE_HELP;
+    const auto isModel = [](int line) {
+        int picture;
+        const HelpLineKind kind = ClassifyHelpLine(g_HelpTexts[line], &picture);
+        return kind == HELP_LINE_BONUS || kind == HELP_LINE_MALUS || kind == HELP_LINE_GEMS;
+    };
+    // The page scrolled to where its first model line stands two lines below the top.
+    int first = 0;
+    while (first < g_HelpTextCount && !isModel(first))
+        first++;
+    HelpScrollState().offset = std::max(0.0f, (first - 2) * HelpLinePitch());
     RealPass();
     // Two frames of the same moment (a pass of no time turns nothing), the second with the model
     // lines emptied: what differs is what the models drew.
@@ -154,9 +164,7 @@ TEST(DrawnHelpModels, CapsuleModelsStayOnTheirLines)
     const Frame withModels = ReadFrame();
     std::vector<std::pair<int, char*>> modelLines;
     for (int i = 0; i < HELP_TEXT_CAPACITY && g_HelpTexts[i] != nullptr; i++) {
-        int slot;
-        const HelpLineKind kind = ClassifyHelpLine(g_HelpTexts[i], &slot);
-        if (kind == HELP_LINE_BONUS || kind == HELP_LINE_MALUS || kind == HELP_LINE_GEMS) {
+        if (isModel(i)) {
             modelLines.push_back({i, g_HelpTexts[i]});
             g_HelpTexts[i] = (char*)"";
         }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data_support.h"
+#include "screen_boxes.h"
 #include "foundation/image.h"
 #include "foundation/png_reader.h"
 #include "game/level/game_state.h"
@@ -29,43 +30,6 @@ namespace {
 struct GlyphInk {
     int left = -1, right = -1, top = -1, bottom = -1;  // -1: no ink
 };
-
-struct Box {
-    float x0, y0, x1, y1;
-    bool empty;
-};
-
-bool Overlap(const Box& a, const Box& b)
-{
-    return !a.empty && !b.empty && a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
-}
-
-std::string Describe(const char* text, const Box& b)
-{
-    char out[160];
-    snprintf(out, sizeof out, "\"%s\" (%.0f, %.0f)-(%.0f, %.0f)", text, b.x0, b.y0, b.x1, b.y1);
-    return out;
-}
-
-// Texts that overlap or leave the screen, each reported.
-int CountClashes(const std::vector<std::pair<std::string, Box>>& shown, int width, int height, int frame)
-{
-    int clashes = 0;
-    for (size_t a = 0; a < shown.size(); a++) {
-        const Box& box = shown[a].second;
-        const bool inside = box.x0 >= 0 && box.x1 <= width && box.y0 >= 0 && box.y1 <= height;
-        clashes += !inside;
-        EXPECT_TRUE(inside) << "frame " << frame << ": " << Describe(shown[a].first.c_str(), box)
-                            << " leaves the screen";
-        for (size_t b = a + 1; b < shown.size(); b++) {
-            const bool apart = !Overlap(box, shown[b].second);
-            clashes += !apart;
-            EXPECT_TRUE(apart) << "frame " << frame << ": " << Describe(shown[a].first.c_str(), box) << " overlaps "
-                               << Describe(shown[b].first.c_str(), shown[b].second);
-        }
-    }
-    return clashes;
-}
 
 // The game's six fonts loaded from the data set without a device, with the ink of every glyph.
 class DataHud : public testing::Test {
@@ -117,14 +81,17 @@ protected:
         float title[3] = {g_StageTitleX, g_StageTitleY, g_StageTitleScale};
         float code[3] = {g_LevelCodeX, g_LevelCodeY, g_LevelCodeScale};
         std::string stageTitle = g_StageTitle;
+        // The tables a game started by an earlier test reads.
+        std::vector<std::string> menuTexts =
+            std::vector<std::string>(g_MenuTexts, g_MenuTexts + g_MenuTextCount);
     };
 
     void SetUp() override { m_Saved = Saved(); }
 
     void TearDown() override
     {
-        UseMenuTexts({});
         const Saved& s = m_Saved;
+        UseMenuTexts(s.menuTexts);
         g_Paddle = s.paddle, g_Layer2D = s.layer;
         g_Scroll = s.scroll, g_ViewSpan = s.span, g_ViewDepth = s.depth, g_UiScaleX = s.ux, g_UiScaleY = s.uy;
         g_Screen = s.screen;
@@ -140,9 +107,9 @@ protected:
 
     // The inked box of a text drawn with its top-left corner at (x, y), as CImageFont::DrawText
     // lays its glyphs out.
-    static Box InkBox(CImageFont* font, const char* text, float x, float y, float scale)
+    static ScreenBox InkBox(CImageFont* font, const char* text, float x, float y, float scale)
     {
-        Box box{0, 0, 0, 0, true};
+        ScreenBox box{0, 0, 0, 0, true};
         float pen = x;
         for (const char* c = text; *c; c++) {
             if (*c == ' ') {
@@ -152,10 +119,10 @@ protected:
             const int index = font->GetGlyphIndex((unsigned char)*c);
             const GlyphInk& k = s_Ink[font][index];
             if (k.left >= 0) {
-                const Box glyph{pen + k.left * scale, y + k.top * scale, pen + (k.right + 1) * scale,
+                const ScreenBox glyph{pen + k.left * scale, y + k.top * scale, pen + (k.right + 1) * scale,
                     y + (k.bottom + 1) * scale, false};
                 box = box.empty ? glyph
-                                : Box{std::min(box.x0, glyph.x0), std::min(box.y0, glyph.y0),
+                                : ScreenBox{std::min(box.x0, glyph.x0), std::min(box.y0, glyph.y0),
                                       std::max(box.x1, glyph.x1), std::max(box.y1, glyph.y1), false};
             }
             pen += ((float)font->glyphs[index].width + (float)font->spacing) * scale;
@@ -206,7 +173,7 @@ TEST_F(DataHud, TextsNeverOverlapFromTheTitleToTheSettledCorners)
                     HudText labels[HUD_LABEL_COUNT];
                     const int labelCount = HudLabels(labels);
                     ASSERT_EQ(labelCount, boss ? 5 : 4);
-                    std::vector<std::pair<std::string, Box>> fixed;
+                    std::vector<std::pair<std::string, ScreenBox>> fixed;
                     for (int i = 0; i < labelCount; i++) {
                         const HudText& t = labels[i];
                         fixed.push_back({t.text, InkBox(t.font, t.text, t.x, t.y, t.scale)});
@@ -219,7 +186,7 @@ TEST_F(DataHud, TextsNeverOverlapFromTheTitleToTheSettledCorners)
                         const TitleFrame f = TakeTitleFrame(screen.width, screen.height, titleWidth);
                         // 6 s of title, then about 7 s of glide.
                         if (frame < 360 || frame >= 360 + 400) {
-                            std::vector<std::pair<std::string, Box>> shown = fixed;
+                            std::vector<std::pair<std::string, ScreenBox>> shown = fixed;
                             if (f.titleShown)
                                 shown.push_back({g_StageTitle, InkBox(&g_FontBig, g_StageTitle,
                                                     f.titleX - titleWidth * f.titleScale / 2.0f, f.titleY,
@@ -231,7 +198,9 @@ TEST_F(DataHud, TextsNeverOverlapFromTheTitleToTheSettledCorners)
                                                            f.codeX - codeWidth * f.codeScale / 2.0f, f.codeY,
                                                            f.codeScale)});
                             }
-                            failures += CountClashes(shown, screen.width, screen.height, frame);
+                            failures += CountClashes(shown,
+                                ScreenBox{0, 0, (float)screen.width, (float)screen.height, false},
+                                "frame " + std::to_string(frame));
                         }
                         if (g_StageTitleTimer > 0.0f) g_StageTitleTimer -= 1.0f;
                         g_StageTitleBlink -= 1.0f;

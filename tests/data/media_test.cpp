@@ -46,8 +46,8 @@ std::vector<PictureCase> Pictures()
         {"data/gfx/divers/BORDS_NIVEAU0.PNG", 256, 256, 2}, {"data/gfx/divers/bords_niveau1.png", 256, 256, 2},
         {"data/gfx/divers/clouds.png", 256, 256, 2},    {"data/gfx/fontes/200.png", 128, 64, 6},
         {"data/gfx/fontes/500.png", 128, 64, 6},        {"data/gfx/logo.png", 1024, 256, 6},
-        {"data/gfx/cadres.png", 256, 256, 6},           {"data/gfx/keyboard_on.png", 1024, 512, 6},
-        {"data/gfx/keyboard_off.png", 1024, 512, 6},    {"data/gfx/divers/mouse.png", 32, 32, 2},
+        {"data/gfx/cadres.png", 256, 256, 6},           {"data/gfx/keyboard_on.png", 1024, 320, 6},
+        {"data/gfx/keyboard_off.png", 1024, 320, 6},    {"data/gfx/divers/mouse.png", 32, 32, 2},
         {"data/gfx/divers/dialog1.png", 256, 256, 2},   {"data/gfx/divers/dialog2.png", 256, 256, 2},
         {"data/gfx/divers/up.png", 64, 64, 2},          {"data/gfx/logo/titlemap.png", 256, 256, 6},
         {"data/gfx/fontes/logo.png", 256, 256, 2},      {"data/gfx/fontes/chrome.png", 256, 256, 2},
@@ -109,7 +109,7 @@ TEST(DataPictures, BaseNameAndJpeg2000PicturesLoad)
         const char* folder;
         const char* name;  // base name, or a .jp2 file read directly
         int width, height;
-    } cases[] = {{"data/gfx", "background-game", 512, 512},     {"data/gfx", "keyboard_on", 1024, 512},
+    } cases[] = {{"data/gfx", "background-game", 512, 512},     {"data/gfx", "keyboard_on", 1024, 320},
                  {"data/gfx/presentation", "slide1", 1280, 1024}, {"data/gfx/logo", "thunder", 256, 256},
                  {"data/pres", "terrain.jp2", 512, 384}};
     ExpectQuiet([&] {

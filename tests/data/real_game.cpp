@@ -72,20 +72,25 @@ void StopGame()
     GameShutdown();
 }
 
-// The data set and the user-folder setting in the working folder, where the game opens them.
+// The data set in the working folder, where the game opens it. The player's files go to the
+// process's folder, which holds every test's folder: a game started in one test saves them at its
+// end (a restart at another size, the program's exit) after that test's folder is gone.
 bool LinkDataSet()
 {
+    static const bool userFolderSet = [] {
+        char folder[4096];
+        if (getcwd(folder, sizeof folder) == nullptr || strrchr(folder, '/') == nullptr)
+            return false;
+        *strrchr(folder, '/') = 0;
+        return setenv("XDG_DATA_HOME", (std::string(folder) + "/userdata").c_str(), 1) == 0;
+    }();
     struct stat seen;
+    if (!userFolderSet)
+        return false;
     if (lstat("data", &seen) == 0)
         return true;
     const std::string data = std::string(RUVEX_BUILD_DIR) + "/data";
-    if (symlink(data.c_str(), "data") != 0)
-        return false;
-    FILE* ini = fopen("repertoire.ini", "w");
-    if (ini == nullptr)
-        return false;
-    fputs("[Path]\nGamePath=userdata/\n", ini);
-    return fclose(ini) == 0;
+    return symlink(data.c_str(), "data") == 0;
 }
 
 } // namespace
@@ -93,12 +98,20 @@ bool LinkDataSet()
 bool StartRealGame(int width, int height)
 {
     static int started = -1;
+    static int startedWidth = 0, startedHeight = 0;
     // Each test runs in an empty folder of its own: the data set is linked into every one.
     if (!LinkDataSet())
         return false;
+    // A game running at another size ends first, as a player's would before a restart.
+    if (started == 1 && (width != startedWidth || height != startedHeight)) {
+        StopGame();
+        g_QuitRequested = 0;
+        started = -1;
+    }
     if (started >= 0)
         return started == 1;
     started = 0;
+    startedWidth = width, startedHeight = height;
     SetDesktopSizeOverride(width, height);
     if (OpenMainWindow(nullptr, SW_SHOWNORMAL) != 1)
         return false;
@@ -112,7 +125,8 @@ bool StartRealGame(int width, int height)
         return false;
     UseGameClock(0);
     // The sound threads and the device end with the game, before the program's statics go.
-    atexit(StopGame);
+    static const bool stopsAtExit = atexit(StopGame) == 0;
+    (void)stopsAtExit;
     started = 1;
     return true;
 }
@@ -159,6 +173,31 @@ void PressButton(bool left, bool down)
     event.button.x = g_Screen.centreX;
     event.button.y = g_Screen.centreY;
     SDL_PushEvent(&event);
+}
+
+void ClickAt(int x, int y)
+{
+    QueueMouseMotion(x, y);
+    SDL_Event event = {};
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.x = x;
+    event.button.y = y;
+    for (const bool down : { true, false }) {
+        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        SDL_PushEvent(&event);
+    }
+}
+
+void TypeKey(int scancode)
+{
+    SDL_Event event = {};
+    event.key.keysym.scancode = (SDL_Scancode)scancode;
+    for (const bool down : { true, false }) {
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        SDL_PushEvent(&event);
+    }
 }
 
 Frame ReadFrame()

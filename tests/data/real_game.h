@@ -8,7 +8,8 @@
 #include <functional>
 #include <vector>
 
-// Starts the game once per process at that screen size; false when it cannot start.
+// Starts the game at that screen size, once per process and size: a game running at another
+// size is ended first. False when it cannot start.
 bool StartRealGame(int width, int height);
 
 // A new game from the given stage, as a level code starts one (nine lives), up to the first
@@ -25,6 +26,10 @@ void UndrawnPass(int ms = 17);
 void MoveMouseBy(int dx, int dy);
 // The left or right button pressed or released over the screen's centre.
 void PressButton(bool left, bool down);
+// The mouse moved to (x, y) and the left button pressed and released there.
+void ClickAt(int x, int y);
+// A key (SDL scancode) pressed and released.
+void TypeKey(int scancode);
 
 // The last frame's pixels as 0xRRGGBB, rows from the top.
 struct Frame {

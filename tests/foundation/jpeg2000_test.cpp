@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -254,6 +255,51 @@ TEST(Jpeg2000, BadDataGivesEmptyImage)
     ReadJ2kBlock(f, &fromBlock.image);
     fclose(f);
     EXPECT_EQ(fromBlock.image.width, -7);
+}
+
+// The picture data of a JPEG 2000 stream has no check of its own: changed bytes there decode to
+// another picture. Our writers end each code block so that the decoder can check it, and a
+// picture whose data fails that check is refused with one line naming the file; a sound one
+// loads without a word.
+TEST(Jpeg2000, DamagedPictureDataOfOurWritersIsRefused)
+{
+    Bytes rgba = NoisyPixels(64, 64);
+    const Image image = {rgba.data(), 64, 64, 0, 0};
+    const std::string sound = TestFile(".j2k");
+    ASSERT_EQ(SaveJ2kFile(&image, sound.c_str(), 30), 0);
+    const Bytes good = ReadBytes(sound);
+    ASSERT_GT(good.size(), 2000u);
+    testing::internal::CaptureStderr();
+    Loaded loaded;
+    LoadJpeg2000Image(sound.c_str(), &loaded.image, 0);
+    EXPECT_NE(loaded.image.pixels, nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    const struct {
+        const char* what;
+        size_t from, count;
+        int value; // -1: a counting pattern
+    } damages[] = {
+        {"zeros in the middle", good.size() / 2, 200, 0x00},
+        {"a pattern near the start of the data", 600, 40, -1},
+        {"ones near the end", good.size() - 300, 100, 0xFF},
+    };
+    for (const auto& d : damages) {
+        Bytes damaged = good;
+        for (size_t i = d.from; i < d.from + d.count; i++)
+            damaged[i] = uint8_t(d.value >= 0 ? d.value : int(i * 29 + 7));
+        const std::string path = TestFile(".damaged.j2k");
+        FILE* f = fopen(path.c_str(), "wb");
+        fwrite(damaged.data(), 1, damaged.size(), f);
+        fclose(f);
+        testing::internal::CaptureStderr();
+        Loaded refused;
+        LoadJpeg2000Image(path.c_str(), &refused.image, 0);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(refused.image.pixels, nullptr) << d.what;
+        EXPECT_EQ(said.rfind("image: " + path + ": ", 0), 0u) << d.what << ": " << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << d.what << ": " << said;
+    }
 }
 
 TEST(Jpeg2000, CodecAllocationsAreTrackedAndReleasedTogether)

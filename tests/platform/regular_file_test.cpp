@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
@@ -108,4 +109,84 @@ TEST(RegularFile, TheStreamEndsAtTheSizeTheFileHadWhenOpened)
     EXPECT_NE(fseek(file, -1, SEEK_SET), 0);
     EXPECT_FALSE(ferror(file));
     fclose(file);
+}
+
+namespace {
+
+// Puts a FIFO where the opener is about to open a regular file, after its look found one.
+void SwapInFifo(const char* path)
+{
+    unlink(path);
+    MakeFifo(path);
+}
+
+} // namespace
+
+// The look before the open sees a regular file; a FIFO put there in that moment is still never
+// waited for: the open does not wait for a writer, and the opened node is looked at again.
+TEST(RegularFile, AFifoSwappedInBeforeTheOpenIsNotWaitedFor)
+{
+    WriteBytes("swapped", "bytes");
+    RunInChildWithAlarm("the open of a file swapped for a FIFO", 10, [] {
+        SetRegularFileOpenHook(SwapInFifo);
+        RegularFileOpen outcome = RegularFileOpen::OPENED;
+        FILE* file = OpenRegularFile("swapped", &outcome);
+        SetRegularFileOpenHook(nullptr);
+        EXPECT_EQ(file, nullptr);
+        EXPECT_EQ((int)outcome, (int)RegularFileOpen::NOT_REGULAR);
+        struct stat status;
+        EXPECT_TRUE(stat("swapped", &status) == 0 && S_ISFIFO(status.st_mode)) << "the swap did not happen";
+    });
+}
+
+// Game data that is a device, a FIFO or a socket is said in one line naming it, once a run; a
+// missing file or a folder is left to its caller to say. Run in a child that an alarm ends.
+TEST(RegularFile, DataOfAnotherKindIsSaidOnceNamingIt)
+{
+    mkdir("said", 0755);
+    mkdir("said/folder", 0755);
+    ASSERT_TRUE(MakeFifo("said/fifo"));
+    ASSERT_TRUE(MakeSocketFile("said/socket"));
+    RunInChildWithAlarm("the opens of game data of other kinds", 20, [] {
+        const bool devices = MakeDevicesInPrivateFolder("said/devices");
+        const struct {
+            const char* spelled;
+            const char* line;
+        } rows[] = {
+            { "SAID/Fifo", "said/fifo: a FIFO, not a regular file; not read\n" },
+            { "said/socket", "said/socket: a socket, not a regular file; not read\n" },
+            { "said/devices/zero", "said/devices/zero: a device, not a regular file; not read\n" },
+            { "said/missing", "" },
+            { "said/folder", "" },
+        };
+        for (const auto& row : rows) {
+            if (!devices && std::string(row.spelled).find("devices") != std::string::npos)
+                continue;
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(OpenDataFile(row.spelled, "rb"), nullptr) << row.spelled;
+            EXPECT_EQ(DataFileOpens(row.spelled), 0) << row.spelled;
+            size_t size = 0;
+            EXPECT_EQ(ReadWholeDataFile(row.spelled, 100, &size), nullptr) << row.spelled;
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), row.line) << row.spelled;
+        }
+    });
+}
+
+// A whole file comes with a zero byte after it; one larger than the limit is not read.
+TEST(RegularFile, WholeDataFileIsReadUpToItsLimit)
+{
+    WriteBytes("whole", "0123456789");
+    size_t size = 0;
+    unsigned char* bytes = ReadWholeDataFile("WHOLE", 10, &size);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(size, 10u);
+    EXPECT_EQ(std::string((const char*)bytes), "0123456789");
+    free(bytes);
+    EXPECT_EQ(ReadWholeDataFile("whole", 9, &size), nullptr);
+    WriteBytes("empty", "");
+    bytes = ReadWholeDataFile("empty", 9, &size);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(bytes[0], 0);
+    free(bytes);
 }

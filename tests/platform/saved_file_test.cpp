@@ -90,7 +90,7 @@ std::string Temporary(const std::string& target, long pid, const std::string& co
     return target + ".ruvex-" + std::to_string(pid) + "-" + count + ".tmp";
 }
 
-// The unmarked name of earlier versions' temporaries.
+// The unmarked name of earlier versions' temporaries, which a player's own file may bear too.
 std::string UnmarkedTemporary(const std::string& target, long pid, const std::string& count = "1")
 {
     return target + "." + std::to_string(pid) + "-" + count + ".tmp";
@@ -184,10 +184,10 @@ TEST(SavedFile, TheTemporaryIsAlwaysANewFile)
     EXPECT_TRUE(S_ISLNK(status.st_mode));
 }
 
-// Only "<name>.ruvex-<pid>-<count>.tmp" (or the earlier "<name>.<pid>-<count>.tmp") of a listed
-// name whose process is gone and that is an hour old is removed: a save in another PID
-// namespace, or on another machine sharing the folder, looks gone too, and its young temporary
-// must stay for its rename.
+// Only "<name>.ruvex-<pid>-<count>.tmp" of a listed name whose process is gone and that is an
+// hour old is removed: a save in another PID namespace, or on another machine sharing the
+// folder, looks gone too, and its young temporary must stay for its rename. The unmarked
+// "<name>.<pid>-<count>.tmp" of earlier versions stays: a player's dated copy reads the same.
 TEST(SavedFile, StaleTemporariesOfEndedProcessesAreRemoved)
 {
     mkdir("stale", 0755);
@@ -205,8 +205,9 @@ TEST(SavedFile, StaleTemporariesOfEndedProcessesAreRemoved)
         { Temporary("config.txt", ended, "12"), old, true },
         { Temporary("HighScores.DAT", ended), old, true },
         { Temporary("level one.niv", ended), old, true },
-        { UnmarkedTemporary("config.txt", ended), old, true },
-        { UnmarkedTemporary("highscores.dat", ended, "7"), old, true },
+        { UnmarkedTemporary("config.txt", ended), old, false },
+        { UnmarkedTemporary("highscores.dat", ended, "7"), old, false },
+        { "highscores.dat.2023-12.tmp", old, false },
         { UnmarkedTemporary("config.txt", alive), old, false },
         { "config.txt.ruvex" + std::to_string(ended) + "-1.tmp", old, false },
         { "config.txt.ruvex-" + std::to_string(ended) + ".tmp", old, false },
@@ -238,7 +239,7 @@ TEST(SavedFile, StaleTemporariesOfEndedProcessesAreRemoved)
     DateBack("stale/" + folderName, old);
     DateBack("stale/" + linkName, old);
 
-    EXPECT_EQ(RemoveStaleSaveTemporaries("stale", { "config.txt", "highscores.dat", "*.niv" }), 6);
+    EXPECT_EQ(RemoveStaleSaveTemporaries("stale", { "config.txt", "highscores.dat", "*.niv" }), 4);
     for (const auto& file : files)
         EXPECT_EQ(access(("stale/" + file.name).c_str(), F_OK) != 0, file.removed)
             << file.name << ", " << file.age << " s old";

@@ -62,29 +62,57 @@ TEST(ShaderEffectText, JoinIndentsByBraceDepth)
     free(text);
 }
 
-TEST(ShaderEffectText, AProgramLineTooLongForItsSemicolonLeavesNoText)
+TEST(ShaderEffectText, EachBuildRefusesItsOwnLineTooLongWhateverFailedBefore)
 {
-    // A program line gets its ";" as the text is built; a line of 511 characters has no room for it.
-    for (size_t length : {510u, 511u})
+    // A program line of 510 characters takes its ";", one of 511 has no room for it: the text
+    // built from it is refused, also when the compile or an earlier pass's text failed already.
+    struct Build
     {
-        CShaderCompiler c;
-        c.Reset();
-        c.target = TARGET_OPENGL;
-        const std::string line(length, 'p');
-        c.AppendText(&c.passProgramLines[0], line.c_str());
-        char* text = c.BuildEffectText(0);
-        if (length == 510u)
+        const char* what;
+        ShaderLineList* (*lines)(CShaderCompiler&);
+        char* (*build)(CShaderCompiler&);
+    };
+    const Build builds[] = {
+        {"vertex program", [](CShaderCompiler& c) { return &c.passProgramLines[0]; },
+         [](CShaderCompiler& c) { return c.BuildEffectText(0); }},
+        {"fragment program of pass 1", [](CShaderCompiler& c) { return &c.passFragmentLines[1]; },
+         [](CShaderCompiler& c) { return c.BuildFragmentProgramText(1); }},
+    };
+    enum Before
+    {
+        NOTHING,
+        COMPILE_FAILED,
+        PASS0_REFUSED
+    };
+    for (const Build& b : builds)
+    {
+        for (const Before before : {NOTHING, COMPILE_FAILED, PASS0_REFUSED})
         {
-            ASSERT_NE(text, nullptr);
-            EXPECT_NE(strstr(text, (line + ";").c_str()), nullptr);
-            EXPECT_EQ(c.hasSyntaxError, 0);
+            for (const size_t length : {510u, 511u})
+            {
+                CShaderCompiler c;
+                c.Reset();
+                c.target = TARGET_OPENGL;
+                c.usesPixelShader14 = 1;
+                const std::string line(length, 'p');
+                c.AppendText(b.lines(c), line.c_str());
+                if (before == COMPILE_FAILED)
+                    c.hasSyntaxError = 1;
+                if (before == PASS0_REFUSED)
+                {
+                    c.AppendText(&c.passFragmentLines[0], std::string(511, 'z').c_str());
+                    EXPECT_EQ(c.BuildFragmentProgramText(0), nullptr);
+                }
+                char* text = b.build(c);
+                const bool fits = length == 510u;
+                EXPECT_EQ(text != nullptr, fits) << b.what << ", before " << before << ", " << length;
+                if (text != nullptr)
+                {
+                    EXPECT_NE(strstr(text, (line + ";").c_str()), nullptr) << b.what;
+                }
+                free(text);
+            }
         }
-        else
-        {
-            EXPECT_EQ(text, nullptr);
-            EXPECT_EQ(c.hasSyntaxError, 1);
-        }
-        free(text);
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 enum TestForm
 {
     VS11,
@@ -478,5 +480,69 @@ TEST(ShaderIntrinsics, TextureReads)
         g_RenderStateSlots.textures[3] = c->textureNames[0];
         c->phaseDeclared = test.form == VS11 ? 0 : 1;
         EXPECT_EQ(CompileSection(c.get(), test.statements, test.pixel), test.lines) << test.statements;
+    }
+}
+
+TEST(ShaderExpressions, AnInstructionLineTooLongIsRefusedNotCut)
+{
+    // A vector constructor of four named constants writes one line holding the four names; the
+    // last name's length moves it across the 511 characters a line holds (with the high-level
+    // ";"). Three names take the 127 characters an operand holds.
+    const std::string k(127, 'k'), m(127, 'm'), n(127, 'n');
+    for (const TestForm form : {HLSL, GLSL})
+    {
+        // The line of the constructor for a last name of `length` characters, "" when none holds it.
+        auto lineFor = [&](size_t length, std::unique_ptr<CShaderCompiler>* compiler, std::string* statement) {
+            const std::string q(length, 'q');
+            std::string defines = "VECTOR ";
+            defines.append(k).append("; VECTOR ").append(m).append("; VECTOR ").append(n);
+            defines.append("; VECTOR ").append(q).append(";");
+            *compiler = Prepare(defines, form);
+            statement->assign("x=vec4(").append(k).append(".x,").append(m).append(".x,").append(n);
+            statement->append(".x,").append(q).append(".x)");
+            for (const std::string& line : CompileSection(compiler->get(), (*statement + ";").c_str()))
+                if (line.find(q) != std::string::npos)
+                    return line;
+            return std::string();
+        };
+        std::unique_ptr<CShaderCompiler> c;
+        std::string statement;
+        const std::string probe = lineFor(1, &c, &statement);
+        ASSERT_FALSE(probe.empty()) << form;
+        const size_t fits = 1 + (sizeof(ShaderLine::text) - 1 - probe.size());
+        ASSERT_LE(fits, 127u) << form;
+
+        const std::string longest = lineFor(fits, &c, &statement);
+        EXPECT_EQ(longest.size(), sizeof(ShaderLine::text) - 1) << form;
+        EXPECT_FALSE(c->hasSyntaxError) << form;
+
+        // One more character: the line is refused and the compile fails, named by its statement.
+        EXPECT_EQ(lineFor(fits + 1, &c, &statement), "") << form;
+        EXPECT_TRUE(c->hasSyntaxError) << form;
+        EXPECT_EQ(std::string(c->errorText), statement.substr(0, sizeof(c->errorText) - 1)) << form;
+    }
+}
+
+TEST(ShaderExpressions, AConstantNameLongerThanAnOperandHoldsIsRefusedNotCut)
+{
+    // An operand holds 127 characters: cut short, a constant of 128 would be read as its
+    // 127-character namesake.
+    const std::string shorter(127, 'k'), longer(128, 'k');
+    std::string defines = "VECTOR ";
+    defines.append(shorter).append("; VECTOR ").append(longer).append(";");
+    for (const TestForm form : {HLSL, GLSL, ARB})
+    {
+        for (const std::string& name : {shorter, longer})
+        {
+            auto c = Prepare(defines, form);
+            std::string statement = "x=";
+            statement.append(name).append(";");
+            const std::vector<std::string> lines = CompileSection(c.get(), statement.c_str());
+            const bool fits = name.size() == shorter.size();
+            EXPECT_EQ(c->hasSyntaxError != 0, !fits) << form << " " << name.size();
+            const bool read = std::any_of(lines.begin(), lines.end(),
+                                          [&](const std::string& line) { return line.find(shorter) != std::string::npos; });
+            EXPECT_EQ(read, fits) << form << " " << name.size();
+        }
     }
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "game/level/data_set_mark.h"
 #include "platform/saved_file.h"
 #include "tools/datagen/generators.h"
 
@@ -36,6 +37,9 @@ int main(int argc, char** argv)
         MakeLevels(out, argc == 4 ? argv[3] : RUVEX_LEVEL_LAYOUTS);
         MakeModels(out);
         MakeEnemies(out);
+        // Made last, so it is moved in last: a data folder holding it holds the whole set.
+        out.WriteText(DATA_SET_MARK, "3D Ruvex data set: the game takes a data folder for its data set only when this "
+                                     "file is in it.\n");
     } catch (const SourceError& e) {
         if (e.column > 0)
             fprintf(stderr, "datagen: %s:%d:%d: %s\n", e.file.c_str(), e.line, e.column, e.message.c_str());
@@ -48,6 +52,8 @@ int main(int argc, char** argv)
         std::filesystem::remove_all(staging, error);
         return 1;
     }
+    // The old mark goes first: a move cut short leaves a folder the game does not take for a set.
+    std::filesystem::remove(std::filesystem::path(dataRoot) / DATA_SET_MARK, error);
     if (!CommitStagedFiles(staging, dataRoot, out.Names()))
         return 1;
     const double seconds =

@@ -38,6 +38,7 @@ private:
     std::vector<std::string> names_;
 };
 
-// Moves every staged file into the data folder (one rename each) and removes the staging folder.
+// Moves every staged file into the data folder (one rename each, in the order they were made) and
+// removes the staging folder.
 bool CommitStagedFiles(const std::string& stagingRoot, const std::string& dataRoot,
                        const std::vector<std::string>& names);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "game/level/editor_box_layout.h"
 #include "tools/datagen/generators.h"
 #include "tools/datagen/paint.h"
 #include "platform/gcc_false_positives.h"
@@ -199,6 +200,27 @@ void PlayPieces(DataOutput& out)
     }
 }
 
+// A scroll button of the editor's file box over the area its clicks are taken in: a raised box
+// with an arrow up or down. The box stretches the picture across 384 units, one and a half times
+// its width, so the arrow is laid out in box units to keep its shape on the screen.
+void ScrollButton(Canvas& c, const EditorBoxArea& area, bool up)
+{
+    const float kx = (float)EDITOR_BOX_PICTURE_SIZE / EDITOR_BOX_WIDTH;
+    const float ky = (float)EDITOR_BOX_PICTURE_SIZE / EDITOR_BOX_HEIGHT;
+    const int x0 = (int)std::ceil(area.x0 * kx), x1 = (int)std::floor(area.x1 * kx);
+    const int y0 = (int)std::ceil(area.y0 * ky), y1 = (int)std::floor(area.y1 * ky);
+    Bevel(c, x0, y0, x1, y1, {70, 110, 190}, 2);
+    const float cx = (area.x0 + area.x1) / 2, cy = (area.y0 + area.y1) / 2;
+    const float half = (area.x1 - area.x0) * 0.3f, tip = (area.y1 - area.y0) * 0.3f;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++) {
+            // The pixel's centre in box units; the arrow widens from its tip to its base.
+            const float bx = (x + 0.5f) / kx - cx, by = ((y + 0.5f) / ky - cy) * (up ? 1.0f : -1.0f);
+            if (by >= -tip && by <= tip && std::fabs(bx) <= half * (by + tip) / (2 * tip))
+                c.Set(x, y, {255, 240, 170});
+        }
+}
+
 void MenuPictures(DataOutput& out)
 {
     Canvas background(512, 512, false);
@@ -244,17 +266,21 @@ void MenuPictures(DataOutput& out)
     }
     Save(out, "gfx/cadres.png", frame);
 
+    // The on-screen keyboard is drawn a third of the screen wide and as high as its picture's
+    // proportions make it. Keys a little wider than high keep it, and the new-game items above and
+    // below it, inside that screen's frame on wide screens.
     const char* keys[4] = {"ABCDEFG123", "HIJKLMN456", "OPQRSTU789", "VWXYZ *0#="};
+    const int keyboardWidth = 1024, keyHeight = 80;
     for (int lit = 0; lit < 2; lit++) {
-        Canvas keyboard(1024, 512, true, kBlack, 0);
+        Canvas keyboard(keyboardWidth, 4 * keyHeight, true, kBlack, 0);
         for (int row = 0; row < 4; row++)
             for (int col = 0; col < 10; col++) {
-                const int x0 = col * 1024 / 10, y0 = row * 128;
-                const int x1 = (col + 1) * 1024 / 10, y1 = y0 + 128;
+                const int x0 = col * keyboardWidth / 10, y0 = row * keyHeight;
+                const int x1 = (col + 1) * keyboardWidth / 10, y1 = y0 + keyHeight;
                 Bevel(keyboard, x0 + 4, y0 + 4, x1 - 4, y1 - 4, lit ? Rgb{230, 140, 30} : Rgb{60, 80, 130}, 6);
                 const char label = keys[row][col];
                 const std::string text = label == ' ' ? "_" : std::string(1, label);
-                TextCentred(keyboard, text, 56, (x0 + x1) / 2, (y0 + y1) / 2, lit ? Rgb{255, 255, 220} : Rgb{210, 220, 240});
+                TextCentred(keyboard, text, 48, (x0 + x1) / 2, (y0 + y1) / 2, lit ? Rgb{255, 255, 220} : Rgb{210, 220, 240});
             }
         Save(out, lit ? "gfx/keyboard_on.png" : "gfx/keyboard_off.png", keyboard);
     }
@@ -267,15 +293,21 @@ void MenuPictures(DataOutput& out)
     Line(mouse, 6, 14, 13, 29, 4, {0, 255, 170});
     Save(out, "gfx/divers/mouse.png", mouse);
 
+    // The editor's boxes: the file box (dialog1) with its scroll buttons, the prompt (dialog2).
     for (int n = 1; n <= 2; n++) {
-        Canvas dialog(256, 256, false);
+        const int side = EDITOR_BOX_PICTURE_SIZE;
+        Canvas dialog(side, side, false);
         const Rgb tone = n == 1 ? Rgb{40, 70, 140} : Rgb{140, 50, 40};
-        VerticalGradient(dialog, 0, 0, 256, 256, Scale(tone, 1.3f), Scale(tone, 0.5f));
+        VerticalGradient(dialog, 0, 0, side, side, Scale(tone, 1.3f), Scale(tone, 0.5f));
         for (int i = 0; i < 4; i++) {
-            Rect(dialog, i, i, 256 - i, i + 1, Scale(tone, 1.8f));
-            Rect(dialog, i, 255 - i, 256 - i, 256 - i, Scale(tone, 0.3f));
-            Rect(dialog, i, i, i + 1, 256 - i, Scale(tone, 1.8f));
-            Rect(dialog, 255 - i, i, 256 - i, 256 - i, Scale(tone, 0.3f));
+            Rect(dialog, i, i, side - i, i + 1, Scale(tone, 1.8f));
+            Rect(dialog, i, side - 1 - i, side - i, side - i, Scale(tone, 0.3f));
+            Rect(dialog, i, i, i + 1, side - i, Scale(tone, 1.8f));
+            Rect(dialog, side - 1 - i, i, side - i, side - i, Scale(tone, 0.3f));
+        }
+        if (n == 1) {
+            ScrollButton(dialog, EDITOR_BOX_SCROLL_UP, true);
+            ScrollButton(dialog, EDITOR_BOX_SCROLL_DOWN, false);
         }
         Save(out, "gfx/divers/dialog" + std::to_string(n) + ".png", dialog);
     }

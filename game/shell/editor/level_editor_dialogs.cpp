@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/level/editor_box_layout.h"
 #include "game/level/game_resources.h"
 #include "game/level/level_file.h"
 #include "game/level/menu_texts.h"
@@ -27,13 +28,19 @@ void DrawBoxPicture(const EditorBox& box, int texture)
 {
     g_RenderContext.SetState(6, 1);
     g_RenderContext.BindTexture(texture);
-    g_RenderContext.DrawQuad2D(box.x, box.y, 384.0f * box.s, 256.0f * box.s, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f);
+    g_RenderContext.DrawQuad2D(box.x, box.y, EDITOR_BOX_WIDTH * box.s, EDITOR_BOX_HEIGHT * box.s, 0.0f, 0.0f, 1.0f,
+        1.0f, 1.0f, 1.0f, 1.0f);
     g_RenderContext.SetState(6, 0);
 }
 
 bool Between(float v, float low, float high)
 {
     return low < v && v < high;
+}
+
+bool InArea(const EditorBox& box, const EditorBoxArea& area, float x, float y)
+{
+    return Between(x, box.X(area.x0), box.X(area.x1)) && Between(y, box.Y(area.y0), box.Y(area.y1));
 }
 
 // The list rows and scroll areas; returns the listed index clicked, or -1. Consumes the left
@@ -56,12 +63,10 @@ int FileRows(const EditorBox& box, int rows)
                 chosen = index;
         }
     }
-    if (click && Between(mx, box.X(340), box.X(370))) {
-        if (Between(my, box.Y(66), box.Y(96)))
-            g_EditorListFirst = ScrollFileList(g_EditorListFirst, -1, rows, g_FileCount);
-        else if (Between(my, box.Y(208), box.Y(238)))
-            g_EditorListFirst = ScrollFileList(g_EditorListFirst, 1, rows, g_FileCount);
-    }
+    if (click && InArea(box, EDITOR_BOX_SCROLL_UP, mx, my))
+        g_EditorListFirst = ScrollFileList(g_EditorListFirst, -1, rows, g_FileCount);
+    else if (click && InArea(box, EDITOR_BOX_SCROLL_DOWN, mx, my))
+        g_EditorListFirst = ScrollFileList(g_EditorListFirst, 1, rows, g_FileCount);
     g_Input.leftButton = 0;
     return chosen;
 }
@@ -129,7 +134,7 @@ void EditorSaveBox()
         (float)(g_FontFile.imageHeight - 8) * box.s, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.5f, 0.3f);
     g_FontFile.DrawText(box.X(17), box.Y(206), g_EditorFileName, box.s, 1.0f, 1.0f, 1.0f);
     if (g_EditorFrameCounter > 25) {
-        g_RenderContext.BindTexture(1010);
+        g_RenderContext.BindTexture(EDITOR_WHITE_TEXTURE);
         g_RenderContext.DrawQuad2D(box.X(17) + (float)width * box.s, box.Y(212), 8.0f * box.s,
             (float)(g_FontFile.imageHeight - 8) * box.s, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f);
     }

@@ -85,6 +85,9 @@ void DrawSelectedGeneratorCircle()
     if (g_EditorGenerator < 0 || g_EditorGenerator >= g_Level.generatorCount)
         return;
     const EnemyGenerator& g = g_Level.generators[g_EditorGenerator];
+    // Lines carry no texture coordinates: with the brick preview's picture still bound, they
+    // would take its colour at whatever coordinates the last sprite left.
+    g_RenderContext.BindTexture(EDITOR_WHITE_TEXTURE);
     const float pi = 3.14159265f;
     for (int k = 0; k < 16; k++) {
         float x0 = g.x + 0.05f * std::cos(2.0f * pi * (float)k / 16.0f);

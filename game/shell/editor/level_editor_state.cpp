@@ -22,10 +22,10 @@
 #include "game/level/shadow_map.h"
 #include "game/level/undefined_bricks.h"
 #include "game/shell/editor/file_list.h"
+#include "game/shell/files/player_files.h"
 #include "game/shell/files/user_folders.h"
 #include "game/shell/window/shell_state.h"
 #include "game/shell/window/text_tables.h"
-#include "platform/file_paths.h"
 #include "renderer/render_context.h"
 #include "screens2d/layer2d.h"
 #include "scripts/definition_file.h"
@@ -257,7 +257,7 @@ int EditorOpenLevel(const char* listedName)
     const int n = snprintf(path, sizeof path, "%s%s", g_PersonalFolders[folder], listedName);
     if (n < 0 || n >= (int)sizeof path)
         return 0;
-    FILE* file = OpenDataFile(path, "rb");
+    FILE* file = OpenPlayerFileOrSay(path, "the editor keeps the level it shows");
     if (file == nullptr)
         return 0;
     // LoadLevelFile prints why a damaged file is refused; the editor then shows an empty level.

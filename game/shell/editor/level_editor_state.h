@@ -10,6 +10,9 @@ constexpr int EDITOR_PATH_SIZE = 1280;
 constexpr float EDITOR_VIEW_DEPTH = 1.55f;
 constexpr int EDITOR_DOUBLE_CLICK_FRAMES = 8;
 constexpr int EDITOR_HARD_BRICK_VALUE = 20000;
+// The shell's plain white texture: what the editor draws in flat colours (lines, the text
+// cursor) is drawn through it, so a picture bound by an earlier draw does not tint them.
+constexpr int EDITOR_WHITE_TEXTURE = 1010;
 
 extern float g_EditorScrollSpeed;
 // Index into g_BrickTypeList of the type painted.

@@ -13,20 +13,13 @@
 #include "game/level/menu_texts.h"
 #include "game/shell/files/name_characters.h"
 #include "game/shell/files/player_files.h"
-#include "game/shell/files/save_folders.h"
 #include "game/shell/files/user_folders.h"
-#include "platform/saved_file.h"
 #include "platform/utf8_bom.h"
 #include "scripts/definition_numbers.h"
 #include "scripts/shown_value.h"
 
 char g_PlayerName[PLAYER_NAME_SIZE];
 int g_ScoreSubmitMode = 0;
-
-static std::string ShortConfigPath()
-{
-    return std::string(g_SavesFolder) + "config2.txt";
-}
 
 namespace {
 
@@ -252,20 +245,12 @@ int FormatConfigText(char* out, int size)
 void LoadCONFIG()
 {
     s_LanguageLine = 0;
-    bool missing = false;
-    FILE* file = OpenPlayerFile(g_ConfigPath, &missing);
-    if (!file) {
-        // Missing when its folder refused the first run's save, which was said already.
-        if (missing && !SaveFolderRefuses(g_ConfigPath))
-            fprintf(stderr, "korvane/LoadCONFIG()fopen(%s) failed!\n", g_ConfigPath);
+    // Missing only when the start's first-run save of it failed, which said why.
+    std::string text;
+    if (!ReadPlayerFileStart(g_ConfigPath, SETTINGS_FILE_LIMIT, &text))
         return;
-    }
     ConfigReader reader(&g_Config, g_ConfigPath);
-    char piece[4096];
-    for (size_t n; (n = fread(piece, 1, sizeof piece, file)) > 0;)
-        reader.Feed(piece, n);
-    if (!ClosePlayerFile(file, g_ConfigPath))
-        return;
+    reader.Feed(text.data(), text.size());
     reader.Finish();
     s_LanguageLine = reader.LineOf(LANGUAGE_SETTING);
 }
@@ -276,7 +261,8 @@ void ReportUnlistedLanguage(int language)
         fprintf(stderr, "%s:%d: ", g_ConfigPath, s_LanguageLine);
     else
         fprintf(stderr, "%s: ", g_ConfigPath);
-    fprintf(stderr, "LANGUE %d is not in the language list; using 0\n", language);
+    fprintf(stderr, "LANGUE %d is not in the language list; this run uses 0 and the file keeps %d\n", language,
+        language);
 }
 
 void SaveCONFIG()
@@ -306,12 +292,19 @@ bool PlayerFileBlank(int c)
     return c == 0 || isspace(c);
 }
 
+// The bytes of config2.txt read one at a time, EOF after the last.
+struct PlayerFileBytes {
+    const std::string& bytes;
+    size_t at = 0;
+    int Next() { return at < bytes.size() ? (unsigned char)bytes[at++] : EOF; }
+};
+
 // Reads one token from c on, keeping its first `keep` bytes (its whole length goes to length
 // when asked for); returns the byte after it.
-int ReadToken(FILE* file, int c, size_t keep, std::string* token, size_t* length = nullptr)
+int ReadToken(PlayerFileBytes* file, int c, size_t keep, std::string* token, size_t* length = nullptr)
 {
     size_t read = 0;
-    for (; c != EOF && !PlayerFileBlank(c); c = fgetc(file), read++) {
+    for (; c != EOF && !PlayerFileBlank(c); c = file->Next(), read++) {
         if (token->size() < keep)
             *token += (char)c;
     }
@@ -326,23 +319,23 @@ int ReadToken(FILE* file, int c, size_t keep, std::string* token, size_t* length
 // follows). A UTF-8 byte-order mark before the name is left out; nameLength is the name's whole
 // length, of which at most the name field's size less its terminator is kept. False when the
 // file holds no token at all.
-bool ReadPlayerFile(FILE* file, std::string* name, size_t* nameLength, std::string* mode)
+bool ReadPlayerFile(const std::string& bytes, std::string* name, size_t* nameLength, std::string* mode)
 {
     const size_t modeKeep = 63;
-    SkipUtf8Bom(file);
-    int c = fgetc(file);
+    PlayerFileBytes file { bytes, Utf8BomLength(bytes.data(), bytes.size()) };
+    int c = file.Next();
     while (c != EOF && c != '\n' && PlayerFileBlank(c))
-        c = fgetc(file);
-    c = ReadToken(file, c, PLAYER_NAME_SIZE - 1, name, nameLength);
+        c = file.Next();
+    c = ReadToken(&file, c, PLAYER_NAME_SIZE - 1, name, nameLength);
     while (c != EOF && c != '\n' && PlayerFileBlank(c))
-        c = fgetc(file);
+        c = file.Next();
     std::string sameLine;
-    c = ReadToken(file, c, modeKeep, &sameLine);
+    c = ReadToken(&file, c, modeKeep, &sameLine);
     while (c != EOF && c != '\n')
-        c = fgetc(file);
+        c = file.Next();
     while (c != EOF && PlayerFileBlank(c))
-        c = fgetc(file);
-    ReadToken(file, c, modeKeep, mode);
+        c = file.Next();
+    ReadToken(&file, c, modeKeep, mode);
     if (mode->empty())
         *mode = sameLine;
     return !name->empty() || !mode->empty();
@@ -353,19 +346,14 @@ bool ReadPlayerFile(FILE* file, std::string* name, size_t* nameLength, std::stri
 void LoadShortConfig()
 {
     const std::string path = ShortConfigPath();
-    FILE* file = OpenPlayerFile(path.c_str());
-    if (!file) {
+    std::string bytes;
+    if (!ReadPlayerFileStart(path.c_str(), SETTINGS_FILE_LIMIT, &bytes)) {
         SetDefaultPlayerName();
         return;
     }
     std::string name, mode;
     size_t nameLength = 0;
-    const bool read = ReadPlayerFile(file, &name, &nameLength, &mode);
-    if (!ClosePlayerFile(file, path.c_str())) {
-        SetDefaultPlayerName();
-        return;
-    }
-    if (!read) {
+    if (!ReadPlayerFile(bytes, &name, &nameLength, &mode)) {
         fprintf(stderr, "%s: no player name; using the default\n", path.c_str());
         SetDefaultPlayerName();
         return;

@@ -16,20 +16,23 @@ extern int g_ScoreSubmitMode;
 // COLLISION take any value but 0 as 1 (LANGUE is checked against the language list by the
 // start-up, ReportUnlistedLanguage). A line without a number gives its setting's default. One
 // stderr line for each bad, clamped, unknown or repeated line and each switch of another value
-// than 0 or 1, and one for the keys missing (their settings stay as they are). A missing file
-// leaves the settings as they are, with one line; so does one that cannot be read, which then
-// stays as it is for the run (player_files.h).
+// than 0 or 1, and one for the keys missing (their settings stay as they are). Only the first
+// SETTINGS_FILE_LIMIT bytes are read (player_files.h). A missing file leaves the settings as
+// they are without a word (the start's failed save of it said why); so does one that cannot be
+// read, said in one line, which then stays as it is for the run.
 void LoadCONFIG();
-// The line about a LANGUE value that the language list lacks (0 is used), naming the file and
-// the line that LoadCONFIG took it from, as its other lines about config.txt do.
+// The line about a LANGUE value that the language list lacks, naming the file and the line that
+// LoadCONFIG took it from, as its other lines about config.txt do: the run uses language 0, and
+// g_Config keeps the value read, which the save writes back unless the player picks a language.
 void ReportUnlistedLanguage(int language);
 // Writes g_ConfigPath atomically (as player_files.h saves); one line when it is not saved.
 void SaveCONFIG();
-// Reads config2.txt: the first token is the name, the first token of a later line the submission
-// mode (a UTF-8 byte-order mark before the name is left out). A missing file gives the default
-// name, as does one that cannot be read (kept for the run). A name longer than 511 bytes is cut
-// there; characters of the name the menu font cannot draw are left out (the default name when
-// none is left), and a mode other than 0, 1 or 2 becomes 0, each with one stderr line.
+// Reads the start of config2.txt (as LoadCONFIG does): the first token is the name, the first
+// token of a later line the submission mode (a UTF-8 byte-order mark before the name is left
+// out). A missing file gives the default name, as does one that cannot be read (kept for the
+// run). A name longer than 511 bytes is cut there; characters of the name the menu font cannot
+// draw are left out (the default name when none is left), and a mode other than 0, 1 or 2
+// becomes 0, each with one stderr line.
 void LoadShortConfig();
 // Writes config2.txt atomically (as player_files.h saves): "name\nmode\n".
 void SaveShortConfig();

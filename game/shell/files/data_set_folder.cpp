@@ -3,14 +3,28 @@
 #include <cstdio>
 #include <string>
 
+#include "game/level/data_set_mark.h"
 #include "platform/win32.h"
 
 namespace {
 
-// The file every start-up reads first: its presence marks a data set.
-const char* const DATA_SET_MARK = "data/textes0.txt";
+// A data set is a data/ folder holding the mark its generator writes last; the look never opens
+// anything, so a FIFO or a device there cannot hold the start.
+bool HoldsDataSet(const std::string& folder)
+{
+    return DataFileExists((folder + "data/" + DATA_SET_MARK).c_str()) == 1;
+}
 
-bool HoldsDataSet(const std::string& folder) { return DataFileExists((folder + DATA_SET_MARK).c_str()) == 1; }
+// A folder data/ (any letter case) in the working folder.
+bool HoldsDataFolder()
+{
+    _finddata64i32_t found;
+    const intptr_t search = _findfirst64i32("data", &found);
+    if (search == -1)
+        return false;
+    _findclose(search);
+    return (found.attrib & _A_SUBDIR) != 0;
+}
 
 } // namespace
 
@@ -18,18 +32,24 @@ bool EnterDataSetFolder(const char* programPath)
 {
     if (HoldsDataSet(""))
         return true;
-    const std::string program = programPath != nullptr ? programPath : "";
-    const size_t slash = program.find_last_of('/');
-    if (slash == std::string::npos)
-        return false;
-    const std::string folder = program.substr(0, slash + 1);
-    if (!HoldsDataSet(folder))
-        return false;
     char started[1024];
     if (_getcwd(started, sizeof started) == nullptr)
         snprintf(started, sizeof started, "the folder started from");
+    const std::string program = programPath != nullptr ? programPath : "";
+    const size_t slash = program.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "" : program.substr(0, slash + 1);
+    if (folder.empty() || !HoldsDataSet(folder)) {
+        fprintf(stderr, "3D Ruvex: no data set: neither %s/data nor %s holds %s (see README)\n", started,
+            folder.empty() ? "a folder beside the program" : (folder + "data").c_str(), DATA_SET_MARK);
+        return false;
+    }
+    const bool partial = HoldsDataFolder();
     if (_chdir(folder.c_str()) != 0)
         return false;
-    fprintf(stderr, "3D Ruvex: no data set in %s; using %sdata\n", started, folder.c_str());
+    if (partial)
+        fprintf(stderr, "3D Ruvex: %s/data is not a whole data set (it lacks %s); using %sdata\n", started,
+            DATA_SET_MARK, folder.c_str());
+    else
+        fprintf(stderr, "3D Ruvex: no data set in %s; using %sdata\n", started, folder.c_str());
     return true;
 }

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
-#include <string>
+#include <set>
 
 #include "game/shell/files/save_folders.h"
 #include "platform/regular_file.h"
@@ -13,11 +13,21 @@ namespace {
 
 // The files kept in this run, as their callers name them, with why their saves are refused.
 std::map<std::string, const char*> s_Kept;
+// The files of another user said in this run.
+std::set<std::string> s_OthersSaid;
+
+// The one line about a file that could not be read: what is there and what follows.
+void SayNotRead(const char* path, RegularFileOpen outcome, int error, const char* instead)
+{
+    if (outcome == RegularFileOpen::NOT_REGULAR)
+        fprintf(stderr, "%s: not a regular file; %s\n", path, instead);
+    else
+        fprintf(stderr, "%s: cannot be read: %s; %s\n", path, strerror(error != 0 ? error : EIO), instead);
+}
 
 void KeepUnreadable(const char* path, int error)
 {
-    fprintf(stderr, "%s: cannot be read: %s; defaults used, the file is left as it is\n", path,
-        strerror(error != 0 ? error : EIO));
+    SayNotRead(path, RegularFileOpen::FAILED, error, "defaults used, the file is left as it is");
     s_Kept.emplace(path, "it could not be read");
 }
 
@@ -25,7 +35,7 @@ void KeepUnreadable(const char* path, int error)
 // replaced by a plain file.
 void KeepNotRegular(const char* path)
 {
-    fprintf(stderr, "%s: not a regular file; defaults used, it is left as it is\n", path);
+    SayNotRead(path, RegularFileOpen::NOT_REGULAR, 0, "defaults used, it is left as it is");
     s_Kept.emplace(path, "it is not a regular file");
 }
 
@@ -56,6 +66,36 @@ bool ClosePlayerFile(FILE* file, const char* path)
     return !failed;
 }
 
+bool ReadPlayerFileStart(const char* path, size_t limit, std::string* bytes, bool* missing)
+{
+    bytes->clear();
+    FILE* file = OpenPlayerFile(path, missing);
+    if (file == nullptr)
+        return false;
+    bytes->resize(limit);
+    bytes->resize(fread(bytes->data(), 1, limit, file));
+    const bool longer = bytes->size() == limit && fgetc(file) != EOF;
+    const long size = longer && fseek(file, 0, SEEK_END) == 0 ? ftell(file) : 0;
+    if (!ClosePlayerFile(file, path)) {
+        bytes->clear();
+        return false;
+    }
+    if (longer)
+        fprintf(stderr, "%s: %ld bytes, far more than the game writes; only the first %zu are read, and the rest goes "
+                        "at the next save\n",
+            path, size, limit);
+    return true;
+}
+
+FILE* OpenPlayerFileOrSay(const char* path, const char* instead)
+{
+    RegularFileOpen outcome;
+    FILE* file = OpenRegularFile(path, &outcome);
+    if (file == nullptr)
+        SayNotRead(path, outcome, errno, instead);
+    return file;
+}
+
 bool PlayerFileMissing(const char* path) { return SavedFileMissing(path); }
 
 void SavePlayerFile(const char* path, const void* bytes, size_t size)
@@ -67,9 +107,22 @@ void SavePlayerFile(const char* path, const void* bytes, size_t size)
         fprintf(stderr, "%s: not saved: %s\n", path, kept->second);
         return;
     }
+    // Another user's file stays theirs; the player is told once how to have it back, not at
+    // every save of the run.
+    std::string owner, runner;
+    if (SavedFileOfAnotherUser(path, &owner, &runner)) {
+        if (s_OthersSaid.insert(path).second)
+            fprintf(stderr, "%s: not saved: it belongs to %s; remove it or give it back to %s to save again\n", path,
+                owner.c_str(), runner.c_str());
+        return;
+    }
     if (SaveFolderRefuses(path))
         return;
     SaveWholeFile(path, bytes, size);
 }
 
-void ForgetUnreadablePlayerFiles() { s_Kept.clear(); }
+void ForgetUnreadablePlayerFiles()
+{
+    s_Kept.clear();
+    s_OthersSaid.clear();
+}

@@ -1,10 +1,13 @@
 #include "game/shell/files/save_folders.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <vector>
 
+#include "game/shell/files/user_folders.h"
 #include "platform/saved_file.h"
 
 namespace {
@@ -34,6 +37,25 @@ bool Said(const std::string& folder)
     return false;
 }
 
+// The player's files whose saves land in the folder, by the names the game gives them, joined
+// as a sentence says them ("config.txt and highscores.dat"); path is one of them.
+std::string FilesSavedIn(const std::string& folder, const char* path, int* count)
+{
+    std::vector<std::string> names;
+    std::vector<std::string> files = PlayerFilePaths();
+    if (std::find(files.begin(), files.end(), path) == files.end())
+        files.insert(files.begin(), path);
+    for (const std::string& file : files) {
+        if (Spelled(SavedFileFolder(file.c_str())) == folder)
+            names.push_back(file.substr(file.find_last_of('/') + 1));
+    }
+    std::string text;
+    for (size_t i = 0; i < names.size(); i++)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    *count = (int)names.size();
+    return text;
+}
+
 } // namespace
 
 bool SaveFolderRefuses(const char* path)
@@ -42,10 +64,13 @@ bool SaveFolderRefuses(const char* path)
     if (Said(folder))
         return true;
     const int error = FolderWriteError(folder);
-    if (error != EACCES && error != EPERM && error != EROFS)
+    if (error != EACCES && error != EPERM && error != EROFS && error != ENOENT)
         return false;
-    fprintf(stderr, "%s: cannot write in it: %s; settings and scores of this run are not saved\n", folder.c_str(),
-        strerror(error));
+    int count = 0;
+    const std::string files = FilesSavedIn(folder, path, &count);
+    const std::string why = error == ENOENT ? "no such folder" : std::string("cannot write in it: ") + strerror(error);
+    fprintf(stderr, "%s: %s; %s %s not saved in this run\n", folder.c_str(), why.c_str(), files.c_str(),
+        count == 1 ? "is" : "are");
     s_Said.insert(folder);
     return true;
 }

@@ -14,6 +14,7 @@
 #include "game/shell/files/sprite_scripts.h"
 #include "platform/directories.h"
 #include "platform/ini_files.h"
+#include "platform/regular_file.h"
 #include "platform/saved_file.h"
 
 char g_StartDirectory[USER_PATH_SIZE];
@@ -26,12 +27,17 @@ char g_HighScoresPath[USER_PATH_SIZE];
 
 bool FileExists(const char* path)
 {
-    FILE* file = fopen(path, "rb");
+    RegularFileOpen outcome;
+    FILE* file = OpenRegularFile(path, &outcome);
     if (!file)
         return false;
     fclose(file);
     return true;
 }
+
+std::string ShortConfigPath() { return std::string(g_SavesFolder) + "config2.txt"; }
+
+std::vector<std::string> PlayerFilePaths() { return { g_ConfigPath, ShortConfigPath(), g_HighScoresPath }; }
 
 static void CopyPath(char* out, const std::string& text)
 {
@@ -120,8 +126,7 @@ static void RemoveStaleTemporaries()
     RemoveStaleSaveTemporaries(g_SavesFolder, { "config.txt", "config2.txt", "highscores.dat" });
     // A player file that is a link is saved beside the file the link ends at, in a folder of
     // the player's where only the game's marked temporaries are taken.
-    for (const std::string& file : { std::string(g_ConfigPath), std::string(g_SavesFolder) + "config2.txt",
-             std::string(g_HighScoresPath) })
+    for (const std::string& file : PlayerFilePaths())
         RemoveStaleSaveTemporariesOf(file);
     for (const char* folder : g_PersonalFolders)
         RemoveStaleSaveTemporaries(folder, { "*.niv" });
@@ -197,7 +202,7 @@ void SetUpUserFolders()
             ResetHighScores();
             SaveHighScores();
         }
-        if (PlayerFileMissing((std::string(g_SavesFolder) + "config2.txt").c_str())) {
+        if (PlayerFileMissing(ShortConfigPath().c_str())) {
             SetDefaultPlayerName();
             SaveShortConfig();
         }

@@ -3,6 +3,9 @@
 // repertoire.ini names. Every folder path ends in '/'.
 #pragma once
 
+#include <string>
+#include <vector>
+
 constexpr int USER_PATH_SIZE = 1024;
 
 extern char g_StartDirectory[USER_PATH_SIZE];
@@ -20,7 +23,12 @@ extern char g_HighScoresPath[USER_PATH_SIZE];
 // and player file when nothing is at those yet.
 void SetUpUserFolders();
 
-// True when the file opens for reading.
+// The saves folder's config2.txt (the player name and the score submission mode).
+std::string ShortConfigPath();
+// The player's three files: config.txt, config2.txt and highscores.dat in the saves folder.
+std::vector<std::string> PlayerFilePaths();
+
+// True when a regular file there opens for reading (never waiting for a FIFO).
 bool FileExists(const char* path);
 
 // The base folder used when repertoire.ini names none or an unsafe one: $XDG_DATA_HOME/ruvex/,

@@ -149,7 +149,7 @@ void DrawState()
     switch (g_GameState) {
     case GAME_STATE_MAIN_MENU:
         DrawMenuBackground();
-        DrawMenuFrame(0.2f, 0.45f, 0.6f, 0.32f + MenuRowHeight() / g_RenderContext.height);
+        DrawMenuFrame(MainMenuFrame());
         MainMenu();
         // The help page's models and pictures are loaded as the menu leaves for it.
         if (g_GameState == GAME_STATE_HELP)
@@ -171,7 +171,7 @@ void DrawState()
         break;
     case GAME_STATE_OPTIONS:
         DrawMenuBackground();
-        DrawMenuFrame(0.1f, 0.45f, 0.8f, 0.32f);
+        DrawMenuFrame(OptionsFrame());
         OptionsScreen();
         break;
     case GAME_STATE_HELP:
@@ -292,10 +292,11 @@ int GameStartup()
     LoadLanguageList();
     SetUpUserFolders();
     LoadCONFIG();
+    // A language the list lacks (a damaged languages.txt) runs as 0, but the setting stays as
+    // read, so the exit saves the player's choice back.
     const int language = ClampLanguage(g_Config.language);
     if (language != g_Config.language)
         ReportUnlistedLanguage(g_Config.language);
-    g_Config.language = language;
     if (!LoadLanguageTexts(language)) {
         fprintf(stderr, "The game's data set is missing: data/textes0.txt cannot be read (see README)\n");
         return 0;
@@ -304,7 +305,7 @@ int GameStartup()
     ResetHighScores();
     LoadHighScores();
     ReadDefinitionFile(g_EditorTextKeywords, "data/scripts/editeur.txt");
-    if (!CheckMainScriptCounts())
+    if (!CheckMainScript())
         return 0;
 
     g_RenderContext.window = g_MainWindow;
@@ -410,9 +411,9 @@ int GameRunPass()
 {
     if (g_ExitCode != 0)
         return 0;
-    // A quit taken here, or earlier by a loop of start-up, ends the loop with everything saved.
-    PumpOneMessage();
-    if (g_QuitRequested) {
+    // A quit of code 0 (F12) taken here, or a window closed here or during start-up, ends the loop
+    // with everything saved.
+    if (PumpOneMessage() == 0 || g_QuitRequested) {
         g_ExitCode = 1;
         return 0;
     }

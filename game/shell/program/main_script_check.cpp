@@ -1,15 +1,47 @@
 #include "game/shell/program/main_script_check.h"
 
 #include <cstdio>
+#include <string>
 
 #include "game/level/level_start.h"
 #include "game/level/main_script.h"
+#include "platform/directories.h"
 #include "platform/file_paths.h"
 
-int CheckMainScriptCounts()
+namespace {
+
+// A new game plays the first level set, and a set without a folder of its own plays it too:
+// without it every stage would be passed over as missing and the game would open on its end.
+int CheckFirstLevelSet()
 {
-    if (!DataFileExists(MAIN_SCRIPT_PATH))
-        return 1;
+    const char* set = g_MainScript.levelFolders[0];
+    if (set == nullptr || set[0] == '\0') {
+        fprintf(stderr, "%s: DOSSIERS names no level set (DOSSIER1), so a new game has no stage to play\n",
+            MAIN_SCRIPT_PATH);
+        return 0;
+    }
+    // Any folder lists at least its own entry ".".
+    const std::string folder = std::string("data/") + set + "/";
+    _finddata64i32_t entry;
+    const intptr_t search = _findfirst64i32((folder + "*").c_str(), &entry);
+    if (search == -1) {
+        fprintf(stderr, "%s: the level set %s (DOSSIER1) is not there, so a new game has no stage to play\n",
+            MAIN_SCRIPT_PATH, folder.c_str());
+        return 0;
+    }
+    _findclose(search);
+    return 1;
+}
+
+} // namespace
+
+int CheckMainScript()
+{
+    if (!DataFileExists(MAIN_SCRIPT_PATH)) {
+        fprintf(stderr, "%s: the main script is missing or not a file, so a new game has no stage to play\n",
+            MAIN_SCRIPT_PATH);
+        return 0;
+    }
     ReadMainScript();
     if (g_MainScript.backdropCount < 2) {
         fprintf(stderr, "%s: FONDS NBRE is %d; the game needs at least 2 backdrops\n", MAIN_SCRIPT_PATH,
@@ -28,5 +60,5 @@ int CheckMainScriptCounts()
         fprintf(stderr, "%s: the menu backdrop (number 12) names no tile\n", MAIN_SCRIPT_PATH);
         return 0;
     }
-    return 1;
+    return CheckFirstLevelSet();
 }

@@ -1,7 +1,9 @@
-// The start-up check of the main script's counts that later steps divide by.
+// The start-up check of the main script: what later steps divide by, and the stages a new game
+// plays.
 #pragma once
 
-// Reads the main script when it exists and returns 0, with one line on stderr, when it lists
-// fewer than two backdrops or the menu backdrop (number 12) names no tile; 1 otherwise. Without
-// a main script the loaders' own defaults hold and nothing is checked.
-int CheckMainScriptCounts();
+// Reads the main script and returns 0, with one line on stderr naming it and what it lacks, when
+// it is missing or not a readable file, lists fewer than two backdrops, has a menu backdrop
+// (number 12) that names no tile, or names no level set a new game could play (DOSSIER1, a
+// folder under data/); 1 otherwise.
+int CheckMainScript();

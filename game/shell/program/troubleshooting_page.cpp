@@ -5,6 +5,7 @@
 
 #include "game/shell/program/game_main.h"
 #include "platform/display_devices.h"
+#include "platform/saved_file.h"
 
 const char* GetDisplayAdapterName()
 {
@@ -35,15 +36,12 @@ static std::string EscapeHtml(const char* text)
     return out;
 }
 
+// Saved as every file of the program is (a device, FIFO or link to a file that may not be
+// replaced stays as it is); a failed save is said in one line.
 void WriteTroubleshootingPage()
 {
     const std::string adapter = EscapeHtml(GetDisplayAdapterName());
-    FILE* file = fopen("troubleshooting.html", "w");
-    if (!file) {
-        fprintf(stderr, "troubleshooting.html: cannot be written\n");
-        return;
-    }
-    fprintf(file,
+    const std::string page =
         "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n"
         "<HTML><HEAD><TITLE>TroubleShooting</TITLE></HEAD><BODY>\n"
         "<H1>Trouble Shooting /  R&eacute;solution des probl&egrave;mes</H1>\n"
@@ -53,13 +51,12 @@ void WriteTroubleshootingPage()
         "<P>Le programme a rencontr&eacute; un probl&egrave;me lors de l'initialisation de la carte graphique. "
         "Le dernier pilote graphique (avec sa prise en charge d'OpenGL) est peut-&ecirc;tre absent. Mettez "
         "&agrave; jour le pilote de votre carte graphique et consultez la documentation du jeu.</P>\n"
-        "Your Computer Graphic Card : <I>%s</I><BR>\n"
-        "Votre Carte Graphique pr&eacute;sente sur votre ordinateur: <I>%s</I><BR>\n"
+        "Your Computer Graphic Card : <I>" + adapter + "</I><BR>\n"
+        "Votre Carte Graphique pr&eacute;sente sur votre ordinateur: <I>" + adapter + "</I><BR>\n"
         "<P><A HREF=\"https://www.nvidia.com/Download/index.aspx\">nVidia</A><BR>\n"
         "<A HREF=\"https://www.amd.com/en/support\">AMD</A><BR>\n"
         "<A HREF=\"https://www.intel.com/content/www/us/en/download-center/home.html\">Intel</A><BR>\n"
         "<A HREF=\"https://docs.mesa3d.org/\">Mesa (OpenGL drivers on Linux)</A></P>\n"
-        "</BODY></HTML>\n",
-        adapter.c_str(), adapter.c_str());
-    fclose(file);
+        "</BODY></HTML>\n";
+    SaveWholeFile("troubleshooting.html", page.data(), page.size());
 }

@@ -34,6 +34,11 @@ float MenuRowHeight()
     return g_FontMenu0.imageHeight * g_UiScaleX;
 }
 
+MenuFrameBox MainMenuFrame()
+{
+    return MenuFrameBox { 0.2f, 0.45f, 0.6f, 0.32f + MenuRowHeight() / (float)g_RenderContext.height };
+}
+
 float MainMenuRowY(int row)
 {
     return (float)(g_RenderContext.height / 2) + row * MenuRowHeight();

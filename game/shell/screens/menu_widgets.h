@@ -2,6 +2,8 @@
 // mouse; the menu background; the main menu.
 #pragma once
 
+#include "game/level/menu_frame.h"
+
 // Where an item sits and whether a mouse position is over it: centre x, the item's text width
 // at scale 1, its baseline y, the scale and the menu font's height. All comparisons strict.
 struct MenuItemBox {
@@ -17,6 +19,8 @@ bool MenuItemHovered(const MenuItemBox& box, int mouseX, int mouseY);
 
 // Row height of menus: the menu font's height times the UI scale.
 float MenuRowHeight();
+// The main menu's frame: its eight rows and one row more.
+MenuFrameBox MainMenuFrame();
 // The y of row k of the main menu.
 float MainMenuRowY(int row);
 // The menu-text lines of the main menu's rows, top to bottom.

@@ -33,8 +33,6 @@ const int KEYBOARD_ON_TEXTURE = 1610;
 const char KEY_ROWS[4][11] = { "ABCDEFG123", "HIJKLMN456", "OPQRSTU789", "VWXYZ *0#=" };
 
 enum Item { ITEM_START, ITEM_SET, ITEM_NAME, ITEM_CODE, ITEM_BACK, ITEM_COUNT };
-// The frame's left edge and width, as fractions of the screen's width.
-const float FRAME_X = 0.2f, FRAME_WIDTH = 0.6f;
 
 // One entry field: its text, its cursor and whether the blank is taken.
 struct Field {
@@ -189,7 +187,7 @@ void ActOnItem(int item)
 // config2.txt may be long.
 int DrawEntryItem(int line, const char* fullValue, bool active, float y)
 {
-    const float room = (FRAME_WIDTH * (float)g_RenderContext.width - 2 * MENU_FRAME_EDGE) / g_UiScaleX -
+    const float room = (NewGameFrame().width * (float)g_RenderContext.width - 2 * MENU_FRAME_EDGE) / g_UiScaleX -
         (float)(g_FontMenu0.GetTextWidth(MenuText(line)) + g_FontMenu0.spaceWidth + 2 * g_FontMenu0.GetTextWidth("_"));
     char value[PLAYER_NAME_SIZE];
     snprintf(value, sizeof value, "%.*s", g_FontMenu0.FittingLength(fullValue, room), fullValue);
@@ -269,6 +267,12 @@ char KeyboardCharacter(int column, int row)
     return KEY_ROWS[row][column];
 }
 
+MenuFrameBox NewGameFrame()
+{
+    const bool entry = g_NameEntryActive || g_CodeEntryActive;
+    return MenuFrameBox { 0.2f, 0.45f, 0.6f, entry ? 0.45f : 0.25f };
+}
+
 float NewGameItemY(int item)
 {
     const float H2 = (float)(g_RenderContext.height / 2);
@@ -299,7 +303,7 @@ void NewGameScreen()
     snprintf(g_LevelFolder, sizeof g_LevelFolder, "%s", SetName());
 
     const bool entry = g_NameEntryActive || g_CodeEntryActive;
-    DrawMenuFrame(FRAME_X, 0.45f, FRAME_WIDTH, entry ? 0.45f : 0.25f);
+    DrawMenuFrame(NewGameFrame());
     int hovered = -1;
     if (DrawMenuItem(MenuText(10), NewGameItemY(ITEM_START)))
         hovered = ITEM_START;

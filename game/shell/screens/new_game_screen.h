@@ -1,6 +1,7 @@
 // The new-game screen: start, level set, player name and level code, with the on-screen keyboard.
 #pragma once
 
+#include "game/level/menu_frame.h"
 #include "game/shell/screens/stage_running.h"
 
 constexpr int NAME_ENTRY_LIMIT = 8;
@@ -32,3 +33,5 @@ char KeyboardCharacter(int column, int row);
 // The y of the screen's items: 0 start, 1 level set, 2 name, 3 code, 4 back, for the entry state
 // the screen is in.
 float NewGameItemY(int item);
+// The frame, taller while a name or code is typed on the keyboard.
+MenuFrameBox NewGameFrame();

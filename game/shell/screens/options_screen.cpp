@@ -4,6 +4,7 @@
 
 #include "game/level/game_config.h"
 #include "game/level/game_sounds.h"
+#include "game/level/menu_frame.h"
 #include "game/level/menu_texts.h"
 #include "game/shell/files/config_files.h"
 #include "game/shell/screens/menu_widgets.h"
@@ -67,7 +68,7 @@ void Act(int row, int backRow)
         g_ScoreSubmitMode = g_ScoreSubmitMode >= 2 ? 0 : g_ScoreSubmitMode + 1;
         break;
     case ROW_LANGUAGE:
-        g_Config.language = (g_Config.language + 1) % g_LanguageCount;
+        g_Config.language = (ClampLanguage(g_Config.language) + 1) % g_LanguageCount;
         ReloadLanguageTexts();
         return;
     default:
@@ -77,6 +78,11 @@ void Act(int row, int backRow)
 }
 
 } // namespace
+
+MenuFrameBox OptionsFrame()
+{
+    return MenuFrameBox { 0.1f, 0.45f, 0.8f, 0.32f };
+}
 
 float OptionsRowY(int row)
 {

@@ -379,7 +379,7 @@ void EndLogoIntro()
 void RunLogoIntro()
 {
     StartLogoIntro();
-    // One message between two steps; Escape found there allows one step more, a quit request
+    // One message between two steps; Escape found there allows one step more, a closed window
     // none.
     bool lastStep = false;
     while (!StepLogoIntro() && !lastStep && !g_QuitRequested) {

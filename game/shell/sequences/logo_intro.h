@@ -24,5 +24,5 @@ void BuildGlowDisc();
 void InitIntroStars();
 void DrawIntroStars(float h);
 // The whole intro as start-up runs it: steps with one message taken between two; Escape seen
-// there ends it after one more step, a quit request (g_QuitRequested) at once.
+// there ends it after one more step, a closed window (g_QuitRequested) at once; F12 does nothing.
 void RunLogoIntro();

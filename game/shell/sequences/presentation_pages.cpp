@@ -204,7 +204,7 @@ void ShowClosingPage()
     if (!g_PresentationPagesLoaded)
         return;
     CRenderContext& context = g_RenderContext;
-    // After a quit request (taken here or before) nobody is left to click the page away.
+    // Once the window is gone (closed here or before) nobody is left to click the page away.
     for (;;) {
         PumpOneMessage();
         if (g_QuitRequested || g_MainWindow == nullptr || !IsWindow(g_MainWindow))

@@ -26,13 +26,14 @@ bool ReadPresentationList(PresentationList* list);
 void LoadPresentationList();
 // After a change of screen size: the pages built again at the new size.
 void ReloadPresentationPages();
-// The start-up slides in turn, each until it ends; Escape or a quit request stops them. Every
+// The start-up slides in turn, each until it ends; Escape or a closed window stops them. Every
 // slide is then released.
 void RunStartupSlides();
 // One frame of the menu's page; 1 when it ended (the state is then the main menu again).
 int PresentationPageScreen();
 // One frame of the current slideshow slide; an empty list returns to the main menu.
 void PresentationSlideshowScreen();
-// The closing page in a loop of its own until it ends, a quit or close is asked for (now or
-// before: then it is not shown), or the window is gone. The pages are released afterwards.
+// The closing page in a loop of its own until the player ends it with a click or Enter, or the
+// window is gone (closed now or before: then it is not shown). A quit of F12 taken here is
+// dropped. The pages are released afterwards.
 void ShowClosingPage();

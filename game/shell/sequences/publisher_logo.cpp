@@ -86,7 +86,7 @@ void DrawQuad(float x0, float y0, float z0, float x1, float y1, float z1, float 
     }
 }
 
-// Draws a frame, then takes one message; true when Escape was pressed or a quit was asked for.
+// Draws a frame, then takes one message; true when Escape was pressed or the window was closed.
 bool FrameAndEscape(float a, float logo, float particles)
 {
     DrawPublisherLogoFrame(a, logo, particles);

@@ -23,7 +23,7 @@ extern int g_PublisherElapsed;
 void LoadPublisherLogo();
 // Draws and presents one frame: camera angle a, logo level L, particle level P.
 void DrawPublisherLogoFrame(float a, float logoLevel, float particleLevel);
-// The whole sequence; returns when it ends, Escape is pressed or a quit is asked for.
+// The whole sequence; returns when it ends, Escape is pressed or the window is closed.
 void RunPublisherLogo();
 void ReleasePublisherLogo();
 // The particle step of the falling phase: move, bounce on the floor, fall.

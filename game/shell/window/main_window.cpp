@@ -42,8 +42,9 @@ int OpenMainWindow(HINSTANCE instance, int showCommand)
 
     // Let the window settle: what it was sent is taken, a millisecond apart, for as long as
     // messages keep coming (at most STARTUP_PUMP_ROUNDS rounds); start-up does not wait out the
-    // rounds once none came. A quit asked for this early is kept: start-up then skips its intro
-    // and the game ends at the first pass of its loop.
+    // rounds once none came. A window closed this early is kept: start-up then skips its intro
+    // and the game ends at the first pass of its loop. F12's quit taken before the main loop is
+    // dropped.
     g_QuitRequested = 0;
     for (int round = 0; round < STARTUP_PUMP_ROUNDS; round++) {
         bool came = false;

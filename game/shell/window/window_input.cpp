@@ -51,6 +51,7 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     g_Input.wheel = 0;
     switch (message) {
     case WM_DESTROY:
+        g_QuitRequested = 1;
         PostQuitMessage(0);
         return 0;
     case WM_ACTIVATE:
@@ -132,9 +133,6 @@ int PumpOneMessage()
         return 1;
     }
     if (message.message == WM_QUIT) {
-        if (message.wParam == 0) {
-            g_QuitRequested = 1;
-        }
         return (int)message.wParam;
     }
     TranslateMessage(&message);
@@ -146,5 +144,7 @@ void RecentreCursor()
 {
     g_Input.cursorPos.x = g_Screen.centreX;
     g_Input.cursorPos.y = g_Screen.centreY;
+    g_Input.mouseX = g_Screen.centreX;
+    g_Input.mouseY = g_Screen.centreY;
     SetCursorPos(g_Screen.centreX, g_Screen.centreY);
 }

@@ -121,6 +121,7 @@ void ShellScreenTest::WriteDataTree()
     WriteTextFile("data/aide1.txt", "HILFE\nEND\n");
     WriteTextFile("data/scripts/languages.txt", "2\nEnglish\nFrench\n");
     WriteTextFile("repertoire.ini", "[Path]\nGamePath=userdata/\n");
+    WriteMainScript();
     WriteMenuFontStrips();
     WritePlainPng("data/gfx/keyboard_off.png", 100, 50, 255, 0, 0);
     WritePlainPng("data/gfx/keyboard_on.png", 100, 50, 0, 255, 0);

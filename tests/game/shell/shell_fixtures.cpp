@@ -16,9 +16,13 @@
 #include "screens2d/input_state.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "tests/common/special_files.h"
 
 void WriteTextFile(const std::string& path, const std::string& text)
 {
@@ -41,6 +45,14 @@ std::string MenuTextFile(const std::string& prefix, int count)
     for (int i = 0; i < count; i++)
         text += i == 58 ? "\"Player\"\n" : "\"" + prefix + " " + std::to_string(i) + "\"\n";
     return text + "\"END\"\n";
+}
+
+void WriteMainScript()
+{
+    WriteTextFile("data/scripts/scriptprincipal.txt",
+        "FONDS\n{\n\tNBRE=2\n\tFICHIER=\"data/scripts/fonds/fond\"\n}\nDOSSIERS\n{\n\tDOSSIER1=\"niveaux\"\n}\n");
+    WriteTextFile("data/scripts/fonds/fond12.txt", "FOND\n{\n\tNBRE=1\n\tTEXTURE:0\n\t{\n\t\tFICHIER=\"data/t.png\"\n\t}\n}\n");
+    mkdir("data/niveaux", 0755);
 }
 
 void EnterNewFolder(const std::string& name)
@@ -106,6 +118,13 @@ void PushShellKey(int scancode, bool release)
     }
 }
 
+void PushShellClose()
+{
+    SDL_Event close = {};
+    close.type = SDL_QUIT;
+    SDL_PushEvent(&close);
+}
+
 void PushShellClick(int x, int y)
 {
     SDL_Event event = {};
@@ -169,4 +188,34 @@ void WriteMenuFontStrips()
         const bool hover = source.font == &g_FontMenu1;
         WriteFontStrip(source.path, characters, hover ? 0 : 255, hover ? 255 : 0, 0);
     }
+}
+
+void AsPlayer(const std::function<void(const std::string& folder)>& checks,
+    const std::function<void(const std::string& folder)>& asRoot)
+{
+    char folder[] = "/tmp/ruvex-player-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const bool root = geteuid() == 0;
+    const uid_t nobody = 65534;
+    if (root) {
+        ASSERT_EQ(chown(folder, nobody, nobody), 0);
+    }
+    fflush(stdout);
+    fflush(stderr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (asRoot)
+            asRoot(folder);
+        if (chdir(folder) != 0 ||
+            (root && (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
+                         setresuid(nobody, nobody, nobody) != 0)))
+            _exit(2);
+        checks(folder);
+        fflush(stdout);
+        _exit(testing::Test::HasFailure() ? 1 : 0);
+    }
+    ExpectChildPassed(child, "the checks as a player");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }

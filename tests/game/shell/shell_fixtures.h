@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Writes text to path, creating the folders on the way.
@@ -11,6 +12,9 @@ std::string ReadTextFile(const std::string& path);
 std::string MenuTextFile(const std::string& prefix, int count = 100);
 // Moves into a new folder of this name under the current one.
 void EnterNewFolder(const std::string& name);
+// A main script the start accepts, with what it names: two backdrops, the menu backdrop with one
+// tile (whose picture is not there) and the level set data/niveaux/, made empty when missing.
+void WriteMainScript();
 
 // A counter that moves on by `countsPerRead` at every read (frequency 1,000,000): timed loops
 // such as the start-up intro advance by themselves. UseManualClock ends it.
@@ -24,9 +28,18 @@ void OpenShellDevice(int width, int height);
 void PushShellKey(int scancode, bool release = true);
 // Pushes a left-button press and release at (x, y).
 void PushShellClick(int x, int y);
+// Pushes what SDL sends for a window closed from the desktop and for a termination signal.
+void PushShellClose();
 // A solid RGBA PNG of w x h, folders made on the way.
 void WriteSolidPicture(const std::string& path, int width, int height, int r, int g, int b, int a = 255);
 // A font strip: one 6-pixel block of the colour per character, a clear column after each.
 void WriteFontStrip(const char* path, const char* characters, uint8_t r, uint8_t g, uint8_t b);
 // The strips of the six image fonts in red, the menu's hover font in green.
 void WriteMenuFontStrips();
+
+// Runs the checks in a child process with the rights of an ordinary player (nobody, when the
+// tests run as root, who reads and writes every file), in a new folder under /tmp that the player
+// owns; the test fails when a check there failed. The child first runs asRoot, when given, with
+// the rights the test has: it prepares what the player could not.
+void AsPlayer(const std::function<void(const std::string& folder)>& checks,
+    const std::function<void(const std::string& folder)>& asRoot = nullptr);

@@ -1,6 +1,7 @@
 // The level editor driven headless: mouse buttons and keys go through the window procedure,
 // the pointer is placed on cells of the field, and each pass is one call of the screen.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@
 #include "renderer/render_context.h"
 #include "screens2d/image_font.h"
 #include "shell_fixtures.h"
+#include "tests/common/special_files.h"
 
 namespace {
 
@@ -437,6 +439,38 @@ TEST_F(LevelEditorTest, OpeningALevelReloadsItsBackdrop)
     EXPECT_EQ(g_EditorBackdrop, 1);
     EXPECT_GE(g_BackdropTiles[0][0], 10) << "the tile map is drawn again";
     EXPECT_TRUE(g_RenderContext.IsTextureValid(104)) << "the border is loaded again";
+}
+
+// A personal level the editor cannot read (no permission, a FIFO in its place, gone since the
+// list was made) is said in one line naming it and why, and the editor keeps the level it shows.
+TEST(LevelEditorFiles, ALevelThatCannotBeReadIsSaidInOneLine)
+{
+    AsPlayer([](const std::string& folder) {
+        const std::string personal = folder + "/personal 1/";
+        ASSERT_EQ(mkdir(personal.c_str(), 0755), 0);
+        snprintf(g_PersonalFolders[0], sizeof g_PersonalFolders[0], "%s", personal.c_str());
+        g_EditorFolder = 0;
+        WriteTextFile(personal + "locked.niv", std::string(sizeof(LevelData), '\0'));
+        ASSERT_EQ(chmod((personal + "locked.niv").c_str(), 0), 0);
+        ASSERT_TRUE(MakeFifo(personal + "pipe.niv"));
+        const struct {
+            const char* name;
+            std::string reason;
+        } cases[] = {
+            { "locked.niv", std::string("cannot be read: ") + strerror(EACCES) },
+            { "pipe.niv", "not a regular file" },
+            { "gone.niv", std::string("cannot be read: ") + strerror(ENOENT) },
+        };
+        g_Level.cells[0].value = 77;
+        const std::vector<uint8_t> before = LevelBytes();
+        for (const auto& c : cases) {
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(EditorOpenLevel(c.name), 0) << c.name;
+            EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                personal + c.name + ": " + c.reason + "; the editor keeps the level it shows\n");
+            EXPECT_EQ(LevelBytes(), before) << c.name;
+        }
+    });
 }
 
 TEST(LevelEditorNames, BackdropNumberFromAFileName)

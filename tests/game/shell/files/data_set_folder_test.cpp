@@ -6,6 +6,7 @@
 #include "game/shell/files/data_set_folder.h"
 #include "platform/system_info.h"
 #include "shell_fixtures.h"
+#include "tests/common/special_files.h"
 
 namespace {
 
@@ -16,40 +17,62 @@ std::string WorkingFolder()
 }
 
 // Each case starts in a folder "start" beside a folder "game" that holds the program (never run).
+// A data set is a data/ folder holding the mark its generator writes last: the project's own
+// data/ of source texts, a set cut short or a FIFO for the mark is no data set.
 TEST(DataSetFolder, StartFolderFirstThenTheProgramsFolder)
 {
+    enum Start { NOTHING, WHOLE, PARTIAL, FIFO_MARK };
+    enum Said { SILENT, NONE_THERE, NOT_WHOLE, NOWHERE };
     struct Case {
         const char* name;
-        bool dataInStart, dataBesideProgram;
+        Start start;
+        bool dataBesideProgram;
         const char* program; // relative to the case's folder; "" for unknown
         bool found;
         const char* endsIn;  // the working folder afterwards
-        bool saysWhich;
+        Said said;
     };
     const Case cases[] = {
-        { "start folder", true, true, "game/ruvex", true, "/start", false },
-        { "beside the program", false, true, "game/ruvex", true, "/game", true },
-        { "nowhere", false, false, "game/ruvex", false, "/start", false },
-        { "program unknown", false, true, "", false, "/start", false },
-        { "program without a folder", false, true, "ruvex", false, "/start", false },
+        { "start folder", WHOLE, true, "game/ruvex", true, "/start", SILENT },
+        { "beside the program", NOTHING, true, "game/ruvex", true, "/game", NONE_THERE },
+        { "texts only in the start folder", PARTIAL, true, "game/ruvex", true, "/game", NOT_WHOLE },
+        { "a FIFO for the mark", FIFO_MARK, true, "game/ruvex", true, "/game", NOT_WHOLE },
+        { "nowhere", NOTHING, false, "game/ruvex", false, "/start", NOWHERE },
+        { "texts only, nothing beside", PARTIAL, false, "game/ruvex", false, "/start", NOWHERE },
+        { "program unknown", NOTHING, true, "", false, "/start", NOWHERE },
+        { "program in the case's folder", NOTHING, true, "ruvex", false, "/start", NOWHERE },
     };
     const std::string top = WorkingFolder();
     for (const Case& c : cases) {
         const std::string folder = top + "/data_set_" + std::to_string(&c - cases);
         EnterNewFolder(folder);
-        WriteTextFile(c.dataInStart ? "start/data/textes0.txt" : "start/.keep", "\"x\"\nEND\n");
-        if (c.dataBesideProgram)
+        WriteTextFile("start/.keep", "");
+        if (c.start == WHOLE)
+            WriteTextFile("start/data/dataset.txt", "mark\n");
+        if (c.start != NOTHING)
+            WriteTextFile("start/data/textes0.txt", "\"x\"\nEND\n");
+        if (c.start == FIFO_MARK) {
+            ASSERT_TRUE(MakeFifo("start/data/dataset.txt"));
+        }
+        if (c.dataBesideProgram) {
             WriteTextFile("game/DATA/Textes0.txt", "\"x\"\nEND\n");
+            WriteTextFile("game/DATA/DataSet.txt", "mark\n");
+        }
         ASSERT_EQ(chdir("start"), 0);
         const std::string program = c.program[0] == 0 ? "" : folder + "/" + c.program;
         testing::internal::CaptureStderr();
         EXPECT_EQ(EnterDataSetFolder(program.c_str()), c.found) << c.name;
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(WorkingFolder(), folder + c.endsIn) << c.name;
-        if (c.saysWhich)
-            EXPECT_EQ(said, "3D Ruvex: no data set in " + folder + "/start; using " + folder + "/game/data\n") << c.name;
-        else
-            EXPECT_EQ(said, "") << c.name;
+        const std::string using_ = "; using " + folder + "/game/data\n";
+        const std::string beside = program.empty() ? "a folder beside the program"
+                                                   : program.substr(0, program.rfind('/') + 1) + "data";
+        const std::string line = c.said == SILENT ? ""
+            : c.said == NONE_THERE ? "3D Ruvex: no data set in " + folder + "/start" + using_
+            : c.said == NOT_WHOLE  ? "3D Ruvex: " + folder + "/start/data is not a whole data set (it lacks dataset.txt)" + using_
+                                   : "3D Ruvex: no data set: neither " + folder + "/start/data nor " + beside +
+                                     " holds dataset.txt (see README)\n";
+        EXPECT_EQ(said, line) << c.name;
         ASSERT_EQ(chdir(top.c_str()), 0);
     }
 }

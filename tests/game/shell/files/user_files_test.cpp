@@ -24,6 +24,7 @@
 #include "game/shell/files/config_files.h"
 #include "game/shell/files/high_scores.h"
 #include "game/shell/files/name_characters.h"
+#include "game/shell/files/player_files.h"
 #include "game/shell/files/user_folders.h"
 #include "game/shell/window/text_tables.h"
 #include "platform/gcc_false_positives.h"
@@ -112,40 +113,6 @@ TEST(UserFolders, FirstRunUnderARelativeGamePathWritesTheDefaults)
     EXPECT_STREQ(g_HighScores[0][0].name, "Z.O.V.");
     for (const char* folder : { "captures", "data/personal 1", "data/personal 2", "data/personal 3" })
         EXPECT_EQ(access((base + folder).c_str(), F_OK), 0) << folder;
-}
-
-// Runs the checks in a child process with the rights of an ordinary player (nobody, when the
-// tests run as root, who reads and writes every file), in a new folder under /tmp that the player
-// owns; the test fails when a check there failed. The child first runs asRoot, when given, with
-// the rights the test has: it prepares what the player could not.
-void AsPlayer(const std::function<void(const std::string& folder)>& checks,
-    const std::function<void(const std::string& folder)>& asRoot = nullptr)
-{
-    char folder[] = "/tmp/ruvex-player-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const bool root = geteuid() == 0;
-    const uid_t nobody = 65534;
-    if (root) {
-        ASSERT_EQ(chown(folder, nobody, nobody), 0);
-    }
-    fflush(stdout);
-    fflush(stderr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (asRoot)
-            asRoot(folder);
-        if (chdir(folder) != 0 ||
-            (root && (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
-                         setresuid(nobody, nobody, nobody) != 0)))
-            _exit(2);
-        checks(folder);
-        fflush(stdout);
-        _exit(testing::Test::HasFailure() ? 1 : 0);
-    }
-    ExpectChildPassed(child, "the checks as a player");
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
 }
 
 // A player file that is there but cannot be read (no permission, a folder in its place) is said
@@ -327,9 +294,10 @@ TEST(UserFolders, PlayerFilesThatAreNotRegularFilesAreNeitherReadNorReplaced)
         [&](const std::string& folder) { devices = MakeDevicesInPrivateFolder(folder + "/devices"); });
 }
 
-// A player file of another user in the player's own saves folder (put there by root) is read,
-// but no save replaces it, although the folder would let a rename put the player's file in its
-// place: each save says "permission denied" in one line, and the files keep owner and bytes.
+// A player file of another user in the player's own saves folder (left by a run as root) is
+// read, but no save replaces it, although the folder would let a rename put the player's file in
+// its place: the first save of each says in one line whose it is and what the player can do, the
+// later saves of the run say nothing more, and the files keep owner and bytes.
 TEST(UserFolders, AnotherUsersFilesInThePlayersFolderAreReadButNotReplaced)
 {
     if (geteuid() != 0)
@@ -355,9 +323,14 @@ TEST(UserFolders, AnotherUsersFilesInThePlayersFolderAreReadButNotReplaced)
             EXPECT_STREQ(g_PlayerName, "OWNER");
             testing::internal::CaptureStderr();
             SaveAll();
+            g_LevelSetIndex = 0;
+            g_Score = 999999;
+            InsertHighScore(); // saved at once
+            SaveAll();
             std::string expected;
             for (int f : { 0, 2, 1 }) // the order of the saves at exit
-                expected += saves + names[f] + ": not saved: permission denied\n";
+                expected += saves + names[f] +
+                    ": not saved: it belongs to root; remove it or give it back to nobody to save again\n";
             EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
             for (int f = 0; f < 3; f++) {
                 struct stat after;
@@ -399,17 +372,20 @@ TEST(UserFolders, AFolderThatCannotBeCreatedIsSaidWithItsReason)
     });
 }
 
-// A folder the player's files cannot be saved in is said once, for the folder, with why: not
-// once for each save of the run, nor by the settings' reader that then finds nothing. The files
-// in it stay as they were.
-TEST(UserFolders, AFolderThatRefusesSavesIsSaidOnce)
+// A folder the player's files cannot be saved in is said once, for the folder, with why and
+// which files of the run are not saved: not once for each save of the run, nor by the settings'
+// reader that then finds nothing. The files whose saves land in it stay as they were; the others
+// are saved.
+TEST(UserFolders, AFolderThatRefusesSavesIsSaidOnceWithTheFilesItCosts)
 {
     FreshStart("refusing", "");
     AsPlayer([](const std::string& folder) {
+        const char* const names[] = { "config.txt", "config2.txt", "highscores.dat" };
         const struct {
             const char* what;
             // Prepares the data home; returns the one line a start and the saves at exit say.
             std::function<std::string(const std::string& home)> prepare;
+            std::vector<int> kept; // the files that are not saved
         } cases[] = {
             { "a saves folder without write permission",
                 [](const std::string&) {
@@ -417,14 +393,38 @@ TEST(UserFolders, AFolderThatRefusesSavesIsSaidOnce)
                     const std::string saves = std::string(g_SavesFolder, strlen(g_SavesFolder) - 1);
                     EXPECT_EQ(chmod(saves.c_str(), 0555), 0);
                     return saves + ": cannot write in it: " + strerror(EACCES) +
-                        "; settings and scores of this run are not saved\n";
-                } },
+                        "; config.txt, config2.txt and highscores.dat are not saved in this run\n";
+                },
+                { 0, 1, 2 } },
+            { "config.txt a link into a folder without write permission",
+                [](const std::string& home) {
+                    SetUpUserFolders();
+                    const std::string locked = home + "/locked";
+                    EXPECT_EQ(mkdir(locked.c_str(), 0755), 0);
+                    EXPECT_EQ(rename(g_ConfigPath, (locked + "/settings").c_str()), 0);
+                    EXPECT_EQ(symlink((locked + "/settings").c_str(), g_ConfigPath), 0);
+                    EXPECT_EQ(chmod(locked.c_str(), 0555), 0);
+                    return locked + ": cannot write in it: " + strerror(EACCES) +
+                        "; config.txt is not saved in this run\n";
+                },
+                { 0 } },
+            { "config.txt and the scores links into a folder that is gone",
+                [](const std::string& home) {
+                    SetUpUserFolders();
+                    for (const char* path : { g_ConfigPath, g_HighScoresPath }) {
+                        EXPECT_EQ(remove(path), 0);
+                        EXPECT_EQ(symlink((home + "/gone/" + (path + strlen(g_SavesFolder))).c_str(), path), 0);
+                    }
+                    return home + "/gone: no such folder; config.txt and highscores.dat are not saved in this run\n";
+                },
+                { 0, 2 } },
             { "a data home in which the game's folder cannot be created",
                 [](const std::string& home) {
                     EXPECT_EQ(chmod(home.c_str(), 0555), 0);
                     return home + "/ruvex: the folder cannot be created: " + strerror(EACCES) +
                         "; nothing is saved in it\n";
-                } },
+                },
+                { 0, 1, 2 } },
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.what);
@@ -432,21 +432,45 @@ TEST(UserFolders, AFolderThatRefusesSavesIsSaidOnce)
             ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
             setenv("XDG_DATA_HOME", home.c_str(), 1);
             const std::string line = c.prepare(home);
-            const char* const names[] = { "config.txt", "config2.txt", "highscores.dat" };
             std::string before[3];
             for (int f = 0; f < 3; f++)
                 before[f] = ReadTextFile(home + "/ruvex/saves/" + names[f]);
 
             testing::internal::CaptureStderr();
             LoadAll();
+            // Settings, name and scores other than those read, so a save shows.
+            g_Config.volume = 6;
+            snprintf(g_PlayerName, sizeof g_PlayerName, "CHANGED");
+            g_HighScores[0][0].score += 1;
+            SaveAll();
             SaveAll();
             EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
-            for (int f = 0; f < 3; f++)
-                EXPECT_TRUE(ReadTextFile(home + "/ruvex/saves/" + names[f]) == before[f]) << names[f];
+            for (int f = 0; f < 3; f++) {
+                const bool kept = std::find(c.kept.begin(), c.kept.end(), f) != c.kept.end();
+                EXPECT_EQ(ReadTextFile(home + "/ruvex/saves/" + names[f]) == before[f], kept) << names[f];
+            }
             chmod(home.c_str(), 0755); // for the removal of the player's folder
             chmod((home + "/ruvex/saves").c_str(), 0755);
+            chmod((home + "/locked").c_str(), 0755);
         }
     });
+}
+
+// A config.txt the start cannot create (its link leads through a file, not a folder) is said
+// by the start's save alone, naming the file and why: the reader that then finds nothing adds
+// no line of its own.
+TEST(UserFolders, ASettingsFileTheStartCannotCreateIsSaidOnce)
+{
+    FreshStart("uncreatable", "[Path]\nGamePath=u\n");
+    SetUpUserFolders();
+    const std::string plain = Cwd() + "/plain";
+    WriteTextFile(plain, "x");
+    ASSERT_EQ(remove(g_ConfigPath), 0);
+    ASSERT_EQ(symlink((plain + "/settings").c_str(), g_ConfigPath), 0);
+    testing::internal::CaptureStderr();
+    LoadAll();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(g_ConfigPath) + ": not saved (it links to " +
+            plain + "/settings): " + strerror(ENOTDIR) + "\n");
 }
 
 TEST(UserFolders, GamePathCases)
@@ -618,6 +642,49 @@ TEST(UserFolders, GoodConfigLinesSurviveDamageAroundThem)
         EXPECT_EQ(LoadConfigText(c.text, GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 }), c.lines) << c.text.size();
         SaveCONFIG();
         EXPECT_EQ(ReadTextFile(g_ConfigPath), good) << c.text.size() << " bytes: " << c.text.substr(0, 20);
+    }
+}
+
+// A settings file far larger than the game writes (a sparse file of gigabytes) is read only as
+// far as SETTINGS_FILE_LIMIT, so the start spends no time on it: one line says the file was cut,
+// what its start holds is taken, and the next save writes that alone. Past the limit lie bytes
+// a whole read would take up (a line the settings reader names, a mode for the player file).
+TEST(UserFolders, HugeSettingsFilesAreReadOnlyAtTheirStart)
+{
+    FreshStart("huge", "[Path]\nGamePath=u\n");
+    SetUpUserFolders();
+    const std::string settings = ConfigText({ 4, 0, 0, 0, 3, 1, 0, 1, 7 });
+    const uintmax_t size = 10ull << 30;
+    const struct {
+        std::string path, start, tail, saved;
+    } cases[] = {
+        { g_ConfigPath, settings, "\nJUNK 1\n", settings },
+        { ShortConfigPath(), "Bob\n", "\n2\n", "Bob\n1\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        WriteTextFile(c.path, c.start);
+        std::error_code error;
+        std::filesystem::resize_file(c.path, size - c.tail.size(), error);
+        if (error)
+            GTEST_SKIP() << "no sparse file of " << size << " bytes here: " << error.message();
+        FILE* file = fopen(c.path.c_str(), "ab");
+        ASSERT_NE(file, nullptr);
+        fputs(c.tail.c_str(), file);
+        fclose(file);
+
+        g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
+        g_ScoreSubmitMode = 1;
+        testing::internal::CaptureStderr();
+        LoadCONFIG();
+        LoadShortConfig();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            c.path + ": " + std::to_string(size) + " bytes, far more than the game writes; only the first " +
+                std::to_string(SETTINGS_FILE_LIMIT) + " are read, and the rest goes at the next save\n" +
+                (c.path == g_ConfigPath ? "" : c.path + ": no submission mode; keeping 1\n"));
+        SaveCONFIG();
+        SaveShortConfig();
+        EXPECT_EQ(ReadTextFile(c.path), c.saved);
     }
 }
 
@@ -932,7 +999,7 @@ void ExpectStartRemoves(const std::vector<StaleFile>& files, const std::string& 
 // Temporary files of saves left beside the player's files by a process that has ended are
 // removed at start once they are old; a young one (a save in another PID namespace or on another
 // machine sharing the folder looks ended too), one of a running process, and every other file,
-// stay. In the game's own folders the unmarked names of earlier versions go too.
+// stay, and so do the unmarked names of earlier versions, which a player's dated copy may bear.
 TEST(UserFolders, StartRemovesTemporariesOfKilledSaves)
 {
     FreshStart("stale", "[Path]\nGamePath=u\n");
@@ -950,8 +1017,10 @@ TEST(UserFolders, StartRemovesTemporariesOfKilledSaves)
     const std::string saves = g_SavesFolder, sprites = Cwd() + "/data/scripts/";
     ExpectStartRemoves(
         {
-            { saves + "config.txt" + unmarked, true },
-            { std::string(g_PersonalFolders[0]) + "old.niv" + unmarked, true },
+            { saves + "config.txt" + unmarked, false },
+            { std::string(g_PersonalFolders[0]) + "old.niv" + unmarked, false },
+            { saves + "highscores.dat.2023-12.tmp", false },
+            { std::string(g_PersonalFolders[1]) + "castle.niv.2023-12.tmp", false },
             { saves + "config.txt" + dead, true },
             { saves + "config2.txt" + dead, true },
             { saves + "highscores.dat" + dead, true },

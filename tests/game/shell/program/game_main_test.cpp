@@ -26,6 +26,7 @@
 #include "screens2d/image_font.h"
 #include "screens2d/layer2d.h"
 #include "shell_fixtures.h"
+#include "tests/common/special_files.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ protected:
         WriteTextFile("data/textes0.txt", MenuTextFile("Item"));
         WriteTextFile("data/aide0.txt", "Help\nEND\n");
         WriteTextFile("repertoire.ini", "[Path]\nGamePath=userdata/\n");
+        WriteMainScript();
         WriteMenuFontStrips();
         WriteSolidPicture("data/gfx/divers/mouse.png", 32, 32, 0, 0, 255); // the pointer
         g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
@@ -205,6 +207,24 @@ TEST(TroubleshootingPage, NamesTheAdapterTwiceAsText)
     EXPECT_NE(page.find("TroubleShooting"), std::string::npos);
 }
 
+// The page is saved as every file of the program is: a FIFO in its place is neither waited for
+// (an open for writing would wait for a reader) nor replaced, and the failed save is said in one
+// line. Run in a child that an alarm ends.
+TEST(TroubleshootingPage, AFifoInItsPlaceIsLeftWithoutWaiting)
+{
+    EnterNewFolder("trouble_fifo");
+    ASSERT_TRUE(MakeFifo("troubleshooting.html"));
+    RunInChildWithAlarm("the page's save over a FIFO", 10, [] {
+        testing::internal::CaptureStderr();
+        WriteTroubleshootingPage();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.rfind("troubleshooting.html: not saved: ", 0), 0u) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    });
+    struct stat status;
+    EXPECT_TRUE(stat("troubleshooting.html", &status) == 0 && S_ISFIFO(status.st_mode));
+}
+
 } // namespace
 
 namespace {
@@ -222,7 +242,8 @@ TEST_F(GameMainTest, SpriteGridDrawsWithoutTiles)
 
 namespace {
 
-// F12 through the window procedure ends the loop with code 1 and saves what was changed.
+// F12 through the window procedure ends the loop with code 1 and saves what was changed once the
+// closing page is left with Enter.
 TEST_F(GameMainTest, F12SavesTheChangedSettings)
 {
     g_Config.volume = 4;
@@ -232,6 +253,7 @@ TEST_F(GameMainTest, F12SavesTheChangedSettings)
     while (GameRunPass() && passes < 10)
         passes++;
     EXPECT_EQ(g_ExitCode, 1);
+    PushShellKey(SDL_SCANCODE_RETURN, false);
     GameShutdown();
     shutDown = true;
     g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
@@ -248,6 +270,7 @@ TEST(GameStartupAudio, FailedAudioKeepsTheSoundCardSetting)
     EnterNewFolder("noaudio");
     WriteTextFile("data/textes0.txt", MenuTextFile("Item"));
     WriteTextFile("repertoire.ini", "[Path]\nGamePath=userdata/\n");
+    WriteMainScript();
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
     SetDesktopSizeOverride(640, 480);
@@ -281,6 +304,7 @@ TEST(GameStartupDevice, FailedDeviceLeavesThePageAndSavesNothing)
     EnterNewFolder("nodevice");
     WriteTextFile("data/textes0.txt", MenuTextFile("Item"));
     WriteTextFile("repertoire.ini", "[Path]\nGamePath=userdata/\n");
+    WriteMainScript();
     WriteTextFile("userdata/saves/config.txt", "RESOLUTION 1\nCARTESON 0\nSOUND 1\nMUSIC 1\nVOLUME 4\nLANGUE 0\n"
                                                "AFFICHAGE3D 1\nCOLLISION 0\nTEKNO 0\n");
     SetDesktopSizeOverride(640, 480);
@@ -293,27 +317,49 @@ TEST(GameStartupDevice, FailedDeviceLeavesThePageAndSavesNothing)
     EXPECT_EQ(ReadTextFile(std::string(g_SavesFolder) + "config2.txt"), "<missing>");
 }
 
-// A LANGUE the language list lacks is said as every other line about config.txt is: with the
-// file's path and the line.
-TEST(GameStartupLanguage, UnlistedLanguageNamesItsFileAndLine)
+// A LANGUE the language list lacks (the list damaged or missing, or the number out of it) is
+// said as every other line about config.txt is, with the file's path and the line; the run uses
+// language 0's texts, and the exit saves the setting back as it was read.
+TEST(GameStartupLanguage, UnlistedLanguageRunsAsZeroAndIsSavedAsRead)
 {
-    EnterNewFolder("unlisted_language");
-    WriteTextFile("data/textes0.txt", MenuTextFile("Item"));
-    WriteTextFile("data/scripts/languages.txt", "2 Fr En\n");
-    WriteTextFile("repertoire.ini", "[Path]\nGamePath=userdata/\n");
-    WriteTextFile("userdata/saves/config.txt", "RESOLUTION 1\nCARTESON 0\nSOUND 1\nMUSIC 1\nVOLUME 4\nLANGUE 7\n"
-                                               "AFFICHAGE3D 1\nCOLLISION 0\nTEKNO 0\n");
-    SetDesktopSizeOverride(640, 480);
-    ASSERT_EQ(OpenMainWindow(nullptr, SW_SHOWNORMAL), 1);
-    SimulateDeviceCreationFailure(1);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(GameStartup(), 0);
-    const std::string err = testing::internal::GetCapturedStderr();
-    SimulateDeviceCreationFailure(0);
-    EXPECT_NE(err.find(std::string(g_ConfigPath) + ":6: LANGUE 7 is not in the language list; using 0\n"),
-        std::string::npos)
-        << err;
-    EXPECT_EQ(g_Config.language, 0);
+    const struct {
+        const char* list; // null: no languages.txt
+        int language;
+    } cases[] = {
+        { "2 Fr En\n", 7 },
+        { "2 Fr\n", 1 },
+        { "x\n", 1 },
+        { nullptr, 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list ? c.list : "no list");
+        EnterNewFolder("unlisted_language" + std::to_string(&c - cases));
+        WriteTextFile("data/textes0.txt", MenuTextFile("Item"));
+        WriteTextFile("data/textes1.txt", MenuTextFile("Other"));
+        if (c.list)
+            WriteTextFile("data/scripts/languages.txt", c.list);
+        WriteTextFile("repertoire.ini", "[Path]\nGamePath=userdata/\n");
+        WriteMainScript();
+        const std::string settings = "RESOLUTION 1\nCARTESON 0\nSOUND 1\nMUSIC 1\nVOLUME 4\nLANGUE " +
+            std::to_string(c.language) + "\nAFFICHAGE3D 1\nCOLLISION 0\nTEKNO 0\n";
+        WriteTextFile("userdata/saves/config.txt", settings);
+        SetDesktopSizeOverride(640, 480);
+        ASSERT_EQ(OpenMainWindow(nullptr, SW_SHOWNORMAL), 1);
+        SimulateDeviceCreationFailure(1);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(GameStartup(), 0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        SimulateDeviceCreationFailure(0);
+        const std::string language = std::to_string(c.language);
+        EXPECT_NE(err.find(std::string(g_ConfigPath) + ":6: LANGUE " + language +
+                      " is not in the language list; this run uses 0 and the file keeps " + language + "\n"),
+            std::string::npos)
+            << err;
+        EXPECT_STREQ(MenuText(0), "Item 0");
+        SaveCONFIG(); // as the exit does
+        EXPECT_EQ(ReadTextFile(g_ConfigPath), settings);
+        ASSERT_EQ(chdir(".."), 0);
+    }
 }
 
 } // namespace

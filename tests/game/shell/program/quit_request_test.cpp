@@ -1,6 +1,7 @@
-// A quit request (a closed window, a termination signal, F12) at every screen: the program leaves
-// its loop within a few passes, shutdown does not wait on the closing page, and the settings, the
-// player's name and the scores are all saved.
+// A quit (a closed window, a termination signal, F12) at every screen: the program leaves its loop
+// within a few passes and saves the settings, the player's name and the scores. After F12 the
+// closing page shows until the player ends it; once the window is gone, shutdown does not wait on
+// it.
 #include <SDL2/SDL.h>
 #include <cstdint>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "game/shell/window/shell_state.h"
 #include "game/shell/window/window_input.h"
 #include "platform/clock.h"
+#include "platform/messages.h"
 #include "platform/window.h"
 #include "screen_fixture.h"
 #include "screens2d/input_state.h"
@@ -90,13 +92,34 @@ void PushQuit(Quit form)
         PushShellKey(SDL_SCANCODE_F12, false);
         return;
     }
-    SDL_Event quit = {};
-    quit.type = SDL_QUIT; // what SDL sends for a closed window and for SIGTERM
-    SDL_PushEvent(&quit);
+    PushShellClose();
 }
 
 // Messages the intro takes when a clock of 10 s a read ends it in three steps.
 constexpr int INTRO_MESSAGES = 6;
+
+// Frames the closing page would take to fade in and out if it did not wait for the player.
+constexpr int CLOSING_PAGE_FRAMES = 300;
+
+// Shuts the game down as the player leaves it after the quit: after F12, the closing page is
+// ended by Enter behind more other keys than the page has frames, so every one of them is taken
+// only if the page waited for the Enter; a closed window leaves nobody to answer it.
+void ShutDownAfter(Quit form)
+{
+    if (form == Quit::F12) {
+        for (int i = 0; i < CLOSING_PAGE_FRAMES + 100; i++)
+            PushShellKey(SDL_SCANCODE_A, false);
+        PushShellKey(SDL_SCANCODE_RETURN, false);
+    }
+    g_PresentationPages[2].time = 0.0f;
+    GameShutdown();
+    if (form == Quit::F12) {
+        EXPECT_EQ(g_PresentationPages[2].time, 3.0f) << "the closing page showed and faded out";
+        EXPECT_EQ(PendingMessageCount(), 0) << "the page waited for Enter";
+    } else {
+        EXPECT_EQ(g_PresentationPages[2].time, 0.0f) << "no closing page once the window is gone";
+    }
+}
 
 TEST_F(QuitRequest, EveryScreenEndsTheProgramWithEverythingSaved)
 {
@@ -192,7 +215,7 @@ TEST_F(QuitRequest, EveryScreenEndsTheProgramWithEverythingSaved)
         EXPECT_LE(passes, 2) << "the loop ends at the pass that takes the quit";
         EXPECT_EQ(g_ExitCode, 1);
         c.check();
-        GameShutdown(); // returns without a click on the closing page
+        ShutDownAfter(c.form);
         EXPECT_NE(ReadTextFile(g_ConfigPath).find("VOLUME 7\n"), std::string::npos);
         EXPECT_EQ(ReadTextFile(std::string(g_SavesFolder) + "config2.txt"), "QUITTER\n0\n");
         const std::string scores = ReadTextFile(g_HighScoresPath);

@@ -1,4 +1,5 @@
 // The options screen driven by posted clicks: each row's action, the language row, persistence.
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -116,6 +117,14 @@ TEST_F(OptionsScreenTest, LanguageRowSwitchesBothTablesAndBackMovesDown)
     ClickRow(6);
     EXPECT_EQ(g_GameState, GAME_STATE_MAIN_MENU);
     EXPECT_EQ(g_Config.language, 0);
+
+    // A LANGUE the list lacks runs as language 0: the row moves on from there.
+    g_LanguageCount = 2;
+    g_Config.language = 7;
+    Open();
+    ClickRow(6);
+    EXPECT_EQ(g_Config.language, 1);
+    EXPECT_STREQ(MenuText(0), "Other 0");
 }
 
 TEST_F(OptionsScreenTest, ChangedSettingsComeBackAfterARestart)
@@ -133,6 +142,7 @@ TEST_F(OptionsScreenTest, ChangedSettingsComeBackAfterARestart)
     for (int n = 0; n < 5 && g_ExitCode == 0; n++)
         Pass();
     ASSERT_EQ(g_ExitCode, 1);
+    PushShellKey(SDL_SCANCODE_RETURN, false); // leaves the closing page
     GameShutdown();
     const std::string saved = ReadTextFile(g_ConfigPath);
     EXPECT_EQ(saved, "RESOLUTION 1\nCARTESON 1\nSOUND 0\nMUSIC 1\nVOLUME 6\nLANGUE 1\nAFFICHAGE3D 1\nCOLLISION 1\n"

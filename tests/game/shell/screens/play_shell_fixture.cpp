@@ -89,6 +89,7 @@ void PlayShellTest::SetUp()
     WriteTextFile("data/textes0.txt", MenuTextFile("Item"));
     WriteTextFile("data/aide0.txt", "Help\nEND\n");
     WriteTextFile("repertoire.ini", "[Path]\nGamePath=userdata/\n");
+    WriteMainScript();
     WriteTextFile("data/gfx/fontes/.keep", "");
     for (const ImageFontSource& source : g_ImageFontSources)
         WriteFontStrip(source.path, source.characters ? source.characters : "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 255, 255,

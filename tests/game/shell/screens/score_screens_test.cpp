@@ -41,14 +41,14 @@ TEST(UpperCase, RaisesLettersAndHoldsAWholeMenuText)
     EXPECT_STREQ(UpperCaseStatic(nullptr), "");
 }
 
-// With the data set's menu font (40 rows a line) every item's row lies inside the panel, clear of
+// With the data set's menu font (36 rows a line) every item's row lies inside the panel, clear of
 // its edges and below the tenth entry, at the screen sizes players use.
 TEST(HighScoreLayout, ItemsLieInsideThePanelBelowTheEntries)
 {
     const int width = g_RenderContext.width, height = g_RenderContext.height, fontHeight = g_FontMenu0.imageHeight;
     const float scale = g_UiScaleX;
     const int sizes[][2] = { { 1280, 1024 }, { 1920, 1080 }, { 1024, 768 }, { 1280, 720 }, { 2560, 1440 } };
-    g_FontMenu0.imageHeight = 40;
+    g_FontMenu0.imageHeight = 36;
     for (const auto& size : sizes) {
         g_RenderContext.width = size[0], g_RenderContext.height = size[1];
         g_UiScaleX = size[0] / 1920.0f;
@@ -59,7 +59,7 @@ TEST(HighScoreLayout, ItemsLieInsideThePanelBelowTheEntries)
         for (int item = 0; item < SCORE_ITEM_COUNT; item++) {
             float x, y;
             HighScoreItemPlace(item, &x, &y);
-            const MenuItemBox box = MenuItemLayout(x, 0, y, g_UiScaleX, 40);
+            const MenuItemBox box = MenuItemLayout(x, 0, y, g_UiScaleX, 36);
             EXPECT_GE(box.top, std::max(inside, entriesEnd)) << size[0] << "x" << size[1] << " item " << item;
             EXPECT_LE(box.bottom, insideEnd) << size[0] << "x" << size[1] << " item " << item;
         }

@@ -177,17 +177,28 @@ TEST_F(LogoIntro, EscapeSeenByTheCallerEndsOneStepLater)
     EXPECT_EQ(g_LogoMesh, nullptr);
 }
 
-// A quit request taken by the intro's own pump ends the intro after that step, and is kept for
-// the rest of the program.
-TEST_F(LogoIntro, QuitRequestEndsTheIntroAtOnce)
+// A window closed while the intro's own pump takes its messages ends the intro after that step,
+// and is kept for the rest of the program; F12's quit taken there is dropped.
+TEST_F(LogoIntro, AClosedWindowEndsTheIntroAtOnceAndF12DoesNothing)
 {
-    UseSteppingClock(17 * COUNTS_PER_MS);
-    g_QuitRequested = 0;
-    PostQuitMessage(0);
-    RunLogoIntro();
-    EXPECT_EQ(g_QuitRequested, 1);
-    EXPECT_GE(g_IntroAngle, 715.0f) << "one step";
-    EXPECT_EQ(g_GlowDisc, nullptr);
+    for (const bool closed : { false, true }) {
+        SCOPED_TRACE(closed ? "closed" : "F12");
+        UseSteppingClock(17 * COUNTS_PER_MS);
+        g_QuitRequested = 0;
+        g_IntroSkip = 0;
+        if (closed) {
+            PushShellClose();
+        } else {
+            PushShellKey(SDL_SCANCODE_F12, false);
+        }
+        RunLogoIntro();
+        EXPECT_EQ(g_QuitRequested, closed ? 1 : 0);
+        if (closed)
+            EXPECT_GE(g_IntroAngle, 715.0f) << "one step";
+        else
+            EXPECT_EQ(g_IntroFade, 0.0f) << "the intro ran to its end";
+        EXPECT_EQ(g_GlowDisc, nullptr);
+    }
     g_QuitRequested = 0;
 }
 

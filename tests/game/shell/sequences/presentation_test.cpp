@@ -217,6 +217,7 @@ TEST(PresentationShutdown, ClosingPageThenTheSettings)
     EnterNewFolder("presentation_shutdown");
     WriteTextFile("data/textes0.txt", MenuTextFile("Item"));
     WriteTextFile("repertoire.ini", "[Path]\nGamePath=userdata/\n");
+    WriteMainScript();
     WriteTextFile("data/scripts/presentation.txt", "0 data/pres/ p1.txt p2.txt p3.txt\n");
     g_Config = GameConfig { 1, 0, 1, 1, 10, 0, 0, 0, 0 };
     SetDesktopSizeOverride(640, 480);

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "shell_fixtures.h"
+
 namespace {
 
 // Each test works in a folder of its own (tests run in parallel in one working folder).
@@ -73,11 +75,7 @@ TEST(ShellEntry, WindowCoversTheDesktopAndTitleComesFromTheIniFile)
     WriteFile("data/gamename.ini", "[Name]\r\nWindowName=Brick Test\r\n");
     SetDesktopSizeOverride(1280, 1024);
     g_Input.keyDown[VK_ESCAPE] = 1;
-    // A quit posted before the window exists is taken by the start-up pump and kept for the game.
-    PostQuitMessage(0);
     ASSERT_EQ(OpenMainWindow(nullptr, SW_SHOWNORMAL), 1);
-    EXPECT_EQ(g_QuitRequested, 1);
-    g_QuitRequested = 0;
     EXPECT_STREQ(g_WindowTitle, "Brick Test");
     EXPECT_EQ(g_Screen.desktopWidth, 1280);
     EXPECT_EQ(g_Screen.desktopHeight, 1024);
@@ -90,6 +88,30 @@ TEST(ShellEntry, WindowCoversTheDesktopAndTitleComesFromTheIniFile)
     EXPECT_EQ(client.right, 1280);
     EXPECT_EQ(client.bottom, 1024);
     EXPECT_EQ(PendingMessageCount(), 0);
+}
+
+// A close asked for before the window opened (a termination signal) is taken by the start-up
+// pump and kept for the game; a quit of code 0 taken there, as F12's would be, is dropped.
+TEST(ShellEntry, StartUpPumpKeepsACloseAndDropsAQuit)
+{
+    EnterFolder("entry_quit");
+    SetDesktopSizeOverride(640, 480);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
+    for (const bool closed : { false, true }) {
+        SCOPED_TRACE(closed ? "closed" : "quit");
+        ClearMessageQueue();
+        g_QuitRequested = 0;
+        if (closed) {
+            PushShellClose();
+        } else {
+            PostQuitMessage(0);
+        }
+        ASSERT_EQ(OpenMainWindow(nullptr, SW_SHOWNORMAL), 1);
+        EXPECT_EQ(g_QuitRequested, closed ? 1 : 0);
+        EXPECT_EQ(IsWindow(g_MainWindow), closed ? FALSE : TRUE);
+        EXPECT_EQ(PendingMessageCount(), 0) << "the quit was taken";
+    }
+    g_QuitRequested = 0;
 }
 
 TEST(ShellEntry, MissingIniFileGivesTheDefaultTitleAndOddDesktopHalvesRoundDown)
