@@ -19,13 +19,17 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
 
 void RemoveTree(const std::string& folder) { nftw(folder.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); }
 
-// Headless by default: SDL's offscreen video driver and its dummy audio device. A variable
-// already set by the caller wins.
+// Headless by default: SDL's offscreen video driver and its dummy audio device, and the software
+// renderer rasterising on the drawing thread. Its rasteriser threads hand each frame's fence back
+// unsafely: the drawing thread may take the fence for signalled and free it while the last
+// rasteriser is still unlocking the fence's mutex, a write into freed heap that only a preempted
+// rasteriser on a busy machine lets happen. A variable already set by the caller wins.
 struct TestEnvironment {
     TestEnvironment()
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
+        setenv("LP_NUM_THREADS", "0", 0);
         EnterOwnFolder();
     }
 
@@ -100,17 +104,6 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libdbus\n"
            "leak:libX11\n"
            "leak:libfontconfig\n";
-}
-
-// The software renderer (Mesa's llvmpipe) is not built with the thread checker, which sees only
-// the locks it takes, never the atomic reference counts it hands its objects between its
-// threads with: a fence that a rasteriser thread signalled under the fence's lock and whose last
-// reference the drawing thread then drops looks like a lock destroyed without ordering. Its
-// threads touch only the driver's own memory, so no report through it is ours.
-extern "C" const char* __tsan_default_suppressions()
-{
-    return "race:swrast_dri.so\n"
-           "race:libgallium\n";
 }
 
 // The leak checker keeps the dynamic TLS blocks of the graphics libraries in its roots by
