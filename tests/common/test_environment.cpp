@@ -19,13 +19,17 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
 
 void RemoveTree(const std::string& folder) { nftw(folder.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); }
 
-// Headless by default: SDL's offscreen video driver and its dummy audio device. A variable
-// already set by the caller wins.
+// Headless by default: SDL's offscreen video driver and its dummy audio device, and the software
+// renderer rasterising on the drawing thread. Its rasteriser threads hand each frame's fence back
+// unsafely: the drawing thread may take the fence for signalled and free it while the last
+// rasteriser is still unlocking the fence's mutex, a write into freed heap that only a preempted
+// rasteriser on a busy machine lets happen. A variable already set by the caller wins.
 struct TestEnvironment {
     TestEnvironment()
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
+        setenv("LP_NUM_THREADS", "0", 0);
         EnterOwnFolder();
     }
 

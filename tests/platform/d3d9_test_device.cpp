@@ -9,9 +9,6 @@ static LRESULT TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 
 void DeviceTest::SetUp()
 {
-    // The software renderer draws on the test's own thread: tests run many at a time, and the
-    // leak checker at exit then has no renderer threads to stop.
-    setenv("LP_NUM_THREADS", "0", 0);
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = TestWindowProc;
     windowClass.lpszClassName = "D3DTEST";

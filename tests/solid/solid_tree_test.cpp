@@ -213,10 +213,11 @@ TEST(SolidTree, SplittingATriangleKeepsItsAreaWindingAndSides)
     EXPECT_FALSE(IsSolidTriangleInFront(t, 0, 0, 1, -0.002f));
 }
 
-// Outside the sanitizer build (whose leak checker sees every block), the objects made with new
-// while counting is on are counted, so that a test can check they are all deleted again.
+// Outside the sanitizer builds (whose leak checker sees every block, and whose runtimes define
+// new and delete themselves), the objects made with new while counting is on are counted, so
+// that a test can check they are all deleted again.
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define RUVEX_TEST_ASAN 1
 #endif
 #endif

@@ -30,7 +30,7 @@
 #include "screens2d/input_state.h"
 
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer) || __has_feature(thread_sanitizer)
 #define RUVEX_PLAY_SANITIZED 1
 #endif
 #endif
