@@ -10,6 +10,21 @@
 
 namespace {
 
+// True when the folder holds a file (not a folder) named *.niv, in any letter case.
+bool HoldsLevelFile(const std::string& folder)
+{
+    _finddata64i32_t entry;
+    const intptr_t search = _findfirst64i32((folder + "*.niv").c_str(), &entry);
+    if (search == -1)
+        return false;
+    bool found = false;
+    do
+        found = (entry.attrib & _A_SUBDIR) == 0;
+    while (!found && _findnext64i32(search, &entry) == 0);
+    _findclose(search);
+    return found;
+}
+
 // A new game plays the first level set, and a set without a folder of its own plays it too:
 // without it every stage would be passed over as missing and the game would open on its end.
 int CheckFirstLevelSet()
@@ -20,7 +35,7 @@ int CheckFirstLevelSet()
             MAIN_SCRIPT_PATH);
         return 0;
     }
-    // Any folder lists at least its own entry ".".
+    // The set's stages are its level files; a folder without one would pass every stage over.
     const std::string folder = std::string("data/") + set + "/";
     _finddata64i32_t entry;
     const intptr_t search = _findfirst64i32((folder + "*").c_str(), &entry);
@@ -30,6 +45,11 @@ int CheckFirstLevelSet()
         return 0;
     }
     _findclose(search);
+    if (!HoldsLevelFile(folder)) {
+        fprintf(stderr, "%s: the level set %s (DOSSIER1) holds no level file (*.niv), so a new game has no stage to play\n",
+            MAIN_SCRIPT_PATH, folder.c_str());
+        return 0;
+    }
     return 1;
 }
 

@@ -52,7 +52,7 @@ void WriteMainScript()
     WriteTextFile("data/scripts/scriptprincipal.txt",
         "FONDS\n{\n\tNBRE=2\n\tFICHIER=\"data/scripts/fonds/fond\"\n}\nDOSSIERS\n{\n\tDOSSIER1=\"niveaux\"\n}\n");
     WriteTextFile("data/scripts/fonds/fond12.txt", "FOND\n{\n\tNBRE=1\n\tTEXTURE:0\n\t{\n\t\tFICHIER=\"data/t.png\"\n\t}\n}\n");
-    mkdir("data/niveaux", 0755);
+    WriteTextFile("data/niveaux/unplayed.niv", "");
 }
 
 void EnterNewFolder(const std::string& name)

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "game/shell/program/game_main.h"
@@ -67,7 +68,8 @@ TEST(MainScriptCheck, CountsThatWouldDivideByZeroAreRefused)
 }
 
 // The data set's own main script, missing or cut before the level set it names, leaves a new game
-// no stage to play: every one would be passed over and the game would open on its end.
+// no stage to play: every one would be passed over and the game would open on its end. So does a
+// level set without a level file.
 TEST(MainScriptCheck, AMainScriptWithoutItsStagesIsRefused)
 {
     EnterNewFolder("stages");
@@ -75,30 +77,47 @@ TEST(MainScriptCheck, AMainScriptWithoutItsStagesIsRefused)
     const size_t levelSets = whole.find("DOSSIERS"), firstSet = whole.find("DOSSIER1=\"niveaux\"");
     ASSERT_NE(levelSets, std::string::npos);
     ASSERT_NE(firstSet, std::string::npos);
+    enum LevelSet { MISSING, EMPTY, NO_LEVEL_FILE, ONE_LEVEL };
     struct Case {
         const char* what;
         size_t size; // of the data set's main script kept; npos: no main script
-        bool levelSetThere; // data/niveaux/
+        LevelSet levelSet; // data/niveaux/
         int usable;
         const char* message;
     };
     const Case cases[] = {
-        { "whole", whole.size(), true, 1, "" },
-        { "missing", std::string::npos, true, 0, "the main script is missing" },
-        { "empty", 0, true, 0, "FONDS NBRE is 0" },
-        { "cut in its borders", 197, true, 0, "DOSSIERS names no level set (DOSSIER1)" },
-        { "cut before its level sets", levelSets, true, 0, "DOSSIERS names no level set (DOSSIER1)" },
-        { "cut in its level set's name", firstSet + 13, true, 0, "DOSSIERS names no level set (DOSSIER1)" },
-        { "whole without its level set", whole.size(), false, 0, "the level set data/niveaux/ (DOSSIER1) is not there" },
+        { "whole", whole.size(), ONE_LEVEL, 1, "" },
+        { "missing", std::string::npos, ONE_LEVEL, 0, "the main script is missing" },
+        { "empty", 0, ONE_LEVEL, 0, "FONDS NBRE is 0" },
+        { "cut in its borders", 197, ONE_LEVEL, 0, "DOSSIERS names no level set (DOSSIER1)" },
+        { "cut before its level sets", levelSets, ONE_LEVEL, 0, "DOSSIERS names no level set (DOSSIER1)" },
+        { "cut in its level set's name", firstSet + 13, ONE_LEVEL, 0, "DOSSIERS names no level set (DOSSIER1)" },
+        { "whole without its level set", whole.size(), MISSING, 0, "the level set data/niveaux/ (DOSSIER1) is not there" },
+        { "whole with an empty level set", whole.size(), EMPTY, 0,
+            "the level set data/niveaux/ (DOSSIER1) holds no level file (*.niv)" },
+        { "whole with a level set of other entries", whole.size(), NO_LEVEL_FILE, 0,
+            "the level set data/niveaux/ (DOSSIER1) holds no level file (*.niv)" },
     };
     for (const Case& c : cases) {
         WriteMainScript();
         remove(MAIN_SCRIPT);
         if (c.size != std::string::npos)
             WriteTextFile(MAIN_SCRIPT, whole.substr(0, c.size));
-        if (!c.levelSetThere)
-            rmdir("data/niveaux");
+        remove("data/niveaux/unplayed.niv");
+        remove("data/niveaux/readme.txt");
+        rmdir("data/niveaux/folder.niv");
+        rmdir("data/niveaux");
+        if (c.levelSet != MISSING)
+            mkdir("data/niveaux", 0755);
+        if (c.levelSet == NO_LEVEL_FILE) {
+            WriteTextFile("data/niveaux/readme.txt", "");
+            mkdir("data/niveaux/folder.niv", 0755);
+        }
+        // In upper case, as a set copied from elsewhere may name it.
+        if (c.levelSet == ONE_LEVEL)
+            WriteTextFile("data/niveaux/NIVEAU0.NIV", "");
         ExpectCheck(c.usable, c.message, c.what);
+        remove("data/niveaux/NIVEAU0.NIV");
     }
 }
 
