@@ -5,6 +5,7 @@
 #include "platform/saved_file.h"
 #include "platform/threads.h"
 #include "sound/module_player.h"
+#include "sound/ogg_stream.h"
 #include "sound/sound_device.h"
 
 #include <cstdio>
@@ -207,10 +208,16 @@ DWORD MusicMixerThread(LPVOID)
     return 0;
 }
 
+// The stream buffer is the Ogg player's too: a start while that one plays would replace the
+// buffer under its threads, so it plays nothing.
 void StartMusicPlayer()
 {
     if (g_MusicPlayerRunning.load() || g_MusicOutputThread)
         return;
+    if (g_OggPlaying.load()) {
+        fprintf(stderr, "StartMusicPlayer: the Ogg stream player holds the stream buffer; music not started\n");
+        return;
+    }
     CreateMusicStreamBuffer(STREAM_RING_FRAMES);
     const int allocated = PrepareMusicRender() && g_MusicStreamBuffer;
     if (!allocated) {
@@ -256,7 +263,8 @@ void StopMusicPlayer()
         ClearMusicModule(&g_SingleMusicModule);
     }
     g_CurrentMusicModule = nullptr;
-    if (g_MusicStreamBuffer) {
+    // While the Ogg stream player plays, the buffer is its own.
+    if (g_MusicStreamBuffer && !g_OggPlaying.load()) {
         g_MusicStreamBuffer->Release();
         g_MusicStreamBuffer = nullptr;
     }

@@ -32,6 +32,8 @@ void SetMusicFadeMode(int mode);
 void SetMusicVolume(float level);
 void SetMusicFadeStep(float step);
 
+// Starts the two player threads on the stream buffer; nothing while they run, and nothing but one
+// line on stderr while the Ogg stream player holds that buffer.
 void StartMusicPlayer();
 void StopMusicPlayer();
 int16_t* RenderMusicChunk(int frames);

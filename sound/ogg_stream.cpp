@@ -159,8 +159,12 @@ const char* StartOggStream(const char* path, int loop)
         return "Close OGG player before";
     if (!OggFileExists(path))
         return "File doesn't exist";
-    if (g_MusicPlayerRunning.load() || !g_DirectSound) {
-        fprintf(stderr, "StartOggStream(%s): the stream buffer is not available\n", path);
+    if (g_MusicPlayerRunning.load()) {
+        fprintf(stderr, "StartOggStream(%s): the module player holds the stream buffer; not played\n", path);
+        return nullptr;
+    }
+    if (!g_DirectSound) {
+        fprintf(stderr, "StartOggStream(%s): no sound device; not played\n", path);
         return nullptr;
     }
     g_OggDecoding = 1;

@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 #include "sound/ogg_file.h"
+#include "sound/music_player.h"
 #include "sound/ogg_stream.h"
 #include "sound/sound_device.h"
 #include "sound/sound_effect.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 // The 16-bit stereo samples vorbisfile gives for a file.
@@ -58,6 +60,42 @@ TEST_F(OggStream, RefusesASecondStartAndMissingFiles)
     StopOggStream();
     EXPECT_EQ(g_OggPlaying.load(), 0);
     EXPECT_EQ(g_MusicStreamBuffer, nullptr);
+}
+
+// The two players share one stream buffer: while one plays, a start of the other is refused in
+// one line and leaves the buffer, and the stream, as they were (a shutdown's stop of the player
+// that never started included).
+TEST_F(OggStream, OnlyOneOfTheTwoPlayersHoldsTheStreamBuffer)
+{
+    ASSERT_TRUE(WriteTestOgg("loop.ogg", 2, 44100, SineFrames(5000, 2, 300, 44100, 0.6f)));
+    const std::vector<int16_t> pcm = DecodeAll("loop.ogg");
+    ASSERT_EQ(StartOggStream("loop.ogg", 1), nullptr);
+    IDirectSoundBuffer* const oggBuffer = g_MusicStreamBuffer;
+    testing::internal::CaptureStderr();
+    StartMusicPlayer();
+    StopMusicPlayer();
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_MusicPlayerRunning.load(), 0);
+    EXPECT_EQ(g_MusicStreamBuffer, oggBuffer);
+    EXPECT_EQ(said, "StartMusicPlayer: the Ogg stream player holds the stream buffer; music not started\n");
+    const std::vector<int16_t> out = PlayStreamChunks(2);
+    const size_t ring = STREAM_RING_FRAMES * 2;
+    for (size_t i = 0; i < 2 * STREAM_CHUNK_FRAMES * 2; i++)
+        ASSERT_EQ(out[ring + i], pcm[i % pcm.size()]) << i;
+    StopOggStream();
+
+    StartMusicPlayer();
+    ASSERT_EQ(g_MusicPlayerRunning.load(), 1);
+    IDirectSoundBuffer* const moduleBuffer = g_MusicStreamBuffer;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(StartOggStream("loop.ogg", 1), nullptr);
+    said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_OggPlaying.load(), 0);
+    EXPECT_EQ(g_MusicStreamBuffer, moduleBuffer);
+    EXPECT_EQ(said, "StartOggStream(loop.ogg): the module player holds the stream buffer; not played\n");
+    StopOggStream();
+    EXPECT_EQ(g_MusicStreamBuffer, moduleBuffer);
+    StopMusicPlayer();
 }
 
 TEST_F(OggStream, ShortFilePlaysOnceAfterTheSilentRingThenSilence)
