@@ -28,17 +28,13 @@ int CSphereTree::Load(float scale, const char* path)
         return 0;
     unsigned char header[SPHERE_FILE_HEADER];
     int32_t fileCount = 0;
-    float fileValue = 0.0f;
+    // The magic and the stored value (bytes 12 to 15) are read past: the tree keeps its own value.
     const bool headerRead = fread(header, 1, sizeof header, file) == sizeof header;
-    if (headerRead) {
+    if (headerRead)
         memcpy(&fileCount, header + 8, 4);
-        memcpy(&fileValue, header + 12, 4);
-    }
     const char* fault = nullptr;
     if (!headerRead)
         fault = "shorter than its header";
-    else if (memcmp(header, SPHERE_FILE_MAGIC, sizeof SPHERE_FILE_MAGIC) != 0)
-        fault = "no BALLSv1 magic";
     else if (fileCount < 0 || fileCount > SPHERE_TREE_MAX_NODES)
         fault = "node count out of range";
 
@@ -72,7 +68,6 @@ int CSphereTree::Load(float scale, const char* path)
     free(nodes);
     nodes = read;
     count = fileCount;
-    value = fileValue;
     return 1;
 }
 

@@ -35,17 +35,18 @@ constexpr int SPHERE_TREE_MAX_NODES = 32767;
 struct CSphereTree {
     int count;         // nodes in use
     SphereNode* nodes; // malloc; BuildLevel grows it to hold the parents it appends
-    float value;       // kept with the tree and stored in the file, not interpreted here
+    float value;       // kept with the tree and stored in the file, not interpreted here nor loaded
 
     CSphereTree() : count(0), nodes(nullptr), value(0.0f) {}
     ~CSphereTree();
     CSphereTree(const CSphereTree&) = delete;
     CSphereTree& operator=(const CSphereTree&) = delete;
 
-    // Replaces the tree by the one in the file, its centres and radii multiplied by scale.
-    // A file that does not open changes nothing (0). A damaged file (wrong magic, a count out of
-    // range or not matching the bytes there, a child index outside the tree) changes nothing
-    // and prints one line on stderr (0). 1 when loaded.
+    // Replaces the nodes by those in the file, their centres and radii multiplied by scale. The
+    // file's first 8 bytes (its magic) are not compared, and its stored value is read past: value
+    // stays the tree's own. A file that does not open changes nothing (0). A damaged file (a count
+    // out of range or not matching the bytes there, a child index outside the tree) changes
+    // nothing and prints one line on stderr (0). 1 when loaded.
     int Load(float scale, const char* path);
 
     // Writes the magic, count, value and nodes to a temporary file beside the path and renames
