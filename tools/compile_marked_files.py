@@ -11,7 +11,8 @@ is still compiled, and fails; a marked file missing from the list fails too.
 Each file is compiled with its target's command from the build's compile_commands.json (the
 batch's command for a file of a batch), to no output, with -Werror. The build must be a Release
 build made with GCC, and built already: the test programs' precompiled headers come from it. A
-listed file the build does not compile (a benchmark in a build without them) is not checked.
+listed file the build does not compile (a benchmark in a build without them) is not checked; a
+listed file that is not there fails, so the list names only files that are.
 
 Usage: compile_marked_files.py SOURCE_DIR BUILD_DIR [JOBS]
 Prints the compiler's output for every file that fails and exits 1 if any does.
@@ -110,7 +111,11 @@ def main():
     work = []
     for name in listed:
         path = os.path.realpath(os.path.join(source, name))
-        entry = command_for(path, entries) if os.path.exists(path) else None
+        if not os.path.isfile(path):
+            print(f"{name}: listed in {LIST} but not there; take it off the list", file=sys.stderr)
+            failed = True
+            continue
+        entry = command_for(path, entries)
         if entry is None:
             print(f"{name}: not compiled by this build; not checked")
             continue
