@@ -1,6 +1,8 @@
 #include "game/shell/files/data_set_folder.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "game/level/data_set_mark.h"
@@ -44,8 +46,12 @@ bool EnterDataSetFolder(const char* programPath)
         return false;
     }
     const bool partial = HoldsDataFolder();
-    if (_chdir(folder.c_str()) != 0)
+    if (_chdir(folder.c_str()) != 0) {
+        const int error = errno;
+        fprintf(stderr, "3D Ruvex: no data set: %sdata holds one, but its folder cannot be entered: %s\n",
+            folder.c_str(), strerror(error));
         return false;
+    }
     if (partial)
         fprintf(stderr, "3D Ruvex: %s/data is not a whole data set (it lacks %s); using %sdata\n", started,
             DATA_SET_MARK, folder.c_str());

@@ -8,6 +8,7 @@
 // True when the working folder holds the data set, after moving into the program's folder when
 // the working folder holds none and that one does (one line on stderr then names the folder
 // used, and says when the working folder's data/ was not a whole set). False, with one line
-// naming both places, when neither holds one. `programPath` is the program's own file; null or
-// "" when unknown.
+// naming both places, when neither holds one, or with one line naming the program's folder and
+// the reason when that folder holds one but cannot be entered. `programPath` is the program's own
+// file; null or "" when unknown.
 bool EnterDataSetFolder(const char* programPath);

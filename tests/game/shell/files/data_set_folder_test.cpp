@@ -1,6 +1,12 @@
 // The data set is looked for in the folder the game was started in, then beside the program.
+#include <cerrno>
+#include <cstddef>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "game/shell/files/data_set_folder.h"
@@ -75,6 +81,44 @@ TEST(DataSetFolder, StartFolderFirstThenTheProgramsFolder)
         EXPECT_EQ(said, line) << c.name;
         ASSERT_EQ(chdir(top.c_str()), 0);
     }
+}
+
+// From here on every chdir of this process fails with EACCES: a run as root passes every
+// permission check, so the kernel's system-call filter stands in for a folder that cannot be
+// entered. False when the filter could not be set.
+bool RefuseEveryChdir()
+{
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_chdir, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program = { (unsigned short)(sizeof filter / sizeof filter[0]), filter };
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// The program's folder holds the data set but cannot be entered: false, with one line that names
+// the folder and the reason (in a child process, whose chdir calls all fail).
+TEST(DataSetFolderDeathTest, AProgramsFolderThatCannotBeEnteredIsSaid)
+{
+    const std::string top = WorkingFolder();
+    const std::string folder = top + "/data_set_unenterable";
+    EnterNewFolder(folder);
+    WriteTextFile("start/.keep", "");
+    WriteTextFile("game/data/dataset.txt", "mark\n");
+    ASSERT_EQ(chdir("start"), 0);
+    const std::string program = folder + "/game/ruvex";
+    EXPECT_EXIT(
+        {
+            if (!RefuseEveryChdir())
+                _exit(2);
+            _exit(EnterDataSetFolder(program.c_str()) ? 0 : 1);
+        },
+        testing::ExitedWithCode(1),
+        "^3D Ruvex: no data set: " + folder + "/game/data holds one, but its folder cannot be entered: "
+            "Permission denied\n$");
+    ASSERT_EQ(chdir(top.c_str()), 0);
 }
 
 TEST(DataSetFolder, ProgramPathIsTheRunningProgram)
