@@ -233,10 +233,7 @@ void CShaderCompiler::AppendLine(ShaderLineList* list, const char* text)
     if (length < 0 || (size_t)length >= sizeof(stored.text))
     {
         refusedLineCount++;
-        if (errorText[0] == 0)
-            ReportError(text, true);
-        else
-            hasSyntaxError = 1;
+        ReportRefusedText(text);
         return;
     }
     list->Append(stored);
@@ -294,6 +291,14 @@ void CShaderCompiler::ReportError(const char* statement, bool syntax)
         hasSyntaxError = 1;
     else
         hasModifierError = 1;
+}
+
+void CShaderCompiler::ReportRefusedText(const char* text)
+{
+    if (errorText[0] == 0)
+        ReportError(text, true);
+    else
+        hasSyntaxError = 1;
 }
 
 int CShaderCompiler::UserFunctionParameterCount(const char* operand)

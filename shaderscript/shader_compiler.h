@@ -275,6 +275,9 @@ struct CShaderCompiler
     void EmitPassHeader(int pass);
     // Records the first failing statement and sets the syntax or modifier error.
     void ReportError(const char* statement, bool syntax);
+    // A text refused for being too long to hold: a syntax error named by the statement being
+    // compiled, or by the text itself when no statement is.
+    void ReportRefusedText(const char* text);
 
     // Symbol tables and temporaries.
     void AddConstant(const char* name, int type);

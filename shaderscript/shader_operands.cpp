@@ -264,7 +264,7 @@ char* CShaderCompiler::ResolveOperand(const char* operand, int destination)
         if (target != TARGET_OPENGL && !isModel3)
             snprintf(record.text, sizeof(record.text), "c%d", lastSymbolRegister);
         else if (!SetNamedOperand(&record, name))
-            hasSyntaxError = 1;
+            ReportRefusedText(name);
     }
     else if (!inPixelProgram && FindConstant(cut) != nullptr)
     {
@@ -273,7 +273,7 @@ char* CShaderCompiler::ResolveOperand(const char* operand, int destination)
         if (assembly)
             snprintf(record.text, sizeof(record.text), "c%d", lastSymbolRegister);
         else if (!SetNamedOperand(&record, name))
-            hasSyntaxError = 1;
+            ReportRefusedText(name);
         // vs.1.1 binds only c0 to c95: a constant beyond them would read an unset register.
         if (target == TARGET_D3D && !isModel2x && !isModel3 && lastSymbolRegister + lastSymbolSize > 96)
             hasSyntaxError = 1;

@@ -526,23 +526,48 @@ TEST(ShaderExpressions, AnInstructionLineTooLongIsRefusedNotCut)
 TEST(ShaderExpressions, AConstantNameLongerThanAnOperandHoldsIsRefusedNotCut)
 {
     // An operand holds 127 characters: cut short, a constant of 128 would be read as its
-    // 127-character namesake.
+    // 127-character namesake, in a vertex statement as in a pixel one. The refusal is named by
+    // its statement, or by the name itself when no statement is being compiled.
     const std::string shorter(127, 'k'), longer(128, 'k');
-    std::string defines = "VECTOR ";
-    defines.append(shorter).append("; VECTOR ").append(longer).append(";");
-    for (const TestForm form : {HLSL, GLSL, ARB})
+    struct Section
     {
-        for (const std::string& name : {shorter, longer})
+        bool pixel;
+        const char* declare; // the keyword, then the name, then this
+        const char* value;
+    };
+    for (const Section section : {Section{false, "VECTOR ", ""}, Section{true, "PSCONST ", "=1,2,3,4"}})
+    {
+        std::string defines = section.declare;
+        defines.append(shorter).append(section.value).append("; ").append(section.declare);
+        defines.append(longer).append(section.value).append(";");
+        for (const TestForm form : {HLSL, GLSL, ARB})
         {
-            auto c = Prepare(defines, form);
-            std::string statement = "x=";
-            statement.append(name).append(";");
-            const std::vector<std::string> lines = CompileSection(c.get(), statement.c_str());
-            const bool fits = name.size() == shorter.size();
-            EXPECT_EQ(c->hasSyntaxError != 0, !fits) << form << " " << name.size();
-            const bool read = std::any_of(lines.begin(), lines.end(),
-                                          [&](const std::string& line) { return line.find(shorter) != std::string::npos; });
-            EXPECT_EQ(read, fits) << form << " " << name.size();
+            for (const std::string& name : {shorter, longer})
+            {
+                SCOPED_TRACE(std::string(section.pixel ? "pixel " : "vertex ") + std::to_string(form) + " " +
+                             std::to_string(name.size()));
+                auto c = Prepare(defines, form);
+                std::string statement = "x=";
+                statement.append(name).append(";");
+                const std::vector<std::string> lines = CompileSection(c.get(), statement.c_str(), section.pixel);
+                const bool fits = name.size() == shorter.size();
+                EXPECT_EQ(c->hasSyntaxError != 0, !fits);
+                if (!fits)
+                {
+                    const size_t shown = std::min(statement.size() - 1, sizeof(c->errorText) - 1);
+                    EXPECT_EQ(std::string(c->errorText), statement.substr(0, shown));
+                }
+                const bool read = std::any_of(lines.begin(), lines.end(),
+                                              [&](const std::string& line) { return line.find(shorter) != std::string::npos; });
+                EXPECT_EQ(read, fits);
+
+                auto alone = Prepare(defines, form);
+                alone->inPixelProgram = section.pixel ? 1 : 0;
+                alone->errorText[0] = 0;
+                alone->GetOperand(name.c_str());
+                EXPECT_EQ(alone->hasSyntaxError != 0, !fits);
+                EXPECT_EQ(std::string(alone->errorText), fits ? std::string() : name);
+            }
         }
     }
 }
