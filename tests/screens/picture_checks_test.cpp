@@ -228,27 +228,33 @@ TEST(Help, EveryLineShowsWhereTheScreenWritesIt)
     }
 }
 
-// The help opens on its heading, the text's first title ("**"): at the top of the scroll it is
-// clear of the top edge's fade and its ink shows.
+// The help opens on its heading, the text's first title ("**"), in either language: at the top of
+// the scroll it is clear of the top edge's fade and its ink shows.
 TEST(Help, TheHeadingShowsAtTheTop)
 {
-    // The tour reads the help in English.
-    const std::vector<std::string> lines = ReadLines(DATA + "/aide1.txt");
-    const auto title = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.rfind("**", 0) == 0;
-    });
-    ASSERT_NE(title, lines.end()) << "the help has a title line";
-    const std::string heading = title->substr(2);
-    const Shot top = Read("help_top");
-    const TourText* drawn = nullptr;
-    for (const TourText& text : top.facts.texts) {
-        if (text.text == heading && drawn == nullptr)
-            drawn = &text;
+    const struct {
+        const char* helpFile;
+        const char* shot;
+    } languages[] = { { "aide0.txt", "help_top_fr" }, { "aide1.txt", "help_top" } };
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.shot);
+        const std::vector<std::string> lines = ReadLines(DATA + "/" + language.helpFile);
+        const auto title = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.rfind("**", 0) == 0;
+        });
+        ASSERT_NE(title, lines.end()) << "the help has a title line";
+        const std::string heading = title->substr(2);
+        const Shot top = Read(language.shot);
+        const TourText* drawn = nullptr;
+        for (const TourText& text : top.facts.texts) {
+            if (text.text == heading && drawn == nullptr)
+                drawn = &text;
+        }
+        ASSERT_NE(drawn, nullptr) << Quoted(heading) << " is drawn at the top";
+        EXPECT_GE(drawn->alpha, 0.5f) << Quoted(heading) << " at the top edge's fade";
+        EXPECT_GE(TextPixelShare(top.picture, *drawn, Fonts()), 0.02)
+            << Quoted(heading) << " at " << Describe(InkBox(top.picture, *drawn, Fonts()));
     }
-    ASSERT_NE(drawn, nullptr) << Quoted(heading) << " is drawn at the top";
-    EXPECT_GE(drawn->alpha, 0.5f) << Quoted(heading) << " at the top edge's fade";
-    EXPECT_GE(TextPixelShare(top.picture, *drawn, Fonts()), 0.02)
-        << Quoted(heading) << " at " << Describe(InkBox(top.picture, *drawn, Fonts()));
 }
 
 // Two words of a menu line lie at least a space apart: the space of the face the menu font was

@@ -297,14 +297,31 @@ struct Tour {
         BackToMainMenu();
     }
 
-    void Help()
+    // The help opened from the main menu and pictured at its top; false when it did not open.
+    bool HelpTop(const char* name, const char* title)
     {
         ClickCentredItem(MainMenuRowY(2));
         if (!Expect(g_GameState == GAME_STATE_HELP, "the help screen"))
-            return;
+            return false;
         PointAt(g_RenderContext.width * 0.9f, g_RenderContext.height * 0.5f);
         Passes(20);
-        Shoot("help_top", "Help, top");
+        Shoot(name, title);
+        return true;
+    }
+
+    // The help's top in the language shown, and back to the main menu.
+    void HelpTopOnly(const char* name, const char* title)
+    {
+        if (!HelpTop(name, title))
+            return;
+        UnloadHelpScreen();
+        BackToMainMenu();
+    }
+
+    void Help()
+    {
+        if (!HelpTop("help_top", "Help, top"))
+            return;
         // The wheel scrolls the help down, a notch a pass, to the capsules.
         for (int i = 0; i < 12; i++) {
             g_Input.wheel = 1;
@@ -577,6 +594,7 @@ bool RunScreenTour(const char* dataDir, int width, int height, const std::functi
     g_ImageFontTextObserver = HearText;
     Tour tour { shot, missed };
     tour.MainMenu("main_menu_fr", "Main menu, French");
+    tour.HelpTopOnly("help_top_fr", "Help, top, French");
     tour.OptionsThenEnglish();
     tour.MainMenu("main_menu_en", "Main menu, English");
     tour.Help();
