@@ -904,6 +904,19 @@ std::string TableBytes(const HighScoreTable* tables, int count)
     return std::string((const char*)tables, sizeof(HighScoreTable) * (size_t)count);
 }
 
+// Tables of players' entries, best first: entry i of table t scores top - step * i - t and is
+// named name(t, i); the bytes after each name's end are zeros.
+void FillTables(HighScoreTable* tables, int top, int step, const std::function<std::string(int t, int i)>& name)
+{
+    memset(tables, 0, sizeof(HighScoreTable) * HIGH_SCORE_TABLES);
+    for (int t = 0; t < HIGH_SCORE_TABLES; t++) {
+        for (int i = 0; i < HIGH_SCORE_ENTRIES; i++) {
+            tables[t][i].score = top - step * i - t;
+            snprintf(tables[t][i].name, HIGH_SCORE_NAME_SIZE, "%s", name(t, i).c_str());
+        }
+    }
+}
+
 // A short file fills the tables with the whole entries it holds; an entry it ends inside keeps
 // its default whole, as do the entries after it, with one stderr line. Of a longer file the
 // tables are read whole, and one line says the rest goes at the next save.
@@ -912,13 +925,8 @@ TEST(HighScores, ShortFilesFillTheTablesWithWholeEntries)
     FreshStart("short", "[Path]\nGamePath=u\n");
     SetUpUserFolders();
     HighScoreTable tables[HIGH_SCORE_TABLES];
-    memset(tables, 0, sizeof tables);
-    for (int t = 0; t < HIGH_SCORE_TABLES; t++) {
-        for (int i = 0; i < HIGH_SCORE_ENTRIES; i++) {
-            tables[t][i].score = 1000000 - 100000 * i - t;
-            snprintf(tables[t][i].name, HIGH_SCORE_NAME_SIZE, "T%dP%d", t, i);
-        }
-    }
+    FillTables(tables, 1000000, 100000,
+        [](int t, int i) { return "T" + std::to_string(t) + "P" + std::to_string(i); });
     const std::string file = TableBytes(tables, HIGH_SCORE_TABLES);
     const size_t entry = sizeof(HighScoreEntry);
     // Inside the first entry's score, inside a name, on an entry's end, inside a later table,
@@ -956,13 +964,7 @@ TEST(HighScores, EntriesTheGameCannotHaveWrittenAreLeftOut)
     SetUpUserFolders();
     // Good tables besides: each a player's table, best first.
     HighScoreTable tables[HIGH_SCORE_TABLES];
-    for (int t = 0; t < HIGH_SCORE_TABLES; t++) {
-        for (int i = 0; i < HIGH_SCORE_ENTRIES; i++) {
-            memset(&tables[t][i], 0, sizeof(HighScoreEntry));
-            tables[t][i].score = 900000 - 50000 * i - t;
-            snprintf(tables[t][i].name, HIGH_SCORE_NAME_SIZE, "P%d", i);
-        }
-    }
+    FillTables(tables, 900000, 50000, [](int, int i) { return "P" + std::to_string(i); });
     using Damage = void (*)(HighScoreTable& table);
     const struct {
         const char* what;
@@ -1051,13 +1053,7 @@ TEST(HighScores, ADamagedEntryCostsOnlyThatEntryAndTheFileAsReadIsKept)
     FreshStart("damaged_entry", "[Path]\nGamePath=u\n");
     SetUpUserFolders();
     HighScoreTable tables[HIGH_SCORE_TABLES];
-    memset(tables, 0, sizeof tables);
-    for (int t = 0; t < HIGH_SCORE_TABLES; t++) {
-        for (int i = 0; i < HIGH_SCORE_ENTRIES; i++) {
-            tables[t][i].score = 990000 - 10000 * i;
-            snprintf(tables[t][i].name, HIGH_SCORE_NAME_SIZE, "%s", i == 0 ? "ALICE" : ("PLAYER" + std::to_string(i)).c_str());
-        }
-    }
+    FillTables(tables, 990000, 10000, [](int, int i) { return i == 0 ? "ALICE" : "PLAYER" + std::to_string(i); });
     strcpy(tables[0][5].name, "BAD\x01");
     const std::string file = TableBytes(tables, HIGH_SCORE_TABLES);
     const std::string copy = std::string(g_HighScoresPath) + ".damaged-" +
