@@ -3,6 +3,7 @@
 // terminated and drawable, the submission mode 0..2; every score table is one the game could
 // have written (names terminated and drawable, scores of at least 0, best first).
 #include <cstdint>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "game/shell/files/high_scores.h"
 #include "game/shell/files/name_characters.h"
 #include "game/shell/files/user_folders.h"
+#include "platform/saved_file.h"
 
 namespace {
 
@@ -35,10 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static bool ready = false;
     if (!ready) {
-        const std::string folder = FuzzTempPath("");
+        // A folder of its own, where the copies of damaged score files are looked for.
+        const std::string folder = FuzzTempPath("fuzz_shell_config/");
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, ignored);
         snprintf(g_SavesFolder, sizeof g_SavesFolder, "%s", folder.c_str());
         snprintf(g_ConfigPath, sizeof g_ConfigPath, "%sfuzz_shell_config.txt", g_SavesFolder);
         snprintf(g_HighScoresPath, sizeof g_HighScoresPath, "%sfuzz_shell_scores.dat", g_SavesFolder);
+        // The copies of damaged score files are remade at will: no syncs.
+        SetSavedFileSync(0);
         ready = true;
     }
     if (!WriteFuzzFile(g_ConfigPath, data, size) || !WriteFuzzFile(std::string(g_SavesFolder) + "config2.txt", data, size) ||
@@ -55,6 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     ResetHighScores();
     LoadHighScores();
+    // A damaged file leaves a copy of itself beside it, named by its bytes: gone before the next.
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(g_SavesFolder, ignored)) {
+        if (entry.path().filename().string().rfind("fuzz_shell_scores.dat.damaged-", 0) == 0)
+            std::filesystem::remove(entry.path(), ignored);
+    }
     for (const HighScoreTable& table : g_HighScores) {
         for (int i = 0; i < HIGH_SCORE_ENTRIES; i++) {
             if (!DrawableName(table[i].name, HIGH_SCORE_NAME_SIZE) || table[i].score < 0 ||

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/file_owner.h"
 #include "platform/file_paths.h"
 
 static std::string WithSlashes(const char* path)
@@ -61,7 +62,10 @@ int _mkdir(const char* path)
         errno = EEXIST;
         return -1;
     }
-    return mkdir(resolved, 0755) == 0 ? 0 : -1;
+    if (mkdir(resolved, 0755) != 0)
+        return -1;
+    GiveToFolderOwner(resolved, -1, resolved);
+    return 0;
 }
 
 namespace {

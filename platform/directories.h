@@ -31,7 +31,8 @@ struct _finddata64i32_t {
 char* _getcwd(char* buffer, int size);
 // 0 on success, -1 on failure (errno set).
 int _chdir(const char* path);
-// 0 when the folder was made, -1 when it exists already or cannot be made (errno set).
+// 0 when the folder was made, -1 when it exists already or cannot be made (errno set). Made by
+// root in another user's folder, it is given that folder's owner and group (file_owner.h).
 int _mkdir(const char* path);
 
 // Returns a search handle and the first match, or -1 when nothing matches.

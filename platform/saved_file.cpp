@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file_owner.h"
+
 namespace {
 
 bool s_Sync = true;
@@ -191,6 +193,11 @@ FILE* SavedFileBegin(SavedFile* save, const char* path)
     }
     if (descriptor < 0)
         return nullptr;
+    // Run as root in a player's folder, the file stays the player's.
+    if (replaces)
+        KeepReplacedOwner(descriptor, target.st_uid, target.st_gid, save->target);
+    else
+        GiveToFolderOwner(save->tempPath, descriptor, save->target);
     // A folder without Unix modes (a FAT or network mount) refuses fchmod: the temporary keeps
     // the mode it was created with, which the umask can only have narrowed, and the save goes on.
     if (replaces && fchmod(descriptor, mode) != 0)

@@ -3,8 +3,9 @@
 // beside the target whose name is unique to the process, which is flushed to the disk and
 // renamed over the target; then the folder itself is flushed, so the rename is on the disk too.
 // Every file the program saves goes through these three calls. A file that is replaced keeps its
-// permission bits; one its owner may not write, one this process may not write, and a device,
-// FIFO or socket are not replaced. A target that is a symbolic link stays one: the save goes to
+// permission bits (and, for a run as root, its owner and group; a new file in another user's
+// folder gets the folder's: file_owner.h); one its owner may not write, one this process may not
+// write, and a device, FIFO or socket are not replaced. A target that is a symbolic link stays one: the save goes to
 // the file at the end of its chain, with the temporary beside that file.
 #pragma once
 

@@ -19,6 +19,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -376,9 +377,30 @@ int recv(SOCKET s, char* bytes, int length, int)
     }
     const ssize_t got = ::recv(descriptor, bytes, (size_t)length, 0);
     if (got < 0) {
-        return Fail(ErrorFromErrno(errno));
+        // A blocking socket says "would block" only when its receive time-out ran out.
+        const bool timedOut = errno == EAGAIN && (fcntl(descriptor, F_GETFL) & O_NONBLOCK) == 0;
+        return Fail(timedOut ? WSAETIMEDOUT : ErrorFromErrno(errno));
     }
     return (int)got;
+}
+
+int shutdown(SOCKET s, int how)
+{
+    const int descriptor = DescriptorOf(s);
+    if (!Started()) {
+        return SOCKET_ERROR;
+    }
+    if (descriptor < 0) {
+        return Fail(WSAENOTSOCK);
+    }
+    const int side = how == 0 ? SHUT_RD : how == SD_SEND ? SHUT_WR : how == 2 ? SHUT_RDWR : -1;
+    if (side < 0) {
+        return Fail(WSAEINVAL);
+    }
+    if (::shutdown(descriptor, side) != 0) {
+        return Fail(ErrorFromErrno(errno));
+    }
+    return 0;
 }
 
 int closesocket(SOCKET s)
@@ -389,6 +411,24 @@ int closesocket(SOCKET s)
     }
     if (descriptor < 0 || ::close(descriptor) != 0) {
         return Fail(WSAENOTSOCK);
+    }
+    return 0;
+}
+
+int SetReceiveTimeout(SOCKET s, int milliseconds)
+{
+    const int descriptor = DescriptorOf(s);
+    if (!Started()) {
+        return SOCKET_ERROR;
+    }
+    if (descriptor < 0) {
+        return Fail(WSAENOTSOCK);
+    }
+    // 0 would mean no limit to the system.
+    const int wait = milliseconds > 0 ? milliseconds : 1;
+    const timeval limit = { (time_t)(wait / 1000), (suseconds_t)(wait % 1000 * 1000) };
+    if (::setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit)) != 0) {
+        return Fail(ErrorFromErrno(errno));
     }
     return 0;
 }

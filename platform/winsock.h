@@ -20,6 +20,7 @@ constexpr int SOCK_STREAM = 1;
 constexpr int IPPROTO_TCP = 6;
 constexpr int TCP_NODELAY = 0x0001;
 constexpr long FIONBIO = (long)0x8004667E;
+constexpr int SD_SEND = 1;
 constexpr ULONG INADDR_NONE = 0xFFFFFFFF;
 constexpr ULONG INADDR_ANY = 0;
 
@@ -98,9 +99,16 @@ int connect(SOCKET s, const sockaddr* address, int length);
 int setsockopt(SOCKET s, int level, int option, const char* value, int length);
 int ioctlsocket(SOCKET s, long command, ULONG* argument);
 int send(SOCKET s, const char* bytes, int length, int flags);
+// 0 once the peer closed its sending side; SOCKET_ERROR with WSAECONNRESET for a connection the
+// peer reset, WSAETIMEDOUT when the receive time-out of a blocking socket ran out.
 int recv(SOCKET s, char* bytes, int length, int flags);
+// SD_SEND closes the sending side: the peer reads the end of the stream.
+int shutdown(SOCKET s, int how);
 int closesocket(SOCKET s);
 
+// How long a blocking recv on s waits before failing with WSAETIMEDOUT (milliseconds, at least
+// 1), as the system's SO_RCVTIMEO option sets it.
+int SetReceiveTimeout(SOCKET s, int milliseconds);
 // How long a blocking connect waits before failing with WSAETIMEDOUT (milliseconds).
 void SetConnectTimeout(int milliseconds);
 // How long gethostbyname waits for the system resolver (milliseconds).

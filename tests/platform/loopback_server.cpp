@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <thread>
 #include <unistd.h>
 
@@ -25,17 +26,64 @@ int StartLoopbackServer(unsigned short* port)
     return listener;
 }
 
-std::string AcceptAndReadAll(int listener)
+namespace {
+
+std::string ReadToEnd(int connection)
 {
-    const int connection = accept(listener, nullptr, nullptr);
     std::string received;
     char block[256];
     ssize_t got;
     while ((got = recv(connection, block, sizeof(block), 0)) > 0) {
         received.append(block, (size_t)got);
     }
+    return received;
+}
+
+} // namespace
+
+std::string AcceptAndReadAll(int listener)
+{
+    const int connection = accept(listener, nullptr, nullptr);
+    const std::string received = ReadToEnd(connection);
     close(connection);
     return received;
+}
+
+LoopbackRecordServer::LoopbackRecordServer(int listener, bool resetting)
+{
+    thread = std::thread([this, listener, resetting] {
+        while (!stop) {
+            if (!ConnectionQueued(listener, 20))
+                continue;
+            const int connection = accept(listener, nullptr, nullptr);
+            if (connection < 0)
+                continue;
+            if (resetting) {
+                const linger abort = { 1, 0 };
+                setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+            } else {
+                // Bounded, so that a client that never ends its record cannot hold the server.
+                const timeval limit = { 10, 0 };
+                setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+                const std::string record = ReadToEnd(connection);
+                const std::lock_guard<std::mutex> hold(lock);
+                records.push_back(record);
+            }
+            close(connection);
+        }
+    });
+}
+
+LoopbackRecordServer::~LoopbackRecordServer()
+{
+    stop = true;
+    thread.join();
+}
+
+std::vector<std::string> LoopbackRecordServer::Records()
+{
+    const std::lock_guard<std::mutex> hold(lock);
+    return records;
 }
 
 void AcceptAndClose(int listener) { close(accept(listener, nullptr, nullptr)); }

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/directories.h"
 #include "tests/common/special_files.h"
 
 namespace {
@@ -505,4 +506,58 @@ TEST(SavedFile, AFileThisProcessMayNotWriteIsKept)
     EXPECT_EQ(after.st_uid, 0u);
     EXPECT_EQ(TextOf("others/config2.txt"), "OWNER  \n1\n");
     EXPECT_EQ(TemporariesIn("others"), 0);
+}
+
+// Run as root in another user's folder (sudo keeping the player's home), what a save leaves is
+// owned as the user's own run would have left it: a replaced file keeps its owner and group, a new
+// file or folder gets those of the folder it is made in. In root's own folder nothing changes.
+TEST(SavedFile, ARunAsRootLeavesTheFilesOfTheirOwners)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making another user's files needs root";
+    const uid_t nobody = 65534;
+    const gid_t games = 60;
+    struct Owner {
+        uid_t uid;
+        gid_t gid;
+    };
+    const struct {
+        const char* what;
+        Owner folder;
+        bool replaces;
+        Owner file; // of the replaced file
+        Owner expected;
+    } cases[] = {
+        { "a new file in the player's folder", { nobody, nobody }, false, {}, { nobody, nobody } },
+        { "a replaced file of the player's", { nobody, nobody }, true, { nobody, games }, { nobody, games } },
+        { "a replaced file of root's in the player's folder", { nobody, nobody }, true, { 0, 0 }, { 0, 0 } },
+        { "a new file in root's folder", { 0, games }, false, {}, { 0, 0 } },
+        { "a replaced file in root's folder", { 0, 0 }, true, { nobody, games }, { nobody, games } },
+    };
+    for (const auto& c : cases) {
+        const std::string folder = "owners" + std::to_string(&c - cases);
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        ASSERT_EQ(chown(folder.c_str(), c.folder.uid, c.folder.gid), 0);
+        const std::string file = folder + "/highscores.dat";
+        if (c.replaces) {
+            WriteTextTo(file, "old");
+            ASSERT_EQ(chown(file.c_str(), c.file.uid, c.file.gid), 0);
+            ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+        }
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(Save(file, "new")) << c.what;
+        EXPECT_EQ(_mkdir((folder + "/captures").c_str()), 0) << c.what;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.what;
+        struct stat saved, made;
+        ASSERT_EQ(stat(file.c_str(), &saved), 0);
+        EXPECT_EQ(saved.st_uid, c.expected.uid) << c.what;
+        EXPECT_EQ(saved.st_gid, c.expected.gid) << c.what;
+        if (c.replaces) {
+            EXPECT_EQ(saved.st_mode & 07777, 0644u) << c.what;
+        }
+        ASSERT_EQ(stat((folder + "/captures").c_str(), &made), 0);
+        EXPECT_EQ(made.st_uid, c.folder.uid == 0 ? 0u : c.folder.uid) << c.what << ": the new folder";
+        EXPECT_EQ(made.st_gid, c.folder.uid == 0 ? 0u : c.folder.gid) << c.what << ": the new folder";
+        EXPECT_EQ(TextOf(file), "new") << c.what;
+    }
 }

@@ -60,27 +60,51 @@ void SaveHighScores()
 
 namespace {
 
-// Why a table cannot have come from the game, or null: the game writes every name terminated and
-// made of characters the menu font draws (those are the only ones a name can hold), never a
-// negative score, and each table best first (an equal score below the one before it). rank is
-// the first entry found wrong.
-const char* TableDamage(const HighScoreTable& table, int* rank)
+// Why an entry cannot have come from the game, or null: the game writes every name terminated
+// and made of characters the menu font draws (those are the only ones a name can hold), never a
+// negative score, and each table best first (an equal score below the one before). above is the
+// entry kept above this one, null for the first.
+const char* EntryDamage(const HighScoreEntry& entry, const HighScoreEntry* above)
 {
-    for (int i = 0; i < HIGH_SCORE_ENTRIES; i++) {
-        const HighScoreEntry& entry = table[i];
-        *rank = i;
-        if (memchr(entry.name, 0, sizeof entry.name) == nullptr)
-            return "a name without its end";
-        for (const char* p = entry.name; *p; p++) {
-            if (!NameCharacterDrawable(*p))
-                return "a name the menu font cannot draw";
-        }
-        if (entry.score < 0)
-            return "a negative score";
-        if (i > 0 && entry.score > table[i - 1].score)
-            return "a score above the one before";
+    if (memchr(entry.name, 0, sizeof entry.name) == nullptr)
+        return "a name without its end";
+    for (const char* p = entry.name; *p; p++) {
+        if (!NameCharacterDrawable(*p))
+            return "a name the menu font cannot draw";
     }
+    if (entry.score < 0)
+        return "a negative score";
+    if (above != nullptr && entry.score > above->score)
+        return "a score above the one before";
     return nullptr;
+}
+
+// Leaves the damaged entries of a table out: the intact ones move up in their order, and the
+// places left at the bottom take the default entries of their ranks, no higher than the entry
+// above them. Returns how many were left out, told in report.
+int LeaveOutDamagedEntries(int tableIndex, HighScoreTable& table, std::string* report)
+{
+    HighScoreTable kept;
+    int count = 0, leftOut = 0;
+    for (int i = 0; i < HIGH_SCORE_ENTRIES; i++) {
+        const char* damage = EntryDamage(table[i], count > 0 ? &kept[count - 1] : nullptr);
+        if (damage == nullptr) {
+            kept[count++] = table[i];
+            continue;
+        }
+        if (report != nullptr) {
+            *report += std::string(report->empty() ? "" : "; ") + "table " + std::to_string(tableIndex + 1) +
+                " entry " + std::to_string(i + 1) + ": " + damage;
+        }
+        leftOut++;
+    }
+    for (int rank = count; rank < HIGH_SCORE_ENTRIES; rank++) {
+        SetDefaultHighScore(&kept[rank], rank);
+        if (rank > 0 && kept[rank].score > kept[rank - 1].score)
+            kept[rank].score = kept[rank - 1].score;
+    }
+    memcpy(table, kept, sizeof kept);
+    return leftOut;
 }
 
 } // namespace
@@ -91,21 +115,10 @@ int ApplyHighScoreBytes(const uint8_t* bytes, size_t size, std::string* report)
         size = sizeof(g_HighScores);
     // Whole entries only: the bytes of a cut one would mix with the entry they land on.
     memcpy(g_HighScores, bytes, size - size % sizeof(HighScoreEntry));
-    int replaced = 0;
-    for (int t = 0; t < HIGH_SCORE_TABLES; t++) {
-        int rank = 0;
-        const char* damage = TableDamage(g_HighScores[t], &rank);
-        if (damage == nullptr)
-            continue;
-        if (report != nullptr) {
-            *report += std::string(replaced > 0 ? "; " : "") + "table " + std::to_string(t + 1) + " entry " +
-                std::to_string(rank + 1) + ": " + damage;
-        }
-        for (int i = 0; i < HIGH_SCORE_ENTRIES; i++)
-            SetDefaultHighScore(&g_HighScores[t][i], i);
-        replaced++;
-    }
-    return replaced;
+    int leftOut = 0;
+    for (int t = 0; t < HIGH_SCORE_TABLES; t++)
+        leftOut += LeaveOutDamagedEntries(t, g_HighScores[t], report);
+    return leftOut;
 }
 
 void LoadHighScores()
@@ -131,8 +144,16 @@ void LoadHighScores()
         fprintf(stderr, "%s: %zu of %zu bytes; the rest of the tables keep their scores\n", g_HighScoresPath, n,
             sizeof(bytes));
     std::string report;
-    const int replaced = ApplyHighScoreBytes(bytes, n, &report);
-    if (replaced > 0)
-        fprintf(stderr, "%s: %d tables the game cannot have written are the default tables now (%s)\n",
-            g_HighScoresPath, replaced, report.c_str());
+    const int leftOut = ApplyHighScoreBytes(bytes, n, &report);
+    if (leftOut == 0)
+        return;
+    // The next save writes the tables without those entries: the bytes as read are kept first.
+    const std::string copy = KeepPlayerFileAsRead(g_HighScoresPath, bytes, n);
+    if (copy.empty())
+        fprintf(stderr, "%s: %d %s the game cannot have written left out (%s); no copy of the file could be kept, so "
+                        "no save of this run replaces it\n",
+            g_HighScoresPath, leftOut, leftOut == 1 ? "entry" : "entries", report.c_str());
+    else
+        fprintf(stderr, "%s: %d %s the game cannot have written left out (%s); the file as read is kept as %s\n",
+            g_HighScoresPath, leftOut, leftOut == 1 ? "entry" : "entries", report.c_str(), copy.c_str());
 }

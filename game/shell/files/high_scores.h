@@ -40,12 +40,14 @@ void SaveHighScores();
 // Reads g_HighScoresPath when it exists (one that cannot be read leaves the tables and is kept
 // for the run, player_files.h); a short file fills the tables as far as it holds whole
 // entries (an entry it ends inside keeps what it held, as do those after it), with one line, and
-// of a longer one the first 7,920 bytes are read, with one line. A
-// table the game cannot have written (a name unterminated or holding a character the menu font
-// lacks, a negative score, a score above the one before it) becomes the default table, with one
-// stderr line for the file.
+// of a longer one the first 7,920 bytes are read, with one line. An entry the game cannot have
+// written (a name unterminated or holding a character the menu font lacks, a negative score, a
+// score above the entry kept before it) is left out of its table, the others keep their order;
+// then the bytes as read are kept beside the file before any save replaces it
+// (KeepPlayerFileAsRead), and one stderr line names the entries and the copy.
 void LoadHighScores();
-// Copies the whole entries of a score file's bytes over the tables and replaces the tables
-// LoadHighScores refuses; returns how many it replaced, and tells which and why in report
-// (when given).
+// Copies the whole entries of a score file's bytes over the tables and leaves out the entries
+// LoadHighScores refuses (each table's intact entries move up; the places left at its bottom take
+// the default entries of their ranks, no higher than the entry above); returns how many it left
+// out, and tells which and why in report (when given).
 int ApplyHighScoreBytes(const uint8_t* bytes, size_t size, std::string* report);

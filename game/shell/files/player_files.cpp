@@ -1,10 +1,12 @@
 #include "game/shell/files/player_files.h"
 
 #include <cerrno>
+#include <cinttypes>
 #include <cstring>
 #include <map>
 #include <set>
 
+#include "foundation/crc32.h"
 #include "game/shell/files/save_folders.h"
 #include "platform/regular_file.h"
 #include "platform/saved_file.h"
@@ -37,6 +39,19 @@ void KeepNotRegular(const char* path)
 {
     SayNotRead(path, RegularFileOpen::NOT_REGULAR, 0, "defaults used, it is left as it is");
     s_Kept.emplace(path, "it is not a regular file");
+}
+
+// Whether path is a regular file of exactly these bytes.
+bool FileHolds(const char* path, const void* bytes, size_t size)
+{
+    RegularFileOpen outcome;
+    FILE* file = OpenRegularFile(path, &outcome);
+    if (file == nullptr)
+        return false;
+    std::string held(size + 1, '\0');
+    const size_t n = fread(held.data(), 1, held.size(), file);
+    fclose(file);
+    return n == size && memcmp(held.data(), bytes, size) == 0;
 }
 
 } // namespace
@@ -119,6 +134,18 @@ void SavePlayerFile(const char* path, const void* bytes, size_t size)
     if (SaveFolderRefuses(path))
         return;
     SaveWholeFile(path, bytes, size);
+}
+
+std::string KeepPlayerFileAsRead(const char* path, const void* bytes, size_t size)
+{
+    char suffix[32];
+    snprintf(suffix, sizeof suffix, ".damaged-%08" PRIx32, ~Crc32Register((const uint8_t*)bytes, size));
+    const std::string copy = std::string(path) + suffix;
+    // The name holds the bytes' checksum: an earlier run of the same bytes kept this copy.
+    if (FileHolds(copy.c_str(), bytes, size) || SaveWholeFile(copy.c_str(), bytes, size) == 1)
+        return copy;
+    s_Kept.emplace(path, "no copy of it as read could be kept");
+    return "";
 }
 
 void ForgetUnreadablePlayerFiles()

@@ -40,5 +40,10 @@ bool PlayerFileMissing(const char* path);
 // as root) is said once a run, with whose it is and what the player can do, and stays as it is.
 // A folder that refuses the save is said once a run instead (save_folders.h).
 void SavePlayerFile(const char* path, const void* bytes, size_t size);
+// Keeps the bytes of a player file as they were read, before a save of the run writes over what
+// the game could not take from them: saved once as "<path>.damaged-<their CRC-32 in hex>" beside
+// it (a copy of the same bytes already there is the one kept). Returns the copy's name, or ""
+// when it could not be saved (said by the save): then no save of the run replaces the file.
+std::string KeepPlayerFileAsRead(const char* path, const void* bytes, size_t size);
 // A new run's start: no file is kept any longer, and each is said again.
 void ForgetUnreadablePlayerFiles();

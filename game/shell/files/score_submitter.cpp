@@ -123,8 +123,62 @@ SOCKET ConnectWithPort(int port, const char* name)
     return ConnectToAddress(address);
 }
 
+// What the server did once the whole record was handed to the connection.
+enum class ServerAnswer { CLOSED, RESET, SILENT };
+
+// Closes the sending side, so the server reads the record's end, and waits until the deadline for
+// the server's close: a server that took the record closes its side; one that went away resets
+// the connection (the bytes handed to the socket may never have been read). Whatever the server
+// sends first is read and dropped: nothing is read back.
+ServerAnswer AwaitServerClose(SOCKET s, Clock::time_point deadline)
+{
+    if (shutdown(s, SD_SEND) != 0)
+        return ServerAnswer::RESET;
+    char block[256];
+    for (int left; (left = MillisecondsUntil(deadline)) > 0;) {
+        if (SetReceiveTimeout(s, left) != 0)
+            return ServerAnswer::RESET;
+        const int got = recv(s, block, sizeof block, 0);
+        if (got == 0)
+            return ServerAnswer::CLOSED;
+        if (got < 0)
+            return WSAGetLastError() == WSAETIMEDOUT ? ServerAnswer::SILENT : ServerAnswer::RESET;
+    }
+    return ServerAnswer::SILENT;
+}
+
+// Hands the whole record to the connection and waits for the server's close; true only when the
+// server closed after it. Each other outcome says one stderr line.
+bool DeliverRecord(SOCKET s, const PendingRecord& record)
+{
+    const int n = (int)record.text.size();
+    char* wire = ScrambleRecord(record.text.data(), n);
+    if (wire == nullptr)
+        return false;
+    const bool handed = SendAll(s, wire, n + 4) == n + 4;
+    free(wire);
+    if (!handed) {
+        fprintf(stderr, "score server: the record did not go out in full to %s; score not sent\n", record.host.c_str());
+        return false;
+    }
+    switch (AwaitServerClose(s, record.deadline)) {
+    case ServerAnswer::CLOSED:
+        return true;
+    case ServerAnswer::RESET:
+        fprintf(stderr, "score server: %s dropped the connection without taking the record; score not sent\n",
+            record.host.c_str());
+        return false;
+    case ServerAnswer::SILENT:
+        break;
+    }
+    fprintf(stderr, "score server: the record went out to %s, but the server did not answer within the time-out; "
+                    "it may not have the score\n",
+        record.host.c_str());
+    return false;
+}
+
 // Sends the record, done by its deadline: when there is an address to fall back on, the host
-// gets half the time. A record that did not go out in full gets one stderr line.
+// gets half the time. A record the server did not take gets one stderr line.
 bool SendRecord(const PendingRecord& record)
 {
     std::unique_lock<std::timed_mutex> hold(s_NetworkLock, record.deadline);
@@ -145,16 +199,8 @@ bool SendRecord(const PendingRecord& record)
         s = ConnectBefore(record.port, record.address.c_str(), record.deadline);
     bool sent = false;
     if (s != INVALID_SOCKET) {
-        const int n = (int)record.text.size();
-        char* wire = ScrambleRecord(record.text.data(), n);
-        if (wire != nullptr) {
-            sent = SendAll(s, wire, n + 4) == n + 4;
-            free(wire);
-        }
+        sent = DeliverRecord(s, record);
         closesocket(s);
-        if (!sent)
-            fprintf(stderr, "score server: the record did not go out in full to %s; score not sent\n",
-                record.host.c_str());
     } else {
         fprintf(stderr, "score server: no connection to %s; score not sent\n", record.host.c_str());
     }

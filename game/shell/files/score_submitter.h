@@ -1,5 +1,7 @@
 // Sending a final score to the online score server: one TCP connection carrying one scrambled
-// record, nothing read back. The end screens start it on a worker thread so that no frame
+// record, nothing read back. After the record the client closes its sending side and waits, within
+// the submission's time-out, for the server to close its own: only then is the score taken for
+// sent (a reset, or no answer in time, is not). The end screens start it on a worker thread so that no frame
 // waits on the network.
 #pragma once
 
@@ -14,8 +16,9 @@ extern char g_ScoreAccount[SCORE_SETTING_SIZE];
 extern char g_ScorePassword[SCORE_SETTING_SIZE];
 extern char g_ScoreGameId[SCORE_SETTING_SIZE];
 extern int g_ScoreServerPort;
-// How long one submission may wait on the network in all (milliseconds): its name lookups and
-// connects share it, so a worker always ends this long after its start.
+// How long one submission may wait on the network in all (milliseconds): its name lookups,
+// connects and the wait for the server's close share it, so a worker always ends this long after
+// its start.
 extern int g_ScoreConnectTimeoutMs;
 
 // Reads the settings (Host, Address, Account, Password, GameId, Port, Key); missing ones keep
@@ -35,19 +38,19 @@ int SendAll(winsock::SOCKET s, const char* bytes, int length);
 // and the first time this is asked after the settings were read, one stderr line says so.
 bool CheckScoreSubmissionConfigured();
 // Builds the record of g_Score and g_PlayerName and sends it, blocking, within
-// g_ScoreConnectTimeoutMs. True when every byte left. Nothing is sent when submission is not
-// configured (CheckScoreSubmissionConfigured).
+// g_ScoreConnectTimeoutMs. True when the server closed the connection after the whole record.
+// Nothing is sent when submission is not configured (CheckScoreSubmissionConfigured).
 bool ScoreSubmitter();
 // The same on a worker thread; returns at once. False when nothing was started.
 bool StartScoreSubmission();
 // What became of the submission StartScoreSubmission was last asked for: none started, its
-// worker still at work, every byte sent, or failed (its worker said why on stderr). Safe to
+// worker still at work, taken by the server, or failed (its worker said why on stderr). Safe to
 // ask every frame while the worker runs.
 enum ScoreSendState { SCORE_SEND_NONE, SCORE_SEND_PENDING, SCORE_SEND_SENT, SCORE_SEND_FAILED };
 ScoreSendState LatestScoreSubmissionState();
 // Waits for the worker threads to end: each ends within the time-out of its start.
 void FinishScoreSubmissions();
-// How many records the worker threads sent in full since the start (tests read it).
+// How many records the server took from the worker threads since the start (tests read it).
 int CompletedScoreSubmissions();
 
 // The separate steps the game does not call.

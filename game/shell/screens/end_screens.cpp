@@ -98,7 +98,7 @@ void Submission()
     }
 }
 
-// The "sent" line shows from the first frame after the worker reported every byte gone; a send
+// The "sent" line shows from the first frame after the worker reported the record taken; a send
 // that failed or has not ended shows nothing.
 void DrawSubmittedLine()
 {

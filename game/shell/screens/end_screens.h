@@ -9,8 +9,8 @@ extern int g_GameCompleteTimer;
 extern int g_ScoreQualified;
 // 1 once this end screen's submission was made or offered and taken (or cannot be made).
 extern int g_ScoreSubmitted;
-// 1 once the sender reported that every byte of this end screen's record left: the "sent" line
-// shows only then.
+// 1 once the sender reported that the server took this end screen's record (it closed the
+// connection after the whole record): the "sent" line shows only then.
 extern int g_ScoreSent;
 
 // The chrome title of the end screens (form 0 game over, 1 game complete).

@@ -13,10 +13,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -47,24 +47,6 @@ int Listen(const char* host, int backlog, int* port)
 
 // Longest a test waits for something that comes: far beyond what a busy machine needs.
 constexpr int ARRIVAL_LIMIT_MS = 10000;
-
-// The first connection waiting at the listener, read to its end; empty when none came within
-// ARRIVAL_LIMIT_MS, or the part that came before the sender stalled that long.
-std::string ReadConnection(int listener)
-{
-    if (!ConnectionQueued(listener, ARRIVAL_LIMIT_MS))
-        return "";
-    const int connection = ::accept(listener, nullptr, nullptr);
-    const timeval limit = { ARRIVAL_LIMIT_MS / 1000, 0 };
-    setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    std::string received;
-    char block[512];
-    ssize_t got;
-    while ((got = ::recv(connection, block, sizeof block, 0)) > 0)
-        received.append(block, (size_t)got);
-    ::close(connection);
-    return received;
-}
 
 std::string Scrambled(const std::string& text)
 {
@@ -219,9 +201,49 @@ TEST_F(ScoreSubmissionTest, RecordArrivesByteForByte)
     const int listener = Listen("127.0.0.1", 4, &port);
     ASSERT_GE(listener, 0);
     g_ScoreServerPort = port;
-    EXPECT_TRUE(ScoreSubmitter());
-    EXPECT_EQ(ReadConnection(listener), Scrambled(ExpectedText()));
+    {
+        LoopbackRecordServer server(listener);
+        EXPECT_TRUE(ScoreSubmitter());
+        EXPECT_EQ(server.Records(), std::vector<std::string> { Scrambled(ExpectedText()) });
+    }
     ::close(listener);
+}
+
+// A score counts as sent only when the server closed the connection after the whole record: a
+// server that resets it at once, or one that never accepts it (the record waits in its queue and
+// the time-out passes), did not take it, and one line says which.
+TEST_F(ScoreSubmissionTest, SentOnlyWhenTheServerClosesAfterTheRecord)
+{
+    g_ScoreConnectTimeoutMs = 1000;
+    const struct {
+        const char* server;
+        bool running, resetting;
+        bool sent;
+        const char* said;
+    } cases[] = {
+        { "reading the record and closing", true, false, true, "" },
+        { "resetting at once", true, true, false, "score not sent" },
+        { "never accepting", false, false, false, "the server did not answer" },
+    };
+    for (const auto& c : cases) {
+        int port = 0;
+        const int listener = Listen("127.0.0.1", 4, &port);
+        ASSERT_GE(listener, 0);
+        g_ScoreServerPort = port;
+        {
+            std::unique_ptr<LoopbackRecordServer> server;
+            if (c.running)
+                server = std::make_unique<LoopbackRecordServer>(listener, c.resetting);
+            testing::internal::CaptureStderr();
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(ScoreSubmitter(), c.sent) << c.server;
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.server;
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.sent ? 0 : 1) << c.server << ": " << err;
+            EXPECT_NE(err.find(c.said), std::string::npos) << c.server << ": " << err;
+        }
+        ::close(listener);
+    }
 }
 
 // The host name leads nowhere (nothing listens at 127.0.0.1 on that port); the address does.
@@ -233,10 +255,13 @@ TEST_F(ScoreSubmissionTest, AddressIsTriedWhenTheHostFails)
     g_ScoreServerPort = port;
     snprintf(g_ScoreServerHost, SCORE_SETTING_SIZE, "localhost");
     snprintf(g_ScoreServerAddress, SCORE_SETTING_SIZE, "127.0.0.2");
-    testing::internal::CaptureStderr();
-    EXPECT_TRUE(ScoreSubmitter());
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(ReadConnection(listener), Scrambled(ExpectedText()));
+    {
+        LoopbackRecordServer server(listener);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(ScoreSubmitter());
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(server.Records(), std::vector<std::string> { Scrambled(ExpectedText()) });
+    }
     ::close(listener);
 }
 
@@ -384,6 +409,7 @@ TEST_F(ScoreSubmissionTest, HangingNameLookupIsBounded)
     ReleaseStalledLookups(false);
     winsock::SetHostLookupOverride(StalledLookup);
     const int threads = ThreadCount();
+    auto server = std::make_unique<LoopbackRecordServer>(listener);
     const int completed = CompletedScoreSubmissions();
     struct Case {
         const char* address;
@@ -406,7 +432,8 @@ TEST_F(ScoreSubmissionTest, HangingNameLookupIsBounded)
         EXPECT_EQ(LatestScoreSubmissionState(), c.outcome) << c.address;
     }
     EXPECT_EQ(CompletedScoreSubmissions(), completed + 1);
-    EXPECT_EQ(ReadConnection(listener), Scrambled(ExpectedText()));
+    EXPECT_EQ(server->Records(), std::vector<std::string> { Scrambled(ExpectedText()) });
+    server.reset();
     // Once the resolver answers, the lookups left to it end too.
     ReleaseStalledLookups(true);
     EXPECT_TRUE(ThreadsBackTo(threads, ARRIVAL_LIMIT_MS));

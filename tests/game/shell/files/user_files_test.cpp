@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/crc32.h"
 #include "game/level/game_config.h"
 #include "game/level/game_state.h"
 #include "game/level/menu_texts.h"
@@ -296,8 +297,8 @@ TEST(UserFolders, PlayerFilesThatAreNotRegularFilesAreNeitherReadNorReplaced)
 
 // A player file of another user in the player's own saves folder (left by a run as root) is
 // read, but no save replaces it, although the folder would let a rename put the player's file in
-// its place: the first save of each says in one line whose it is and what the player can do, the
-// later saves of the run say nothing more, and the files keep owner and bytes.
+// its place: the first save of each in a run says in one line whose it is and what the player can
+// do, the later saves of the run say nothing more, and the files keep owner and bytes.
 TEST(UserFolders, AnotherUsersFilesInThePlayersFolderAreReadButNotReplaced)
 {
     if (geteuid() != 0)
@@ -332,6 +333,12 @@ TEST(UserFolders, AnotherUsersFilesInThePlayersFolderAreReadButNotReplaced)
                 expected += saves + names[f] +
                     ": not saved: it belongs to root; remove it or give it back to nobody to save again\n";
             EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
+            // The next run is told again, once.
+            SetUpUserFolders();
+            testing::internal::CaptureStderr();
+            SaveAll();
+            SaveAll();
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), expected) << "the next run";
             for (int f = 0; f < 3; f++) {
                 struct stat after;
                 ASSERT_EQ(stat((saves + names[f]).c_str(), &after), 0);
@@ -350,6 +357,50 @@ TEST(UserFolders, AnotherUsersFilesInThePlayersFolderAreReadButNotReplaced)
                 WriteTextFile(saves + names[f], contents[f]);
                 ASSERT_EQ(chmod((saves + names[f]).c_str(), 0644), 0);
             }
+        });
+}
+
+// A run as root with the player's data home (sudo keeping HOME) leaves the folders it makes and
+// the files it saves there the player's: the player's next run reads them, and saves over them,
+// without a word.
+TEST(UserFolders, ARunAsRootLeavesThePlayersFilesThePlayers)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a run as root needs root";
+    FreshStart("root_run", "");
+    const uid_t nobody = 65534;
+    AsPlayer(
+        [&](const std::string& folder) {
+            const SaidLines said = StartAndExit();
+            EXPECT_EQ(said.atStart + said.atExit, "");
+            EXPECT_EQ(g_Config.volume, 7) << "the root run's settings were not read";
+            EXPECT_EQ(g_HighScores[0][0].score, 999999);
+            g_Config.volume = 2;
+            testing::internal::CaptureStderr();
+            SaveAll();
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+            EXPECT_NE(ReadTextFile(g_ConfigPath).find("VOLUME 2\n"), std::string::npos);
+            const std::string base = folder + "/home/ruvex/";
+            for (const std::string& made : { base, base + "saves", base + "data/personal 1", base + "captures",
+                     std::string(g_ConfigPath), ShortConfigPath(), std::string(g_HighScoresPath) }) {
+                struct stat status;
+                ASSERT_EQ(stat(made.c_str(), &status), 0) << made;
+                EXPECT_EQ(status.st_uid, nobody) << made;
+                EXPECT_EQ(status.st_gid, nobody) << made;
+            }
+        },
+        [&](const std::string& folder) {
+            const std::string home = folder + "/home";
+            ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+            ASSERT_EQ(chown(home.c_str(), nobody, nobody), 0);
+            setenv("XDG_DATA_HOME", home.c_str(), 1);
+            // The first run as root creates everything; its exit saves over what it created.
+            StartAndExit();
+            g_Config.volume = 7;
+            g_LevelSetIndex = 0;
+            g_Score = 999999;
+            InsertHighScore();
+            SaveAll();
         });
 }
 
@@ -853,6 +904,19 @@ std::string TableBytes(const HighScoreTable* tables, int count)
     return std::string((const char*)tables, sizeof(HighScoreTable) * (size_t)count);
 }
 
+// Tables of players' entries, best first: entry i of table t scores top - step * i - t and is
+// named name(t, i); the bytes after each name's end are zeros.
+void FillTables(HighScoreTable* tables, int top, int step, const std::function<std::string(int t, int i)>& name)
+{
+    memset(tables, 0, sizeof(HighScoreTable) * HIGH_SCORE_TABLES);
+    for (int t = 0; t < HIGH_SCORE_TABLES; t++) {
+        for (int i = 0; i < HIGH_SCORE_ENTRIES; i++) {
+            tables[t][i].score = top - step * i - t;
+            snprintf(tables[t][i].name, HIGH_SCORE_NAME_SIZE, "%s", name(t, i).c_str());
+        }
+    }
+}
+
 // A short file fills the tables with the whole entries it holds; an entry it ends inside keeps
 // its default whole, as do the entries after it, with one stderr line. Of a longer file the
 // tables are read whole, and one line says the rest goes at the next save.
@@ -861,13 +925,8 @@ TEST(HighScores, ShortFilesFillTheTablesWithWholeEntries)
     FreshStart("short", "[Path]\nGamePath=u\n");
     SetUpUserFolders();
     HighScoreTable tables[HIGH_SCORE_TABLES];
-    memset(tables, 0, sizeof tables);
-    for (int t = 0; t < HIGH_SCORE_TABLES; t++) {
-        for (int i = 0; i < HIGH_SCORE_ENTRIES; i++) {
-            tables[t][i].score = 1000000 - 100000 * i - t;
-            snprintf(tables[t][i].name, HIGH_SCORE_NAME_SIZE, "T%dP%d", t, i);
-        }
-    }
+    FillTables(tables, 1000000, 100000,
+        [](int t, int i) { return "T" + std::to_string(t) + "P" + std::to_string(i); });
     const std::string file = TableBytes(tables, HIGH_SCORE_TABLES);
     const size_t entry = sizeof(HighScoreEntry);
     // Inside the first entry's score, inside a name, on an entry's end, inside a later table,
@@ -886,72 +945,81 @@ TEST(HighScores, ShortFilesFillTheTablesWithWholeEntries)
             }
         }
     }
-    // A first entry below the second that stays: the table cannot be the game's.
+    // A first entry below the second that stays: the file's entry stays first, the ones it
+    // cannot stand above go.
     tables[0][0].score = 999;
     EXPECT_EQ(LoadScoreBytes(TableBytes(tables, 1).substr(0, entry)), 2);
-    EXPECT_EQ(g_HighScores[0][0].score, 250000);
-    EXPECT_STREQ(g_HighScores[0][0].name, "Z.O.V.");
+    EXPECT_EQ(g_HighScores[0][0].score, 999);
+    EXPECT_STREQ(g_HighScores[0][0].name, "T0P0");
+    EXPECT_EQ(g_HighScores[0][1].score, 999);
+    EXPECT_STREQ(g_HighScores[0][1].name, "Z.O.V.");
 }
 
-// A table holding an entry the game cannot have written becomes the default table, with one
-// stderr line for the file; the forms the game does write are kept as they are.
-TEST(HighScores, TablesTheGameCannotHaveWrittenBecomeDefaults)
+// An entry the game cannot have written is left out of its table, the intact entries keep their
+// order, and the places left at the bottom take default entries no higher than the one above;
+// one stderr line for the file. The forms the game does write are kept as they are.
+TEST(HighScores, EntriesTheGameCannotHaveWrittenAreLeftOut)
 {
     FreshStart("damaged_scores", "[Path]\nGamePath=u\n");
     SetUpUserFolders();
     // Good tables besides: each a player's table, best first.
     HighScoreTable tables[HIGH_SCORE_TABLES];
-    for (int t = 0; t < HIGH_SCORE_TABLES; t++) {
-        for (int i = 0; i < HIGH_SCORE_ENTRIES; i++) {
-            memset(&tables[t][i], 0, sizeof(HighScoreEntry));
-            tables[t][i].score = 900000 - 50000 * i - t;
-            snprintf(tables[t][i].name, HIGH_SCORE_NAME_SIZE, "P%d", i);
-        }
-    }
+    FillTables(tables, 900000, 50000, [](int, int i) { return "P" + std::to_string(i); });
     using Damage = void (*)(HighScoreTable& table);
     const struct {
         const char* what;
         Damage damage;
-        bool kept;
+        std::vector<int> leftOut; // the entries of table 3 that go
     } cases[] = {
-        { "a negative score", [](HighScoreTable& t) { t[9].score = -5; }, false },
+        { "a negative score", [](HighScoreTable& t) { t[9].score = -5; }, { 9 } },
         { "a score above the one before",
             [](HighScoreTable& t) {
                 t[4].score = 133770535;
                 strcpy(t[4].name, "9f");
             },
-            false },
+            { 4 } },
         { "scores rising",
             [](HighScoreTable& t) {
                 for (int i = 0; i < HIGH_SCORE_ENTRIES; i++)
                     t[i].score = 25000 * (i + 1);
             },
-            false },
-        { "a control byte", [](HighScoreTable& t) { strcpy(t[2].name, "A\x01" "B"); }, false },
-        { "a '|'", [](HighScoreTable& t) { strcpy(t[2].name, "A|B"); }, false },
-        { "a byte with no glyph", [](HighScoreTable& t) { strcpy(t[2].name, "A\x85" "B"); }, false },
-        { "a y with diaeresis", [](HighScoreTable& t) { strcpy(t[8].name, "\xff"); }, false },
-        { "no end to a name", [](HighScoreTable& t) { memset(t[6].name, 'A', HIGH_SCORE_NAME_SIZE); }, false },
-        { "equal scores", [](HighScoreTable& t) { t[3].score = t[2].score; }, true },
-        { "the highest score", [](HighScoreTable& t) { t[0].score = 2147483647; }, true },
+            { 1, 2, 3, 4, 5, 6, 7, 8, 9 } },
+        { "a control byte", [](HighScoreTable& t) { strcpy(t[2].name, "A\x01" "B"); }, { 2 } },
+        { "a '|'", [](HighScoreTable& t) { strcpy(t[0].name, "A|B"); }, { 0 } },
+        { "a byte with no glyph", [](HighScoreTable& t) { strcpy(t[2].name, "A\x85" "B"); }, { 2 } },
+        { "a y with diaeresis", [](HighScoreTable& t) { strcpy(t[8].name, "\xff"); }, { 8 } },
+        { "no end to a name", [](HighScoreTable& t) { memset(t[6].name, 'A', HIGH_SCORE_NAME_SIZE); }, { 6 } },
+        { "two faults",
+            [](HighScoreTable& t) {
+                t[3].score = -1;
+                strcpy(t[7].name, "\x02");
+            },
+            { 3, 7 } },
+        { "equal scores", [](HighScoreTable& t) { t[3].score = t[2].score; }, {} },
+        { "the highest score", [](HighScoreTable& t) { t[0].score = 2147483647; }, {} },
         { "Latin-1, blanks and 127 characters",
             [](HighScoreTable& t) {
                 strcpy(t[1].name, "Ren\xe9 Z.");
                 snprintf(t[2].name, HIGH_SCORE_NAME_SIZE, "%s", std::string(127, 'W').c_str());
             },
-            true },
-        { "nothing but zeros", [](HighScoreTable& t) { memset(t, 0, sizeof(HighScoreTable)); }, true },
+            {} },
+        { "nothing but zeros", [](HighScoreTable& t) { memset(t, 0, sizeof(HighScoreTable)); }, {} },
     };
     for (const auto& c : cases) {
         HighScoreTable written[HIGH_SCORE_TABLES];
         memcpy(written, tables, sizeof written);
         c.damage(written[2]);
-        EXPECT_EQ(LoadScoreBytes(TableBytes(written, HIGH_SCORE_TABLES)), c.kept ? 0 : 1) << c.what;
+        EXPECT_EQ(LoadScoreBytes(TableBytes(written, HIGH_SCORE_TABLES)), c.leftOut.empty() ? 0 : 1) << c.what;
         HighScoreTable expected[HIGH_SCORE_TABLES];
         memcpy(expected, written, sizeof expected);
-        if (!c.kept) {
-            for (int i = 0; i < HIGH_SCORE_ENTRIES; i++)
-                SetDefaultHighScore(&expected[2][i], i);
+        int rank = 0;
+        for (int i = 0; i < HIGH_SCORE_ENTRIES; i++) {
+            if (std::find(c.leftOut.begin(), c.leftOut.end(), i) == c.leftOut.end())
+                expected[2][rank++] = written[2][i];
+        }
+        for (; rank < HIGH_SCORE_ENTRIES; rank++) {
+            SetDefaultHighScore(&expected[2][rank], rank);
+            expected[2][rank].score = std::min(expected[2][rank].score, expected[2][rank - 1].score);
         }
         EXPECT_EQ(memcmp(g_HighScores, expected, sizeof expected), 0) << c.what;
     }
@@ -974,6 +1042,62 @@ TEST(HighScores, TablesTheGameCannotHaveWrittenBecomeDefaults)
             }
         }
     }
+}
+
+// A start and an exit on a score file with one damaged entry: the line at start names the copy
+// of the file as read, the saved tables hold every intact entry in its order, and the copy holds
+// the bytes the start read. The next run reads the saved file without a word and keeps no copy
+// again. When no copy can be kept (a folder in its place), the file is not saved over.
+TEST(HighScores, ADamagedEntryCostsOnlyThatEntryAndTheFileAsReadIsKept)
+{
+    FreshStart("damaged_entry", "[Path]\nGamePath=u\n");
+    SetUpUserFolders();
+    HighScoreTable tables[HIGH_SCORE_TABLES];
+    FillTables(tables, 990000, 10000, [](int, int i) { return i == 0 ? "ALICE" : "PLAYER" + std::to_string(i); });
+    strcpy(tables[0][5].name, "BAD\x01");
+    const std::string file = TableBytes(tables, HIGH_SCORE_TABLES);
+    const std::string copy = std::string(g_HighScoresPath) + ".damaged-" +
+        [&] {
+            char hex[9];
+            snprintf(hex, sizeof hex, "%08x", ~Crc32Register((const uint8_t*)file.data(), file.size()));
+            return std::string(hex);
+        }();
+
+    // No copy can be kept: said, and the file stays as it is.
+    WriteTextFile(g_HighScoresPath, file);
+    ASSERT_EQ(mkdir(copy.c_str(), 0755), 0);
+    SaidLines said = StartAndExit();
+    EXPECT_NE(said.atStart.find("no copy of the file could be kept"), std::string::npos) << said.atStart;
+    EXPECT_TRUE(ReadTextFile(g_HighScoresPath) == file) << "saved over with no copy kept";
+    ASSERT_EQ(rmdir(copy.c_str()), 0);
+
+    said = StartAndExit();
+    EXPECT_EQ(said.atStart, std::string(g_HighScoresPath) +
+            ": 1 entry the game cannot have written left out (table 1 entry 6: a name the menu font cannot draw); "
+            "the file as read is kept as " + copy + "\n");
+    EXPECT_EQ(said.atExit, "");
+    EXPECT_TRUE(ReadTextFile(copy) == file) << "the copy is not the file as read";
+    HighScoreTable saved[HIGH_SCORE_TABLES];
+    const std::string savedBytes = ReadTextFile(g_HighScoresPath);
+    ASSERT_EQ(savedBytes.size(), sizeof saved);
+    memcpy(saved, savedBytes.data(), sizeof saved);
+    EXPECT_STREQ(saved[0][0].name, "ALICE");
+    EXPECT_EQ(saved[0][0].score, 990000);
+    for (int i = 1; i < HIGH_SCORE_ENTRIES - 1; i++) {
+        const int from = i < 5 ? i : i + 1;
+        EXPECT_STREQ(saved[0][i].name, tables[0][from].name) << i;
+        EXPECT_EQ(saved[0][i].score, tables[0][from].score) << i;
+    }
+    EXPECT_STREQ(saved[0][9].name, "Z.O.V.");
+    EXPECT_EQ(saved[0][9].score, 25000);
+    EXPECT_EQ(memcmp(saved[1], tables[1], sizeof(HighScoreTable) * (HIGH_SCORE_TABLES - 1)), 0);
+
+    said = StartAndExit();
+    EXPECT_EQ(said.atStart + said.atExit, "");
+    size_t copies = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(g_SavesFolder))
+        copies += entry.path().filename().string().find(".damaged-") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(copies, 1u);
 }
 
 struct StaleFile {

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -68,11 +68,13 @@ protected:
         socklen_t size = sizeof address;
         getsockname(listener, (::sockaddr*)&address, &size);
         port = ntohs(address.sin_port);
+        server = std::make_unique<LoopbackRecordServer>(listener);
         AddNormalLevels(2);
     }
     void TearDown() override
     {
         FinishScoreSubmissions();
+        server.reset();
         ::close(listener);
         g_ImageFontTextObserver = nullptr;
         s_Drawn.clear();
@@ -94,22 +96,15 @@ protected:
         GameRunPass();
         ASSERT_EQ(g_ScoreQualified, 1);
     }
-    // Records that arrived, each read to its end.
+    // Records the server took since the last call, once the workers ended.
     int RecordsReceived()
     {
         FinishScoreSubmissions();
+        const std::vector<std::string> records = server->Records();
         int count = 0;
-        pollfd waiting = { listener, POLLIN, 0 };
-        while (poll(&waiting, 1, 50) == 1) {
-            const int connection = ::accept(listener, nullptr, nullptr);
-            char block[256];
-            size_t total = 0;
-            ssize_t got;
-            while ((got = ::recv(connection, block, sizeof block, 0)) > 0)
-                total += (size_t)got;
-            ::close(connection);
-            count += total > 4 ? 1 : 0;
-        }
+        for (size_t i = recordsSeen; i < records.size(); i++)
+            count += records[i].size() > 4 ? 1 : 0;
+        recordsSeen = records.size();
         return count;
     }
     // Whether the next pass draws the "sent" line.
@@ -127,6 +122,8 @@ protected:
     }
     int listener = -1;
     int port = 0;
+    std::unique_ptr<LoopbackRecordServer> server;
+    size_t recordsSeen = 0;
     int savedTimeoutMs = 0;
 };
 
@@ -138,7 +135,7 @@ int ScoreServerLines(const std::string& err)
     return count;
 }
 
-// The "sent" line shows only once the record went out in full: not for a port where nothing
+// The "sent" line shows only once the server took the record: not for a port where nothing
 // listens, nor for a server whose queue is full so that the connection never completes before
 // the time-out; each failure says one stderr line.
 TEST_F(EndScreenSubmissionTest, SentLineShowsOnlyForARecordThatWentOut)
