@@ -4,6 +4,11 @@
 
 W=1024
 H=768
+# The software renderer rasterises on the drawing thread, as in the test programs, unless the
+# caller chose otherwise: its rasteriser threads may unlock a frame's fence after the drawing
+# thread freed it, a write into freed heap. The game and the headless harness inherit it.
+: "${LP_NUM_THREADS:=0}"
+export LP_NUM_THREADS
 TITLE="3D Ruvex"
 # The longest any screen may take to come, in seconds: a busy 2-core machine drawing through
 # Mesa's software GL takes many times longer than a quiet one.
@@ -14,6 +19,12 @@ SCREEN_SECONDS=${SCREEN_SECONDS:-120}
 begin_session() {
   build=$1
   out=$build/$2
+  # The session holds its folder until it ends: another session on the same build folder
+  # would clear it as it began, under the captures and dumps this one is reading, and both
+  # would write the same files. A second session stops at once instead.
+  exec {session_lock}>"$out.lock"
+  flock -n "$session_lock" ||
+    fail_now "another session is using $out (it holds $out.lock): run one at a time in a build folder"
   check=$build/tests/e2e_check
   points_tool=$build/tests/e2e_points
   rm -rf "$out"
@@ -30,7 +41,10 @@ begin_session() {
   run=""
   failures=0
   trap end_session_on_exit EXIT
-  Xvfb -displayfd 3 -screen 0 ${W}x${H}x24 -nolisten tcp 3>"$tmp/display" 2>"$out/xvfb.log" &
+  # -r: no key repeats. A key xdotool presses and releases would otherwise repeat when the
+  # server takes the release late on a busy machine (after its repeat delay, 660 ms), and an F9
+  # or P repeated is a second capture or a second pause.
+  Xvfb -displayfd 3 -screen 0 ${W}x${H}x24 -nolisten tcp -r 3>"$tmp/display" 2>"$out/xvfb.log" &
   xvfb_pid=$!
   wait_for "Xvfb's display (see $out/xvfb.log)" 60 test -s "$tmp/display"
   export DISPLAY=:$(cat "$tmp/display")
@@ -121,8 +135,8 @@ move_pointer() {
 }
 
 # Moves the pointer to X Y and waits until the game draws it there (WHAT names the screen): every
-# input sent before has then been taken. The game reads the pointer's newest place when it takes
-# a move, so a move sent before an earlier click was taken would carry that click along.
+# input sent before has then been taken, as the game takes each move and click at the place it
+# carries, in the order sent.
 pointer_to() {
   move_pointer "$1" "$2"
   wait_for "${3:-the pointer} at $1,$2" "$SCREEN_SECONDS" pointer_shown "$1" "$2"
