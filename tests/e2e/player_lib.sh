@@ -21,7 +21,9 @@ begin_session() {
   out=$build/$2
   # The session holds its folder until it ends: another session on the same build folder
   # would clear it as it began, under the captures and dumps this one is reading, and both
-  # would write the same files. A second session stops at once instead.
+  # would write the same files. A second session stops at once instead. What the session
+  # starts in the background closes the lock's descriptor (`{session_lock}>&-`), so the lock
+  # ends with the session, not with the last of them to exit.
   exec {session_lock}>"$out.lock"
   flock -n "$session_lock" ||
     fail_now "another session is using $out (it holds $out.lock): run one at a time in a build folder"
@@ -44,7 +46,7 @@ begin_session() {
   # -r: no key repeats. A key xdotool presses and releases would otherwise repeat when the
   # server takes the release late on a busy machine (after its repeat delay, 660 ms), and an F9
   # or P repeated is a second capture or a second pause.
-  Xvfb -displayfd 3 -screen 0 ${W}x${H}x24 -nolisten tcp -r 3>"$tmp/display" 2>"$out/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 ${W}x${H}x24 -nolisten tcp -r 3>"$tmp/display" 2>"$out/xvfb.log" {session_lock}>&- &
   xvfb_pid=$!
   wait_for "Xvfb's display (see $out/xvfb.log)" 60 test -s "$tmp/display"
   export DISPLAY=:$(cat "$tmp/display")
@@ -101,7 +103,7 @@ start_game() {
   run=$1
   local audio=${SDL_AUDIODRIVER_FOR_RUN:-disk}
   (cd "$build" && exec env SDL_AUDIODRIVER="$audio" SDL_DISKAUDIOFILE="$out/audio$run.raw" \
-    LIBGL_ALWAYS_SOFTWARE=1 ./ruvex) >/dev/null 2>"$out/stderr$run" &
+    LIBGL_ALWAYS_SOFTWARE=1 ./ruvex) >/dev/null 2>"$out/stderr$run" {session_lock}>&- &
   game_pid=$!
   window=""
   wait_for "the game's window" "$SCREEN_SECONDS" find_window
