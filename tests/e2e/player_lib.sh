@@ -365,8 +365,35 @@ leave_closing_page() {
   [ -n "$(point_boxes closing_text)" ] || fail_now "the layout gives the closing page no text"
   wait_for "the closing page's texts at their contrast" "$SCREEN_SECONDS" texts_shown closing_text
   dump_window "closing_page$run" || true
-  if [ "$1" = click ]; then xdotool click 1; else xdotool key Return; fi
+  answer_waiting_page "$1" "the game's end after the closing page" game_gone
   wait_for_game_end
+}
+
+game_gone() {
+  ! kill -0 "$game_pid" 2>/dev/null
+}
+
+# A waiting page (the presentation and closing pages) takes a click or Enter only once it has
+# faded in whole; one taken while it still fades in is not its answer. So the answer (ANSWER:
+# click, at the pointer's place, or Return) goes again each time ANSWER_SECONDS pass without
+# the state it leads to (WHAT, true when CHECK holds), for at most SCREEN_SECONDS in all. A
+# repeated answer is harmless where it lands: the page fading out takes no second one, the
+# game gone takes none, and a click at the corner falls on no item of the main menu.
+ANSWER_SECONDS=${ANSWER_SECONDS:-15}
+answer_waiting_page() {
+  local answer=$1 what=$2 deadline next
+  shift 2
+  deadline=$(($(date +%s) + SCREEN_SECONDS))
+  next=0
+  until "$@"; do
+    if [ "$(date +%s)" -ge "$next" ]; then
+      if [ "$answer" = click ]; then xdotool click 1; else xdotool key Return; fi
+      next=$(($(date +%s) + ANSWER_SECONDS))
+    fi
+    [ "$(date +%s)" -lt "$deadline" ] ||
+      fail_now "${run:+run $run: }$what did not come within $SCREEN_SECONDS s of answering the page (the last X dump is $out/last.xwd)"
+    sleep 0.2
+  done
 }
 
 # The screens the run walks to (the main menu, its quit box and options in language 0, then the
