@@ -132,9 +132,9 @@ static void DrawTiles(float brightness, float alpha)
 static bool AdvanceSlide(SlideScreen* slide)
 {
     if (slide->mode == SLIDE_MODE_WAIT) {
-        // A click or Enter is taken from the first frame on: one given while the slide still
-        // fades in is kept, and the slide fades out once it has been shown whole.
-        if (slide->skip == 0) {
+        // Once shown whole the slide waits for a click or Enter; while it fades in it takes
+        // neither.
+        if (slide->skip == 0 && slide->time > 1.5f) {
             if (g_Input.leftButton == 1) {
                 slide->skip = 1;
                 g_Input.leftButton = -1;
@@ -143,8 +143,7 @@ static bool AdvanceSlide(SlideScreen* slide)
                 g_Input.keyDown[VK_RETURN] = 0;
                 slide->skip = 1;
             }
-            if (slide->time > 1.5f)
-                return false;
+            return false;
         }
         slide->time += slide->step;
         if (slide->time >= 3.0f) {

@@ -4,6 +4,11 @@
 
 W=1024
 H=768
+# The software renderer rasterises on the drawing thread, as in the test programs, unless the
+# caller chose otherwise: its rasteriser threads may unlock a frame's fence after the drawing
+# thread freed it, a write into freed heap. The game and the headless harness inherit it.
+: "${LP_NUM_THREADS:=0}"
+export LP_NUM_THREADS
 TITLE="3D Ruvex"
 # The longest any screen may take to come, in seconds: a busy 2-core machine drawing through
 # Mesa's software GL takes many times longer than a quiet one.
@@ -14,6 +19,14 @@ SCREEN_SECONDS=${SCREEN_SECONDS:-120}
 begin_session() {
   build=$1
   out=$build/$2
+  # The session holds its folder until it ends: another session on the same build folder
+  # would clear it as it began, under the captures and dumps this one is reading, and both
+  # would write the same files. A second session stops at once instead. What the session
+  # starts in the background closes the lock's descriptor (`{session_lock}>&-`), so the lock
+  # ends with the session, not with the last of them to exit.
+  exec {session_lock}>"$out.lock"
+  flock -n "$session_lock" ||
+    fail_now "another session is using $out (it holds $out.lock): run one at a time in a build folder"
   check=$build/tests/e2e_check
   points_tool=$build/tests/e2e_points
   rm -rf "$out"
@@ -30,7 +43,10 @@ begin_session() {
   run=""
   failures=0
   trap end_session_on_exit EXIT
-  Xvfb -displayfd 3 -screen 0 ${W}x${H}x24 -nolisten tcp 3>"$tmp/display" 2>"$out/xvfb.log" &
+  # -r: no key repeats. A key xdotool presses and releases would otherwise repeat when the
+  # server takes the release late on a busy machine (after its repeat delay, 660 ms), and an F9
+  # or P repeated is a second capture or a second pause.
+  Xvfb -displayfd 3 -screen 0 ${W}x${H}x24 -nolisten tcp -r 3>"$tmp/display" 2>"$out/xvfb.log" {session_lock}>&- &
   xvfb_pid=$!
   wait_for "Xvfb's display (see $out/xvfb.log)" 60 test -s "$tmp/display"
   export DISPLAY=:$(cat "$tmp/display")
@@ -87,7 +103,7 @@ start_game() {
   run=$1
   local audio=${SDL_AUDIODRIVER_FOR_RUN:-disk}
   (cd "$build" && exec env SDL_AUDIODRIVER="$audio" SDL_DISKAUDIOFILE="$out/audio$run.raw" \
-    LIBGL_ALWAYS_SOFTWARE=1 ./ruvex) >/dev/null 2>"$out/stderr$run" &
+    LIBGL_ALWAYS_SOFTWARE=1 ./ruvex) >/dev/null 2>"$out/stderr$run" {session_lock}>&- &
   game_pid=$!
   window=""
   wait_for "the game's window" "$SCREEN_SECONDS" find_window
@@ -121,8 +137,8 @@ move_pointer() {
 }
 
 # Moves the pointer to X Y and waits until the game draws it there (WHAT names the screen): every
-# input sent before has then been taken. The game reads the pointer's newest place when it takes
-# a move, so a move sent before an earlier click was taken would carry that click along.
+# input sent before has then been taken, as the game takes each move and click at the place it
+# carries, in the order sent.
 pointer_to() {
   move_pointer "$1" "$2"
   wait_for "${3:-the pointer} at $1,$2" "$SCREEN_SECONDS" pointer_shown "$1" "$2"
@@ -349,8 +365,35 @@ leave_closing_page() {
   [ -n "$(point_boxes closing_text)" ] || fail_now "the layout gives the closing page no text"
   wait_for "the closing page's texts at their contrast" "$SCREEN_SECONDS" texts_shown closing_text
   dump_window "closing_page$run" || true
-  if [ "$1" = click ]; then xdotool click 1; else xdotool key Return; fi
+  answer_waiting_page "$1" "the game's end after the closing page" game_gone
   wait_for_game_end
+}
+
+game_gone() {
+  ! kill -0 "$game_pid" 2>/dev/null
+}
+
+# A waiting page (the presentation and closing pages) takes a click or Enter only once it has
+# faded in whole; one taken while it still fades in is not its answer. So the answer (ANSWER:
+# click, at the pointer's place, or Return) goes again each time ANSWER_SECONDS pass without
+# the state it leads to (WHAT, true when CHECK holds), for at most SCREEN_SECONDS in all. A
+# repeated answer is harmless where it lands: the page fading out takes no second one, the
+# game gone takes none, and a click at the corner falls on no item of the main menu.
+ANSWER_SECONDS=${ANSWER_SECONDS:-15}
+answer_waiting_page() {
+  local answer=$1 what=$2 deadline next
+  shift 2
+  deadline=$(($(date +%s) + SCREEN_SECONDS))
+  next=0
+  until "$@"; do
+    if [ "$(date +%s)" -ge "$next" ]; then
+      if [ "$answer" = click ]; then xdotool click 1; else xdotool key Return; fi
+      next=$(($(date +%s) + ANSWER_SECONDS))
+    fi
+    [ "$(date +%s)" -lt "$deadline" ] ||
+      fail_now "${run:+run $run: }$what did not come within $SCREEN_SECONDS s of answering the page (the last X dump is $out/last.xwd)"
+    sleep 0.2
+  done
 }
 
 # The screens the run walks to (the main menu, its quit box and options in language 0, then the

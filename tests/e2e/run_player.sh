@@ -91,8 +91,9 @@ while read -r x0 y0 x1 y1; do
   expect "the presentation page shows its text at $x0,$y0-$x1,$y1" \
     "$check" text "$out/presentation.tga" "$x0" "$y0" "$x1" "$y1" 0.08
 done < <(grep . <<<"$page_texts")
-click centre
-wait_for_screen_like "$out/menu_english.xwd" "the main menu after the presentation page"
+# shellcheck disable=SC2046
+pointer_to $(point corner) "the pointer in the page's corner"
+answer_waiting_page click "the main menu after the presentation page" window_like "$out/menu_english.xwd"
 
 click_to_screen main_menu_8 "the quit box" quit_box_english
 click_to quit_yes "the closing page" 0.3

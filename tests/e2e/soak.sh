@@ -44,7 +44,7 @@ rss_kb() {
     [ -n "$rss" ] && echo "$(date +%s) $rss" >>"$out/rss"
     sleep 5
   done
-) &
+) {session_lock}>&- &
 sampler_pid=$!
 
 random_play() {

@@ -10,6 +10,10 @@ build=$(cd "${1:?usage: started_elsewhere.sh BUILD_DIR}" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+# The software renderer on the drawing thread, as in the test programs, unless the caller chose
+# otherwise (its rasteriser threads may write into a frame's freed fence).
+: "${LP_NUM_THREADS:=0}"
+export LP_NUM_THREADS
 
 # start_in FOLDER LINE: starts the game in FOLDER and expects LINE on stderr.
 start_in() {

@@ -62,6 +62,9 @@ bool ProgramStartsAndEndsCleanly(const std::string& build, const std::string& ho
         setenv("XDG_DATA_HOME", home.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // The software renderer on the drawing thread, as in the test programs, unless the caller
+        // chose otherwise: its rasteriser threads may write into a frame's freed fence.
+        setenv("LP_NUM_THREADS", "0", 0);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int out = open("/dev/null", O_WRONLY);
         dup2(err, 2);

@@ -361,13 +361,14 @@ struct Tour {
         ClickCentredItem(MainMenuRowY(6));
         if (!Expect(g_GameState == GAME_STATE_PRESENTATION_PAGE, "the presentation page"))
             return;
-        Passes(60);
-        PressAndRelease(SDL_SCANCODE_RETURN);
-        Passes(88);
+        Passes(148);
         std::vector<std::string> layout;
         for (const TourBox& box : PresentationPageTexts(g_RenderContext.width, g_RenderContext.height))
             layout.push_back(BoxFact(box));
         Shoot("presentation", "Presentation page", layout);
+        // The page takes Return once it has been shown whole, and then fades out.
+        Passes(5);
+        PressAndRelease(SDL_SCANCODE_RETURN);
         int passes = 0;
         while (g_GameState == GAME_STATE_PRESENTATION_PAGE && passes++ < 400)
             Passes(1);

@@ -153,8 +153,8 @@ TEST_F(SlideTest, PicturesOfAnySizeFillTheScreen)
 }
 
 // The course of the time: a plain slide lasts 300 frames at step 0.01; Escape fades out from
-// the brightness shown; a short slide ends at 1.1; a waiting slide waits for a click or Enter,
-// which it also takes while it fades in.
+// the brightness shown; a short slide ends at 1.1; a waiting slide, once shown whole, waits for a
+// click or Enter.
 TEST_F(SlideTest, TimeRunsByModeAndInput)
 {
     OpenScreen(64, 64);
@@ -184,33 +184,30 @@ TEST_F(SlideTest, TimeRunsByModeAndInput)
     EXPECT_NEAR(RunToEnd(1000), 111, 1);
     EXPECT_LT(slide.time, 1.2f);
 
-    // A waiting slide waits for a click or Enter; one given (and let go) while it still fades in
-    // is not lost: the slide is shown whole, then fades out.
-    struct Wait {
-        float start;
-        bool waits;
-        int framesAfter;
-    };
-    for (const Wait wait : { Wait { 1.4f, true, 150 }, Wait { 0.5f, false, 249 } }) {
-        for (bool click : { true, false }) {
-            SCOPED_TRACE(std::string(click ? "click" : "enter") + " from " + std::to_string(wait.start));
-            Build("slide.png", 0, SLIDE_MODE_WAIT, wait.start, 0.01f);
-            g_Input.leftButton = 0;
-            if (wait.waits) {
-                EXPECT_EQ(RunToEnd(200), -1) << "waits without the player";
-                EXPECT_NEAR(slide.time, 1.5f, 0.011f);
+    // A waiting slide waits, shown whole, for a click or Enter, then fades out; one given (and let
+    // go) while it still fades in is not its own: it stays where it was, and the slide waits on.
+    for (const bool givenWhileFadingIn : { false, true }) {
+        for (const bool click : { true, false }) {
+            SCOPED_TRACE(std::string(click ? "click" : "enter") + (givenWhileFadingIn ? " while fading in" : ""));
+            Build("slide.png", 0, SLIDE_MODE_WAIT, 1.4f, 0.01f);
+            if (givenWhileFadingIn) {
+                (click ? g_Input.leftButton : g_Input.keyDown[VK_RETURN]) = 1;
+                EXPECT_EQ(DrawSlideScreen(&slide), 0);
+                EXPECT_EQ(slide.skip, 0);
+                EXPECT_EQ(g_Input.leftButton, click ? 1 : 0);
+                EXPECT_EQ(g_Input.keyDown[VK_RETURN], click ? 0 : 1);
+                g_Input.leftButton = 0;
+                g_Input.keyDown[VK_RETURN] = 0;
             }
-            if (click) {
-                g_Input.leftButton = 1;
-            } else {
-                g_Input.keyDown[VK_RETURN] = 1;
-            }
+            EXPECT_EQ(RunToEnd(200), -1) << "waits without the player";
+            EXPECT_NEAR(slide.time, 1.5f, 0.011f);
+            (click ? g_Input.leftButton : g_Input.keyDown[VK_RETURN]) = 1;
             EXPECT_EQ(DrawSlideScreen(&slide), 0);
             EXPECT_EQ(slide.skip, 1);
             EXPECT_EQ(g_Input.leftButton, click ? -1 : 0);
             EXPECT_EQ(g_Input.keyDown[VK_RETURN], 0);
             g_Input.leftButton = 0;
-            EXPECT_NEAR(RunToEnd(1000), wait.framesAfter, 1);
+            EXPECT_NEAR(RunToEnd(1000), 150, 1);
             EXPECT_FALSE(context->IsTextureValid(220));
         }
     }

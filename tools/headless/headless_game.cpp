@@ -24,6 +24,16 @@ int64_t ReadSteppingClock(void*)
     return s_SteppingCount += s_SteppingStep;
 }
 
+// No display and no sound card, unless the caller chose them, and the software renderer
+// rasterising on the drawing thread unless the caller asked for threads: its rasteriser threads
+// may unlock a frame's fence after the drawing thread freed it, a write into freed heap.
+void SetHeadlessEnvironment()
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("LP_NUM_THREADS", "0", 0);
+}
+
 } // namespace
 
 bool EnterGameFolder(const char* dataDir)
@@ -31,8 +41,7 @@ bool EnterGameFolder(const char* dataDir)
     static int entered = -1;
     if (entered >= 0)
         return entered == 1;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    SetHeadlessEnvironment();
     char folder[] = "/tmp/ruvex-game-XXXXXX";
     entered = mkdtemp(folder) && chdir(folder) == 0 && symlink(dataDir, "data") == 0 ? 1 : 0;
     if (entered) {
@@ -60,6 +69,7 @@ int64_t SteppingClockCount() { return s_SteppingCount; }
 
 bool StartGameHeadless(int width, int height)
 {
+    SetHeadlessEnvironment();
     SetDesktopSizeOverride(width, height);
     // Ten seconds a read end the logo intro and the start-up slides within a few frames.
     UseSteppingClock(10000000);

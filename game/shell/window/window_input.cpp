@@ -34,15 +34,41 @@ static void OnKeyDown(HWND window, WPARAM code)
     }
 }
 
-static void OnMouseMove()
+// The pointer is where the message says it was: the game takes one message a frame, so on a slow
+// frame the pointer may already be far ahead of the message taken, and the moves and clicks
+// still queued must each act at their own place. A click then lands where it was made, and the
+// pointer drawn at a place shows that every message before the move there was taken.
+static void TakePointerPlace(LPARAM place)
 {
+    g_Input.cursorPos.x = GET_X_LPARAM(place);
+    g_Input.cursorPos.y = GET_Y_LPARAM(place);
+    g_Input.mouseX = g_Input.cursorPos.x;
+    g_Input.mouseY = g_Input.cursorPos.y;
+}
+
+// Captured (play), the mouse is read as its whole movement since the last recentring, which is
+// where the pointer is now: the moves still queued then read only what came after it.
+static void OnMouseMove(LPARAM place)
+{
+    if (g_Input.captureMouse != 1) {
+        TakePointerPlace(place);
+        return;
+    }
     GetCursorPos(&g_Input.cursorPos);
     g_Input.mouseX = g_Input.cursorPos.x;
     g_Input.mouseY = g_Input.cursorPos.y;
-    if (g_Input.captureMouse == 1) {
-        g_Input.cursorPos.x = g_Screen.centreX;
-        g_Input.cursorPos.y = g_Screen.centreY;
-        SetCursorPos(g_Screen.centreX, g_Screen.centreY);
+    g_Input.cursorPos.x = g_Screen.centreX;
+    g_Input.cursorPos.y = g_Screen.centreY;
+    SetCursorPos(g_Screen.centreX, g_Screen.centreY);
+}
+
+// A button acts at its own place, unless the game holds the mouse: then its place is no
+// movement of the paddle.
+static void OnButton(int* button, int down, LPARAM place)
+{
+    *button = down;
+    if (g_Input.captureMouse != 1) {
+        TakePointerPlace(place);
     }
 }
 
@@ -69,19 +95,15 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         }
         break;
     case WM_MOUSEMOVE:
-        OnMouseMove();
+        OnMouseMove(lParam);
         break;
     case WM_LBUTTONDOWN:
-        g_Input.leftButton = 1;
-        break;
     case WM_LBUTTONUP:
-        g_Input.leftButton = 0;
+        OnButton(&g_Input.leftButton, message == WM_LBUTTONDOWN ? 1 : 0, lParam);
         break;
     case WM_RBUTTONDOWN:
-        g_Input.rightButton = 1;
-        break;
     case WM_RBUTTONUP:
-        g_Input.rightButton = 0;
+        OnButton(&g_Input.rightButton, message == WM_RBUTTONDOWN ? 1 : 0, lParam);
         break;
     case WM_MOUSEWHEEL: {
         const short delta = GET_WHEEL_DELTA_WPARAM(wParam);

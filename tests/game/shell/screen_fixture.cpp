@@ -218,15 +218,15 @@ void ShellScreenTest::PostAndPass(UINT message, WPARAM wParam, LPARAM lParam)
 void ShellScreenTest::ClickAt(int x, int y)
 {
     MoveTo(x, y);
-    PostAndPass(WM_LBUTTONDOWN, 0);
-    PostMessageA(g_MainWindow, WM_LBUTTONUP, 0, 0);
+    PostAndPass(WM_LBUTTONDOWN, 0, MAKELPARAM(x, y));
+    PostMessageA(g_MainWindow, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
 }
 
 void ShellScreenTest::RightClickAt(int x, int y)
 {
     MoveTo(x, y);
-    PostAndPass(WM_RBUTTONDOWN, 0);
-    PostMessageA(g_MainWindow, WM_RBUTTONUP, 0, 0);
+    PostAndPass(WM_RBUTTONDOWN, 0, MAKELPARAM(x, y));
+    PostMessageA(g_MainWindow, WM_RBUTTONUP, 0, MAKELPARAM(x, y));
 }
 
 void ShellScreenTest::ItemCentre(const char* text, float centreX, float y, int* x, int* itemY)

@@ -8,6 +8,7 @@
 #include "foundation/image.h"
 #include "foundation/png_writer.h"
 #include "game/shell/window/main_window.h"
+#include "game/shell/window/window_input.h"
 #include "platform/clock.h"
 #include "platform/cursor.h"
 #include "platform/window.h"
@@ -84,6 +85,11 @@ void ResetShellInput()
     GetCursorPos(&g_Input.cursorPos);
     g_Input.mouseX = g_Input.cursorPos.x;
     g_Input.mouseY = g_Input.cursorPos.y;
+}
+
+void SendButtonAtPointer(UINT message)
+{
+    WindowProc(nullptr, message, 0, MAKELPARAM(g_Input.mouseX, g_Input.mouseY));
 }
 
 void OpenShellDevice(int width, int height)

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/win32_types.h"
+
 // Writes text to path, creating the folders on the way.
 void WriteTextFile(const std::string& path, const std::string& text);
 std::string ReadTextFile(const std::string& path);
@@ -23,6 +25,9 @@ void UseSteppingClock(long long countsPerRead);
 // The input as a run starts with it: no key or button held, the mouse not captured by play, the
 // pointer where the platform has it.
 void ResetShellInput();
+// Hands a mouse button's message straight to the window procedure with the place of the pointer
+// in the input record, as a queued button message carries its own place.
+void SendButtonAtPointer(UINT message);
 // The main window at w x h with a device on g_RenderContext, for the shell's drawing tests.
 void OpenShellDevice(int width, int height);
 // Pushes a key press by SDL scancode (down, and up when `release`) into the event queue.

@@ -114,8 +114,8 @@ protected:
         g_Input.mouseY = (int)((y - g_Scroll) * HEIGHT / EDITOR_VIEW_DEPTH);
     }
     void PointAtCell(int column, int row) { PointAtLevel((column + 0.5f) * CELL_WIDTH, (row + 0.5f) / 30.0f); }
-    void Press() { WindowProc(nullptr, WM_LBUTTONDOWN, 0, 0); }
-    void Release() { WindowProc(nullptr, WM_LBUTTONUP, 0, 0); }
+    void Press() { SendButtonAtPointer(WM_LBUTTONDOWN); }
+    void Release() { SendButtonAtPointer(WM_LBUTTONUP); }
     // A press and a release, one pass each.
     void Click()
     {
@@ -199,9 +199,9 @@ TEST_F(LevelEditorTest, ClicksPaintRaiseAndHardenBricks)
 
     // The right button removes the brick under the pointer.
     PointAtCell(10, 5);
-    WindowProc(nullptr, WM_RBUTTONDOWN, 0, 0);
+    SendButtonAtPointer(WM_RBUTTONDOWN);
     Pass();
-    WindowProc(nullptr, WM_RBUTTONUP, 0, 0);
+    SendButtonAtPointer(WM_RBUTTONUP);
     EXPECT_EQ(Cell(10, 5).idAndType, EMPTY_CELL);
     EXPECT_EQ(BrickCells(), size.widthCells * size.heightCells);
 }
@@ -555,9 +555,9 @@ TEST_F(LevelEditorTest, BricksOfUndefinedTypesAreKeptAndSavedAsRead)
     PointAtCell(10, 35);
     Click();
     PointAtCell(10, 30);
-    WindowProc(nullptr, WM_RBUTTONDOWN, 0, 0);
+    SendButtonAtPointer(WM_RBUTTONDOWN);
     Pass();
-    WindowProc(nullptr, WM_RBUTTONUP, 0, 0);
+    SendButtonAtPointer(WM_RBUTTONUP);
     Pass(EDITOR_DOUBLE_CLICK_FRAMES);
     const std::vector<uint8_t> edited = saveAs("EDITED");
     ASSERT_EQ(edited.size(), stored.size());
@@ -605,9 +605,9 @@ TEST_F(LevelEditorTest, UndefinedBricksAreDrawnAndEditedLikeOthers)
     Pass(EDITOR_DOUBLE_CLICK_FRAMES);
 
     PointAtCell(31, 15);
-    WindowProc(nullptr, WM_RBUTTONDOWN, 0, 0);
+    SendButtonAtPointer(WM_RBUTTONDOWN);
     Pass();
-    WindowProc(nullptr, WM_RBUTTONUP, 0, 0);
+    SendButtonAtPointer(WM_RBUTTONUP);
     for (int c : { 30, 31 })
         for (int r : { 14, 15 })
             EXPECT_EQ(Cell(c, r).idAndType, EMPTY_CELL) << c << ", " << r;

@@ -45,19 +45,19 @@ protected:
     void Click(int x, int y)
     {
         At(x, y);
-        WindowProc(nullptr, WM_LBUTTONDOWN, 0, 0);
+        SendButtonAtPointer(WM_LBUTTONDOWN);
         Pass();
-        WindowProc(nullptr, WM_LBUTTONUP, 0, 0);
+        SendButtonAtPointer(WM_LBUTTONUP);
         Pass();
     }
     void Drag(int x0, int y0, int x1, int y1)
     {
         At(x0, y0);
-        WindowProc(nullptr, WM_LBUTTONDOWN, 0, 0);
+        SendButtonAtPointer(WM_LBUTTONDOWN);
         Pass();
         At(x1, y1);
         Pass();
-        WindowProc(nullptr, WM_LBUTTONUP, 0, 0);
+        SendButtonAtPointer(WM_LBUTTONUP);
         Pass();
     }
     void Type(const char* text)
@@ -87,11 +87,11 @@ TEST_F(SpriteBoxToolTest, DraggedBoxesAreWrittenInTheScriptLayoutAndReadBack)
     // A right press moves the nearer corner.
     Click(100, 117);
     At(249, 225);
-    WindowProc(nullptr, WM_RBUTTONDOWN, 0, 0);
+    SendButtonAtPointer(WM_RBUTTONDOWN);
     Pass();
     At(250, 226);
     Pass();
-    WindowProc(nullptr, WM_RBUTTONUP, 0, 0);
+    SendButtonAtPointer(WM_RBUTTONUP);
     Pass();
     EXPECT_TRUE(SameBox(g_SpriteWorkBoxes[5], SpriteBox { 32, 0, 50, 26, 1 }));
     g_SpriteWorkBoxes[63] = SpriteBox { 240, 128, 255, 255, 1 };

@@ -20,7 +20,9 @@
 #include "game/shell/window/main_window.h"
 #include "game/shell/window/shell_state.h"
 #include "platform/clock.h"
+#include "platform/cursor.h"
 #include "platform/d3d9.h"
+#include "platform/messages.h"
 #include "platform/window.h"
 #include "renderer/render_context.h"
 #include "screens2d/image_font.h"
@@ -138,6 +140,37 @@ TEST_F(GameMainTest, EachMainMenuItemReachesItsState)
     GameRunPass();
     EXPECT_EQ(g_GameState, GAME_STATE_MAIN_MENU);
     EXPECT_EQ(g_Input.leftButton, 0);
+}
+
+// On a slow machine the pointer runs ahead of the one message a pass takes: the player moved to
+// row 1, clicked it and moved on to row 2 before the game took the move. Each message acts at
+// its own place: the pointer stays on row 1 until the move to row 2 is taken, and row 1 is chosen.
+TEST_F(GameMainTest, AClickTakenLateActsWhereItWasMade)
+{
+    PointAtRow(1);
+    const int clickX = g_Input.mouseX, clickY = g_Input.mouseY;
+    PointAtRow(2);
+    const int laterX = g_Input.mouseX, laterY = g_Input.mouseY;
+    g_Input.mouseX = g_Input.mouseY = 0;
+    QueueMouseMotion(clickX - 40, clickY + 30);
+    QueueMouseMotion(clickX, clickY);
+    PushShellClick(clickX, clickY);
+    QueueMouseMotion(laterX, laterY);
+    ASSERT_EQ(PendingMessageCount(), 4) << "a move, the press, the release and the move on";
+    POINT now;
+    GetCursorPos(&now);
+    ASSERT_EQ(now.x, laterX);
+    ASSERT_EQ(now.y, laterY);
+    for (int pass = 0; pass < 3; pass++) {
+        ASSERT_EQ(GameRunPass(), 1);
+        EXPECT_EQ(g_Input.mouseX, clickX) << "pass " << pass;
+        EXPECT_EQ(g_Input.mouseY, clickY) << "pass " << pass;
+    }
+    EXPECT_EQ(g_GameState, GAME_STATE_HIGH_SCORES);
+    ASSERT_EQ(GameRunPass(), 1);
+    EXPECT_EQ(g_Input.mouseX, laterX);
+    EXPECT_EQ(g_Input.mouseY, laterY);
+    EXPECT_EQ(g_GameState, GAME_STATE_HIGH_SCORES);
 }
 
 // F9 in a pass with the mouse on the first item: the capture shows that item in the second menu

@@ -213,8 +213,11 @@ TEST_F(ShellWindow, ButtonsAndMovesFollowTheMouse)
 
 TEST_F(ShellWindow, CapturedMouseIsPutBackAtTheCentreAndReadsItThere)
 {
+    // Captured, a move reads the whole movement since the last recentring, that of the moves
+    // still queued included, and a press moves nothing: neither is a place on the screen.
     g_Input.captureMouse = 1;
     QueueMouseMotion(1000, 600);
+    PushButton(SDL_BUTTON_LEFT, true, 1000, 600);
     QueueMouseMotion(1010, 620);
     EXPECT_EQ(PumpOneMessage(), 1);
     EXPECT_EQ(g_Input.mouseX, 1010);
@@ -225,6 +228,10 @@ TEST_F(ShellWindow, CapturedMouseIsPutBackAtTheCentreAndReadsItThere)
     GetCursorPos(&cursor);
     EXPECT_EQ(cursor.x, 960);
     EXPECT_EQ(cursor.y, 540);
+    EXPECT_EQ(PumpOneMessage(), 1);
+    EXPECT_EQ(g_Input.leftButton, 1);
+    EXPECT_EQ(g_Input.mouseX, 1010);
+    EXPECT_EQ(g_Input.mouseY, 620);
     // The move to the centre comes as the next message, so the next frame reads no offset.
     EXPECT_EQ(PumpOneMessage(), 1);
     EXPECT_EQ(g_Input.mouseX, 960);
