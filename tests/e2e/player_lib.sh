@@ -13,6 +13,9 @@ TITLE="3D Ruvex"
 # The longest any screen may take to come, in seconds: a busy 2-core machine drawing through
 # Mesa's software GL takes many times longer than a quiet one.
 SCREEN_SECONDS=${SCREEN_SECONDS:-120}
+# The longest the game's window may take to open: a start on two cores shared with busy work
+# has been seen to take over 110 s before the window, with nothing wrong.
+WINDOW_SECONDS=${WINDOW_SECONDS:-300}
 
 # Starts Xvfb on a free display and makes the session's folders: out (kept: captures, stderr,
 # sound, X dumps), tmp (the user tree under XDG_DATA_HOME, the runtime folder).
@@ -106,7 +109,7 @@ start_game() {
     LIBGL_ALWAYS_SOFTWARE=1 ./ruvex) >/dev/null 2>"$out/stderr$run" {session_lock}>&- &
   game_pid=$!
   window=""
-  wait_for "the game's window" "$SCREEN_SECONDS" find_window
+  wait_for "the game's window" "$WINDOW_SECONDS" find_window
   xdotool windowfocus --sync "$window" 2>/dev/null || true
 }
 
