@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include "foundation/jpeg2000.h"
+#include "foundation/picture_file.h"
 #include "foundation/png_reader.h"
 #include "platform/file_paths.h"
 
@@ -23,17 +25,27 @@ void LoadImageByBaseName(const char* name, Image* image, char mode)
     }
     // Room for the base and any extension, so no candidate is ever cut short.
     char candidate[sizeof base + 8];
-    snprintf(candidate, sizeof candidate, "%s.png", base);
-    if (DataFileOpens(candidate)) {
-        LoadPngFile(candidate, image, mode);
+    // The first candidate that is there is the picture: it is read from the one open, or said.
+    static const char* const EXTENSIONS[3] = {"png", "jp2", "j2k"};
+    DataFileFound found;
+    std::string png;
+    for (const char* extension : EXTENSIONS) {
+        snprintf(candidate, sizeof candidate, "%s.%s", base, extension);
+        FILE* file = OpenDataFileFound(candidate, &found);
+        if (extension == EXTENSIONS[0])
+            png = found.path;
+        if (found.outcome == RegularFileOpen::MISSING)
+            continue;
+        if (file == nullptr) {
+            SayPictureNotOpened(found);
+        } else if (extension == EXTENSIONS[0]) {
+            LoadPngStream(file, candidate, image, mode);
+        } else {
+            LoadJpeg2000Stream(file, candidate, image, mode);
+        }
+        if (file != nullptr)
+            fclose(file);
         return;
     }
-    static const char* const JPEG2000_EXTENSIONS[2] = {"jp2", "j2k"};
-    for (const char* extension : JPEG2000_EXTENSIONS) {
-        snprintf(candidate, sizeof candidate, "%s.%s", base, extension);
-        if (DataFileOpens(candidate)) {
-            LoadJpeg2000Image(candidate, image, mode);
-            return;
-        }
-    }
+    fprintf(stderr, "image: %s: missing, and no .jp2 or .j2k file of that name\n", png.c_str());
 }

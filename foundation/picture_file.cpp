@@ -1,0 +1,16 @@
+#include "foundation/picture_file.h"
+
+void SayPictureNotOpened(const DataFileFound& found)
+{
+    if (found.outcome != RegularFileOpen::NOT_REGULAR && found.outcome != RegularFileOpen::OPENED)
+        fprintf(stderr, "image: %s: %s\n", found.path, DataFileProblem(found));
+}
+
+FILE* OpenPictureFile(const char* path)
+{
+    DataFileFound found;
+    FILE* file = OpenDataFileFound(path, &found);
+    if (file == nullptr)
+        SayPictureNotOpened(found);
+    return file;
+}
