@@ -3,7 +3,7 @@
 void SayPictureNotOpened(const DataFileFound& found)
 {
     if (found.outcome != RegularFileOpen::NOT_REGULAR && found.outcome != RegularFileOpen::OPENED)
-        fprintf(stderr, "image: %s: %s\n", found.path, DataFileProblem(found));
+        fprintf(stderr, "image: %s: %s\n", found.path, DataFileProblem(found).c_str());
 }
 
 FILE* OpenPictureFile(const char* path)

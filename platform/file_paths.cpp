@@ -152,7 +152,7 @@ FILE* OpenDataFileFound(const char* path, DataFileFound* found)
     return file;
 }
 
-const char* DataFileProblem(const DataFileFound& found)
+std::string DataFileProblem(const DataFileFound& found)
 {
     switch (found.outcome) {
     case RegularFileOpen::OPENED:
@@ -160,7 +160,7 @@ const char* DataFileProblem(const DataFileFound& found)
     case RegularFileOpen::MISSING:
         return "missing";
     case RegularFileOpen::NOT_REGULAR:
-        return "not a regular file";
+        return std::string(found.special != nullptr ? found.special : "a device") + ", not a regular file";
     case RegularFileOpen::FAILED:
         break;
     }
@@ -198,29 +198,54 @@ unsigned char* ReadWholeStream(FILE* file, size_t limit, size_t* size)
     return bytes;
 }
 
-unsigned char* ReadWholeDataFile(const char* path, size_t limit, size_t* size)
+unsigned char* ReadWholeDataFileFound(const char* path, size_t limit, size_t* size, DataFileFound* found)
 {
-    FILE* file = OpenDataFile(path, "rb");
+    FILE* file = OpenDataFileFound(path, found);
     if (file == nullptr) {
         return nullptr;
     }
     unsigned char* bytes = ReadWholeStream(file, limit, size);
+    if (bytes == nullptr && found != nullptr) {
+        found->outcome = RegularFileOpen::FAILED;
+        found->error = ferror(file) ? EIO : EFBIG;
+    }
     fclose(file);
     return bytes;
 }
 
-int DataFileExists(const char* path)
+unsigned char* ReadWholeDataFile(const char* path, size_t limit, size_t* size)
 {
-    char resolved[4096];
-    if (ResolveDataPath(path, resolved, sizeof(resolved)) != 1) {
+    return ReadWholeDataFileFound(path, limit, size, nullptr);
+}
+
+int DataFileExists(const char* path, DataFileFound* found)
+{
+    DataFileFound local;
+    DataFileFound& result = found != nullptr ? *found : local;
+    result = DataFileFound();
+    if (path == nullptr) {
+        return 0;
+    }
+    if (ResolveDataPath(path, result.path, sizeof(result.path)) != 1) {
         return 0;
     }
     struct stat info;
-    if (stat(resolved, &info) != 0) {
+    if (stat(result.path, &info) != 0) {
+        result.error = errno;
+        result.outcome = errno == ENOENT || errno == ENOTDIR ? RegularFileOpen::MISSING : RegularFileOpen::FAILED;
         return 0;
     }
-    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-        SayNotRegular(resolved, SpecialFileKind(info.st_mode));
+    if (S_ISDIR(info.st_mode)) {
+        result.outcome = RegularFileOpen::FAILED;
+        result.error = EISDIR;
+    } else if (!S_ISREG(info.st_mode)) {
+        result.outcome = RegularFileOpen::NOT_REGULAR;
+        result.special = SpecialFileKind(info.st_mode);
+        if (found == nullptr) {
+            SayNotRegular(result.path, result.special);
+        }
+    } else {
+        result.outcome = RegularFileOpen::OPENED;
     }
     return S_ISREG(info.st_mode) ? 1 : 0;
 }

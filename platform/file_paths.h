@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 #include "platform/regular_file.h"
 
@@ -30,8 +31,9 @@ struct DataFileFound {
 FILE* OpenDataFileFound(const char* path, DataFileFound* found);
 
 // Why the open did not give the file, for the caller's line: "missing", "a folder, not a file",
-// "not a regular file" (already said) or the system's reason ("Permission denied").
-const char* DataFileProblem(const DataFileFound& found);
+// "a FIFO, not a regular file" (which the opener said already) or the system's reason
+// ("Permission denied", "File too large" for a file over a reader's limit).
+std::string DataFileProblem(const DataFileFound& found);
 
 // OpenDataFileFound without the finding. Only to read ("r" or "rb"): any other mode gives null
 // (EINVAL); saves go through SavedFileBegin/SavedFileCommit.
@@ -41,10 +43,13 @@ FILE* OpenDataFile(const char* path, const char* mode);
 // size bytes; null when it cannot be read or is larger than limit. The stream stays open.
 unsigned char* ReadWholeStream(FILE* file, size_t limit, size_t* size);
 
-// The whole file read through OpenDataFile, as ReadWholeStream reads it.
+// The whole file read through OpenDataFileFound, as ReadWholeStream reads it; when it cannot be
+// read or is over the limit, *found (when given) says FAILED, with EIO or EFBIG.
+unsigned char* ReadWholeDataFileFound(const char* path, size_t limit, size_t* size, DataFileFound* found);
 unsigned char* ReadWholeDataFile(const char* path, size_t limit, size_t* size);
 
 // 1 when the resolved path names a regular file; looks at it without opening it (for a choice
-// among names: the reader then opens the one chosen, once). A device, FIFO or socket there is said
-// as OpenDataFileFound says it.
-int DataFileExists(const char* path);
+// among names: the reader then opens the one chosen, once). *found, when given, says what is
+// there (OPENED for a regular file) and the caller says it; without it, a device, FIFO or socket
+// there is said as OpenDataFileFound says it.
+int DataFileExists(const char* path, DataFileFound* found = nullptr);

@@ -249,7 +249,7 @@ bool LoadBitmapFile(CompositionBitmap& b)
     if (image.pixels == nullptr || !ImageSizeAllowed(image.width, image.height)) {
         free(image.pixels);
         if (found.outcome == RegularFileOpen::MISSING || found.outcome == RegularFileOpen::FAILED)
-            fprintf(stderr, "composition: bitmap %s: %s, dropped\n", found.path, DataFileProblem(found));
+            fprintf(stderr, "composition: bitmap %s: %s, dropped\n", found.path, DataFileProblem(found).c_str());
         else
             fprintf(stderr, "composition: bitmap %s cannot be read, dropped\n", b.fileName);
         return false;

@@ -62,11 +62,11 @@ TEST(RegularFile, OnlyARegularFileOpensAndNothingWaits)
             { "nodes/file/under", RegularFileOpen::MISSING, 0, nullptr, "missing" },
             { "nodes/folder", RegularFileOpen::FAILED, EISDIR, nullptr, "a folder, not a file" },
             { "nodes/loop", RegularFileOpen::FAILED, ELOOP, nullptr, strerror(ELOOP) },
-            { "nodes/fifo", RegularFileOpen::NOT_REGULAR, 0, "a FIFO", "not a regular file" },
-            { "nodes/fifo-link", RegularFileOpen::NOT_REGULAR, 0, "a FIFO", "not a regular file" },
-            { "nodes/socket", RegularFileOpen::NOT_REGULAR, 0, "a socket", "not a regular file" },
-            { "nodes/devices/zero", RegularFileOpen::NOT_REGULAR, 0, "a device", "not a regular file" },
-            { "nodes/devices/null", RegularFileOpen::NOT_REGULAR, 0, "a device", "not a regular file" },
+            { "nodes/fifo", RegularFileOpen::NOT_REGULAR, 0, "a FIFO", "a FIFO, not a regular file" },
+            { "nodes/fifo-link", RegularFileOpen::NOT_REGULAR, 0, "a FIFO", "a FIFO, not a regular file" },
+            { "nodes/socket", RegularFileOpen::NOT_REGULAR, 0, "a socket", "a socket, not a regular file" },
+            { "nodes/devices/zero", RegularFileOpen::NOT_REGULAR, 0, "a device", "a device, not a regular file" },
+            { "nodes/devices/null", RegularFileOpen::NOT_REGULAR, 0, "a device", "a device, not a regular file" },
         };
         for (const auto& row : rows) {
             if (!devices && std::string(row.path).find("devices") != std::string::npos)
@@ -88,7 +88,7 @@ TEST(RegularFile, OnlyARegularFileOpensAndNothingWaits)
             FILE* data = OpenDataFileFound(row.path, &found);
             EXPECT_EQ(data != nullptr, row.outcome == RegularFileOpen::OPENED) << row.path;
             EXPECT_EQ((int)found.outcome, (int)row.outcome) << row.path;
-            EXPECT_STREQ(DataFileProblem(found), row.problem) << row.path;
+            EXPECT_EQ(DataFileProblem(found), row.problem) << row.path;
             EXPECT_STREQ(found.path, row.path);
             if (data != nullptr)
                 fclose(data);
