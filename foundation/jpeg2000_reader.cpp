@@ -201,11 +201,7 @@ void LoadJpeg2000Stream(FILE* file, const char* name, Image* image, char mode)
 
 void LoadJpeg2000Image(const char* path, Image* image, char mode)
 {
-    FILE* file = OpenPictureFile(path);
-    if (!file)
-        return;
-    LoadJpeg2000Stream(file, path, image, mode);
-    fclose(file);
+    LoadPictureFile(path, image, mode, LoadJpeg2000Stream);
 }
 
 void DecodeJ2kMemory(size_t length, const uint8_t* data, Image* image)

@@ -14,3 +14,13 @@ FILE* OpenPictureFile(const char* path)
         SayPictureNotOpened(found);
     return file;
 }
+
+void LoadPictureFile(const char* path, Image* image, char mode,
+                     void (*loadStream)(FILE* file, const char* name, Image* image, char mode))
+{
+    FILE* file = OpenPictureFile(path);
+    if (!file)
+        return;
+    loadStream(file, path, image, mode);
+    fclose(file);
+}

@@ -351,11 +351,7 @@ void LoadPngStream(FILE* file, const char* name, Image* image, char mode)
 
 void LoadPngFile(const char* path, Image* image, char mode)
 {
-    FILE* file = OpenPictureFile(path);
-    if (!file)
-        return;
-    LoadPngStream(file, path, image, mode);
-    fclose(file);
+    LoadPictureFile(path, image, mode, LoadPngStream);
 }
 
 void LoadPngMemory(const uint8_t* data, size_t length, Image* image, char mode)
