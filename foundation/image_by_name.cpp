@@ -2,18 +2,17 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include "foundation/jpeg2000.h"
 #include "foundation/picture_file.h"
 #include "foundation/png_reader.h"
 #include "platform/file_paths.h"
 
-void LoadImageByBaseName(const char* name, Image* image, char mode)
+bool LoadImageByBaseName(const char* name, Image* image, char mode)
 {
     char base[512];
     if (snprintf(base, sizeof base, "%s", name) >= int(sizeof base)) {
         fprintf(stderr, "image: name too long: %.60s...\n", name);
-        return;
+        return true;
     }
     char* dot = strrchr(base, '.');
     if (dot && dot > base)
@@ -21,19 +20,16 @@ void LoadImageByBaseName(const char* name, Image* image, char mode)
     // Every candidate is the base plus a 4-character extension, which must fit the buffer.
     if (strlen(base) > sizeof base - 5) {
         fprintf(stderr, "image: name too long: %.60s...\n", name);
-        return;
+        return true;
     }
     // Room for the base and any extension, so no candidate is ever cut short.
     char candidate[sizeof base + 8];
     // The first candidate that is there is the picture: it is read from the one open, or said.
     static const char* const EXTENSIONS[3] = {"png", "jp2", "j2k"};
     DataFileFound found;
-    std::string png;
     for (const char* extension : EXTENSIONS) {
         snprintf(candidate, sizeof candidate, "%s.%s", base, extension);
         FILE* file = OpenDataFileFound(candidate, &found);
-        if (extension == EXTENSIONS[0])
-            png = found.path;
         if (found.outcome == RegularFileOpen::MISSING)
             continue;
         if (file == nullptr) {
@@ -45,7 +41,7 @@ void LoadImageByBaseName(const char* name, Image* image, char mode)
         }
         if (file != nullptr)
             fclose(file);
-        return;
+        return true;
     }
-    fprintf(stderr, "image: %s: missing, and no .jp2 or .j2k file of that name\n", png.c_str());
+    return false;
 }

@@ -199,9 +199,9 @@ void LoadJpeg2000Stream(FILE* file, const char* name, Image* image, char mode)
     free(data);
 }
 
-void LoadJpeg2000Image(const char* path, Image* image, char mode)
+bool LoadJpeg2000Image(const char* path, Image* image, char mode)
 {
-    LoadPictureFile(path, image, mode, LoadJpeg2000Stream);
+    return LoadPictureFile(path, image, mode, LoadJpeg2000Stream);
 }
 
 void DecodeJ2kMemory(size_t length, const uint8_t* data, Image* image)

@@ -2,25 +2,22 @@
 
 void SayPictureNotOpened(const DataFileFound& found)
 {
-    if (found.outcome != RegularFileOpen::NOT_REGULAR && found.outcome != RegularFileOpen::OPENED)
+    if (found.outcome == RegularFileOpen::FAILED)
         fprintf(stderr, "image: %s: %s\n", found.path, DataFileProblem(found).c_str());
 }
 
-FILE* OpenPictureFile(const char* path)
+void SayPictureMissing(const char* name) { fprintf(stderr, "image: %s: missing\n", name); }
+
+bool LoadPictureFile(const char* path, Image* image, char mode,
+                     void (*loadStream)(FILE* file, const char* name, Image* image, char mode))
 {
     DataFileFound found;
     FILE* file = OpenDataFileFound(path, &found);
-    if (file == nullptr)
+    if (!file) {
         SayPictureNotOpened(found);
-    return file;
-}
-
-void LoadPictureFile(const char* path, Image* image, char mode,
-                     void (*loadStream)(FILE* file, const char* name, Image* image, char mode))
-{
-    FILE* file = OpenPictureFile(path);
-    if (!file)
-        return;
+        return found.outcome != RegularFileOpen::MISSING;
+    }
     loadStream(file, path, image, mode);
     fclose(file);
+    return true;
 }

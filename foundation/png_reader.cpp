@@ -349,9 +349,9 @@ void LoadPngStream(FILE* file, const char* name, Image* image, char mode)
     free(data);
 }
 
-void LoadPngFile(const char* path, Image* image, char mode)
+bool LoadPngFile(const char* path, Image* image, char mode)
 {
-    LoadPictureFile(path, image, mode, LoadPngStream);
+    return LoadPictureFile(path, image, mode, LoadPngStream);
 }
 
 void LoadPngMemory(const uint8_t* data, size_t length, Image* image, char mode)

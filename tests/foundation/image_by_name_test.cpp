@@ -46,7 +46,7 @@ void CountOpen(const char*) { ++g_Opens; }
 
 // What loading the picture said on stderr, loaded in a child with an ordinary user's rights
 // (nobody, when the tests run as root, whom a file of mode 000 refuses).
-std::string SaidByChild(void (*load)(const char*, Image*, char), const char* name)
+std::string SaidByChild(bool (*load)(const char*, Image*, char), const char* name)
 {
     int out[2];
     if (pipe(out) != 0)
@@ -81,7 +81,7 @@ TEST(ImageByBaseName, EachPictureIsOpenedOnce)
     WritePicture("once_j.jp2", 20);
     WritePicture("once_k.j2k", 30);
     const struct {
-        void (*load)(const char*, Image*, char);
+        bool (*load)(const char*, Image*, char);
         const char* name;
     } rows[] = {
         {LoadImageByBaseName, "once"}, {LoadImageByBaseName, "once_j"}, {LoadImageByBaseName, "once_k.png"},
@@ -99,8 +99,9 @@ TEST(ImageByBaseName, EachPictureIsOpenedOnce)
     }
 }
 
-// A picture that cannot be read leaves the image empty and says one line naming the file as it is
-// on the disk and why; the first of the names that is there is the picture.
+// A picture that is there but cannot be read leaves the image empty and says one line naming the
+// file as it is on the disk and why; the first of the names that is there is the picture. One that
+// is not there is left to its caller to say.
 TEST(ImageByBaseName, APictureThatCannotBeReadIsSaidInOneLine)
 {
     mkdir("unread", 0755);
@@ -114,7 +115,7 @@ TEST(ImageByBaseName, APictureThatCannotBeReadIsSaidInOneLine)
     const std::string loop = std::string("image: unread/loop.png: ") + strerror(ELOOP) + "\n";
     const std::string denied = std::string("image: unread/locked.png: ") + strerror(EACCES) + "\n";
     const struct {
-        void (*load)(const char*, Image*, char);
+        bool (*load)(const char*, Image*, char);
         const char* name;
         std::string line;
     } rows[] = {
@@ -125,9 +126,9 @@ TEST(ImageByBaseName, APictureThatCannotBeReadIsSaidInOneLine)
         {LoadPngFile, "unread/loop.png", loop},
         {LoadImageByBaseName, "unread/locked.jp2", denied},
         {LoadPngFile, "unread/locked.png", denied},
-        {LoadImageByBaseName, "Unread/Gone", "image: unread/Gone.png: missing, and no .jp2 or .j2k file of that name\n"},
-        {LoadPngFile, "unread/gone.png", "image: unread/gone.png: missing\n"},
-        {LoadJpeg2000Image, "unread/gone.jp2", "image: unread/gone.jp2: missing\n"},
+        {LoadImageByBaseName, "Unread/Gone", ""},
+        {LoadPngFile, "unread/gone.png", ""},
+        {LoadJpeg2000Image, "unread/gone.jp2", ""},
     };
     for (const auto& row : rows)
         EXPECT_EQ(SaidByChild(row.load, row.name), row.line) << row.name;

@@ -7,13 +7,15 @@
 
 #include "foundation/image.h"
 #include "foundation/image_by_name.h"
+#include "foundation/picture_file.h"
 #include "renderer/render_context.h"
 #include "screens2d/image_font.h"
 
 void LoadTextureSlot(int slot, const char* path, int size, int alphaMode, int flags)
 {
     Image image = {};
-    LoadImageByBaseName(path, &image, (char)alphaMode);
+    if (!LoadImageByBaseName(path, &image, (char)alphaMode))
+        SayPictureMissing(path);
     if (!image.pixels)
         return;
     // The texture is cut from a width x width square of the picture.

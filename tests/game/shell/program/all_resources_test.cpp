@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "game/level/menu_texts.h"
 #include "game/shell/program/all_resources.h"
@@ -68,8 +69,13 @@ TEST_F(ShellScreenTest, AnUnreadablePointerPictureLeavesADrawnArrow)
     EXPECT_NE(err.find(line), std::string::npos) << err;
     EXPECT_EQ(err.find(line), err.rfind(line)) << err;
     EXPECT_TRUE(g_RenderContext.IsTextureValid(0));
+    // Missing, at a reload: said, and the arrow again.
+    ASSERT_EQ(rmdir("data/gfx/divers/mouse.png"), 0);
+    testing::internal::CaptureStderr();
     ReleaseAllResources();
     ReloadAllResources();
+    const std::string reloaded = testing::internal::GetCapturedStderr();
+    EXPECT_NE(reloaded.find("image: data/gfx/divers/mouse.png: missing\n"), std::string::npos) << reloaded;
     EXPECT_TRUE(g_RenderContext.IsTextureValid(0)) << "after a reload";
 }
 
