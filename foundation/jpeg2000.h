@@ -72,7 +72,11 @@ int GreyImageToJ2kComponent(opj_image* codecImage, const Image* image);
 // decoders give them alpha 255. Corrupt or unsupported data empties the image and prints one line;
 // picture data the codec finds damaged while decoding (the check of predictable termination) is
 // corrupt too.
-void LoadJpeg2000Image(const char* path, Image* image, char mode);
+bool LoadJpeg2000Image(const char* path, Image* image, char mode);
+// The file loader's decode of an open stream from its start (left open); name is the file for its
+// lines. LoadJpeg2000Image says in one line a file that is there but does not open; it gives false
+// when nothing is there (nothing said).
+void LoadJpeg2000Stream(FILE* file, const char* name, Image* image, char mode);
 void ReadJ2kBlock(FILE* file, Image* image);
 void DecodeJ2kMemory(size_t length, const uint8_t* data, Image* image);
 // Decodes a block {32-bit little-endian length, codestream} of at most `available` bytes and

@@ -1,7 +1,9 @@
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include "foundation/jpeg2000.h"
 #include "foundation/jpeg2000_codec.h"
+#include "foundation/picture_file.h"
 #include "platform/file_paths.h"
 
 // Source of the codec's reads: the codestream bytes in memory.
@@ -178,32 +180,28 @@ static void DecodeCodestream(const uint8_t* data, size_t length, int mode, const
     }
 }
 
-void LoadJpeg2000Image(const char* path, Image* image, char mode)
+void LoadJpeg2000Stream(FILE* file, const char* name, Image* image, char mode)
 {
-    FILE* file = OpenDataFile(path, "rb");
-    if (!file)
-        return;
-    long length = -1;
-    if (fseek(file, 0, SEEK_END) == 0)
-        length = ftell(file);
-    uint8_t* data = nullptr;
-    if (length >= 0 && fseek(file, 0, SEEK_SET) == 0)
-        data = static_cast<uint8_t*>(malloc(size_t(length) + 1));
-    const size_t got = data ? fread(data, 1, size_t(length), file) : 0;
-    fclose(file);
+    size_t got = 0;
+    uint8_t* data = ReadWholeStream(file, size_t(std::numeric_limits<long>::max()), &got);
     if (!data) {
-        fprintf(stderr, "image: %s: cannot be read\n", path);
+        fprintf(stderr, "image: %s: cannot be read\n", name);
         ClearImage(image);
         return;
     }
     const int64_t start = FindCodestream(data, got, 0);
     if (start < 0) {
-        fprintf(stderr, "image: %s: no JPEG 2000 codestream\n", path);
+        fprintf(stderr, "image: %s: no JPEG 2000 codestream\n", name);
         ClearImage(image);
     } else {
-        DecodeCodestream(data + start, got - size_t(start), mode, path, image);
+        DecodeCodestream(data + start, got - size_t(start), mode, name, image);
     }
     free(data);
+}
+
+bool LoadJpeg2000Image(const char* path, Image* image, char mode)
+{
+    return LoadPictureFile(path, image, mode, LoadJpeg2000Stream);
 }
 
 void DecodeJ2kMemory(size_t length, const uint8_t* data, Image* image)

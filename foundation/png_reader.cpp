@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 #include "foundation/crc32.h"
 #include "foundation/inflate.h"
+#include "foundation/picture_file.h"
 #include "platform/file_paths.h"
 
 uint8_t g_PngHeader[13];
@@ -339,21 +341,17 @@ static void LoadPng(const uint8_t* data, size_t length, Image* image, char mode,
     }
 }
 
-void LoadPngFile(const char* path, Image* image, char mode)
+void LoadPngStream(FILE* file, const char* name, Image* image, char mode)
 {
-    FILE* file = OpenDataFile(path, "rb");
-    if (!file)
-        return;
-    std::vector<uint8_t> data;
-    long length = -1;
-    if (fseek(file, 0, SEEK_END) == 0)
-        length = ftell(file);
-    if (length > 0 && fseek(file, 0, SEEK_SET) == 0) {
-        data.resize(size_t(length));
-        data.resize(fread(data.data(), 1, data.size(), file));
-    }
-    fclose(file);
-    LoadPng(data.data(), data.size(), image, mode, PngLoadRules{true}, path);
+    size_t length = 0;
+    unsigned char* data = ReadWholeStream(file, size_t(std::numeric_limits<long>::max()), &length);
+    LoadPng(data, data ? length : 0, image, mode, PngLoadRules{true}, name);
+    free(data);
+}
+
+bool LoadPngFile(const char* path, Image* image, char mode)
+{
+    return LoadPictureFile(path, image, mode, LoadPngStream);
 }
 
 void LoadPngMemory(const uint8_t* data, size_t length, Image* image, char mode)

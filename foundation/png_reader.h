@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include "foundation/image.h"
 
 // Decoder state of the image being read; one image is decoded at a time.
@@ -17,8 +18,11 @@ extern const uint8_t* g_PngMemoryData;
 extern size_t g_PngMemoryPos;
 extern size_t g_PngMemoryLength;
 
-// A file that cannot be opened leaves the image as it was, silently.
-void LoadPngFile(const char* path, Image* image, char mode);
+// A file that cannot be opened leaves the image as it was; one that is there but cannot be read
+// is said in one line naming it and why. False when nothing is there (nothing said).
+bool LoadPngFile(const char* path, Image* image, char mode);
+// The PNG an open stream holds from its start (left open); name is the file for its lines.
+void LoadPngStream(FILE* file, const char* name, Image* image, char mode);
 // A complete PNG of length bytes held in memory.
 void LoadPngMemory(const uint8_t* data, size_t length, Image* image, char mode);
 

@@ -101,16 +101,21 @@ void Tools::TakeBuffer(char* buffer, unsigned int length) {
 }
 
 int Tools::FileOpen(const char* path) {
-    FILE* f = OpenDataFile(path, "rb");
+    DataFileFound found;
+    FILE* f = OpenDataFileFound(path, &found);
     if (!f) {
-        fprintf(stderr, "Tools::FileOpen(§gc%s) failed!\n", path);
+        // A device, FIFO or socket was said by the opener.
+        if (found.outcome != RegularFileOpen::NOT_REGULAR)
+            fprintf(stderr, "%s: %s; not read\n", found.path, DataFileProblem(found).c_str());
         return 0;
     }
     unsigned int length = 0;
     char* buffer = ReadWholeFile(f, &length);
+    const bool failed = ferror(f) != 0;
     fclose(f);
     if (!buffer) {
-        fprintf(stderr, "Tools::FileOpen(§gc%s) failed!\n", path);
+        fprintf(stderr, "%s: %s; not read\n", found.path,
+            failed ? "it cannot be read" : "larger than a text file may be (1 GiB)");
         return 0;
     }
     // Files that begin with "zzz" or "zzw" and a zero byte are packed containers.

@@ -54,20 +54,18 @@ int CreateEntryTexture(CRenderContext& context, ModelTexture& entry, const char*
 {
     const std::string path = TexturePath(folder, entry.path);
     if (g_RenderLogEnabled) WriteRenderLog(path.c_str());
-    if (DataFileOpens(path.c_str())) {
+    Image image = {};
+    LoadPngFile(path.c_str(), &image, 0);
+    if (image.pixels != nullptr && image.width > 0 && image.height > 0) {
         context.SetState(7, 9);
-        Image image = {};
-        LoadPngFile(path.c_str(), &image, 0);
-        if (image.pixels != nullptr && image.width > 0 && image.height > 0) {
-            // Width and height both given, so a picture that is not square is copied as it is.
-            const int number = context.CreateTextureRect(image.width, image.height, image.pixels, image.width,
-                                                         image.height, image.hasAlpha ? TEXTURE_FLAG_ALPHA : 0);
-            entry.alpha = image.hasAlpha ? 1 : 0;
-            free(image.pixels);
-            return number;
-        }
+        // Width and height both given, so a picture that is not square is copied as it is.
+        const int number = context.CreateTextureRect(image.width, image.height, image.pixels, image.width,
+                                                     image.height, image.hasAlpha ? TEXTURE_FLAG_ALPHA : 0);
+        entry.alpha = image.hasAlpha ? 1 : 0;
         free(image.pixels);
+        return number;
     }
+    free(image.pixels);
     return CreateWhiteTexture(context);
 }
 

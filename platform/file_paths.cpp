@@ -3,6 +3,7 @@
 
 #include "platform/regular_file.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -115,71 +116,69 @@ int ResolveDataPath(const char* path, char* out, size_t outSize)
     return complete;
 }
 
-// What a node that is not a regular file is, for the line that says it was left unread.
-static const char* SpecialKind(const char* path)
-{
-    struct stat info;
-    if (stat(path, &info) != 0) {
-        return "not a file";
-    }
-    if (S_ISFIFO(info.st_mode)) {
-        return "a FIFO";
-    }
-    if (S_ISSOCK(info.st_mode)) {
-        return "a socket";
-    }
-    return S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device" : "not a file";
-}
-
 // Each file once a run: the game may try one several times (two fonts share a face, a level is
 // looked for at each new game), and the line says all there is to say the first time.
-static void SayNotRegular(const char* resolved)
+static void SayNotRegular(const char* resolved, const char* special)
 {
     static std::mutex said;
     static std::set<std::string> paths;
     const std::lock_guard<std::mutex> lock(said);
     if (paths.insert(resolved).second) {
-        fprintf(stderr, "%s: %s, not a regular file; not read\n", resolved, SpecialKind(resolved));
+        SayNotRegularFile(resolved, special, "not read");
     }
+}
+
+FILE* OpenDataFileFound(const char* path, DataFileFound* found)
+{
+    DataFileFound local;
+    DataFileFound& result = found != nullptr ? *found : local;
+    result = DataFileFound();
+    if (path == nullptr) {
+        result.error = EINVAL;
+        return nullptr;
+    }
+    if (ResolveDataPath(path, result.path, sizeof(result.path)) < 0) {
+        snprintf(result.path, sizeof(result.path), "%s", path);
+        result.error = ENAMETOOLONG;
+        return nullptr;
+    }
+    // Never a device, FIFO or socket, which could feed the reader forever or hold it.
+    FILE* file = OpenRegularFile(result.path, &result.outcome, &result.special);
+    if (result.outcome == RegularFileOpen::FAILED) {
+        result.error = errno;
+    } else if (result.outcome == RegularFileOpen::NOT_REGULAR) {
+        SayNotRegular(result.path, result.special);
+    }
+    return file;
+}
+
+std::string DataFileProblem(const DataFileFound& found)
+{
+    switch (found.outcome) {
+    case RegularFileOpen::OPENED:
+        return "opened";
+    case RegularFileOpen::MISSING:
+        return "missing";
+    case RegularFileOpen::NOT_REGULAR:
+        return std::string(found.special != nullptr ? found.special : "a device") + ", not a regular file";
+    case RegularFileOpen::FAILED:
+        break;
+    }
+    return found.error == EISDIR ? "a folder, not a file" : strerror(found.error != 0 ? found.error : EIO);
 }
 
 FILE* OpenDataFile(const char* path, const char* mode)
 {
-    if (path == nullptr || mode == nullptr) {
+    // To read only: a game never writes its data set, and a save goes through SavedFileBegin.
+    if (mode == nullptr || (strcmp(mode, "r") != 0 && strcmp(mode, "rb") != 0)) {
+        errno = EINVAL;
         return nullptr;
     }
-    char resolved[4096];
-    if (ResolveDataPath(path, resolved, sizeof(resolved)) < 0) {
-        return nullptr;
-    }
-    // Read only: never a device, FIFO or socket, which could feed the reader forever or hold it.
-    if (strcmp(mode, "r") == 0 || strcmp(mode, "rb") == 0) {
-        RegularFileOpen outcome;
-        FILE* file = OpenRegularFile(resolved, &outcome);
-        if (outcome == RegularFileOpen::NOT_REGULAR) {
-            SayNotRegular(resolved);
-        }
-        return file;
-    }
-    return fopen(resolved, mode);
+    return OpenDataFileFound(path, nullptr);
 }
 
-int DataFileOpens(const char* path)
+unsigned char* ReadWholeStream(FILE* file, size_t limit, size_t* size)
 {
-    FILE* file = OpenDataFile(path, "rb");
-    if (file == nullptr) {
-        return 0;
-    }
-    fclose(file);
-    return 1;
-}
-
-unsigned char* ReadWholeDataFile(const char* path, size_t limit, size_t* size)
-{
-    FILE* file = OpenDataFile(path, "rb");
-    if (file == nullptr) {
-        return nullptr;
-    }
     unsigned char* bytes = nullptr;
     long length = -1;
     if (fseek(file, 0, SEEK_END) == 0) {
@@ -192,7 +191,6 @@ unsigned char* ReadWholeDataFile(const char* path, size_t limit, size_t* size)
         free(bytes);
         bytes = nullptr;
     }
-    fclose(file);
     if (bytes != nullptr) {
         bytes[length] = 0;
         *size = (size_t)length;
@@ -200,12 +198,54 @@ unsigned char* ReadWholeDataFile(const char* path, size_t limit, size_t* size)
     return bytes;
 }
 
-int DataFileExists(const char* path)
+unsigned char* ReadWholeDataFileFound(const char* path, size_t limit, size_t* size, DataFileFound* found)
 {
-    char resolved[4096];
-    if (ResolveDataPath(path, resolved, sizeof(resolved)) != 1) {
+    FILE* file = OpenDataFileFound(path, found);
+    if (file == nullptr) {
+        return nullptr;
+    }
+    unsigned char* bytes = ReadWholeStream(file, limit, size);
+    if (bytes == nullptr && found != nullptr) {
+        found->outcome = RegularFileOpen::FAILED;
+        found->error = ferror(file) ? EIO : EFBIG;
+    }
+    fclose(file);
+    return bytes;
+}
+
+unsigned char* ReadWholeDataFile(const char* path, size_t limit, size_t* size)
+{
+    return ReadWholeDataFileFound(path, limit, size, nullptr);
+}
+
+int DataFileExists(const char* path, DataFileFound* found)
+{
+    DataFileFound local;
+    DataFileFound& result = found != nullptr ? *found : local;
+    result = DataFileFound();
+    if (path == nullptr) {
+        return 0;
+    }
+    if (ResolveDataPath(path, result.path, sizeof(result.path)) != 1) {
         return 0;
     }
     struct stat info;
-    return stat(resolved, &info) == 0 && S_ISREG(info.st_mode) ? 1 : 0;
+    if (stat(result.path, &info) != 0) {
+        result.error = errno;
+        result.outcome = errno == ENOENT || errno == ENOTDIR ? RegularFileOpen::MISSING : RegularFileOpen::FAILED;
+        return 0;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        result.outcome = RegularFileOpen::FAILED;
+        result.error = EISDIR;
+    } else if (!S_ISREG(info.st_mode)) {
+        result.outcome = RegularFileOpen::NOT_REGULAR;
+        result.special = SpecialFileKind(info.st_mode);
+        if (found == nullptr) {
+            SayNotRegular(result.path, result.special);
+        }
+    } else {
+        result.outcome = RegularFileOpen::OPENED;
+    }
+    return S_ISREG(info.st_mode) ? 1 : 0;
 }

@@ -1,6 +1,8 @@
 // Appending to a regular file that the open never waits for.
 #include "platform/log_file.h"
 
+#include "platform/regular_file.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,6 +17,7 @@ FILE* OpenLogFile(const char* path, bool fresh)
         errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
         return nullptr;
     }
+    RunRegularFileOpenHook(path);
     const int descriptor = open(path, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (descriptor < 0)
         return nullptr;

@@ -52,13 +52,32 @@ int CloseBounded(void* cookie)
 // A device, a FIFO or a socket: neither a file nor a folder.
 bool Special(mode_t mode) { return !S_ISREG(mode) && !S_ISDIR(mode); }
 
+
 std::atomic<void (*)(const char*)> s_OpenHook { nullptr };
 
 } // namespace
 
 void SetRegularFileOpenHook(void (*hook)(const char* path)) { s_OpenHook = hook; }
 
-FILE* OpenRegularFile(const char* path, RegularFileOpen* outcome)
+void RunRegularFileOpenHook(const char* path)
+{
+    if (void (*hook)(const char*) = s_OpenHook.load())
+        hook(path);
+}
+
+const char* SpecialFileKind(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    return S_ISSOCK(mode) ? "a socket" : "a device";
+}
+
+void SayNotRegularFile(const char* path, const char* special, const char* consequence)
+{
+    fprintf(stderr, "%s: %s, not a regular file; %s\n", path, special != nullptr ? special : "a device", consequence);
+}
+
+FILE* OpenRegularFile(const char* path, RegularFileOpen* outcome, const char** special)
 {
     // Looked at before the open, so a device is never opened (opening one may act: a tape
     // rewinds); the open does not wait for a FIFO's writer, and its own look settles a race.
@@ -69,10 +88,11 @@ FILE* OpenRegularFile(const char* path, RegularFileOpen* outcome)
     }
     if (Special(status.st_mode)) {
         *outcome = RegularFileOpen::NOT_REGULAR;
+        if (special != nullptr)
+            *special = SpecialFileKind(status.st_mode);
         return nullptr;
     }
-    if (void (*hook)(const char*) = s_OpenHook.load())
-        hook(path);
+    RunRegularFileOpenHook(path);
     const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) {
         *outcome = errno == ENOENT || errno == ENOTDIR ? RegularFileOpen::MISSING : RegularFileOpen::FAILED;
@@ -84,8 +104,11 @@ FILE* OpenRegularFile(const char* path, RegularFileOpen* outcome)
         error = errno;
     else if (S_ISDIR(status.st_mode))
         error = EISDIR;
-    else if (!S_ISREG(status.st_mode))
+    else if (!S_ISREG(status.st_mode)) {
         *outcome = RegularFileOpen::NOT_REGULAR;
+        if (special != nullptr)
+            *special = SpecialFileKind(status.st_mode);
+    }
     if (error != 0 || !S_ISREG(status.st_mode)) {
         close(descriptor);
         errno = error;

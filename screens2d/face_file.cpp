@@ -18,13 +18,13 @@ void FreeFaceBytes(FT_Stream stream)
 
 } // namespace
 
-FT_Error OpenFaceFile(FT_Library library, const char* path, FT_Face* face)
+FT_Error OpenFaceFile(FT_Library library, const char* path, FT_Face* face, DataFileFound* found)
 {
     *face = nullptr;
     if (library == nullptr)
         return FT_Err_Invalid_Library_Handle;
     size_t size = 0;
-    unsigned char* bytes = ReadWholeDataFile(path, FACE_FILE_LIMIT, &size);
+    unsigned char* bytes = ReadWholeDataFileFound(path, FACE_FILE_LIMIT, &size, found);
     if (bytes == nullptr)
         return FT_Err_Cannot_Open_Resource;
     // A stream without a read function is one in memory, at base.

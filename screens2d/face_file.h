@@ -6,7 +6,9 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "platform/file_paths.h"
+
 // Opens face 0 of the file at path (spelled as the game spells data paths) into *face; FreeType's
 // error, FT_Err_Cannot_Open_Resource when the file does not open or cannot be read (a device or
-// FIFO has then been said on stderr).
-FT_Error OpenFaceFile(FT_Library library, const char* path, FT_Face* face);
+// FIFO has then been said on stderr). *found, when given, says what the open found there.
+FT_Error OpenFaceFile(FT_Library library, const char* path, FT_Face* face, DataFileFound* found = nullptr);

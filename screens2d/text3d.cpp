@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "mesh/object3d.h"
 #include "renderer/render_context.h"
@@ -75,21 +76,30 @@ void CText3D::Init()
     ResetParts(*this);
 }
 
+// One line on stderr for a face that did not load.
+static void SayFaceFault(const std::string& line) { fputs(line.c_str(), stderr); }
+
 void CText3D::LoadFace()
 {
     if (library == nullptr) {
-        fprintf(stderr, "**** Cannot access %s ****\n", TEXT3D_FACE_PATH);
+        SayFaceFault(std::string(TEXT3D_FACE_PATH) + ": FreeType could not be started; 3D texts are left empty\n");
         return;
     }
     if (face != nullptr) {
         FT_Done_Face(face);
         face = nullptr;
     }
-    const FT_Error error = OpenFaceFile(library, TEXT3D_FACE_PATH, &face);
+    DataFileFound found;
+    const FT_Error error = OpenFaceFile(library, TEXT3D_FACE_PATH, &face, &found);
     if (error != 0) {
         face = nullptr;
-        if (error == FT_Err_Unknown_File_Format) fprintf(stderr, "(!) %s has format unknown to FreeType\n", TEXT3D_FACE_PATH);
-        else fprintf(stderr, "**** Cannot access %s ****\n", TEXT3D_FACE_PATH);
+        if (found.outcome == RegularFileOpen::OPENED)
+            SayFaceFault(std::string(found.path) + ": " +
+                (error == FT_Err_Unknown_File_Format ? "a format unknown to FreeType" : "FreeType cannot read it") +
+                "; 3D texts are left empty\n");
+        // A device, FIFO or socket was said by the opener.
+        else if (found.outcome != RegularFileOpen::NOT_REGULAR)
+            SayFaceFault(std::string(found.path) + ": " + DataFileProblem(found) + "; 3D texts are left empty\n");
         return;
     }
     FT_Set_Char_Size(face, 8192, 0, 0, 0);

@@ -217,24 +217,41 @@ void ReadFont(Utf16Stream& in, CUiComposition* c, const std::u16string& name)
     c->fonts[c->fontCount++] = f;
 }
 
-// The file with its extension replaced by jp2 when that opens, else by png; only regular files
-// are read.
+// The file with its extension replaced by jp2 when that is there, else by png (a name without
+// an extension as it is), read from its one open; only regular files are read.
 bool LoadBitmapFile(CompositionBitmap& b)
 {
     std::string path = FolderPath(b.fileName);
     const size_t dot = path.rfind('.');
     const size_t slash = path.rfind('/');
-    Image image = {};
+    struct Candidate {
+        std::string path;
+        bool jpeg2000;
+    };
+    std::vector<Candidate> candidates { { path, false } };
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
-        path = path.substr(0, dot + 1);
-        if (DataFileOpens((path + "jp2").c_str()) == 1) LoadJpeg2000Image((path + "jp2").c_str(), &image, 0);
-        else if (DataFileOpens((path + "png").c_str()) == 1) LoadPngFile((path + "png").c_str(), &image, 0);
-    } else if (DataFileOpens(path.c_str()) == 1) {
-        LoadPngFile(path.c_str(), &image, 0);
+        path.resize(dot + 1);
+        candidates = { { path + "jp2", true }, { path + "png", false } };
+    }
+    Image image = {};
+    DataFileFound found;
+    for (const Candidate& candidate : candidates) {
+        FILE* file = OpenDataFileFound(candidate.path.c_str(), &found);
+        if (found.outcome == RegularFileOpen::MISSING)
+            continue;
+        if (file != nullptr) {
+            if (candidate.jpeg2000) LoadJpeg2000Stream(file, candidate.path.c_str(), &image, 0);
+            else LoadPngStream(file, candidate.path.c_str(), &image, 0);
+            fclose(file);
+        }
+        break;
     }
     if (image.pixels == nullptr || !ImageSizeAllowed(image.width, image.height)) {
         free(image.pixels);
-        fprintf(stderr, "composition: bitmap %s cannot be read, dropped\n", b.fileName);
+        if (found.outcome == RegularFileOpen::MISSING || found.outcome == RegularFileOpen::FAILED)
+            fprintf(stderr, "composition: bitmap %s: %s, dropped\n", found.path, DataFileProblem(found).c_str());
+        else
+            fprintf(stderr, "composition: bitmap %s cannot be read, dropped\n", b.fileName);
         return false;
     }
     b.width = image.width;

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 int g_OggSampleCount = 0;
 int g_OggChannelCount = 1;
@@ -95,34 +96,16 @@ int16_t* ResampleTo44100(const int16_t* samples, int count, int rate)
 static uint32_t Read32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
 static uint16_t Read16(const unsigned char* p) { return (uint16_t)(p[0] | p[1] << 8); }
 
-// Reads the whole file; null when it cannot be opened or read.
-static unsigned char* ReadWholeFile(const char* path, size_t* size)
-{
-    FILE* const file = OpenDataFile(path, "rb");
-    if (!file)
-        return nullptr;
-    unsigned char* data = nullptr;
-    if (fseek(file, 0, SEEK_END) == 0) {
-        const long length = ftell(file);
-        if (length >= 0 && fseek(file, 0, SEEK_SET) == 0) {
-            data = (unsigned char*)malloc((size_t)length + 1);
-            if (data && fread(data, 1, (size_t)length, file) != (size_t)length) {
-                free(data);
-                data = nullptr;
-            }
-            *size = (size_t)length;
-        }
-    }
-    fclose(file);
-    return data;
-}
-
 int16_t* DecodeWaveFile(const char* path, int rate)
 {
     size_t size = 0;
-    unsigned char* const file = ReadWholeFile(path, &size);
+    DataFileFound found;
+    unsigned char* const file = ReadWholeDataFileFound(path, size_t(std::numeric_limits<long>::max()), &size, &found);
+    // The lines name the file as it is on the disk; a device, FIFO or socket was said by the opener.
+    path = found.path;
     if (!file) {
-        fprintf(stderr, "LoadWaveFile(%s): cannot open the file\n", path);
+        if (found.outcome != RegularFileOpen::NOT_REGULAR)
+            fprintf(stderr, "LoadWaveFile(%s): %s\n", path, DataFileProblem(found).c_str());
         return nullptr;
     }
     const char* problem = nullptr;

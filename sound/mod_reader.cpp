@@ -112,20 +112,3 @@ int ReadModBytes(const uint8_t* data, size_t size, MusicModule* module)
     }
     return module->channels;
 }
-
-int ReadModFile(const char* path, MusicModule* module)
-{
-    size_t size = 0;
-    uint8_t* const data = ReadModuleFile(path, &size);
-    if (!data) {
-        fprintf(stderr, "ReadModFile(%s) failed: cannot read the file\n", path);
-        return 0;
-    }
-    const int channels = ReadModBytes(data, size, module);
-    free(data);
-    if (channels == 0) {
-        fprintf(stderr, "ReadModFile(%s) failed\n", path);
-        ClearMusicModule(module);
-    }
-    return channels;
-}

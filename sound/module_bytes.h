@@ -58,5 +58,3 @@ struct ModuleBytes {
     }
 };
 
-// Reads a whole file into memory (malloc); null when it cannot be opened or read.
-uint8_t* ReadModuleFile(const char* path, size_t* size);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 MusicModule* g_MusicModules[MUSIC_MODULE_SLOTS];
 int g_MusicModuleCount = 0;
@@ -17,26 +18,36 @@ MusicModule g_SingleMusicModule;
 // Module files larger than this are taken as damaged.
 static const long MUSIC_FILE_MAX_BYTES = 64L << 20;
 
-uint8_t* ReadModuleFile(const char* path, size_t* size)
+// An XM file begins with "Extended Module: ".
+static bool IsXmBytes(const uint8_t* head, size_t size) { return size >= 17 && memcmp(head, "Extended M", 10) == 0; }
+
+// The module file at path read once, as a MOD (xm 0), an XM (1) or as its first bytes say (-1);
+// its lines name the file as it is on the disk, with why it was not read.
+static int ReadModuleFileAs(const char* path, int xm, MusicModule* module)
 {
-    FILE* const file = OpenDataFile(path, "rb");
-    if (!file)
-        return nullptr;
-    uint8_t* data = nullptr;
-    if (fseek(file, 0, SEEK_END) == 0) {
-        const long length = ftell(file);
-        if (length >= 0 && length <= MUSIC_FILE_MAX_BYTES && fseek(file, 0, SEEK_SET) == 0) {
-            data = (uint8_t*)malloc((size_t)length + 1);
-            if (data && fread(data, 1, (size_t)length, file) != (size_t)length) {
-                free(data);
-                data = nullptr;
-            }
-            *size = (size_t)length;
-        }
+    DataFileFound found;
+    size_t size = 0;
+    uint8_t* const data = ReadWholeDataFileFound(path, MUSIC_FILE_MAX_BYTES, &size, &found);
+    if (xm < 0)
+        xm = data != nullptr && IsXmBytes(data, size) ? 1 : 0;
+    const char* const reader = xm ? "ReadXmFile" : "ReadModFile";
+    if (!data) {
+        // A device, FIFO or socket was said by the opener.
+        if (found.outcome != RegularFileOpen::NOT_REGULAR)
+            fprintf(stderr, "%s(%s) failed: %s\n", reader, found.path, DataFileProblem(found).c_str());
+        return 0;
     }
-    fclose(file);
-    return data;
+    const int result = xm ? ReadXmBytes(data, size, module) : ReadModBytes(data, size, module);
+    free(data);
+    if (!result) {
+        fprintf(stderr, "%s(%s) failed\n", reader, found.path);
+        ClearMusicModule(module);
+    }
+    return result;
 }
+
+int ReadModFile(const char* path, MusicModule* module) { return ReadModuleFileAs(path, 0, module); }
+int ReadXmFile(const char* path, MusicModule* module) { return ReadModuleFileAs(path, 1, module); }
 
 void ResetMusicModules()
 {
@@ -50,12 +61,13 @@ bool IsXmFile(const char* path)
     FILE* const file = OpenDataFile(path, "rb");
     if (!file)
         return false;
-    char head[17];
+    uint8_t head[17];
     const size_t got = fread(head, 1, sizeof head, file);
     fclose(file);
-    return got == sizeof head && memcmp(head, "Extended M", 10) == 0;
+    return IsXmBytes(head, got);
 }
 
+// xm: 0 a MOD, 1 an XM, -1 as the file's first bytes say.
 static int AddModule(const char* path, int xm)
 {
     if (g_MusicModuleCount >= MUSIC_MODULE_SLOTS) {
@@ -65,7 +77,7 @@ static int AddModule(const char* path, int xm)
     MusicModule* const module = (MusicModule*)calloc(1, sizeof(MusicModule));
     if (!module)
         return -1;
-    const int ok = xm ? ReadXmFile(path, module) : ReadModFile(path, module) != 0;
+    const int ok = ReadModuleFileAs(path, xm, module) != 0;
     if (!ok) {
         free(module);
         return -1;
@@ -82,7 +94,8 @@ static int AddModule(const char* path, int xm)
 int AddModModule(const char* path) { return AddModule(path, 0); }
 int AddXmModule(const char* path) { return AddModule(path, 1); }
 
-int LoadMusicModule(const char* path) { return IsXmFile(path) ? AddXmModule(path) : AddModModule(path); }
+// One read of the file: its first bytes say whether it is an XM or a MOD.
+int LoadMusicModule(const char* path) { return AddModule(path, -1); }
 
 int LoadSingleModModule(const char* path)
 {

@@ -282,20 +282,3 @@ int ReadXmBytes(const uint8_t* data, size_t size, MusicModule* module)
     }
     return 1;
 }
-
-int ReadXmFile(const char* path, MusicModule* module)
-{
-    size_t size = 0;
-    uint8_t* const data = ReadModuleFile(path, &size);
-    if (!data) {
-        fprintf(stderr, "ReadXmFile(%s) failed: cannot read the file\n", path);
-        return 0;
-    }
-    const int ok = ReadXmBytes(data, size, module);
-    free(data);
-    if (!ok) {
-        fprintf(stderr, "ReadXmFile(%s) failed\n", path);
-        ClearMusicModule(module);
-    }
-    return ok;
-}

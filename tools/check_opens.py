@@ -5,8 +5,10 @@ Every file the game reads is opened through platform/ (OpenDataFile or OpenRegul
 file only, never waiting for a FIFO's writer, never reading a device; FreeType faces through
 OpenFaceFile, which reads the file through them), every file it saves through
 SavedFileBegin/SavedFileCommit, every log it adds to through OpenLogFile. A direct open by name
-(fopen, open, a file stream, std::filesystem, a library's own open of a path) anywhere else is
-reported, one line each, and the check exits 1. Comments and string literals do not count.
+(fopen, open, popen, mkstemp, a file stream or buffer, std::filesystem, a library's own open of a
+path, a call spread over lines, any of them taken by address) anywhere else is reported, one line
+each, and the check exits 1. Comments and string literals do not count; digit separators (1'000)
+are no character literals.
 
 Usage: check_opens.py SOURCE_DIR
 """
@@ -26,16 +28,34 @@ EXEMPT = {
 
 SOURCE_SUFFIXES = (".c", ".cc", ".cpp", ".cxx", ".h", ".hh", ".hpp")
 
-# What opens a file by name, as the code calls it.
+# Calls that open a file (or run a command, or make a file) by name: any use of the name counts, a
+# call whose "(" is on a later line or the function taken as a pointer too; only a member of that
+# name (x.fopen, x->popen) is another thing.
+OPENING_FUNCTIONS = ("fopen", "fopen64", "freopen", "freopen64", "openat", "openat64", "openat2", "creat", "creat64",
+                     "opendir", "scandir", "popen", "mkstemp", "mkstemps", "mkostemp", "mkostemps", "gzopen",
+                     "gzopen64", "ov_fopen", "FT_New_Face", "FT_Attach_File", "FT_OPEN_PATHNAME",
+                     "opj_stream_create_default_file_stream", "opj_stream_create_file_stream", "SDL_RWFromFile",
+                     "SDL_LoadFile", "SDL_LoadBMP", "SDL_LoadWAV", "IMG_Load")
+
+# What opens a file by name, as the code calls it. Each is searched over the whole file, so that a
+# form spread over lines is found at the line where it starts.
 DIRECT_OPENS = [
-    re.compile(r"(?<![\w.>])(?:fopen|fopen64|freopen|freopen64|open|open64|openat|openat64|openat2|creat|creat64"
-               r"|opendir|scandir)\s*\("),
-    re.compile(r"\b(?:basic_)?[io]?fstream\b"),
+    re.compile(r"(?<![\w.>])(?:%s)\b" % "|".join(OPENING_FUNCTIONS)),
+    # open is also a common member and variable name: only its call or its address counts.
+    re.compile(r"(?<![\w.>])open(?:64)?\s*\(|&\s*(?:::\s*)?open(?:64)?\b"),
+    re.compile(r"\b(?:basic_)?[io]?fstream\b|\b(?:basic_|w)?filebuf\b"),
     re.compile(r"#\s*include\s*<(?:fstream|filesystem)>"),
     re.compile(r"\bstd::filesystem\b"),
-    re.compile(r"\b(?:FT_New_Face|FT_Attach_File|FT_OPEN_PATHNAME|ov_fopen|opj_stream_create_default_file_stream"
-               r"|opj_stream_create_file_stream|SDL_RWFromFile|SDL_LoadBMP|SDL_LoadWAV|IMG_Load)\b"),
 ]
+
+
+def in_number(text, i):
+    """True when the quote at i is a digit separator (1'000, 0xFF'FF): the token it follows
+    starts with a digit. A character literal follows an operator, a space or a prefix (u8'a')."""
+    start = i
+    while start > 0 and (text[start - 1].isalnum() or text[start - 1] in "_.'"):
+        start -= 1
+    return start < i and text[start].isdigit()
 
 
 def without_comments_and_strings(text):
@@ -61,6 +81,9 @@ def without_comments_and_strings(text):
             end = n if open_paren < 0 or end < 0 else end + len(delimiter) + 2
             out.append('R""' + "".join(ch if ch == "\n" else " " for ch in text[i + 3:end]))
             i = end
+        elif c == "'" and in_number(text, i):
+            out.append(c)
+            i += 1
         elif c in "\"'":
             j = i + 1
             while j < n and text[j] != c and text[j] != "\n":
@@ -94,14 +117,15 @@ def check(source_dir):
     for path, relative in source_files(source_dir):
         with open(path, encoding="utf-8", errors="replace") as source:
             code = without_comments_and_strings(source.read())
-        for number, line in enumerate(code.split("\n"), 1):
-            for pattern in DIRECT_OPENS:
-                found = pattern.search(line)
-                if found:
-                    faults.append("%s:%d: %s opens a file directly: read through OpenDataFile or OpenRegularFile,"
-                                  " save through SavedFileBegin/SavedFileCommit, add to a log through OpenLogFile"
-                                  % (relative, number, found.group(0).strip()))
-                    break
+        found_at = {}
+        for pattern in DIRECT_OPENS:
+            for found in pattern.finditer(code):
+                number = code.count("\n", 0, found.start()) + 1
+                found_at.setdefault(number, " ".join(found.group(0).split()))
+        for number in sorted(found_at):
+            faults.append("%s:%d: %s opens a file directly: read through OpenDataFile or OpenRegularFile,"
+                          " save through SavedFileBegin/SavedFileCommit, add to a log through OpenLogFile"
+                          % (relative, number, found_at[number]))
     return faults
 
 

@@ -8,6 +8,7 @@
 
 #include "foundation/image.h"
 #include "foundation/image_by_name.h"
+#include "foundation/picture_file.h"
 #include "foundation/png_reader.h"
 #include "game/level/brick_types.h"
 #include "game/level/game_random.h"
@@ -39,8 +40,7 @@ static void LoadPicture(int slot, const char* path, bool byBaseName, int withAlp
     float* aspect = nullptr)
 {
     Image image = {};
-    if (byBaseName) LoadImageByBaseName(path, &image, 0);
-    else LoadPngFile(path, &image, 0);
+    if (!(byBaseName ? LoadImageByBaseName(path, &image, 0) : LoadPngFile(path, &image, 0))) SayPictureMissing(path);
     const int w = width > 0 ? width : (image.pixels ? image.width : 32);
     const int h = height > 0 ? height : (image.pixels ? image.height : 32);
     if (aspect && image.pixels && image.width > 0) *aspect = (float)image.height / (float)image.width;
@@ -172,7 +172,8 @@ void LoadMenuBackdrop()
     g_MenuBackdropTileCount = count;
     for (int i = 0; i < count; ++i) {
         Image image = {};
-        if (g_BackdropTileFiles[i]) LoadImageByBaseName(g_BackdropTileFiles[i], &image, 0);
+        if (g_BackdropTileFiles[i] && !LoadImageByBaseName(g_BackdropTileFiles[i], &image, 0))
+            SayPictureMissing(g_BackdropTileFiles[i]);
         if (image.pixels == nullptr) {
             image.width = image.height = 64;
             image.pixels = (uint8_t*)calloc(64 * 64 * 4, 1);

@@ -42,36 +42,37 @@ int GetTurretLevelValue()
     return g_Stage % 16 == 0 && g_Stage > 4 ? (g_Stage / 16) * 20 : -1;
 }
 
-// 1 when g_LevelFolder + name opens for reading.
-static int LevelFileOpens(const char* name)
+// 1 when g_LevelFolder + name is a regular file: the sequence only chooses among names, and the
+// stage's start opens the one chosen.
+static int LevelFileExists(const char* name)
 {
     char path[LEVEL_FOLDER_SIZE + LEVEL_FILE_NAME_SIZE];
     snprintf(path, sizeof path, "%s%s", g_LevelFolder, name);
-    return DataFileOpens(path);
+    return DataFileExists(path);
 }
 
 int FindNormalLevelFile(int number, char* name)
 {
     snprintf(name, LEVEL_FILE_NAME_SIZE, "niveau%d.niv", number);
-    if (LevelFileOpens(name)) return 1;
+    if (LevelFileExists(name)) return 1;
     snprintf(name, LEVEL_FILE_NAME_SIZE, "level%d.niv", number);
-    return LevelFileOpens(name);
+    return LevelFileExists(name);
 }
 
 int FindBonusLevelFile(int index, char* name)
 {
     snprintf(name, LEVEL_FILE_NAME_SIZE, "bonus%d.niv", index);
-    return LevelFileOpens(name);
+    return LevelFileExists(name);
 }
 
 int FindRayLevelFile(int index, char* name)
 {
     snprintf(name, LEVEL_FILE_NAME_SIZE, "raylevel%d.niv", index % 5);
-    return LevelFileOpens(name);
+    return LevelFileExists(name);
 }
 
 int FindTurretLevelFile(char* name)
 {
     snprintf(name, LEVEL_FILE_NAME_SIZE, "tourelles.niv");
-    return LevelFileOpens(name);
+    return LevelFileExists(name);
 }

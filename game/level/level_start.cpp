@@ -7,6 +7,7 @@
 
 #include "foundation/image.h"
 #include "foundation/image_by_name.h"
+#include "foundation/picture_file.h"
 #include "game/level/boss_definition.h"
 #include "game/level/brick_instances.h"
 #include "game/level/brick_types.h"
@@ -95,7 +96,8 @@ static void LoadBackdropMosaics()
     const int count = ReadBackdropScript(g_BackdropNumber);
     Image tiles[BACKDROP_TILES_MAX] = {};
     for (int i = 0; i < count; ++i) {
-        if (g_BackdropTileFiles[i]) LoadImageByBaseName(g_BackdropTileFiles[i], &tiles[i], 0);
+        if (g_BackdropTileFiles[i] && !LoadImageByBaseName(g_BackdropTileFiles[i], &tiles[i], 0))
+            SayPictureMissing(g_BackdropTileFiles[i]);
     }
     uint8_t* mosaic = (uint8_t*)calloc((size_t)MOSAIC * MOSAIC * 4, 1);
     for (int i = 0; i < count; ++i) {

@@ -77,7 +77,7 @@ void ReadFontStrip(const char* path)
     font.Load(path, "AB", 0);
 }
 
-template <void (*LOAD)(const char*, Image*, char)>
+template <bool (*LOAD)(const char*, Image*, char)>
 void ReadPicture(const char* path)
 {
     Image image = {};

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include "foundation/image_by_name.h"
 #include "foundation/jpeg2000.h"
+#include "foundation/png_reader.h"
+#include "platform/regular_file.h"
 #include "png_test_support.h"
 
 namespace {
@@ -34,7 +41,98 @@ int LoadedRed(const char* name)
     return red;
 }
 
+int g_Opens = 0;
+void CountOpen(const char*) { ++g_Opens; }
+
+// What loading the picture said on stderr, loaded in a child with an ordinary user's rights
+// (nobody, when the tests run as root, whom a file of mode 000 refuses).
+std::string SaidByChild(bool (*load)(const char*, Image*, char), const char* name)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return "no pipe";
+    fflush(stderr);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], 2);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        Image image = {nullptr, -1, -1, 0, 0};
+        load(name, &image, 0);
+        _exit(image.pixels == nullptr ? 0 : 1);
+    }
+    close(out[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, size_t(got));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? said : "the child failed: " + said;
+}
+
 }  // namespace
+
+// The picture read is the file the one open found: each load opens it once.
+TEST(ImageByBaseName, EachPictureIsOpenedOnce)
+{
+    WritePicture("once.png", 10);
+    WritePicture("once_j.jp2", 20);
+    WritePicture("once_k.j2k", 30);
+    const struct {
+        bool (*load)(const char*, Image*, char);
+        const char* name;
+    } rows[] = {
+        {LoadImageByBaseName, "once"}, {LoadImageByBaseName, "once_j"}, {LoadImageByBaseName, "once_k.png"},
+        {LoadPngFile, "once.png"}, {LoadJpeg2000Image, "once_j.jp2"},
+    };
+    for (const auto& row : rows) {
+        g_Opens = 0;
+        SetRegularFileOpenHook(CountOpen);
+        Image image = {nullptr, -1, -1, 0, 0};
+        row.load(row.name, &image, 0);
+        SetRegularFileOpenHook(nullptr);
+        EXPECT_NE(image.pixels, nullptr) << row.name;
+        free(image.pixels);
+        EXPECT_EQ(g_Opens, 1) << row.name;
+    }
+}
+
+// A picture that is there but cannot be read leaves the image empty and says one line naming the
+// file as it is on the disk and why; the first of the names that is there is the picture. One that
+// is not there is left to its caller to say.
+TEST(ImageByBaseName, APictureThatCannotBeReadIsSaidInOneLine)
+{
+    mkdir("unread", 0755);
+    chmod("unread", 0755);
+    mkdir("unread/Folder.png", 0755);
+    WritePicture("unread/folder.jp2", 20);
+    ASSERT_EQ(symlink("loop.png", "unread/loop.png"), 0);
+    WritePicture("unread/locked.png", 10);
+    ASSERT_EQ(chmod("unread/locked.png", 0), 0);
+    WritePicture("unread/locked.j2k", 30);
+    const std::string loop = std::string("image: unread/loop.png: ") + strerror(ELOOP) + "\n";
+    const std::string denied = std::string("image: unread/locked.png: ") + strerror(EACCES) + "\n";
+    const struct {
+        bool (*load)(const char*, Image*, char);
+        const char* name;
+        std::string line;
+    } rows[] = {
+        {LoadImageByBaseName, "UNREAD/folder", "image: unread/Folder.png: a folder, not a file\n"},
+        {LoadPngFile, "unread/folder.png", "image: unread/Folder.png: a folder, not a file\n"},
+        {LoadJpeg2000Image, "unread/Folder.png", "image: unread/Folder.png: a folder, not a file\n"},
+        {LoadImageByBaseName, "unread/loop", loop},
+        {LoadPngFile, "unread/loop.png", loop},
+        {LoadImageByBaseName, "unread/locked.jp2", denied},
+        {LoadPngFile, "unread/locked.png", denied},
+        {LoadImageByBaseName, "Unread/Gone", ""},
+        {LoadPngFile, "unread/gone.png", ""},
+        {LoadJpeg2000Image, "unread/gone.jp2", ""},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(SaidByChild(row.load, row.name), row.line) << row.name;
+}
 
 TEST(ImageByBaseName, PrefersPngThenJp2ThenJ2k)
 {

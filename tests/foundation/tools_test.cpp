@@ -195,7 +195,7 @@ TEST(Tools, FileOpenOfAMissingFileLeavesTheStreamAsItWas) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(t.FileOpen("no/such/file.txt"), 0);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "Tools::FileOpen(§gcno/such/file.txt) failed!\n");
+    EXPECT_EQ(err, "no/such/file.txt: missing; not read\n");
     EXPECT_EQ(t.kind, 2);
     char word[16];
     t.ReadWord(word);

@@ -1,7 +1,9 @@
 #include "platform/file_paths.h"
 
+#include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
+
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,16 +58,18 @@ TEST(FilePaths, ResolutionResults)
     }
 }
 
-TEST(FilePaths, WritingThroughAMixedCasePathReplacesTheExistingFile)
+TEST(FilePaths, OnlyReadModesOpenAndTheFileStaysAsItWas)
 {
-    MakeTree("WritingThroughAMixedCasePathReplacesTheExistingFile");
-    FILE* file = OpenDataFile("PATHS/DATA/SCRIPTS/BRIQUES.TXT", "wb");
-    ASSERT_NE(file, nullptr);
-    fputs("X", file);
-    fclose(file);
+    MakeTree("OnlyReadModesOpenAndTheFileStaysAsItWas");
+    for (const char* mode : { "wb", "w", "ab", "r+", "rb+", "" }) {
+        errno = 0;
+        EXPECT_EQ(OpenDataFile("PATHS/DATA/SCRIPTS/BRIQUES.TXT", mode), nullptr) << mode;
+        EXPECT_EQ(errno, EINVAL) << mode;
+    }
+    EXPECT_EQ(OpenDataFile("PATHS/DATA/SCRIPTS/BRIQUES.TXT", nullptr), nullptr);
     struct stat info;
     ASSERT_EQ(stat("paths/data/scripts/briques.txt", &info), 0);
-    EXPECT_EQ(info.st_size, 1);
+    EXPECT_EQ(info.st_size, 7);
     EXPECT_NE(stat("paths/data/scripts/BRIQUES.TXT", &info), 0);
 }
 

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/regular_file.h"
 #include "tests/common/special_files.h"
 
 namespace {
@@ -59,4 +60,30 @@ TEST(LogFile, ANodeOfAnotherKindIsLeftAloneWithoutWaiting)
     });
     struct stat status;
     EXPECT_TRUE(stat("fifo.log", &status) == 0 && S_ISFIFO(status.st_mode));
+}
+
+namespace {
+
+// Puts a FIFO where the log opener is about to open, after its look found a regular file.
+void SwapLogForFifo(const char* path)
+{
+    unlink(path);
+    MakeFifo(path);
+}
+
+} // namespace
+
+// The look before the open sees a regular file; a FIFO without a reader put there in that moment
+// is still never waited for: the open does not wait, and the opened node is looked at again.
+TEST(LogFile, AFifoSwappedInBeforeTheOpenIsNotWaitedFor)
+{
+    AddLine("swapped.log", true, "first\n");
+    RunInChildWithAlarm("the open of a log swapped for a FIFO", 10, [] {
+        SetRegularFileOpenHook(SwapLogForFifo);
+        FILE* log = OpenLogFile("swapped.log", false);
+        SetRegularFileOpenHook(nullptr);
+        EXPECT_EQ(log, nullptr);
+        struct stat status;
+        EXPECT_TRUE(stat("swapped.log", &status) == 0 && S_ISFIFO(status.st_mode)) << "the swap did not happen";
+    });
 }

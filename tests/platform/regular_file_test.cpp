@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -37,6 +38,7 @@ TEST(RegularFile, OnlyARegularFileOpensAndNothingWaits)
     ASSERT_TRUE(MakeFifo("nodes/fifo"));
     ASSERT_TRUE(MakeSocketFile("nodes/socket"));
     ASSERT_EQ(symlink("fifo", "nodes/fifo-link"), 0);
+    ASSERT_EQ(symlink("loop", "nodes/loop"), 0);
     fflush(stdout);
     fflush(stderr);
     const pid_t child = fork();
@@ -46,38 +48,48 @@ TEST(RegularFile, OnlyARegularFileOpensAndNothingWaits)
         const bool devices = MakeDevicesInPrivateFolder("nodes/devices");
         if (!devices)
             printf("no devices of the test's own here: the device rows are left out\n");
+        // problem: what DataFileProblem gives for the data opener's finding there.
         const struct {
             const char* path;
             RegularFileOpen outcome;
             int error;
+            const char* special;
+            const char* problem;
         } rows[] = {
-            { "nodes/file", RegularFileOpen::OPENED, 0 },
-            { "nodes/missing", RegularFileOpen::MISSING, 0 },
-            { "nodes/dangling", RegularFileOpen::MISSING, 0 },
-            { "nodes/file/under", RegularFileOpen::MISSING, 0 },
-            { "nodes/folder", RegularFileOpen::FAILED, EISDIR },
-            { "nodes/fifo", RegularFileOpen::NOT_REGULAR, 0 },
-            { "nodes/fifo-link", RegularFileOpen::NOT_REGULAR, 0 },
-            { "nodes/socket", RegularFileOpen::NOT_REGULAR, 0 },
-            { "nodes/devices/zero", RegularFileOpen::NOT_REGULAR, 0 },
-            { "nodes/devices/null", RegularFileOpen::NOT_REGULAR, 0 },
+            { "nodes/file", RegularFileOpen::OPENED, 0, nullptr, "opened" },
+            { "nodes/missing", RegularFileOpen::MISSING, 0, nullptr, "missing" },
+            { "nodes/dangling", RegularFileOpen::MISSING, 0, nullptr, "missing" },
+            { "nodes/file/under", RegularFileOpen::MISSING, 0, nullptr, "missing" },
+            { "nodes/folder", RegularFileOpen::FAILED, EISDIR, nullptr, "a folder, not a file" },
+            { "nodes/loop", RegularFileOpen::FAILED, ELOOP, nullptr, strerror(ELOOP) },
+            { "nodes/fifo", RegularFileOpen::NOT_REGULAR, 0, "a FIFO", "a FIFO, not a regular file" },
+            { "nodes/fifo-link", RegularFileOpen::NOT_REGULAR, 0, "a FIFO", "a FIFO, not a regular file" },
+            { "nodes/socket", RegularFileOpen::NOT_REGULAR, 0, "a socket", "a socket, not a regular file" },
+            { "nodes/devices/zero", RegularFileOpen::NOT_REGULAR, 0, "a device", "a device, not a regular file" },
+            { "nodes/devices/null", RegularFileOpen::NOT_REGULAR, 0, "a device", "a device, not a regular file" },
         };
         for (const auto& row : rows) {
             if (!devices && std::string(row.path).find("devices") != std::string::npos)
                 continue;
             RegularFileOpen outcome = RegularFileOpen::OPENED;
+            const char* special = nullptr;
             errno = 0;
-            FILE* file = OpenRegularFile(row.path, &outcome);
+            FILE* file = OpenRegularFile(row.path, &outcome, &special);
             EXPECT_EQ((int)outcome, (int)row.outcome) << row.path;
+            EXPECT_STREQ(special, row.special) << row.path;
             EXPECT_EQ(file != nullptr, row.outcome == RegularFileOpen::OPENED) << row.path;
             if (row.error != 0) {
                 EXPECT_EQ(errno, row.error) << row.path;
             }
             if (file != nullptr)
                 fclose(file);
-            // Game data opened to read goes the same way.
-            FILE* data = OpenDataFile(row.path, "rb");
+            // Game data opened to read goes the same way, and says what it found.
+            DataFileFound found;
+            FILE* data = OpenDataFileFound(row.path, &found);
             EXPECT_EQ(data != nullptr, row.outcome == RegularFileOpen::OPENED) << row.path;
+            EXPECT_EQ((int)found.outcome, (int)row.outcome) << row.path;
+            EXPECT_EQ(DataFileProblem(found), row.problem) << row.path;
+            EXPECT_STREQ(found.path, row.path);
             if (data != nullptr)
                 fclose(data);
         }
@@ -130,10 +142,13 @@ TEST(RegularFile, AFifoSwappedInBeforeTheOpenIsNotWaitedFor)
     RunInChildWithAlarm("the open of a file swapped for a FIFO", 10, [] {
         SetRegularFileOpenHook(SwapInFifo);
         RegularFileOpen outcome = RegularFileOpen::OPENED;
-        FILE* file = OpenRegularFile("swapped", &outcome);
+        const char* special = nullptr;
+        FILE* file = OpenRegularFile("swapped", &outcome, &special);
         SetRegularFileOpenHook(nullptr);
         EXPECT_EQ(file, nullptr);
         EXPECT_EQ((int)outcome, (int)RegularFileOpen::NOT_REGULAR);
+        // What is said is what the open found, not what the look before it saw.
+        EXPECT_STREQ(special, "a FIFO");
         struct stat status;
         EXPECT_TRUE(stat("swapped", &status) == 0 && S_ISFIFO(status.st_mode)) << "the swap did not happen";
     });
@@ -164,7 +179,7 @@ TEST(RegularFile, DataOfAnotherKindIsSaidOnceNamingIt)
                 continue;
             testing::internal::CaptureStderr();
             EXPECT_EQ(OpenDataFile(row.spelled, "rb"), nullptr) << row.spelled;
-            EXPECT_EQ(DataFileOpens(row.spelled), 0) << row.spelled;
+            EXPECT_EQ(DataFileExists(row.spelled), 0) << row.spelled;
             size_t size = 0;
             EXPECT_EQ(ReadWholeDataFile(row.spelled, 100, &size), nullptr) << row.spelled;
             EXPECT_EQ(testing::internal::GetCapturedStderr(), row.line) << row.spelled;

@@ -258,7 +258,7 @@ TEST(Text3DNoFace, MissingFaceIsReportedAndGivesEmptyMeshes)
     text.Init();
     testing::internal::CaptureStderr();
     text.LoadFace();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "**** Cannot access data/gfx/fontes/zov.fnt ****\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "data/gfx/fontes/zov.fnt: missing; 3D texts are left empty\n");
     text.BuildString("AB");
     ASSERT_NE(text.stringMesh, nullptr);
     EXPECT_EQ(text.stringMesh->vertexCount, 0);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/regular_file.h"
 #include "screens2d/input_state.h"
 #include "screens2d/utf16_text.h"
 #include "tests/screens2d/composition_fixture.h"
@@ -81,6 +82,31 @@ protected:
         snprintf(g_WindowTitle, sizeof g_WindowTitle, "%s", "Brique");
     }
 };
+
+int g_BitmapOpens = 0;
+void CountBitmapOpen(const char* path)
+{
+    if (strstr(path, "fond.") != nullptr)
+        ++g_BitmapOpens;
+}
+
+// A bitmap is read from its one open; one that is not there is said naming it and why.
+TEST_F(CompositionRead, ABitmapIsOpenedOnceAndAMissingOneIsSaid)
+{
+    WriteUtf16File("page.txt", U16("BITMAPS\n{\n\tfond\n\t{\n\t\tFICHIER=\"fond.bmp\"\n\t}\n\tmissing\n\t{\n"
+                                   "\t\tFICHIER=\"absent.png\"\n\t}\n}\nCOMPOSITION page\n{\n}\n"));
+    g_BitmapOpens = 0;
+    SetRegularFileOpenHook(CountBitmapOpen);
+    testing::internal::CaptureStderr();
+    CUiComposition* c = CUiComposition::Load("page.txt");
+    const std::string errors = testing::internal::GetCapturedStderr();
+    SetRegularFileOpenHook(nullptr);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->bitmapCount, 1);
+    EXPECT_EQ(g_BitmapOpens, 1);
+    EXPECT_EQ(errors, "composition: bitmap pres/absent.png: missing, dropped\n");
+    CUiComposition::Free(c);
+}
 
 // One page through both byte orders: every element kind, keywords found inside tokens, the
 // quoted text's blanks, the title, and the entries that are dropped.

@@ -90,8 +90,9 @@ void FinishSave()
     if (!EditorLevelPath(g_EditorFileName, path, sizeof path))
         return;
     // The save resolves the name as every open of game data does, whatever its letter case: a
-    // file it would write over is asked about first.
-    if (DataFileExists(path)) {
+    // file it would write over is asked about first; whatever else is there, the save says.
+    DataFileFound found;
+    if (DataFileExists(path, &found)) {
         snprintf(g_EditorSavePath, sizeof g_EditorSavePath, "%s", path);
         g_EditorOverwritePrompt = 1;
         return;

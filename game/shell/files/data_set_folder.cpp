@@ -11,10 +11,12 @@
 namespace {
 
 // A data set is a data/ folder holding the mark its generator writes last; the look never opens
-// anything, so a FIFO or a device there cannot hold the start.
+// anything, so a FIFO or a device there cannot hold the start. Whatever else is there, the caller
+// says that the folder is not a whole data set.
 bool HoldsDataSet(const std::string& folder)
 {
-    return DataFileExists((folder + "data/" + DATA_SET_MARK).c_str()) == 1;
+    DataFileFound found;
+    return DataFileExists((folder + "data/" + DATA_SET_MARK).c_str(), &found) == 1;
 }
 
 // A folder data/ (any letter case) in the working folder.

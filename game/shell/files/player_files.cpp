@@ -19,25 +19,25 @@ std::map<std::string, const char*> s_Kept;
 std::set<std::string> s_OthersSaid;
 
 // The one line about a file that could not be read: what is there and what follows.
-void SayNotRead(const char* path, RegularFileOpen outcome, int error, const char* instead)
+void SayNotRead(const char* path, RegularFileOpen outcome, int error, const char* special, const char* instead)
 {
     if (outcome == RegularFileOpen::NOT_REGULAR)
-        fprintf(stderr, "%s: not a regular file; %s\n", path, instead);
+        SayNotRegularFile(path, special, instead);
     else
         fprintf(stderr, "%s: cannot be read: %s; %s\n", path, strerror(error != 0 ? error : EIO), instead);
 }
 
 void KeepUnreadable(const char* path, int error)
 {
-    SayNotRead(path, RegularFileOpen::FAILED, error, "defaults used, the file is left as it is");
+    SayNotRead(path, RegularFileOpen::FAILED, error, nullptr, "defaults used, the file is left as it is");
     s_Kept.emplace(path, "it could not be read");
 }
 
 // A device, FIFO or socket is neither read (it could feed the reader forever or hold it) nor
 // replaced by a plain file.
-void KeepNotRegular(const char* path)
+void KeepNotRegular(const char* path, const char* special)
 {
-    SayNotRead(path, RegularFileOpen::NOT_REGULAR, 0, "defaults used, it is left as it is");
+    SayNotRead(path, RegularFileOpen::NOT_REGULAR, 0, special, "defaults used, it is left as it is");
     s_Kept.emplace(path, "it is not a regular file");
 }
 
@@ -61,11 +61,12 @@ FILE* OpenPlayerFile(const char* path, bool* missing)
     if (missing != nullptr)
         *missing = false;
     RegularFileOpen outcome;
-    FILE* file = OpenRegularFile(path, &outcome);
+    const char* special = nullptr;
+    FILE* file = OpenRegularFile(path, &outcome, &special);
     if (outcome == RegularFileOpen::MISSING && missing != nullptr)
         *missing = true;
     else if (outcome == RegularFileOpen::NOT_REGULAR)
-        KeepNotRegular(path);
+        KeepNotRegular(path, special);
     else if (outcome == RegularFileOpen::FAILED)
         KeepUnreadable(path, errno);
     return file;
@@ -105,9 +106,10 @@ bool ReadPlayerFileStart(const char* path, size_t limit, std::string* bytes, boo
 FILE* OpenPlayerFileOrSay(const char* path, const char* instead)
 {
     RegularFileOpen outcome;
-    FILE* file = OpenRegularFile(path, &outcome);
+    const char* special = nullptr;
+    FILE* file = OpenRegularFile(path, &outcome, &special);
     if (file == nullptr)
-        SayNotRead(path, outcome, errno, instead);
+        SayNotRead(path, outcome, errno, special, instead);
     return file;
 }
 

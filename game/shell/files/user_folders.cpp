@@ -25,16 +25,6 @@ char g_PersonalFolders[3][USER_PATH_SIZE];
 char g_ConfigPath[USER_PATH_SIZE];
 char g_HighScoresPath[USER_PATH_SIZE];
 
-bool FileExists(const char* path)
-{
-    RegularFileOpen outcome;
-    FILE* file = OpenRegularFile(path, &outcome);
-    if (!file)
-        return false;
-    fclose(file);
-    return true;
-}
-
 std::string ShortConfigPath() { return std::string(g_SavesFolder) + "config2.txt"; }
 
 std::vector<std::string> PlayerFilePaths() { return { g_ConfigPath, ShortConfigPath(), g_HighScoresPath }; }

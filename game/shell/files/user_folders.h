@@ -28,8 +28,6 @@ std::string ShortConfigPath();
 // The player's three files: config.txt, config2.txt and highscores.dat in the saves folder.
 std::vector<std::string> PlayerFilePaths();
 
-// True when a regular file there opens for reading (never waiting for a FIFO).
-bool FileExists(const char* path);
 
 // The base folder used when repertoire.ini names none or an unsafe one: $XDG_DATA_HOME/ruvex/,
 // or ~/.local/share/ruvex/ when that is unset or relative. Ends in '/'.

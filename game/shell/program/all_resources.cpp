@@ -53,7 +53,7 @@ void ReloadAllResources()
         LoadFont(font);
     g_RenderContext.SetState(7, 8);
     g_RenderContext.SetState(7, 16);
-    LoadTextureSlot(0, "data/gfx/divers/mouse.png", 32, 1, 1);
+    LoadPointerTexture(0);
     LoadTextureSlot(2, "data/gfx/divers/dialog1.png", 256, 1, 0);
     LoadTextureSlot(3, "data/gfx/divers/dialog2.png", 256, 1, 0);
     g_RenderContext.SetState(7, 9);

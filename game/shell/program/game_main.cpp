@@ -374,7 +374,7 @@ int GameStartup()
         LoadFont(font);
     g_RenderContext.SetState(7, 8);
     g_RenderContext.SetState(7, 16);
-    LoadTextureSlot(POINTER_TEXTURE, "data/gfx/divers/mouse.png", 32, 1, 1);
+    LoadPointerTexture(POINTER_TEXTURE);
     LoadTextureSlot(2, "data/gfx/divers/dialog1.png", 256, 1, 0);
     LoadTextureSlot(3, "data/gfx/divers/dialog2.png", 256, 1, 0);
     g_RenderContext.SetState(7, 9);

@@ -70,8 +70,10 @@ int CheckMainScript()
     }
     char path[1100];
     snprintf(path, sizeof path, "%s12.txt", g_MainScript.backdropPrefix ? g_MainScript.backdropPrefix : "");
-    if (!DataFileExists(path)) {
-        fprintf(stderr, "%s: the menu backdrop %s is missing, so it names no tile\n", MAIN_SCRIPT_PATH, path);
+    DataFileFound found;
+    if (!DataFileExists(path, &found)) {
+        fprintf(stderr, "%s: the menu backdrop %s: %s, so it names no tile\n", MAIN_SCRIPT_PATH, found.path,
+            DataFileProblem(found).c_str());
         return 0;
     }
     const int tiles = ReadBackdropScript(12);

@@ -7,3 +7,6 @@
 void LoadTextureSlot(int slot, const char* path, int size, int alphaMode, int flags);
 // Image font `index` of g_ImageFontSources, bound to the render context.
 void LoadFont(int index);
+// The pointer's picture (data/gfx/divers/mouse.png) into its slot; when it cannot be read (said
+// in one line), an arrow drawn here, black edged and white, so the pointer stays usable.
+void LoadPointerTexture(int slot);

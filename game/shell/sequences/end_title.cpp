@@ -290,7 +290,9 @@ void InitTitleFonts()
         text.rimWidth = 0.12f;
         text.depth = 0.1f;
         text.rimHeightFactor = 0.8f;
-        text.LoadFace();
+        // Both forms read one face: a face the first could not load is said once, not tried again.
+        if (form == 0 || g_Text3D[0].face != nullptr)
+            text.LoadFace();
     }
     BuildString(0, MenuText(END_TITLE_GAME_OVER_LINE));
     BuildString(1, MenuText(END_TITLE_COMPLETE_LINE));

@@ -9,6 +9,9 @@
 #include "platform/file_paths.h"
 #include "platform/utf8_bom.h"
 
+// The list of the languages the text tables come in.
+static const char* const LANGUAGE_LIST_PATH = "data/scripts/languages.txt";
+
 char* g_HelpTexts[HELP_TEXT_CAPACITY];
 int g_HelpTextCount = 0;
 int g_LanguageCount = 0;
@@ -106,17 +109,17 @@ void ParseLanguageList(const char* text)
     int used = 0;
     text += Utf8BomLength(text, strnlen(text, 3));
     if (sscanf(text, " %d%n", &declared, &used) != 1 || declared < 0) {
-        fprintf(stderr, "languages.txt: no language count\n");
+        fprintf(stderr, "%s: no language count\n", LANGUAGE_LIST_PATH);
         return;
     }
     if (declared > LANGUAGE_CAPACITY) {
-        fprintf(stderr, "languages.txt: %d languages; keeping %d\n", declared, LANGUAGE_CAPACITY);
+        fprintf(stderr, "%s: %d languages; keeping %d\n", LANGUAGE_LIST_PATH, declared, LANGUAGE_CAPACITY);
         declared = LANGUAGE_CAPACITY;
     }
     const char* p = text + used;
     for (int i = 0; i < declared; i++) {
         if (sscanf(p, " %255s%n", g_LanguageNames[i], &used) != 1) {
-            fprintf(stderr, "languages.txt: %d names of %d\n", i, declared);
+            fprintf(stderr, "%s: %d names of %d\n", LANGUAGE_LIST_PATH, i, declared);
             break;
         }
         p += used;
@@ -127,7 +130,7 @@ void ParseLanguageList(const char* text)
 void LoadLanguageList()
 {
     g_LanguageCount = 0;
-    FILE* file = OpenDataFile("data/scripts/languages.txt", "rb");
+    FILE* file = OpenDataFile(LANGUAGE_LIST_PATH, "rb");
     if (!file)
         return;
     static char text[LANGUAGE_CAPACITY * LANGUAGE_NAME_SIZE + 64];

@@ -8,6 +8,7 @@
 #include "game/level/level_code.h"
 #include "game/level/level_sequence.h"
 #include "game_fixtures.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -113,6 +114,22 @@ TEST(LevelSequence, FileFindersLookInTheLevelFolder)
     EXPECT_STREQ(name, "raylevel1.niv");
     EXPECT_EQ(FindTurretLevelFile(name), 0);
     EXPECT_STREQ(name, "tourelles.niv");
+    snprintf(g_LevelFolder, sizeof g_LevelFolder, "data/");
+}
+
+int g_LevelOpens = 0;
+void CountLevelOpen(const char*) { ++g_LevelOpens; }
+
+// Choosing a stage's file only looks at the names: the stage's start opens the one chosen, once.
+TEST(LevelSequence, FindingAFileOpensNone)
+{
+    snprintf(g_LevelFolder, sizeof g_LevelFolder, "data/monde/");
+    WriteFile("data/monde/level3.niv", "x");
+    char name[LEVEL_FILE_NAME_SIZE];
+    SetRegularFileOpenHook(CountLevelOpen);
+    EXPECT_EQ(FindNormalLevelFile(3, name), 1);
+    SetRegularFileOpenHook(nullptr);
+    EXPECT_EQ(g_LevelOpens, 0);
     snprintf(g_LevelFolder, sizeof g_LevelFolder, "data/");
 }
 

@@ -195,7 +195,15 @@ TEST(LevelStart, RefusedFilesAndUndefinedBrickTypesAreSaidOnce)
         const std::vector<int> slotsBefore = UsedSlots();
         testing::internal::CaptureStderr();
         EXPECT_EQ(StartFixture(c.level), c.started);
-        const std::string err = testing::internal::GetCapturedStderr();
+        // The pictures the fixture leaves out are said in lines of their own, "image: ...".
+        std::string err;
+        const std::string said = testing::internal::GetCapturedStderr();
+        for (size_t at = 0, end; at < said.size(); at = end + 1) {
+            end = said.find('\n', at);
+            end = end == std::string::npos ? said.size() : end;
+            if (said.compare(at, 7, "image: ") != 0)
+                err += said.substr(at, end - at + 1);
+        }
         EXPECT_EQ(CountOccurrences(err, c.level), 1) << err;
         EXPECT_EQ(CountOccurrences(err, "\n"), 1) << err;
         EXPECT_NE(err.find(c.line), std::string::npos) << err;

@@ -458,7 +458,7 @@ TEST(LevelEditorFiles, ALevelThatCannotBeReadIsSaidInOneLine)
             std::string reason;
         } cases[] = {
             { "locked.niv", std::string("cannot be read: ") + strerror(EACCES) },
-            { "pipe.niv", "not a regular file" },
+            { "pipe.niv", "a FIFO, not a regular file" },
             { "gone.niv", std::string("cannot be read: ") + strerror(ENOENT) },
         };
         g_Level.cells[0].value = 77;
@@ -641,7 +641,8 @@ TEST_F(LevelEditorTest, NamesOutsideTheFolderAreRefused)
     ClickPanel(50);
     Key(VK_RETURN);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(FileExists("1.niv"));
+    struct stat saved;
+    EXPECT_NE(stat("1.niv", &saved), 0);
     EXPECT_NE(err.find("not a usable file name"), std::string::npos) << err;
     EXPECT_EQ(g_EditorSaveDialog, 0);
 }

@@ -270,8 +270,9 @@ TEST(UserFolders, PlayerFilesThatAreNotRegularFilesAreNeitherReadNorReplaced)
                 const std::string &atStart = said.atStart, &atExit = said.atExit;
 
                 std::string expectedStart, expectedExit;
+                const char* kind = c.kind == FIFO ? "a FIFO" : c.kind == SOCKET ? "a socket" : "a device";
                 for (int f = 0; f < 3; f++)
-                    expectedStart += paths[f] + ": not a regular file; defaults used, it is left as it is\n";
+                    expectedStart += paths[f] + ": " + kind + ", not a regular file; defaults used, it is left as it is\n";
                 for (int f : { 0, 2, 1 }) // the order of the saves at exit
                     expectedExit += paths[f] + ": not saved: it is not a regular file\n";
                 EXPECT_EQ(atStart, expectedStart);

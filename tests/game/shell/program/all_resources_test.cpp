@@ -1,6 +1,8 @@
 // Releasing and reloading the run's resources keeps the device and leaves the menus working.
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "game/level/menu_texts.h"
 #include "game/shell/program/all_resources.h"
@@ -47,6 +49,34 @@ TEST_F(ShellScreenTest, WidePictureIsRefusedAtStartUp)
     ReleaseAllResources();
     ReloadAllResources();
     EXPECT_NE(testing::internal::GetCapturedStderr().find("up.png is 64 x 16"), std::string::npos);
+}
+
+// A pointer picture that cannot be read is said once, and the pointer is an arrow drawn in its
+// place, not an untextured square.
+TEST_F(ShellScreenTest, AnUnreadablePointerPictureLeavesADrawnArrow)
+{
+    g_ExitCode = 1;
+    GameShutdown();
+    shutDown = true;
+    mkdir("data/gfx", 0755);
+    mkdir("data/gfx/divers", 0755);
+    remove("data/gfx/divers/mouse.png");
+    ASSERT_EQ(mkdir("data/gfx/divers/mouse.png", 0755), 0);
+    testing::internal::CaptureStderr();
+    StartGame();
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string line = "image: data/gfx/divers/mouse.png: a folder, not a file\n";
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+    EXPECT_EQ(err.find(line), err.rfind(line)) << err;
+    EXPECT_TRUE(g_RenderContext.IsTextureValid(0));
+    // Missing, at a reload: said, and the arrow again.
+    ASSERT_EQ(rmdir("data/gfx/divers/mouse.png"), 0);
+    testing::internal::CaptureStderr();
+    ReleaseAllResources();
+    ReloadAllResources();
+    const std::string reloaded = testing::internal::GetCapturedStderr();
+    EXPECT_NE(reloaded.find("image: data/gfx/divers/mouse.png: missing\n"), std::string::npos) << reloaded;
+    EXPECT_TRUE(g_RenderContext.IsTextureValid(0)) << "after a reload";
 }
 
 } // namespace
