@@ -927,7 +927,11 @@ TEST(HighScores, ShortFilesFillTheTablesWithWholeEntries)
     SetUpUserFolders();
     HighScoreTable tables[HIGH_SCORE_TABLES];
     FillTables(tables, 1000000, 100000,
-        [](int t, int i) { return "T" + std::to_string(t) + "P" + std::to_string(i); });
+        [](int t, int i) {
+            char name[16];
+            snprintf(name, sizeof name, "T%dP%d", t, i);
+            return std::string(name);
+        });
     const std::string file = TableBytes(tables, HIGH_SCORE_TABLES);
     const size_t entry = sizeof(HighScoreEntry);
     // Inside the first entry's score, inside a name, on an entry's end, inside a later table,
@@ -965,7 +969,11 @@ TEST(HighScores, EntriesTheGameCannotHaveWrittenAreLeftOut)
     SetUpUserFolders();
     // Good tables besides: each a player's table, best first.
     HighScoreTable tables[HIGH_SCORE_TABLES];
-    FillTables(tables, 900000, 50000, [](int, int i) { return "P" + std::to_string(i); });
+    FillTables(tables, 900000, 50000, [](int, int i) {
+        char name[16];
+        snprintf(name, sizeof name, "P%d", i);
+        return std::string(name);
+    });
     using Damage = void (*)(HighScoreTable& table);
     const struct {
         const char* what;
