@@ -76,7 +76,10 @@ TEST(SaidLines, EachNamesTheFileAsOnDiskWithWhyOnce)
             "data/scripts/languages.txt: no language count\n" },
         { "no face for the 3D titles",
             [] {},
-            [] { InitTitleFonts(); },
+            [] {
+                InitTitleFonts();
+                ReleaseTitleFonts();
+            },
             "data/gfx/fontes/zov.fnt: missing; 3D texts are left empty\n" },
     };
     for (const auto& row : rows) {
