@@ -52,7 +52,6 @@ int CloseBounded(void* cookie)
 // A device, a FIFO or a socket: neither a file nor a folder.
 bool Special(mode_t mode) { return !S_ISREG(mode) && !S_ISDIR(mode); }
 
-
 std::atomic<void (*)(const char*)> s_OpenHook { nullptr };
 
 } // namespace
