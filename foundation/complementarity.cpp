@@ -43,7 +43,9 @@ struct LemkeState {
 
 // The position with the smallest non-negative ratio values[p] / d[p] (a negative zero counts)
 // among those where the entering direction d[p] is positive, the only ones that the entering
-// variable drives down towards zero; -1 when none.
+// variable drives down towards zero; -1 when none. A zero value over a negative direction
+// also gives a (negative) zero ratio, but pivoting there would let that variable go negative
+// and leave a basis whose values break z >= 0, w >= 0.
 int RatioTest(const MatrixNM& values, int column, const MatrixNM& d)
 {
     float best = 1e9f;

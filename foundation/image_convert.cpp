@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+// Both conversions read four bytes per pixel; a single-channel or empty image has fewer, and
+// reading it so would run past its buffer.
 static bool IsRgbaImage(const Image* image, const char* what)
 {
     if (image->pixels && !image->singleChannel && image->width > 0 && image->height > 0)
@@ -41,6 +43,8 @@ void ExtractImageChannel(Image* image, int channel)
 {
     if (!IsRgbaImage(image, "ExtractImageChannel"))
         return;
+    // Channels 0 to 3 are bytes of the pixel and 4 the grey value; any other would be read from
+    // outside the pixel.
     if (channel < 0 || channel > 4) {
         fprintf(stderr, "image: ExtractImageChannel: no channel %d\n", channel);
         return;

@@ -323,7 +323,10 @@ float Matrix4x4::RowsNormSquared() const
 int Matrix4x4::EigenDecompose(const Matrix4x4& o)
 {
     // Jacobi rotations on the symmetric 3 by 3 block, each zeroing the largest off-diagonal
-    // entry of the upper triangle (the lower one is its copy up to rounding).
+    // entry of the upper triangle (the lower one is its copy up to rounding). Matching the
+    // largest of all six entries instead finds no pair when rounding makes a lower entry the
+    // largest, and equal diagonal entries would get a zero angle: either way the same pair is
+    // turned by nothing for 1500 passes and the rows returned are not eigenvectors.
     static const int pairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
     Matrix4x4 a = o;
     Matrix4x4 v;

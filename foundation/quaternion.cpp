@@ -80,7 +80,9 @@ void Quaternion::Slerp(Quaternion a, Quaternion b, float t)
     const double sign = k < 0.0 ? -1.0 : 1.0;
 
     // a and -b (or a and b) nearly equal: blend linearly. Nearly opposite quaternions are the
-    // same rotation, so the sign already turns b towards a and the linear blend serves them too.
+    // same rotation, so the sign already turns b towards a and the linear blend serves them too;
+    // a detour through a quaternion perpendicular to b would swing the rotation through a half
+    // turn between two equal orientations and end at neither of them.
     double s0 = 1.0 - (double)t;
     double s1 = (double)t;
     if (1.0 + k > eps && 1.0 - k > eps) {

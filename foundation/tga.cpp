@@ -78,8 +78,6 @@ int CTgaReader::Decode()
     case 9:
         if (colorMapType != 1)
             return TGA_ERR_DATA;
-        if (bitsPerPixel != 8)
-            return TGA_ERR_UNSUPPORTED;
         if (imageType == 1 && fileLength < pixelOffset + size_t(imageSize))
             return TGA_ERR_DATA;
         result = imageType == 1 ? ReadRawImage() : DecodeRle();
@@ -90,6 +88,8 @@ int CTgaReader::Decode()
     case 10:
         if (colorMapType != 0)
             return TGA_ERR_DATA;
+        // Red and blue are bytes 0 and 2 of a 3- or 4-byte pixel; exchanging them in narrower
+        // pixels would write past the end of the decoded buffer.
         if (bitsPerPixel != 24 && bitsPerPixel != 32)
             return TGA_ERR_UNSUPPORTED;
         if (imageType == 2 && fileLength < pixelOffset + size_t(imageSize))
@@ -101,8 +101,6 @@ int CTgaReader::Decode()
     case 3:
         if (colorMapType != 0)
             return TGA_ERR_DATA;
-        if (bitsPerPixel != 8)
-            return TGA_ERR_UNSUPPORTED;
         if (fileLength < pixelOffset + size_t(imageSize))
             return TGA_ERR_DATA;
         result = ReadRawImage();
@@ -172,7 +170,8 @@ int CTgaReader::ReadRawImage()
 }
 
 // Run packets (header 128 or more) repeat one pixel header - 127 times; raw packets carry
-// header + 1 pixels. A file that ends before every pixel is decoded is refused.
+// header + 1 pixels. A file that ends before every pixel is decoded is refused: the rest of the
+// buffer would otherwise reach the image as uninitialised memory.
 int CTgaReader::DecodeRle()
 {
     const size_t pixelSize = size_t(bitsPerPixel / 8);
@@ -267,6 +266,14 @@ static void TgaReaderToImage(const CTgaReader& reader, const char* name, Image* 
         fprintf(stderr, "image: %s: out of memory\n", name);
         return;
     }
+    // 15- and 16-bit (and narrower) pixels have no conversion; copying them as 32-bit pixels
+    // would read past the decoded buffer.
+    const int depth = reader.bitsPerPixel;
+    if (depth != 8 && depth != 24 && depth != 32) {
+        free(pixels);
+        fprintf(stderr, "image: %s: %d-bit TGA pixels are not supported\n", name, depth);
+        return;
+    }
     const uint8_t* src = reader.image;
     int singleChannel = 0;
     int hasAlpha = 0;
@@ -308,6 +315,8 @@ void LoadTgaImage(const char* path, Image* image)
 
 void SaveTgaFile(const char* path, const Image* image)
 {
+    // The writer reads four bytes per pixel, which a single-channel image does not have, and
+    // stores the size in signed 16 bits, which a larger side would turn negative (unreadable).
     if (!image->pixels || image->singleChannel || image->width < 1 || image->height < 1 ||
         image->width > 32767 || image->height > 32767) {
         fprintf(stderr, "image: %s: cannot store this image as TGA\n", path);

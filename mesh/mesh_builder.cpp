@@ -289,6 +289,23 @@ void CMeshBuilder::FloodTagObjectByNormal(CObject3D& object, int face, int seed,
 
 namespace {
 
+// Groups are numbered in a 16-bit face field, so at most 32,767 positive numbers exist.
+constexpr int MAX_GROUPS = 32767;
+
+// Whether the numbering reached every face; faces left at 0 past the last number would
+// otherwise be dropped from the append while it reports success, so it is refused instead.
+template <typename TagOf>
+bool AllGrouped(const CObject3D& o, int from, TagOf tagOf)
+{
+    for (int i = from; i < o.faceCount; ++i) {
+        if (tagOf(o.faces[i]) != 0) continue;
+        std::fprintf(stderr, "mesh builder: more than %d face groups; object of %d faces refused\n", MAX_GROUPS,
+                     o.faceCount);
+        return false;
+    }
+    return true;
+}
+
 // Appends the groups numbered 1 .. groups of a tag field: per group, the vertices its faces use
 // (mark 1) in vertex order, then its faces with indices through the vertices' select; fix
 // prepares the marked vertices of a group before they are appended.
@@ -343,7 +360,8 @@ bool CMeshBuilder::AppendObjectByNormalGroups(CObject3D& object)
     object.LinkFaceVertices();
     object.ComputeNormals(-1);
     int groups = 0;
-    for (int first = 0; first < object.faceCount && groups < 32767;) {
+    int first = 0;
+    for (; first < object.faceCount && groups < MAX_GROUPS;) {
         if (object.faces[first].tag != 0) {
             ++first;
             continue;
@@ -353,6 +371,7 @@ bool CMeshBuilder::AppendObjectByNormalGroups(CObject3D& object)
         // fill; it forms a group of its own so that the numbering ends.
         if (object.faces[first].tag == 0) object.faces[first].tag = (int16_t)groups;
     }
+    if (!AllGrouped(object, first, [](const Face3D& f) { return (int)f.tag; })) return false;
     return AppendGroups(
         *this, object, groups, [](const Face3D& f) { return (int)f.tag; },
         [&object](int t) {
@@ -383,11 +402,13 @@ bool CMeshBuilder::AppendObjectByPlanes(CObject3D& object)
 {
     for (int i = 0; i < object.faceCount; ++i) object.faces[i].tag2 = 0;
     int groups = 0;
-    for (int first = 0; first < object.faceCount && groups < 32767; ++first) {
+    int first = 0;
+    for (; first < object.faceCount && groups < MAX_GROUPS; ++first) {
         if (object.faces[first].tag2 != 0) continue;
         object.TagCoplanarFaces2(first, (int16_t)++groups);
         object.faces[first].tag2 = (int16_t)groups;
     }
+    if (!AllGrouped(object, first, [](const Face3D& f) { return (int)f.tag2; })) return false;
     return AppendGroups(
         *this, object, groups, [](const Face3D& f) { return (int)f.tag2; },
         [&object](int t) {
@@ -722,10 +743,12 @@ void TagNormalRegions(CObject3D& object)
 {
     for (int i = 0; i < object.faceCount; ++i) object.faces[i].tag2 = 0;
     int t = 0;
-    for (int first = 0; first < object.faceCount && t < 32767; ++first) {
+    for (int first = 0; first < object.faceCount; ++first) {
         Face3D& f = object.faces[first];
         if (f.tag2 != 0) continue;
-        ++t;
+        // Numbers past 32,767 wrap in the 16-bit field; the one that wraps to 0 is passed
+        // over, since 0 means "not yet numbered" and its faces would be left out.
+        if ((int16_t)++t == 0) ++t;
         f.tag2 = (int16_t)t;
         // A face without a usable normal is a region of its own: nothing is filled from it.
         const Vector3 n = f.normal;

@@ -299,5 +299,7 @@ int CObject3D::SetPacked(int mode)
     subObjectA = a;
     subObjectB = b;
     free(blob);
+    // The raw size, not -1: -1 already means "nothing to unpack" and "damaged blob, kept packed",
+    // and a caller could not otherwise tell a restored mesh from one still packed.
     return raw;
 }

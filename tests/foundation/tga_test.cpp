@@ -137,6 +137,13 @@ TEST(Tga, ReadsEveryImageType)
         {"colour-mapped", Concat({TgaHeader(1, 2, 1, 8), palette, {0, 10}}), 2, 1, 0, 0, {2, 1, 0, 255, 12, 11, 10, 255}},
         {"colour-mapped RLE", Concat({TgaHeader(9, 3, 1, 8), palette, {0x82, 5}}), 3, 1, 0, 0,
          {7, 6, 5, 255, 7, 6, 5, 255, 7, 6, 5, 255}},
+        {"grey of 24 bits is copied as it is stored", Concat({TgaHeader(3, 1, 1, 24), {3, 2, 1}}), 1, 1, 0, 0,
+         {3, 2, 1, 255}},
+        {"grey of 32 bits", Concat({TgaHeader(3, 1, 1, 32), {3, 2, 1, 4}}), 1, 1, 1, 0, {3, 2, 1, 4}},
+        {"colour-mapped of 24 bits maps by depth", Concat({TgaHeader(1, 1, 1, 24), palette, {3, 2, 1}}), 1, 1, 0, 0,
+         {3, 2, 1, 255}},
+        {"colour-mapped RLE of 32 bits", Concat({TgaHeader(9, 2, 1, 32), palette, {0x81, 3, 2, 1, 4}}), 2, 1, 1, 0,
+         {3, 2, 1, 4, 3, 2, 1, 4}},
         {"x origin subtracted", Concat({TgaHeader(3, 12, 1, 8, 0, -1, 24, 10), {1, 2}}), 2, 1, 0, 1, {1, 2}},
     };
     for (const auto& c : cases) {
@@ -196,6 +203,25 @@ TEST(Tga, BadFilesGiveTheirResultAndAnEmptyImage)
     }
     CTgaReader reader;
     EXPECT_EQ(reader.Load("no/such/file.tga"), TGA_ERR_OPEN);
+}
+
+TEST(Tga, PixelDepthsWithoutAConversionLeaveTheImageEmpty)
+{
+    for (int type : {1, 3}) {
+        const std::string path = TestFile(".tga");
+        Bytes file = TgaHeader(type, 2, 1, 16);
+        if (type == 1)
+            file = Concat({file, TgaPalette()});
+        file = Concat({file, {1, 2, 3, 4}});
+        WriteBytes(path, file);
+        CTgaReader reader;
+        EXPECT_EQ(reader.Load(path.c_str()), TGA_OK) << type;
+        EXPECT_EQ(reader.GetBitsPerPixel(), 16);
+        Loaded loaded;
+        LoadTgaImage(path.c_str(), &loaded.image);
+        EXPECT_EQ(loaded.image.pixels, nullptr) << type;
+        EXPECT_EQ(loaded.image.width, 0) << type;
+    }
 }
 
 TEST(Tga, WidthAndHeightFollowTheByteOrderSwitch)

@@ -315,6 +315,34 @@ TEST(MeshBuilder, FullPoolsRefuseAppends)
     o.Free();
 }
 
+// Group numbers live in a 16-bit field: an object with more planes than it can number is
+// refused whole rather than appended without the faces past the last number.
+TEST(MeshBuilder, PlaneGroupsBeyondSixteenBitsAreRefused)
+{
+    const int faces = 32768;
+    CObject3D o;
+    o.Allocate(3 * faces, faces);
+    for (int i = 0; i < faces; ++i) {
+        const float z = 0.01f * (float)i; // parallel planes, each its own group
+        const Vector3 corners[3] = {{0, 0, z}, {0, 1, z}, {1, 1, z}};
+        for (int k = 0; k < 3; ++k) {
+            Vertex3D& v = o.vertices[3 * i + k];
+            std::memset((void*)&v, 0, sizeof v);
+            v.position = corners[k];
+        }
+        Face3D& f = o.faces[i];
+        std::memset((void*)&f, 0, sizeof f);
+        f.SetIndices(3 * i, 3 * i + 1, 3 * i + 2);
+    }
+    o.LinkFaceVertices();
+    o.ComputeNormals(-1);
+    CMeshBuilder& b = Builder();
+    EXPECT_FALSE(b.AppendObjectByPlanes(o));
+    EXPECT_EQ(b.faceCount, 0);
+    EXPECT_EQ(b.vertexCount, 0);
+    o.Free();
+}
+
 TEST(MeshBuilder, NormalRegionsEndOnDegenerateFaces)
 {
     CObject3D o;
