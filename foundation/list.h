@@ -315,6 +315,19 @@ struct CList {
     Node* Last() const { return last; }
     int GetCount() const { return count; }
 
+    // Clear, then the other list's elements appended in order (walked with its cursor).
+    void CopyFrom(CList& other)
+    {
+        Clear();
+        for (Node* n = other.First(); n; n = other.Next()) Append(n->value);
+    }
+    // Clear, then each of the other list's elements pushed to the front: the reverse order.
+    void CopyReversedFrom(CList& other)
+    {
+        Clear();
+        for (Node* n = other.First(); n; n = other.Next()) PushFront(n->value);
+    }
+
     // Numbered cursors (0 to 8) for walks that must not disturb the main cursor or each other.
     Node* FirstAt(int slot)
     {

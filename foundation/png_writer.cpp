@@ -125,6 +125,8 @@ static std::vector<uint8_t> BuildPng(const Image* image, const PngLayout& layout
     return file;
 }
 
+// Filter types 0 to 3 are the ones written; any other value would put a filter byte into the
+// file that no reader can undo, so it writes None.
 static int RgbFilter(int filterType)
 {
     return filterType >= 0 && filterType <= 3 ? filterType : 0;
@@ -142,6 +144,8 @@ static void WritePngFile(const char* path, const std::vector<uint8_t>& file)
     ImageSaveCommit(&save);
 }
 
+// The caller's buffer is given with its capacity: a PNG that does not fit is not placed,
+// rather than written past the buffer's end.
 static void PlacePng(const std::vector<uint8_t>& file, uint8_t* output, size_t outputCapacity,
                      size_t* outputLength)
 {
@@ -166,6 +170,8 @@ void SavePngFile(const char* path, const Image* image, int filterType)
     WritePngFile(path, BuildPng(image, layout, path));
 }
 
+// The RGB and RGBA writers read four bytes per pixel, which a single-channel image does not
+// have: they refuse it rather than read past its pixels.
 void SavePngRgb(const char* path, const Image* image)
 {
     if (image->singleChannel) {

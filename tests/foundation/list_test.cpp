@@ -68,6 +68,23 @@ TEST(CList, AppendPushFrontAndWalk)
     EXPECT_EQ(l.cachedIndex, -1);
 }
 
+TEST(CList, CopyFromKeepsOrderAndCopyReversedFromReversesIt)
+{
+    CIntList source;
+    for (int v : {1, 2, 3}) source.Append(v);
+    CIntList copy;
+    copy.Append(9); // replaced, not kept
+    copy.CopyFrom(source);
+    EXPECT_EQ(Values(copy), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(copy.GetCount(), 3);
+    copy.CopyReversedFrom(source);
+    EXPECT_EQ(Values(copy), (std::vector<int>{3, 2, 1}));
+    EXPECT_EQ(copy.GetCount(), 3);
+    EXPECT_EQ(Values(source), (std::vector<int>{1, 2, 3}));
+    copy.Clear();
+    source.Clear();
+}
+
 TEST(CList, GetAtWalksFromCacheAndStopsAtEnds)
 {
     CIntList empty;
