@@ -23,6 +23,7 @@ void CObject3D::SetBlendWeightByAxis(int slot, char axis)
     case 'Z': which = 3; break;
     default: return;
     }
+    // Only entries 0 to 3 exist; another slot would write over the fields after blendWeights.
     if (slot < 0 || slot > 3) return;
     auto measure = [which](Vector3 p) {
         const float values[4] = {(float)std::sqrt((double)(p.x * p.x + p.y * p.y + p.z * p.z)), p.x, p.y, p.z};

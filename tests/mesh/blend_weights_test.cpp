@@ -46,6 +46,10 @@ TEST(BlendWeights, WeightsRunAlongTheAxisInTheirSlot)
     }
     o.SetBlendWeightByAxis(2, 'Q');
     EXPECT_EQ(o.vertices[3].blendWeights[2], 0.25f);
+    // A slot past the four weights writes nothing (the blend indices follow the weights).
+    o.vertices[7].blendIndices[0] = 9;
+    o.SetBlendWeightByAxis(4, 'X');
+    EXPECT_EQ(o.vertices[7].blendIndices[0], 9);
     // Every corner is equally far from the origin: a zero range gives weight 0, not NaN.
     o.SetBlendWeightByAxis(3, 'R');
     for (int v = 0; v < 8; v++) EXPECT_EQ(o.vertices[v].blendWeights[3], 0.0f);
