@@ -31,6 +31,7 @@ enum class Neighbours { LOOKUP, STORED };
 template <typename Accept>
 void Fill(CObject3D& o, int start, int16_t value, Field field, Neighbours source, Accept accept)
 {
+    // A fill with 0 would mark nothing and so never end: it does nothing.
     if (value == 0 || start < 0 || start >= o.faceCount) return;
     constexpr int SCANNED_FACES = 16;
     EdgeIndex index;

@@ -382,6 +382,8 @@ VertexPairKeys::~VertexPairKeys()
     items = nullptr;
 }
 
+// Pairs are compared by their two indices, not by the 32-bit key: (min << 16) + max collides
+// once an index reaches 65,536 and would return another pair.
 int VertexPairKeys::Find(int a, int b) const
 {
     const int lo = std::min(a, b), hi = std::max(a, b);
@@ -394,6 +396,7 @@ int VertexPairKeys::FindOrAdd(int a, int b)
 {
     const int found = Find(a, b);
     if (found >= 0) return found;
+    // A full table grows rather than writing past its end.
     if (count >= capacity) {
         const int grown = capacity * 2;
         VertexPairKeyItem* more = (VertexPairKeyItem*)std::realloc(items, sizeof(VertexPairKeyItem) * (size_t)grown);

@@ -114,6 +114,8 @@ void WalkVolume(const FaceTreeNode* node, const Vector3 p[5], const std::functio
             leaf(*n);
             continue;
         }
+        // Each side is visited when any point lies on it: deciding by point 0 alone would skip
+        // the front when that point lies exactly on the plane, missing the faces there.
         bool anyFront = false, anyBack = false;
         for (int i = 0; i < 5; i++) {
             if (FaceTreePlaneValue(n->plane, p[i]) > 0.0f) anyFront = true;

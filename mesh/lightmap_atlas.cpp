@@ -7,6 +7,9 @@
 #include <cmath>
 #include <vector>
 
+// Every cell of the block is tested and the block must lie inside the grid: testing only its
+// first cell lets two regions share lightmap texels, and a block found on the last rows would
+// be marked past the end of the grid.
 int FindFreeAtlasCell(const uint8_t* grid, int stepX, int stepY, int side)
 {
     if (stepX <= 0 || stepY <= 0) return -1;
@@ -26,6 +29,7 @@ void MarkAtlasCells(int column, uint8_t* grid, int row, int size, int stride)
     for (int i = 0; i < size; i++)
         for (int j = 0; j < size; j++) {
             const int r = row + i, c = column + j;
+            // Cells outside the grid are not marked: they would be bytes past its end.
             if (r < 0 || c < 0 || r >= stride || c >= stride) continue;
             grid[r * stride + c] = 1;
         }
@@ -78,7 +82,8 @@ void CObject3D::PackLightmapAtlas()
         N += block[(size_t)r] * block[(size_t)r];
     }
 
-    // Place the blocks in region order; when one finds no room the grid grows and all start over.
+    // Place the blocks in region order; when one finds no room the grid grows and all start over
+    // (a position of -1 would otherwise be read as row -1, column 65535).
     int d = GridSide(N);
     std::vector<int> where((size_t)R + 1, -1);
     for (;;) {

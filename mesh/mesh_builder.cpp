@@ -218,7 +218,8 @@ bool CMeshBuilder::AppendFacesWithTag(CObject3D& object, int16_t tag)
 
 bool CMeshBuilder::AppendObjectWelded(float tolerance, CObject3D& object)
 {
-    // The weld copy must not carry morph keys; the object keeps its own.
+    // The weld copy must not carry morph keys; the object keeps its own (left at 0, the count
+    // would lose the object's keys and leak their arrays).
     const int keys = object.morphKeyCount;
     object.morphKeyCount = 0;
     CObject3D* w = object.CreateWeldedCopyWithKeys(tolerance / 1e-5f);
