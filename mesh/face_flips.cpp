@@ -186,6 +186,10 @@ CObject3D* CObject3D::CreateCopySplitByUVRegions()
     for (int f = 0; f < nf; f++) faces[f].tag = 0;
     EdgeIndex index;
     index.Build(*this);
+    // Regions are numbered in ints beside the 16-bit tag, which repeats its values past 32,767
+    // regions (and reaches 0, "untagged", at 65,536): the copy would mix those regions or never
+    // finish. Result indices likewise go through an int table, not the 16-bit useMark, which
+    // turns indices past 32,767 negative.
     std::vector<int> region((size_t)nf, 0);
     int regions = 0;
     for (int f = 0; f < nf; f++) {
