@@ -57,9 +57,10 @@ void CObject3D::PackLightmapAtlas()
     textureSlot = 1;
     LinkFaceVertices();
     std::vector<char> framed;
-    RegionFrameUV* frames = (RegionFrameUV*)BuildPlanarRegionFrames(*this, 1, framed);
-    int R = 0;
-    for (int f = 0; f < faceCount; f++) R = std::max(R, (int)faces[f].tag);
+    std::vector<std::vector<int>> regions;
+    RegionFrameUV* frames = (RegionFrameUV*)BuildPlanarRegionFrames(*this, 1, framed, &regions);
+    // Regions are taken from the list, not from the 16-bit tags, which repeat past 32,767.
+    const int R = (int)regions.size();
 
     // Sizes and classes of the regions that have a frame; the others are left out.
     std::vector<float> size((size_t)R + 1, 0.0f);
@@ -105,9 +106,6 @@ void CObject3D::PackLightmapAtlas()
     }
 
     const float cell = 1.0f / (float)d;
-    std::vector<std::vector<int>> facesOf((size_t)R + 1);
-    for (int f = 0; f < faceCount; f++)
-        if (faces[f].tag >= 1) facesOf[(size_t)faces[f].tag].push_back(f);
     for (int v = 0; v < vertexCount; v++) vertices[v].mark = 0;
     std::vector<int> marked;
     for (int r = 1; r <= R; r++) {
@@ -117,7 +115,7 @@ void CObject3D::PackLightmapAtlas()
         const float vOffset = (float)(where[(size_t)r] >> 16) * cell;
         for (const int v : marked) vertices[v].mark = 0;
         marked.clear();
-        for (const int f : facesOf[(size_t)r]) {
+        for (const int f : regions[(size_t)(r - 1)]) {
             for (int k = 0; k < 3; k++) {
                 Vertex3D& v = vertices[faces[f].index[k]];
                 if (v.mark == 1) continue;

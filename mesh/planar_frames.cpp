@@ -2,17 +2,12 @@
 
 #include "foundation/memory_streams.h"
 #include "foundation/vector3.h"
+#include "mesh/edge_index.h"
 #include "mesh/edge_list.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// Region numbers live in 16-bit tags and must never come back to 0.
-constexpr int MAX_REGIONS = 32767;
-
-} // namespace
 
 void FreeRegionFrames(void* frames, int mode)
 {
@@ -20,20 +15,51 @@ void FreeRegionFrames(void* frames, int mode)
     else delete[] (RegionFrameUV*)frames;
 }
 
+// The fill of FloodTagByNormal (faces reached across common edges whose normal agrees with the
+// start face's above 0.999, or is degenerate), with the regions counted in ints: the 16-bit tag
+// repeats its values past 32,767 regions and reaches 0, "untagged", at 65,536, so numbering
+// by the tag alone would stop there and leave the remaining faces without coordinates. The tag
+// still receives the number as its 16 bits hold it, passing over 0.
 std::vector<std::vector<int>> TagPlanarRegions(CObject3D& o)
 {
-    int r = 1;
-    for (int s = 0; s < o.faceCount && r <= MAX_REGIONS; s++) {
-        if (o.faces[s].tag != 0) continue;
-        o.FloodTagByNormal(s, s, (int16_t)r);
-        // The start face is tagged even when the fill did not take it, so the count moves on.
-        o.faces[s].tag = (int16_t)r;
-        r++;
-    }
-    std::vector<std::vector<int>> regions((size_t)(r - 1));
-    for (int f = 0; f < o.faceCount; f++) {
-        const int t = o.faces[f].tag;
-        if (t >= 1 && t < r) regions[(size_t)(t - 1)].push_back(f);
+    const int F = std::max(o.faceCount, 0);
+    std::vector<int> regionOf((size_t)F, 0);
+    for (int f = 0; f < F; f++)
+        if (o.faces[f].tag != 0) regionOf[(size_t)f] = -1;
+    EdgeIndex index;
+    index.Build(o);
+    std::vector<std::vector<int>> regions;
+    std::vector<int> stack;
+    for (int s = 0; s < F; s++) {
+        if (regionOf[(size_t)s] != 0) continue;
+        const int r = (int)regions.size() + 1;
+        const int16_t value = (int16_t)((r - 1) % 65535 + 1);
+        regions.emplace_back();
+        std::vector<int>& members = regions.back();
+        const Vector3 seed = o.faces[s].normal;
+        const auto accept = [&seed](const Face3D& f) {
+            const Vector3 n = f.normal;
+            return seed.Dot(n) > 0.999f || n.Length() < 0.1f;
+        };
+        stack.assign(1, s);
+        while (!stack.empty()) {
+            const int f = stack.back();
+            stack.pop_back();
+            if (regionOf[(size_t)f] != 0 || !accept(o.faces[f])) continue;
+            regionOf[(size_t)f] = r;
+            members.push_back(f);
+            int across[3];
+            index.Across(o, f, across);
+            for (const int a : across)
+                if (a >= 0) stack.push_back(a);
+        }
+        // The start face belongs to its region even when the fill did not take it.
+        if (regionOf[(size_t)s] == 0) {
+            regionOf[(size_t)s] = r;
+            members.push_back(s);
+        }
+        std::sort(members.begin(), members.end());
+        for (const int f : members) o.faces[f].tag = value;
     }
     return regions;
 }
@@ -120,7 +146,8 @@ void RegionCoordinates(const FittedRegion& r, Vector3 p, float& s, float& t)
     t = r.extentV > 0.0f ? r.v.Dot(d) / r.extentV : 0.0f;
 }
 
-void* BuildPlanarRegionFrames(CObject3D& o, int mode, std::vector<char>& framed)
+void* BuildPlanarRegionFrames(CObject3D& o, int mode, std::vector<char>& framed,
+                              std::vector<std::vector<int>>* regionsOut)
 {
     for (int f = 0; f < o.faceCount; f++) o.faces[f].tag = 0;
     o.LinkFaceVertices();
@@ -174,6 +201,7 @@ void* BuildPlanarRegionFrames(CObject3D& o, int mode, std::vector<char>& framed)
                 }
             }
     }
+    if (regionsOut) *regionsOut = regions;
     return mode == 0 ? (void*)frames : (void*)framesUV;
 }
 

@@ -48,4 +48,5 @@ void RegionCoordinates(const FittedRegion& r, Vector3 p, float& s, float& t);
 std::vector<std::vector<int>> TagPlanarRegions(CObject3D& o);
 
 // BuildPlanarRegionMapping, also telling which regions received a frame.
-void* BuildPlanarRegionFrames(CObject3D& o, int mode, std::vector<char>& framed);
+void* BuildPlanarRegionFrames(CObject3D& o, int mode, std::vector<char>& framed,
+                              std::vector<std::vector<int>>* regionsOut = nullptr);

@@ -154,6 +154,32 @@ TEST(TextureMapping, PlanarRegionsOfACubeSpanTheUnitSquare)
     o.Free();
 }
 
+// Regions are counted past what a 16-bit tag numbers: every square gets its coordinates.
+TEST(TextureMapping, PlanarRegionsBeyondSixteenBitsAllGetCoordinates)
+{
+    const int squares = 32800;
+    CObject3D o;
+    MakeSquares(o, std::vector<float>((size_t)squares, 1.0f));
+    const auto allInUnitSquare = [&o](bool second) {
+        for (int v = 0; v < o.vertexCount; v++)
+            for (int i = 0; i < 2; i++) {
+                const float c = second ? o.vertices[v].uv1[i] : o.vertices[v].uv0[i];
+                if (!(c > -1e-3f && c < 1.001f)) return false;
+            }
+        return true;
+    };
+    for (int v = 0; v < o.vertexCount; v++) o.vertices[v].uv1[0] = o.vertices[v].uv1[1] = -5;
+    void* frames = o.BuildPlanarRegionMapping(1);
+    EXPECT_TRUE(allInUnitSquare(true));
+    EXPECT_EQ(o.faces[2 * 32766].tag, 32767);
+    EXPECT_EQ(o.faces[2 * 32799].tag, (int16_t)32800);
+    FreeRegionFrames(frames, 1);
+    for (int v = 0; v < o.vertexCount; v++) o.vertices[v].uv0[0] = o.vertices[v].uv0[1] = -5;
+    o.MapPlanarRegions();
+    EXPECT_TRUE(allInUnitSquare(false));
+    o.Free();
+}
+
 TEST(TextureMapping, WeightedCentroid)
 {
     CObject3D o;
