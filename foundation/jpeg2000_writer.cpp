@@ -126,6 +126,8 @@ static void BuildCodingParams(J2kCodingParams* params, const Image* image, int c
     params->layerBudget = budget;
     params->componentTransform = components >= 3;
     params->componentCount = components;
+    // Six resolution levels, fewer for a picture whose smaller side is under 32 pixels: the codec
+    // refuses more levels than the picture can be halved, so a small picture would not be written.
     const int smaller = image->width < image->height ? image->width : image->height;
     const int levels = FloorLog2(smaller) + 1;
     for (int c = 0; c < components; c++) {

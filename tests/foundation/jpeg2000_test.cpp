@@ -157,6 +157,23 @@ TEST(Jpeg2000, RoundTripsThroughEveryWriter)
     }
 }
 
+// Pictures smaller than the usual five decomposition levels need are still written and read back.
+TEST(Jpeg2000, SmallPicturesRoundTrip)
+{
+    for (const int side : {1, 3, 8, 31}) {
+        Bytes rgba = NoisyPixels(side, side);
+        for (size_t i = 3; i < rgba.size(); i += 4)
+            rgba[i] = 255;
+        const Image image = {rgba.data(), side, side, 0, 0};
+        const std::string path = TestFile(".j2k");
+        ASSERT_EQ(SaveJ2kFile(&image, path.c_str(), 100), 0) << side;
+        Loaded loaded;
+        LoadJpeg2000Image(path.c_str(), &loaded.image, 0);
+        ASSERT_NE(loaded.image.pixels, nullptr) << side;
+        EXPECT_TRUE(loaded.Pixels() == rgba) << side;
+    }
+}
+
 TEST(Jpeg2000, RateGivesTheByteBudget)
 {
     Bytes rgba = NoisyPixels(100, 100);
