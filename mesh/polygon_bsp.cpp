@@ -124,6 +124,8 @@ void CPolygonBSP::ClassifyIndexSegments(PolygonBSPNode* node, CIndexSegmentList&
         } else if (s0 > 0.0f && s1 > 0.0f) {
             frontList.Append(q);
         } else if (pointCount >= pointCapacity) {
+            // No room for the split point: writing it would run past the caller's array, so the
+            // segment goes whole to the side of its midpoint.
             if (PlaneValue(*node, (p0 + p1) * 0.5f) > 0.0f) frontList.Append(q);
             else backList.Append(q);
         } else {

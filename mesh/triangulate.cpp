@@ -2157,7 +2157,9 @@ void Splice(Ring& w, const Ring& h, int at, int from)
 }
 
 // Whether some two vertices of the ring lie further apart than the limit in some axis
-// direction: a hole smaller than that in every direction is a speck and is dropped.
+// direction: a hole smaller than that in every direction is a speck and is dropped. The ring's
+// extent decides, not its longest edge: a finely divided round hole has only short edges, and
+// judged by them it would be dropped and its area filled in.
 bool ExtentAbove(const Ring& r, float limit)
 {
     if (r.pos.empty()) return false;
@@ -2228,8 +2230,9 @@ bool TriangulatePolygonsWithHoles(float nx, float ny, float nz, Vertex3D* outVer
     polygons.Clear();
 
     // The outline holds the longest edge, the first polygon winning ties. Only polygons that turn
-    // the outline's way compete: a hole with a long edge must not become the outline. When none
-    // turns that way, all compete.
+    // the outline's way compete: a hole with a long edge must not become the outline, or the
+    // real outline is bridged into it and the closing fan can fold over (some glyph outlines
+    // with long, thin counters do). When none turns that way, all compete.
     std::vector<char>& turnsRight = work.turnsRight;
     turnsRight.assign(polygonCount, 0);
     bool anyTurnsRight = false;

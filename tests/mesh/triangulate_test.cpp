@@ -169,6 +169,36 @@ TEST(Triangulate, TinyHolesAreDroppedButSmallRoundOnesKept)
     EXPECT_EQ(o.vertexCount, 12); // the speck's vertices are never copied
 }
 
+// A finely divided round hole, whose edges are all shorter than the speck limit, is still a
+// hole: it is cut out of the 3 x 3 outline, not filled.
+TEST(Triangulate, FinelyDividedHolesAreCutOut)
+{
+    std::vector<Vertex3D> v = Points({{0, 0, 0}, {0, 3, 0}, {3, 3, 0}, {3, 0, 0}});
+    CPolygonList list;
+    Fill(list.AppendEmpty()->value.loop, {0, 1, 2, 3});
+    CIntList& hole = list.AppendEmpty()->value.loop;
+    const int sides = 400; // edges of about 0.008
+    for (int i = 0; i < sides; ++i) {
+        const double a = 2 * M_PI * i / sides; // counter-clockwise about +z, as a hole turns
+        Vertex3D x;
+        x.position = Vector3{(float)(1.5 + 0.5 * std::cos(a)), (float)(1.5 + 0.5 * std::sin(a)), 0};
+        hole.Append((int)v.size());
+        v.push_back(x);
+    }
+    double holeArea = 0;
+    for (int i = 0; i < sides; ++i) {
+        const Vector3 p = v[4 + i].position, q = v[4 + (i + 1) % sides].position;
+        holeArea += ((double)p.x * q.y - (double)q.x * p.y) / 2;
+    }
+    Outputs o;
+    o.vertices.resize(1024);
+    o.triangles.resize(1024);
+    EXPECT_TRUE(TriangulatePolygonsWithHoles(0, 0, 1, o.vertices.data(), o.triangles.data(), &o.vertexCount,
+                                             &o.triangleCount, 0, 0, 0, v.data(), list));
+    EXPECT_NEAR(Area(o), -9.0 + holeArea, 1e-4);
+    EXPECT_EQ(o.vertexCount, (int)v.size());
+}
+
 TEST(Triangulate, AFullOutputIsRefused)
 {
     std::vector<Vertex3D> v = Points({{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}});
