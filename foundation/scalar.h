@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 // Scalar helpers shared by the vector, matrix and mesh code. Square roots and trigonometry are
 // taken in double precision and rounded back to float, as everywhere in the engine's maths.
@@ -31,3 +34,14 @@ inline float FloatSqrt(float sumOfSquares) { return (float)std::sqrt((double)sum
 
 // Degrees to radians in single precision: multiply by the float pi, then divide by 180.
 inline float DegreesToRadians(float degrees) { return degrees * 3.1415927f / 180.0f; }
+
+// One-field setters: each stores a 32-bit value (signed, unsigned or float) into the first field
+// of a record, which a standard-layout record keeps at its start.
+template <typename Record, typename Value> inline void StoreFirstField32(Record* record, Value value)
+{
+    static_assert(std::is_standard_layout_v<Record> && sizeof(Record) >= sizeof(Value) && sizeof(Value) == 4);
+    std::memcpy(static_cast<void*>(record), &value, sizeof value);
+}
+template <typename Record> inline void SetFirstField(Record* record, int32_t value) { StoreFirstField32(record, value); }
+template <typename Record> inline void SetFirstField(Record* record, uint32_t value) { StoreFirstField32(record, value); }
+template <typename Record> inline void SetFirstField(Record* record, float value) { StoreFirstField32(record, value); }

@@ -167,3 +167,25 @@ TEST(Scalar, AbsClampAndAtan)
 }
 
 } // namespace
+
+TEST(Scalar, OneFieldSettersStoreIntoTheFirstFieldOnly)
+{
+    struct Record {
+        int32_t first;
+        int32_t second;
+    };
+    struct FloatRecord {
+        float first;
+        int32_t second;
+    };
+    Record r = {1, 2};
+    SetFirstField(&r, int32_t(-7));
+    EXPECT_EQ(r.first, -7);
+    SetFirstField(&r, uint32_t(0xFFFFFFFEu));
+    EXPECT_EQ(r.first, -2);
+    EXPECT_EQ(r.second, 2);
+    FloatRecord f = {0.0f, 5};
+    SetFirstField(&f, 2.5f);
+    EXPECT_EQ(f.first, 2.5f);
+    EXPECT_EQ(f.second, 5);
+}
