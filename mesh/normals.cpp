@@ -293,6 +293,8 @@ void CObject3D::ComputeNormals(int tag)
         }
         RestorePositions(*this);
     }
+    // Tag -2 gives the base mesh the normals its keys get, smooth across coincident vertices:
+    // clearing the vertex normals without recomputing any face would leave them zero.
     if (tag == -2) {
         BuildCoincidentRows();
         ComputeSmoothVertexNormals();
