@@ -376,6 +376,12 @@ struct CShaderCompiler
     bool CompileIntrinsic(const char* expression, const char* destination, ShaderLineList* list, char** result);
 };
 
+// A predicate that holds for no words: always false.
+inline bool AlwaysFalse(int, int, int)
+{
+    return false;
+}
+
 // Removes "#" and "//" comments up to the line end; the caller frees the copy.
 char* StripComments(const char* text);
 

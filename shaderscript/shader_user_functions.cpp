@@ -242,10 +242,14 @@ void CShaderCompiler::ResolveCallArguments(const UserFunction* function, char* a
 void CShaderCompiler::EmitArgumentMoves(const char* callText, UserFunction* function, ShaderLineList* list)
 {
     function->callWord = 0;
-    const char* inside = ExtractParenthesised(callText);
-    // The arguments lie inside an expression of at most 1,023 characters: they always fit.
+    // The arguments: the text from the first '(' to the first ')'. They lie inside an expression
+    // of at most 1,023 characters, so they always fit.
     char arguments[SCRATCH_TEXT_SIZE];
-    CopyText(arguments, (int)sizeof(arguments), inside != nullptr ? inside : "");
+    const char* open = strchr(callText, '(');
+    CopyText(arguments, (int)sizeof(arguments), open != nullptr ? open + 1 : "");
+    char* close = strchr(arguments, ')');
+    if (close != nullptr)
+        *close = 0;
     const bool dotted = strchr(arguments, '.') != nullptr;
     int position = 0;
     for (int k = 0; k < ParameterCount(function); k++)

@@ -1,3 +1,4 @@
+#include "shaderscript/shader_scratch.h"
 #include "shaderscript/shader_text.h"
 
 #include <gtest/gtest.h>
@@ -130,4 +131,19 @@ TEST(ShaderText, ValueParsersFillMissingValuesWithZero)
     EXPECT_FLOAT_EQ(list[2], 0.0f);
     EXPECT_FLOAT_EQ(list[3], 4.0f);
     EXPECT_FLOAT_EQ(list[15], 0.0f);
+}
+
+TEST(ShaderText, LastingScratchTextsSurviveAResetAndNeverRunPastThePool)
+{
+    char* first = NextLastingScratchText();
+    snprintf(first, 64, "kept");
+    ResetScratchTexts();
+    char* second = NextLastingScratchText();
+    EXPECT_NE(first, second);
+    EXPECT_STREQ(first, "kept");
+    char* last = second;
+    for (int i = 0; i < SCRATCH_TEXT_COUNT + 2; i++)
+        last = NextLastingScratchText();
+    EXPECT_EQ(last, NextLastingScratchText());
+    EXPECT_STREQ(first, "kept");
 }
