@@ -335,6 +335,8 @@ struct CShaderCompiler
     void CompileBlock(const char* sectionText, ShaderLineList* list);
     char* DeclareDestination(const char* statement);
     int ComponentCountOf(const char* operand);
+    // The register that "sample(n,...)" names on the Direct3D target ("r0" to "r5"); empty otherwise.
+    char* SampleRegisterName(const char* text);
     // Component count of a parameter of the user function being compiled; 0 for other names.
     int UserFunctionParameterCount(const char* operand);
     void CompileStatement(const char* statement, ShaderLineList* list, int last);

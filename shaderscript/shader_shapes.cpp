@@ -49,6 +49,32 @@ int CShaderCompiler::ComponentCountOf(const char* operand)
     return letters < 0 ? 4 : letters;
 }
 
+char* CShaderCompiler::SampleRegisterName(const char* text)
+{
+    char* out = NextScratchText();
+    char work[SCRATCH_TEXT_SIZE];
+    CopyText(work, (int)sizeof(work), text);
+    while (work[0] == '(' && IsWrappedInParentheses(work))
+    {
+        const size_t length = strlen(work);
+        memmove(work, work + 1, length);
+        if (length >= 2 && work[length - 2] == ')')
+            work[length - 2] = 0;
+    }
+    if (target != TARGET_D3D || !HasPrefix(work, "sample"))
+        return out;
+    const char* inside = ExtractParenthesised(work);
+    if (inside == nullptr)
+        return out;
+    char arguments[SCRATCH_TEXT_SIZE];
+    CopyText(arguments, (int)sizeof(arguments), inside);
+    int position = 0;
+    const char* first = ReadArgument(arguments, &position);
+    if (first != nullptr && first[0] != 0 && IsDigitsOnly(first) && strlen(first) == 1 && first[0] <= '5')
+        ScratchPrintf(out, "r%c", first[0]);
+    return out;
+}
+
 void WidenToDestination(const char* destination, char* source)
 {
     if (SwizzleLetters(source) >= 0)

@@ -189,6 +189,25 @@ TEST(ShaderOperands, ResolutionPerTarget)
     }
 }
 
+TEST(ShaderOperands, SampleRegisterNames)
+{
+    struct Case
+    {
+        TestForm form;
+        const char* text;
+        const char* name;
+    };
+    const Case cases[] = {
+        {VS11, "sample(3,Tex0)", "r3"}, {VS11, "((sample(0,Tex0)))", "r0"}, {VS2X, "sample(5)", "r5"},
+        {VS11, "sample(x,Tex0)", ""},  {VS11, "lerp(1,a)", ""},            {GLSL, "sample(3,Tex0)", ""},
+    };
+    for (const Case& test : cases)
+    {
+        auto c = Prepare(k_Defines, test.form);
+        EXPECT_STREQ(c->SampleRegisterName(test.text), test.name) << test.text;
+    }
+}
+
 TEST(ShaderOperands, IndexedConstantsLoadTheAddressRegister)
 {
     auto vs11 = Prepare(k_Defines, VS11);
