@@ -484,7 +484,8 @@ static char* Tangent(CShaderCompiler* c, const char*, const char* args, const ch
     }
     else
     {
-        // A - (A.B)B, the same vector as the CPU instruction.
+        // A - (A.B)B, the same vector as the CPU instruction and the GLSL and HLSL forms: A + (A.B)B
+        // leans away from the surface and would light the same mesh differently per target.
         c->Emit(list, "%s %s,%s,%s", c->Mnemonic(OP_DP3), d, x.a, x.b);
         c->Emit(list, "%s %s,-%s,%s,%s", c->Mnemonic(OP_MAD), d, d, x.b, x.a);
     }

@@ -236,6 +236,8 @@ static char* Clamp(CShaderCompiler* c, const char*, const char* arguments, const
     {
         c->Emit(list, "%s = clamp( %s , %s , %s )", w, a, b, cc);
     }
+    // The assembly and CPU programs get a maximum then a minimum: the high-level clamp statement
+    // would stand in them as text their assembler refuses, after a compile that said it succeeded.
     else if (c->Form() == FORM_CPU)
     {
         c->EmitCpuInstruction(CPU_MAX, w, a, b);

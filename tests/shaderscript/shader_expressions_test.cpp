@@ -350,6 +350,7 @@ TEST(ShaderIntrinsics, RoundingTranscendentalAndComparisonPerForm)
         {HLSL, "t=iPos; u=saturate(t);", {"r0 = i.v0;", "r1 = saturate( r0 );"}},
         {HLSL, "t=iPos; u=atan2(t,iNorm);", {"r0 = i.v0;", "r1 = atan2( r0, i.v3 );"}},
         {HLSL, "t=iPos; u=clamp(t,0.0,1.0);", {"r0 = i.v0;", "r1 = clamp( r0 , 0.0f , 1.0f );"}},
+        {VS11, "t=iPos; u=clamp(t,iNorm,half);", {"mov r0,v0", "max r1,r0,v3", "min r1,r1,c13"}},
         {VS11, "t=iPos; u=clamp(t,half,longueur);", {"mov r0,v0", "max r1,r0,c13", "min r1,r1,c8"}},
         {GLSL, "t=iPos; u=ValueToRGB(t);",
          {"r0 = VertexPosition", "r1.x = fract( 256.0 * r0.x )", "r1.y = trunc( 256.0 * r0.x) / 256.0",
