@@ -604,6 +604,7 @@ void CShaderCompiler::ExpandMacros(const char* text)
             if (depth == 0)
             {
                 std::string header(text + start, (size_t)(i - start));
+                // As for functions: a ';' after the previous entry's '}' is no part of this name.
                 while (!header.empty() && (header[0] == '\n' || header[0] == ';'))
                     header.erase(0, 1);
                 const size_t paren = header.find('(');
