@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 TEST(ShaderUserFunctions, HeadersGiveTypesAndNames)
 {
     struct Case
