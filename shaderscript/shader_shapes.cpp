@@ -96,12 +96,14 @@ void MatchSourceSwizzle(const char* destination, char* source)
             ScratchPrintf(source, "%s%s", source, k_Masks[count]);
         return;
     }
-    if (letters == 1 && count >= 1)
+    if (letters == 1)
     {
+        // A destination without swizzle has four components.
+        const int width = count >= 1 ? count : 4;
         const char letter = source[strlen(source) - 1];
         char repeated[8];
         int n = 0;
-        for (int i = 0; i < count && i < 7; i++)
+        for (int i = 0; i < width && i < 7; i++)
             repeated[n++] = letter;
         repeated[n] = 0;
         ScratchPrintf(source, "%s%s", source, repeated + 1);

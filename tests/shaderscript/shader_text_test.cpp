@@ -1,4 +1,5 @@
 #include "shaderscript/shader_scratch.h"
+#include "shaderscript/shader_shapes.h"
 #include "shaderscript/shader_text.h"
 
 #include <gtest/gtest.h>
@@ -147,4 +148,25 @@ TEST(ShaderText, LastingScratchTextsSurviveAResetAndNeverRunPastThePool)
         last = NextLastingScratchText();
     EXPECT_EQ(last, NextLastingScratchText());
     EXPECT_STREQ(first, "kept");
+}
+
+TEST(ShaderShapes, MatchSourceSwizzleFitsASourceToItsDestination)
+{
+    const struct
+    {
+        const char* destination;
+        const char* source;
+        const char* expected;
+    } cases[] = {
+        {"r1.xy", "c2", "c2.xy"},     {"r1.xyzw", "c2", "c2.xyzw"}, {"r0", "c2", "c2"},
+        {"r1.xy", "c2.z", "c2.zz"},   {"r0.xyz", "c3.w", "c3.www"}, {"r0", "c3.w", "c3.wwww"},
+        {"r1.x", "c2.xy", "c2.xy"},   {"r1.xy", "0.5", "0.5"},      {"r0", "0.5", "0.5"},
+    };
+    for (const auto& c : cases)
+    {
+        char source[SCRATCH_TEXT_SIZE];
+        snprintf(source, sizeof(source), "%s", c.source);
+        MatchSourceSwizzle(c.destination, source);
+        EXPECT_STREQ(source, c.expected) << c.destination << " " << c.source;
+    }
 }
