@@ -154,3 +154,24 @@ TEST(ShaderUserFunctions, AssemblyBodiesDeclareNamesAsTheyMeetThem)
         EXPECT_EQ(CompileScript(text, GAME_FLAGS | SHADER_CAP_PS20).ok, body[0] == 'y') << body;
     }
 }
+
+TEST(ShaderUserFunctions, AssemblyCallArgumentsEndAtTheFirstClosingParenthesis)
+{
+    // A '.' anywhere in the argument text moves whole registers; one after the first ')' is not
+    // part of that text, so the float argument is still spread from its x.
+    const struct
+    {
+        const char* call;
+        const char* move;
+    } cases[] = {{"f(t,t.x)", "mov r1.xyzw,r0"}, {"f(t,(t).x)", "mov r1.xyzw,r0.x"}};
+    for (const auto& c : cases)
+    {
+        char text[256];
+        snprintf(text, sizeof(text),
+                 "[TECHNIQUE] MODEL2X\n[PASS0]\n[FUNCTIONS]\nfloat4f(floatx){x;};\n[POSITION] t=iPos; oPos=%s;\n",
+                 c.call);
+        const CompiledScript compiled = CompileScript(text, GAME_FLAGS | SHADER_CAP_PS20);
+        ASSERT_TRUE(compiled.ok) << c.call << ": " << compiled.compiler->errorText;
+        EXPECT_EQ(VertexInstructions(compiled)[1], c.move) << c.call;
+    }
+}
