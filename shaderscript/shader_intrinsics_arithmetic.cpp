@@ -117,6 +117,9 @@ static char* Reciprocal(CShaderCompiler* c, const char*, const char* args, const
         c->Emit(list, "%s = 1.0f / %s.w", d, a);
     else if (c->Form() == FORM_GLSL)
         c->Emit(list, "%s = 1.0 / %s.w", d, a);
+    // The CPU program computes the reciprocal itself: an assembly line in its list would leave the
+    // destination unset there. A swizzled operand takes its own components: ".w" after a
+    // swizzle gives a line the assembler refuses.
     else
         c->EmitScalarOfOperand(OP_RCP, 4, d, a, list);
     return ScratchCopy(d);

@@ -345,6 +345,10 @@ TEST(ShaderIntrinsics, RoundingTranscendentalAndComparisonPerForm)
         {HLSL, "t=iPos; u=iter(1);", {"r0 = i.v0;", "r1.x = (float) b1;", "r1 = r1.x;"}},
         {VS11, "t=iPos; u=equation(t,iNorm);", {"mov r0,v0", "dp3 r1,r0,-v3"}},
         {VS11, "t=iPos; u=plane(t,iNorm);", {"mov r0,v0", "mov r2,r0", "mov r2.w,c18.z", "dp4 r1,r2,v3"}},
+        // A nested argument is computed in the register that then holds the result.
+        {VS11, "t=iPos; u=equation(t,(t+iNorm));", {"mov r0,v0", "add r2,r0,v3", "dp3 r2,r0,-r2", "mov r1,r2"}},
+        {VS11, "t=iPos; u=plane((t+iNorm),iNorm);",
+         {"mov r0,v0", "add r2,r0,v3", "mov r3,r2", "mov r3.w,c18.z", "dp4 r2,r3,v3", "mov r1,r2"}},
         {HLSL, "t=iPos; u=pow(t,iNorm);", {"r0 = i.v0;", "r1 = pow( r0 , i.v3 );"}},
         {GLSL, "t=iPos; u=sat(t);", {"r0 = VertexPosition", "r1 = clamp( r0, 0.0, 1.0 )"}},
         {HLSL, "t=iPos; u=saturate(t);", {"r0 = i.v0;", "r1 = saturate( r0 );"}},
