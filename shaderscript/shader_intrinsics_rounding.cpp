@@ -410,7 +410,8 @@ static char* Compare(CShaderCompiler* c, const char* arguments, const char* dest
     if (!SplitTwoArguments(arguments, &first, &second))
         c->hasSyntaxError = 1;
     // A nested first argument compiles straight into D; a nested second one into a temporary of
-    // its own, so that the first value survives until the comparison reads it.
+    // its own: compiled into D it would overwrite the first value (D itself in t=sge(t,(t+n)))
+    // before the comparison reads it.
     const char* a = c->OperandOrCompiledInto(first, destination, list);
     const char* b = c->OperandOrCompiled(second, c->DestinationMask(destination), list);
     switch (c->Form())

@@ -337,6 +337,7 @@ TEST(ShaderIntrinsics, RoundingTranscendentalAndComparisonPerForm)
         {ARB, "t=iPos; u=max(t,iNorm);", {"MOV r0,iPos", "MAX r1,r0,iNorm"}},
         {VS11, "t=iPos; u=sge(t,iNorm);", {"mov r0,v0", "sge r1,r0,v3"}},
         {VS11, "t=iPos; u=slt((t|iNorm),half);", {"mov r0,v0", "dp3 r1,r0,v3", "slt r1,r1,c13"}},
+        {VS11, "t=iPos; u=iNorm; t=sge(t,(t+u));", {"mov r0,v0", "mov r1,v3", "add r2,r0,r1", "sge r0,r0,r2"}},
         {GLSL, "t=iPos; u=sge(t,iNorm);",
          {"r0 = VertexPosition", "r1.x = ( r0.x >= VertexNormal.x ) ? 1.0 : 0.0",
           "r1.y = ( r0.y >= VertexNormal.y ) ? 1.0 : 0.0", "r1.z = ( r0.z >= VertexNormal.z ) ? 1.0 : 0.0",
