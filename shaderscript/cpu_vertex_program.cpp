@@ -300,6 +300,9 @@ bool CCpuVertexProgram::EmitInstruction(int opcode, const char* destination, con
             if (n >= 0)
             {
                 in.relative = 2;
+                // The base register N itself decides whether the source is a constant: c0's flag
+                // says nothing about N, and a table based above an unused c0 would be read as a
+                // matrix (or not at all) instead of from its own registers.
                 if (constantDefined[n])
                     in.source2 = constants[n];
                 else if (matrixOperation)
