@@ -422,6 +422,8 @@ TEST(ShaderIntrinsics, ArithmeticAndVectorPerForm)
         {GLSL, "t=iPos; u=mul_x2(t,iNorm);", {"r1 = 2.0 * r0 * VertexNormal"}},
         {VS11, "t=iPos; u=rcp(t,iNorm);", {"rcp r1,r0.w"}},
         {VS11, "t=iPos; u=reciprocal(t);", {"rcp r1,r0.w"}},
+        {GLSL, "t=iPos; u=rcp(t);", {"r1 = 1.0 / r0.w"}},
+        {HLSL, "t=iPos; u.x=rcp(t.y);", {"r1.x = 1.0f / r0.y;"}},
         {VS11, "t=iPos; u=mult(t,iNorm);", {"mul r1,r0,v3"}},
         {HLSL, "t=iPos; u=dot(t,iNorm);", {"r1.x = dot( r0.xyz , i.v3 );", "r1 = r1.xxxx;"}},
         {HLSL, "t=iPos; u.y=dot4(t,iNorm.xy);", {"r1.y = dot( r0.xyzw , i.v3.xy );"}},
