@@ -220,7 +220,12 @@ const char* CCpuVertexProgram::RegisterName(const float* address) const
 
 int CCpuVertexProgram::AllocateOutputs()
 {
-    FreeOutputs();
+    // Arrays of an earlier call are freed first, or they would leak; the instructions stay.
+    free(outPositions);
+    free(outDiffuse);
+    free(outSpecular);
+    free(outTexCoord0);
+    free(outTexCoord1);
     outPositions = (float*)malloc(sizeof(float) * 3 * CPU_MAX_VERTICES);
     outDiffuse = (float*)malloc(sizeof(float) * 4 * CPU_MAX_VERTICES);
     outSpecular = (float*)malloc(sizeof(float) * 4 * CPU_MAX_VERTICES);

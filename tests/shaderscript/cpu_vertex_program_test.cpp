@@ -72,6 +72,8 @@ TEST(CpuVertexProgram, BuilderResolvesRegistersAndRefusesWhatItCannotRun)
     EXPECT_FALSE(p.EmitInstruction(0, "r0", "r1", nullptr));
     EXPECT_EQ(p.instructionCount, CPU_MAX_INSTRUCTIONS);
     p.AllocateOutputs();
+    p.AllocateOutputs();
+    EXPECT_EQ(p.instructionCount, CPU_MAX_INSTRUCTIONS);
     p.FreeOutputs();
     EXPECT_EQ(p.outPositions, nullptr);
     EXPECT_EQ(p.instructionCount, 0);
