@@ -220,7 +220,12 @@ const char* CCpuVertexProgram::RegisterName(const float* address) const
 
 int CCpuVertexProgram::AllocateOutputs()
 {
-    FreeOutputs();
+    // Arrays of an earlier call are freed first, or they would leak; the instructions stay.
+    free(outPositions);
+    free(outDiffuse);
+    free(outSpecular);
+    free(outTexCoord0);
+    free(outTexCoord1);
     outPositions = (float*)malloc(sizeof(float) * 3 * CPU_MAX_VERTICES);
     outDiffuse = (float*)malloc(sizeof(float) * 4 * CPU_MAX_VERTICES);
     outSpecular = (float*)malloc(sizeof(float) * 4 * CPU_MAX_VERTICES);
@@ -300,6 +305,9 @@ bool CCpuVertexProgram::EmitInstruction(int opcode, const char* destination, con
             if (n >= 0)
             {
                 in.relative = 2;
+                // The base register N itself decides whether the source is a constant: c0's flag
+                // says nothing about N, and a table based above an unused c0 would be read as a
+                // matrix (or not at all) instead of from its own registers.
                 if (constantDefined[n])
                     in.source2 = constants[n];
                 else if (matrixOperation)

@@ -61,7 +61,9 @@ struct CCpuVertexProgram
     CCpuVertexProgram& operator=(const CCpuVertexProgram&) = delete;
 
     // Appends one instruction; false (nothing appended) when the program is full or an operand
-    // that the operation needs names no register.
+    // that the operation needs names no register. Such an instruction would run on a null
+    // register, or read a matrix slot as the value of an unset constant; the compiler fails the
+    // compile instead.
     bool EmitInstruction(int opcode, const char* destination, const char* source1, const char* source2);
     float* RegisterAddress();
     float* MatrixSlotAddress();

@@ -95,8 +95,9 @@ CShaderCompiler::CShaderCompiler()
     isModel3 = 0;
     hasBlend = 0;
     hasMorph = 0;
-    vertexFunctions = new UserFunction[SHADER_MAX_FUNCTIONS];
-    pixelFunctions = new UserFunction[SHADER_MAX_FUNCTIONS];
+    // Zeroed: a parameter written without a type keeps the code its slot holds.
+    vertexFunctions = new UserFunction[SHADER_MAX_FUNCTIONS]();
+    pixelFunctions = new UserFunction[SHADER_MAX_FUNCTIONS]();
     for (int i = 0; i < SHADER_MAX_FUNCTIONS; i++)
         vertexFunctions[i].name[0] = pixelFunctions[i].name[0] = 0;
     vertexFunctionCount = 0;

@@ -335,6 +335,8 @@ struct CShaderCompiler
     void CompileBlock(const char* sectionText, ShaderLineList* list);
     char* DeclareDestination(const char* statement);
     int ComponentCountOf(const char* operand);
+    // The register that "sample(n,...)" names on the Direct3D target ("r0" to "r5"); empty otherwise.
+    char* SampleRegisterName(const char* text);
     // Component count of a parameter of the user function being compiled; 0 for other names.
     int UserFunctionParameterCount(const char* operand);
     void CompileStatement(const char* statement, ShaderLineList* list, int last);
@@ -375,6 +377,12 @@ struct CShaderCompiler
     // The intrinsic chain; false when no name of the chain matches.
     bool CompileIntrinsic(const char* expression, const char* destination, ShaderLineList* list, char** result);
 };
+
+// A predicate that holds for no words: always false.
+inline bool AlwaysFalse(int, int, int)
+{
+    return false;
+}
 
 // Removes "#" and "//" comments up to the line end; the caller frees the copy.
 char* StripComments(const char* text);

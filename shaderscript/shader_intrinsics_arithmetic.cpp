@@ -113,10 +113,16 @@ static char* Reciprocal(CShaderCompiler* c, const char*, const char* args, const
     char* rest;
     SplitTwoArguments(args, &first, &rest);
     const char* a = c->OperandOrCompiled(first, c->DestinationMask(d), list);
+    // An operand with a swizzle is read as it selects: ".w" after it ("r0.x.w") is a statement
+    // that neither high-level compiler accepts, after a compile that said it succeeded.
+    const char* component = SwizzleLetters(a) >= 0 ? "" : ".w";
     if (c->Form() == FORM_HLSL)
-        c->Emit(list, "%s = 1.0f / %s.w", d, a);
+        c->Emit(list, "%s = 1.0f / %s%s", d, a, component);
     else if (c->Form() == FORM_GLSL)
-        c->Emit(list, "%s = 1.0 / %s.w", d, a);
+        c->Emit(list, "%s = 1.0 / %s%s", d, a, component);
+    // The CPU program computes the reciprocal itself: an assembly line in its list would leave the
+    // destination unset there. A swizzled operand takes its own components: ".w" after a
+    // swizzle gives a line the assembler refuses.
     else
         c->EmitScalarOfOperand(OP_RCP, 4, d, a, list);
     return ScratchCopy(d);
@@ -484,7 +490,8 @@ static char* Tangent(CShaderCompiler* c, const char*, const char* args, const ch
     }
     else
     {
-        // A - (A.B)B, the same vector as the CPU instruction.
+        // A - (A.B)B, the same vector as the CPU instruction and the GLSL and HLSL forms: A + (A.B)B
+        // leans away from the surface and would light the same mesh differently per target.
         c->Emit(list, "%s %s,%s,%s", c->Mnemonic(OP_DP3), d, x.a, x.b);
         c->Emit(list, "%s %s,-%s,%s,%s", c->Mnemonic(OP_MAD), d, d, x.b, x.a);
     }

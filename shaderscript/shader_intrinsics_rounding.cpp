@@ -199,6 +199,8 @@ static char* Rsq(CShaderCompiler* c, const char*, const char* arguments, const c
         c->Emit(list, "%s = 1.0 / sqrt( %s )", w, a);
         return w;
     }
+    // A swizzled operand takes its own components: ".w" after a swizzle gives a line the
+    // assembler refuses.
     c->EmitScalarOfOperand(OP_RSQ, CPU_RSQ, t2, a, list);
     return Copy(t2);
 }
@@ -236,6 +238,8 @@ static char* Clamp(CShaderCompiler* c, const char*, const char* arguments, const
     {
         c->Emit(list, "%s = clamp( %s , %s , %s )", w, a, b, cc);
     }
+    // The assembly and CPU programs get a maximum then a minimum: the high-level clamp statement
+    // would stand in them as text their assembler refuses, after a compile that said it succeeded.
     else if (c->Form() == FORM_CPU)
     {
         c->EmitCpuInstruction(CPU_MAX, w, a, b);
@@ -335,7 +339,9 @@ static char* Pow(CShaderCompiler* c, const char*, const char* arguments, const c
     return w;
 }
 
-// equation and plane: a nested argument makes the result a fresh temporary.
+// equation and plane: a nested argument is compiled into a fresh temporary, which becomes the
+// result; when both are nested the second takes a temporary of its own, so that the first value
+// survives until the line reads it.
 static char* PlaneResult(CShaderCompiler* c, const char* arguments, const char* destination, ShaderLineList* list,
                          const char** a, const char** b)
 {
@@ -344,17 +350,16 @@ static char* PlaneResult(CShaderCompiler* c, const char* arguments, const char* 
     if (!SplitTwoArguments(arguments, &first, &second))
         c->hasSyntaxError = 1;
     char* result = Copy(destination);
-    const bool nested = !IsSimpleOperand(first) || !IsSimpleOperand(second);
-    if (nested)
+    if (!IsSimpleOperand(first) || !IsSimpleOperand(second))
         ScratchPrintf(result, "%s", c->FreshTemporary(""));
     if (IsSimpleOperand(first))
     {
-        *b = c->OperandOrCompiled(second, "", list);
+        *b = c->OperandOrCompiledInto(second, result, list);
         *a = c->GetOperand(first);
     }
     else
     {
-        *a = c->CompileExpression(first, c->FreshTemporary(""), list);
+        *a = c->CompileExpression(first, result, list);
         *b = c->OperandOrCompiled(second, "", list);
     }
     return result;
@@ -405,7 +410,8 @@ static char* Compare(CShaderCompiler* c, const char* arguments, const char* dest
     if (!SplitTwoArguments(arguments, &first, &second))
         c->hasSyntaxError = 1;
     // A nested first argument compiles straight into D; a nested second one into a temporary of
-    // its own, so that the first value survives until the comparison reads it.
+    // its own: compiled into D it would overwrite the first value (D itself in t=sge(t,(t+n)))
+    // before the comparison reads it.
     const char* a = c->OperandOrCompiledInto(first, destination, list);
     const char* b = c->OperandOrCompiled(second, c->DestinationMask(destination), list);
     switch (c->Form())

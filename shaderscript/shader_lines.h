@@ -5,12 +5,21 @@
 #include "foundation/list.h"
 #include "shaderscript/shader_text.h"
 
+#include <cstdio>
+
 // A resolved operand: kind 1 constant, 2 temporary of a variable, 3 vertex input, 4 output.
 struct ResolvedOperand
 {
     int kind;
     char text[128];
     unsigned char flag;
+
+    // Copies a text into the operand's text (cut to fit).
+    ResolvedOperand& Assign(const char* source)
+    {
+        snprintf(text, sizeof(text), "%s", source);
+        return *this;
+    }
 };
 
 using ShaderLineList = CList<ShaderLine>;

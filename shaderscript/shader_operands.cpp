@@ -158,7 +158,7 @@ char* CShaderCompiler::ResolveOperand(const char* operand, int destination)
         snprintf(index, sizeof(index), "%s", extracted != nullptr ? extracted : "");
         char base[SCRATCH_TEXT_SIZE];
         CopyBounded(base, sizeof(base), name, bracket);
-        if (IsDigitsOnly(index) && index[0] != 0)
+        if (IsDigitsOnly(index))
         {
             sscanf(index, "%d", &indexValue);
             if (target == TARGET_OPENGL)

@@ -22,6 +22,19 @@ char* NextScratchText()
     return text;
 }
 
+static char s_LastingTexts[SCRATCH_TEXT_COUNT][64];
+static char s_LastingSpare[64];
+static int s_LastingCounter = 0;
+
+char* NextLastingScratchText()
+{
+    // Nothing resets this counter: once the pool is used up, the spare text is handed out rather
+    // than memory past the pool's end.
+    char* text = s_LastingCounter < SCRATCH_TEXT_COUNT ? s_LastingTexts[s_LastingCounter++] : s_LastingSpare;
+    text[0] = 0;
+    return text;
+}
+
 bool ScratchTextsExhausted()
 {
     return s_ScratchExhausted;

@@ -10,6 +10,8 @@ constexpr int SCRATCH_TEXT_SIZE = 1024;
 void ResetScratchTexts();
 // The next free text (empty); once the pool is used up, a spare text and the exhaustion flag.
 char* NextScratchText();
+// The next text of a second pool of 64-byte texts whose counter no statement resets.
+char* NextLastingScratchText();
 // True when a statement asked for more texts than the pool holds since the last reset.
 bool ScratchTextsExhausted();
 

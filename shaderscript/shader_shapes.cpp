@@ -49,6 +49,32 @@ int CShaderCompiler::ComponentCountOf(const char* operand)
     return letters < 0 ? 4 : letters;
 }
 
+char* CShaderCompiler::SampleRegisterName(const char* text)
+{
+    char* out = NextScratchText();
+    char work[SCRATCH_TEXT_SIZE];
+    CopyText(work, (int)sizeof(work), text);
+    while (work[0] == '(' && IsWrappedInParentheses(work))
+    {
+        const size_t length = strlen(work);
+        memmove(work, work + 1, length);
+        if (length >= 2 && work[length - 2] == ')')
+            work[length - 2] = 0;
+    }
+    if (target != TARGET_D3D || !HasPrefix(work, "sample"))
+        return out;
+    const char* inside = ExtractParenthesised(work);
+    if (inside == nullptr)
+        return out;
+    char arguments[SCRATCH_TEXT_SIZE];
+    CopyText(arguments, (int)sizeof(arguments), inside);
+    int position = 0;
+    const char* first = ReadArgument(arguments, &position);
+    if (first != nullptr && first[0] != 0 && IsDigitsOnly(first) && strlen(first) == 1 && first[0] <= '5')
+        ScratchPrintf(out, "r%c", first[0]);
+    return out;
+}
+
 void WidenToDestination(const char* destination, char* source)
 {
     if (SwizzleLetters(source) >= 0)
@@ -70,12 +96,14 @@ void MatchSourceSwizzle(const char* destination, char* source)
             ScratchPrintf(source, "%s%s", source, k_Masks[count]);
         return;
     }
-    if (letters == 1 && count >= 1)
+    if (letters == 1)
     {
+        // A destination without swizzle has four components.
+        const int width = count >= 1 ? count : 4;
         const char letter = source[strlen(source) - 1];
         char repeated[8];
         int n = 0;
-        for (int i = 0; i < count && i < 7; i++)
+        for (int i = 0; i < width && i < 7; i++)
             repeated[n++] = letter;
         repeated[n] = 0;
         ScratchPrintf(source, "%s%s", source, repeated + 1);

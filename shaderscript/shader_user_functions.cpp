@@ -111,9 +111,10 @@ static void ParseFunctions(CShaderCompiler* c, const char* text, UserFunction* t
                 continue;
             }
             current = &table[(*count)++];
-            memset(current->parameterTypes, 0, sizeof(current->parameterTypes));
             current->callWord = 0;
             std::string header(text + start, (size_t)(i - start));
+            // A ';' or line feed written after the previous body's '}' would otherwise begin this
+            // function's name, and no call would ever find it.
             while (!header.empty() && (header[0] == '\n' || header[0] == ';'))
                 header.erase(0, 1);
             const size_t open = header.find('(');
@@ -241,10 +242,14 @@ void CShaderCompiler::ResolveCallArguments(const UserFunction* function, char* a
 void CShaderCompiler::EmitArgumentMoves(const char* callText, UserFunction* function, ShaderLineList* list)
 {
     function->callWord = 0;
-    const char* inside = ExtractParenthesised(callText);
-    // The arguments lie inside an expression of at most 1,023 characters: they always fit.
+    // The arguments: the text from the first '(' to the first ')'. They lie inside an expression
+    // of at most 1,023 characters, so they always fit.
     char arguments[SCRATCH_TEXT_SIZE];
-    CopyText(arguments, (int)sizeof(arguments), inside != nullptr ? inside : "");
+    const char* open = strchr(callText, '(');
+    CopyText(arguments, (int)sizeof(arguments), open != nullptr ? open + 1 : "");
+    char* close = strchr(arguments, ')');
+    if (close != nullptr)
+        *close = 0;
     const bool dotted = strchr(arguments, '.') != nullptr;
     int position = 0;
     for (int k = 0; k < ParameterCount(function); k++)
@@ -325,6 +330,7 @@ static std::string FunctionHeader(CShaderCompiler* c, UserFunction* f, bool hlsl
         snprintf(operand.text, sizeof(operand.text), "%s", text.c_str());
         OperandCacheAdd(&c->operandCaches[0], c->parameterNames[k], operand);
     }
+    // A function without parameters still needs its "(": "vec4 g)" is no GLSL or HLSL.
     if (ParameterCount(f) == 0)
         header += "(";
     header += ")";
@@ -385,16 +391,23 @@ const char* CShaderCompiler::CompileUserFunctions(UserFunction* f, ShaderLineLis
                     snprintf(line, sizeof(line), "vec4 r%d;", r);
                     AppendText(list, line);
                 }
-            AppendText(list, "vec4 r29;");
-            AppendText(list, "vec4 r30;");
-            AppendText(list, "vec4 r31;");
+            if (isModel3)
+            {
+                AppendText(list, "vec4 r29;");
+                AppendText(list, "vec4 r30;");
+                AppendText(list, "vec4 r31;");
+            }
             statementTerminator = 1;
         }
     }
-    // Every assigned name owns its register before the body is compiled.
+    // GLSL and HLSL bodies: every assigned name owns its register before the body is compiled
+    // (assembly and CPU bodies resolve their names as they meet them). The parameters are cached
+    // first: reserved before them, a parameter the body assigns would be taken for a variable of
+    // its own, and an inout parameter would never be written back.
     int position = 0;
     const char* word;
-    while ((word = ReadNextWord(f->body, &position)) != nullptr)
+    const bool reserveAssigned = hlsl || target == TARGET_OPENGL;
+    while (reserveAssigned && (word = ReadNextWord(f->body, &position)) != nullptr)
     {
         if (FindCharIndex(word, '=') < 0)
             continue;
@@ -416,6 +429,10 @@ const char* CShaderCompiler::CompileUserFunctions(UserFunction* f, ShaderLineLis
         ResetScratchTexts();
         if (ContainsSubstring(text, "if(") || ContainsSubstring(text, "rep") || FindCharIndex(text, '=') >= 0)
         {
+            // Assembly and CPU bodies declare a destination where its statement stands: resolved as
+            // a plain read, every local of a subroutine would be refused as undeclared.
+            if (!reserveAssigned && FindCharIndex(text, '=') >= 0)
+                DeclareDestination(text);
             CompileStatement(text, list, 0);
             statementRegisterCount = heldRegisterCount;
             FreeTemporaries();
@@ -587,6 +604,7 @@ void CShaderCompiler::ExpandMacros(const char* text)
             if (depth == 0)
             {
                 std::string header(text + start, (size_t)(i - start));
+                // As for functions: a ';' after the previous entry's '}' is no part of this name.
                 while (!header.empty() && (header[0] == '\n' || header[0] == ';'))
                     header.erase(0, 1);
                 const size_t paren = header.find('(');

@@ -51,6 +51,11 @@ TEST(CpuVertexProgram, BuilderResolvesRegistersAndRefusesWhatItCannotRun)
     EXPECT_EQ(p.instructions[3].relative, 1);
     EXPECT_EQ(p.instructions[3].source1, p.constants[5]);
     EXPECT_EQ(p.instructions[3].source1Select, 1);
+    // A relative second source reads its base register when that register has a value, c0 unset.
+    ASSERT_TRUE(p.EmitInstruction(1, "r1", "r0", "c[12+a0.x].y"));
+    EXPECT_EQ(p.instructions[4].relative, 2);
+    EXPECT_EQ(p.instructions[4].source2, p.constants[12]);
+    EXPECT_EQ(p.instructions[4].source2Select, 2);
     EXPECT_STREQ(p.RegisterName(p.inputs[9]), "iNorm2");
     EXPECT_STREQ(p.RegisterName(nullptr), "CstMatrix");
     EXPECT_STREQ(p.RegisterName(p.constants[3]), "Cst");
@@ -59,7 +64,7 @@ TEST(CpuVertexProgram, BuilderResolvesRegistersAndRefusesWhatItCannotRun)
     for (const char* source : {"-r1", "0.5", "c7", "oNorm", "r32"})
         EXPECT_FALSE(p.EmitInstruction(1, "r0", "r1", source)) << source;
     EXPECT_FALSE(p.EmitInstruction(0, "oNorm", "r1", nullptr));
-    EXPECT_EQ(p.instructionCount, 4);
+    EXPECT_EQ(p.instructionCount, 5);
 
     // The program holds at most 128 instructions.
     while (p.instructionCount < CPU_MAX_INSTRUCTIONS)
@@ -67,6 +72,8 @@ TEST(CpuVertexProgram, BuilderResolvesRegistersAndRefusesWhatItCannotRun)
     EXPECT_FALSE(p.EmitInstruction(0, "r0", "r1", nullptr));
     EXPECT_EQ(p.instructionCount, CPU_MAX_INSTRUCTIONS);
     p.AllocateOutputs();
+    p.AllocateOutputs();
+    EXPECT_EQ(p.instructionCount, CPU_MAX_INSTRUCTIONS);
     p.FreeOutputs();
     EXPECT_EQ(p.outPositions, nullptr);
     EXPECT_EQ(p.instructionCount, 0);

@@ -189,6 +189,25 @@ TEST(ShaderOperands, ResolutionPerTarget)
     }
 }
 
+TEST(ShaderOperands, SampleRegisterNames)
+{
+    struct Case
+    {
+        TestForm form;
+        const char* text;
+        const char* name;
+    };
+    const Case cases[] = {
+        {VS11, "sample(3,Tex0)", "r3"}, {VS11, "((sample(0,Tex0)))", "r0"}, {VS2X, "sample(5)", "r5"},
+        {VS11, "sample(x,Tex0)", ""},  {VS11, "lerp(1,a)", ""},            {GLSL, "sample(3,Tex0)", ""},
+    };
+    for (const Case& test : cases)
+    {
+        auto c = Prepare(k_Defines, test.form);
+        EXPECT_STREQ(c->SampleRegisterName(test.text), test.name) << test.text;
+    }
+}
+
 TEST(ShaderOperands, IndexedConstantsLoadTheAddressRegister)
 {
     auto vs11 = Prepare(k_Defines, VS11);
@@ -318,6 +337,7 @@ TEST(ShaderIntrinsics, RoundingTranscendentalAndComparisonPerForm)
         {ARB, "t=iPos; u=max(t,iNorm);", {"MOV r0,iPos", "MAX r1,r0,iNorm"}},
         {VS11, "t=iPos; u=sge(t,iNorm);", {"mov r0,v0", "sge r1,r0,v3"}},
         {VS11, "t=iPos; u=slt((t|iNorm),half);", {"mov r0,v0", "dp3 r1,r0,v3", "slt r1,r1,c13"}},
+        {VS11, "t=iPos; u=iNorm; t=sge(t,(t+u));", {"mov r0,v0", "mov r1,v3", "add r2,r0,r1", "sge r0,r0,r2"}},
         {GLSL, "t=iPos; u=sge(t,iNorm);",
          {"r0 = VertexPosition", "r1.x = ( r0.x >= VertexNormal.x ) ? 1.0 : 0.0",
           "r1.y = ( r0.y >= VertexNormal.y ) ? 1.0 : 0.0", "r1.z = ( r0.z >= VertexNormal.z ) ? 1.0 : 0.0",
@@ -326,11 +346,16 @@ TEST(ShaderIntrinsics, RoundingTranscendentalAndComparisonPerForm)
         {HLSL, "t=iPos; u=iter(1);", {"r0 = i.v0;", "r1.x = (float) b1;", "r1 = r1.x;"}},
         {VS11, "t=iPos; u=equation(t,iNorm);", {"mov r0,v0", "dp3 r1,r0,-v3"}},
         {VS11, "t=iPos; u=plane(t,iNorm);", {"mov r0,v0", "mov r2,r0", "mov r2.w,c18.z", "dp4 r1,r2,v3"}},
+        // A nested argument is computed in the register that then holds the result.
+        {VS11, "t=iPos; u=equation(t,(t+iNorm));", {"mov r0,v0", "add r2,r0,v3", "dp3 r2,r0,-r2", "mov r1,r2"}},
+        {VS11, "t=iPos; u=plane((t+iNorm),iNorm);",
+         {"mov r0,v0", "add r2,r0,v3", "mov r3,r2", "mov r3.w,c18.z", "dp4 r2,r3,v3", "mov r1,r2"}},
         {HLSL, "t=iPos; u=pow(t,iNorm);", {"r0 = i.v0;", "r1 = pow( r0 , i.v3 );"}},
         {GLSL, "t=iPos; u=sat(t);", {"r0 = VertexPosition", "r1 = clamp( r0, 0.0, 1.0 )"}},
         {HLSL, "t=iPos; u=saturate(t);", {"r0 = i.v0;", "r1 = saturate( r0 );"}},
         {HLSL, "t=iPos; u=atan2(t,iNorm);", {"r0 = i.v0;", "r1 = atan2( r0, i.v3 );"}},
         {HLSL, "t=iPos; u=clamp(t,0.0,1.0);", {"r0 = i.v0;", "r1 = clamp( r0 , 0.0f , 1.0f );"}},
+        {VS11, "t=iPos; u=clamp(t,iNorm,half);", {"mov r0,v0", "max r1,r0,v3", "min r1,r1,c13"}},
         {VS11, "t=iPos; u=clamp(t,half,longueur);", {"mov r0,v0", "max r1,r0,c13", "min r1,r1,c8"}},
         {GLSL, "t=iPos; u=ValueToRGB(t);",
          {"r0 = VertexPosition", "r1.x = fract( 256.0 * r0.x )", "r1.y = trunc( 256.0 * r0.x) / 256.0",
@@ -397,6 +422,8 @@ TEST(ShaderIntrinsics, ArithmeticAndVectorPerForm)
         {GLSL, "t=iPos; u=mul_x2(t,iNorm);", {"r1 = 2.0 * r0 * VertexNormal"}},
         {VS11, "t=iPos; u=rcp(t,iNorm);", {"rcp r1,r0.w"}},
         {VS11, "t=iPos; u=reciprocal(t);", {"rcp r1,r0.w"}},
+        {GLSL, "t=iPos; u=rcp(t);", {"r1 = 1.0 / r0.w"}},
+        {HLSL, "t=iPos; u.x=rcp(t.y);", {"r1.x = 1.0f / r0.y;"}},
         {VS11, "t=iPos; u=mult(t,iNorm);", {"mul r1,r0,v3"}},
         {HLSL, "t=iPos; u=dot(t,iNorm);", {"r1.x = dot( r0.xyz , i.v3 );", "r1 = r1.xxxx;"}},
         {HLSL, "t=iPos; u.y=dot4(t,iNorm.xy);", {"r1.y = dot( r0.xyzw , i.v3.xy );"}},

@@ -205,3 +205,12 @@ TEST(ShaderSections, ResetAndReleaseLeaveTheCompilerReusable)
     EXPECT_EQ(compiler.textureCount, 0);
     EXPECT_EQ(compiler.techniqueLines.GetCount(), 0);
 }
+
+TEST(ShaderSections, OperandAssignCopiesAndCutsItsText)
+{
+    ResolvedOperand operand{};
+    EXPECT_STREQ(operand.Assign("c12.x").text, "c12.x");
+    const std::string longText(200, 'a');
+    EXPECT_EQ(std::string(operand.Assign(longText.c_str()).text), longText.substr(0, 127));
+    EXPECT_FALSE(AlwaysFalse(1, 1, 1));
+}

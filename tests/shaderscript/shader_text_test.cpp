@@ -1,7 +1,10 @@
+#include "shaderscript/shader_scratch.h"
+#include "shaderscript/shader_shapes.h"
 #include "shaderscript/shader_text.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -130,4 +133,40 @@ TEST(ShaderText, ValueParsersFillMissingValuesWithZero)
     EXPECT_FLOAT_EQ(list[2], 0.0f);
     EXPECT_FLOAT_EQ(list[3], 4.0f);
     EXPECT_FLOAT_EQ(list[15], 0.0f);
+}
+
+TEST(ShaderText, LastingScratchTextsSurviveAResetAndNeverRunPastThePool)
+{
+    char* first = NextLastingScratchText();
+    snprintf(first, 64, "kept");
+    ResetScratchTexts();
+    char* second = NextLastingScratchText();
+    EXPECT_NE(first, second);
+    EXPECT_STREQ(first, "kept");
+    char* last = second;
+    for (int i = 0; i < SCRATCH_TEXT_COUNT + 2; i++)
+        last = NextLastingScratchText();
+    EXPECT_EQ(last, NextLastingScratchText());
+    EXPECT_STREQ(first, "kept");
+}
+
+TEST(ShaderShapes, MatchSourceSwizzleFitsASourceToItsDestination)
+{
+    const struct
+    {
+        const char* destination;
+        const char* source;
+        const char* expected;
+    } cases[] = {
+        {"r1.xy", "c2", "c2.xy"},     {"r1.xyzw", "c2", "c2.xyzw"}, {"r0", "c2", "c2"},
+        {"r1.xy", "c2.z", "c2.zz"},   {"r0.xyz", "c3.w", "c3.www"}, {"r0", "c3.w", "c3.wwww"},
+        {"r1.x", "c2.xy", "c2.xy"},   {"r1.xy", "0.5", "0.5"},      {"r0", "0.5", "0.5"},
+    };
+    for (const auto& c : cases)
+    {
+        char source[SCRATCH_TEXT_SIZE];
+        snprintf(source, sizeof(source), "%s", c.source);
+        MatchSourceSwizzle(c.destination, source);
+        EXPECT_STREQ(source, c.expected) << c.destination << " " << c.source;
+    }
 }

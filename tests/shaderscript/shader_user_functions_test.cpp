@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 TEST(ShaderUserFunctions, HeadersGiveTypesAndNames)
 {
     struct Case
@@ -101,4 +103,75 @@ TEST(ShaderMacros, EntriesAndExpansion)
     ASSERT_TRUE(compiled.ok) << compiled.compiler->errorText;
     EXPECT_EQ(VertexInstructions(compiled),
               (std::vector<std::string>{"mov r0,v0", "mov r2,r0", "mul r1,r2,c0", "mov oPos,r1"}));
+}
+
+TEST(ShaderUserFunctions, SectionParseKeepsSlotTypesAndSkipsSeparators)
+{
+    CShaderCompiler c;
+    c.Reset();
+    // A ';' after a body's '}' and the line feed of the next line do not become part of the next name.
+    c.ParseVertexFunctions("float4f(float2x){x;};\n;k(vec2u,float4v){u;};");
+    ASSERT_EQ(c.vertexFunctionCount, 2);
+    EXPECT_STREQ(c.vertexFunctions[1].name, "k");
+    EXPECT_EQ(c.FindVertexFunction("k(a,b)"), 1);
+    // A parameter without a type keyword keeps the code its slot held.
+    c.Reset();
+    c.ParseVertexFunctions("f(x){x;};k(u,v){u;};");
+    EXPECT_EQ(c.vertexFunctions[0].parameterTypes[0], 2);
+    EXPECT_EQ(c.vertexFunctions[1].parameterTypes[0], 2);
+    EXPECT_EQ(c.vertexFunctions[1].parameterTypes[1], 4);
+}
+
+TEST(ShaderUserFunctions, GlslBodiesReserveAssignedNamesAfterTheParameters)
+{
+    const CompiledScript compiled =
+        CompileScript("[TECHNIQUE] MODEL2X\n[PASS0]\n[FUNCTIONS]\nvec4f(vec4a){z=y+a;y=a;z;};\nvec4g(iovec4b){b=b*b;b;};\n"
+                      "vec4h(){q=iPos;q;};\n[POSITION] oPos=iPos;\n",
+                      SHADER_TARGET_OPENGL | SHADER_CAP_PS20);
+    ASSERT_TRUE(compiled.ok) << compiled.compiler->errorText;
+    std::string temporaries;
+    for (int r = 0; r < 12; r++)
+        temporaries += "  vec4 r" + std::to_string(r) + ";\n";
+    // z and y own r0 and r1 before the body is compiled, so y may be read before it is assigned;
+    // the inout parameter is written, not a register standing for it; no parameters still give "()".
+    const std::string expected = "vec4 f(vec4 a)\n{\n" + temporaries +
+                                 "  r0 = r1 + a;\n  r1 = a;\n  return r0;\n}\n\nvec4 g(inout vec4 b)\n{\n" + temporaries +
+                                 "  b = b * b;\n  return b;\n}\n\nvec4 h()\n{\n";
+    const std::string text = compiled.EffectText();
+    EXPECT_NE(text.find(expected), std::string::npos) << text;
+}
+
+TEST(ShaderUserFunctions, AssemblyBodiesDeclareNamesAsTheyMeetThem)
+{
+    // A local assigned before it is read compiles; one read before any statement assigns it is an
+    // error, not a register read unset.
+    const char* const script = "[TECHNIQUE] MODEL2X\n[PASS0]\n[FUNCTIONS]\nfloat4f(floatx){%s};\n"
+                               "[POSITION] t=iPos; oPos=f(t.x);\n";
+    for (const char* body : {"y=x*x;z=y+x;z;", "z=y+x;y=x;z;"})
+    {
+        char text[256];
+        snprintf(text, sizeof(text), script, body);
+        EXPECT_EQ(CompileScript(text, GAME_FLAGS | SHADER_CAP_PS20).ok, body[0] == 'y') << body;
+    }
+}
+
+TEST(ShaderUserFunctions, AssemblyCallArgumentsEndAtTheFirstClosingParenthesis)
+{
+    // A '.' anywhere in the argument text moves whole registers; one after the first ')' is not
+    // part of that text, so the float argument is still spread from its x.
+    const struct
+    {
+        const char* call;
+        const char* move;
+    } cases[] = {{"f(t,t.x)", "mov r1.xyzw,r0"}, {"f(t,(t).x)", "mov r1.xyzw,r0.x"}};
+    for (const auto& c : cases)
+    {
+        char text[256];
+        snprintf(text, sizeof(text),
+                 "[TECHNIQUE] MODEL2X\n[PASS0]\n[FUNCTIONS]\nfloat4f(floatx){x;};\n[POSITION] t=iPos; oPos=%s;\n",
+                 c.call);
+        const CompiledScript compiled = CompileScript(text, GAME_FLAGS | SHADER_CAP_PS20);
+        ASSERT_TRUE(compiled.ok) << c.call << ": " << compiled.compiler->errorText;
+        EXPECT_EQ(VertexInstructions(compiled)[1], c.move) << c.call;
+    }
 }
