@@ -95,16 +95,20 @@ def plant(root, file, text):
 
 
 class OpenForms(unittest.TestCase):
+    def assert_check(self, root, file, fails):
+        """The check fails with the one line naming the planted line of file, or passes."""
+        faults = check_opens.check(root)
+        if fails:
+            self.assertEqual(len(faults), 1, faults)
+            self.assertTrue(faults[0].startswith(file + ":4: "), faults)
+        else:
+            self.assertEqual(faults, [])
+
     def test_forms(self):
         for file, text, fails in CASES:
             with self.subTest(file=file, text=text), tempfile.TemporaryDirectory() as root:
                 plant(root, file, text)
-                faults = check_opens.check(root)
-                if fails:
-                    self.assertEqual(len(faults), 1, faults)
-                    self.assertTrue(faults[0].startswith(file + ":4: "), faults)
-                else:
-                    self.assertEqual(faults, [])
+                self.assert_check(root, file, fails)
 
     def test_aliases_declared_in_exempt_headers(self):
         for header, text, fails in ALIASES:
@@ -113,12 +117,7 @@ class OpenForms(unittest.TestCase):
                 with open(os.path.join(root, HEADER), "w", encoding="utf-8") as source:
                     source.write("#pragma once\n" + header + "\n")
                 plant(root, GAME, text)
-                faults = check_opens.check(root)
-                if fails:
-                    self.assertEqual(len(faults), 1, faults)
-                    self.assertTrue(faults[0].startswith(GAME + ":4: "), faults)
-                else:
-                    self.assertEqual(faults, [])
+                self.assert_check(root, GAME, fails)
 
     def test_exit_status_says_a_fault(self):
         with tempfile.TemporaryDirectory() as root:
