@@ -70,7 +70,7 @@ int8_t* DecodeOggBytes(const unsigned char* bytes, size_t size, const char* name
     const long rate = info ? info->rate : 0;
     const ogg_int64_t n = ov_pcm_total(&vf, -1);
     if (n < 0 || n > SOUND_EFFECT_MAX_SAMPLES || channels < 1 || channels > 8 || rate < 100 || rate > 200000) {
-        fprintf(stderr, "DecodeOggFile(%s): bad length, channel count or rate\n", name);
+        fprintf(stderr, "LoadSoundEffect(%s): bad length, channel count or rate\n", name);
         ov_clear(&vf);
         return nullptr;
     }
