@@ -251,13 +251,15 @@ void LoadScoreSettings(const char* path)
 {
     s_SettingsPath = path;
     s_NotConfiguredSaid = false;
-    GetPrivateProfileStringA("Score", "Host", "", g_ScoreServerHost, SCORE_SETTING_SIZE, path);
-    GetPrivateProfileStringA("Score", "Address", "", g_ScoreServerAddress, SCORE_SETTING_SIZE, path);
-    GetPrivateProfileStringA("Score", "Account", "okkcum", g_ScoreAccount, SCORE_SETTING_SIZE, path);
-    GetPrivateProfileStringA("Score", "Password", "", g_ScorePassword, SCORE_SETTING_SIZE, path);
-    GetPrivateProfileStringA("Score", "GameId", "vyln_ruvex", g_ScoreGameId, SCORE_SETTING_SIZE, path);
+    // The file is read once for all its values.
+    const std::string text = ReadProfileText(path);
+    GetProfileValueFrom(text, "Score", "Host", "", g_ScoreServerHost, SCORE_SETTING_SIZE);
+    GetProfileValueFrom(text, "Score", "Address", "", g_ScoreServerAddress, SCORE_SETTING_SIZE);
+    GetProfileValueFrom(text, "Score", "Account", "okkcum", g_ScoreAccount, SCORE_SETTING_SIZE);
+    GetProfileValueFrom(text, "Score", "Password", "", g_ScorePassword, SCORE_SETTING_SIZE);
+    GetProfileValueFrom(text, "Score", "GameId", "vyln_ruvex", g_ScoreGameId, SCORE_SETTING_SIZE);
     char value[32];
-    GetPrivateProfileStringA("Score", "Port", "4242", value, sizeof value, path);
+    GetProfileValueFrom(text, "Score", "Port", "4242", value, sizeof value);
     char* end = nullptr;
     const long port = strtol(value, &end, 10);
     if (end == value || *end != 0 || port < 1 || port > 65535) {
@@ -266,7 +268,7 @@ void LoadScoreSettings(const char* path)
     } else {
         g_ScoreServerPort = (int)port;
     }
-    GetPrivateProfileStringA("Score", "Key", "", g_ScoreKey, sizeof g_ScoreKey, path);
+    GetProfileValueFrom(text, "Score", "Key", "", g_ScoreKey, sizeof g_ScoreKey);
 }
 
 bool ResolveAddressWithPort(int port, const char* name, sockaddr_in* address)

@@ -25,6 +25,7 @@
 #include "game/shell/files/config_files.h"
 #include "game/shell/files/score_record.h"
 #include "loopback_server.h"
+#include "platform/regular_file.h"
 #include "platform/system_info.h"
 #include "shell_fixtures.h"
 
@@ -607,12 +608,20 @@ TEST_F(ScoreSubmissionTest, ASilentServerHoldsNoOtherSubmission)
     ::close(taking);
 }
 
+int s_SettingsOpens = 0;
+void CountSettingsOpen(const char*) { s_SettingsOpens++; }
+
 TEST(ScoreSettings, ReadFromTheIniWithDefaults)
 {
     EnterNewFolder("score_settings");
     WriteTextFile("data/scoreserver.ini", "[Score]\nHost=scores.example\nAddress=10.1.2.3\nPassword=ab123456\n"
                                           "Port=5000\nKey=ABCDEFG\n");
+    // The file is opened once for all its values.
+    s_SettingsOpens = 0;
+    SetRegularFileOpenHook(CountSettingsOpen);
     LoadScoreSettings();
+    SetRegularFileOpenHook(nullptr);
+    EXPECT_EQ(s_SettingsOpens, 1);
     EXPECT_STREQ(g_ScoreServerHost, "scores.example");
     EXPECT_STREQ(g_ScoreServerAddress, "10.1.2.3");
     EXPECT_STREQ(g_ScorePassword, "ab123456");
