@@ -35,9 +35,9 @@ bool LoadImageByBaseName(const char* name, Image* image, char mode)
         if (file == nullptr) {
             SayPictureNotOpened(found);
         } else if (extension == EXTENSIONS[0]) {
-            LoadPngStream(file, candidate, image, mode);
+            LoadPngStream(file, found.path, image, mode);
         } else {
-            LoadJpeg2000Stream(file, candidate, image, mode);
+            LoadJpeg2000Stream(file, found.path, image, mode);
         }
         if (file != nullptr)
             fclose(file);

@@ -17,7 +17,7 @@ bool LoadPictureFile(const char* path, Image* image, char mode,
         SayPictureNotOpened(found);
         return found.outcome != RegularFileOpen::MISSING;
     }
-    loadStream(file, path, image, mode);
+    loadStream(file, found.path, image, mode);
     fclose(file);
     return true;
 }

@@ -13,7 +13,7 @@ void SayPictureNotOpened(const DataFileFound& found);
 void SayPictureMissing(const char* name);
 
 // The picture at path read from its one open by loadStream (which reads the stream from its start
-// and names the file in its lines); a file that does not open leaves the image as it was. False
-// when nothing is there.
+// and names the file in its lines by the name it is given: the file as it is on the disk); a file
+// that does not open leaves the image as it was. False when nothing is there.
 bool LoadPictureFile(const char* path, Image* image, char mode,
                      void (*loadStream)(FILE* file, const char* name, Image* image, char mode));

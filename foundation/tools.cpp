@@ -125,7 +125,7 @@ int Tools::FileOpen(const char* path) {
         char* text = UnpackContainer(buffer, length, buffer[2] == 'w', &textLength);
         free(buffer);
         if (!text) {
-            fprintf(stderr, "Tools::FileOpen(%s): damaged packed file\n", path);
+            fprintf(stderr, "Tools::FileOpen(%s): damaged packed file\n", found.path);
             return 0;
         }
         buffer = text;

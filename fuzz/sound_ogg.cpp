@@ -1,4 +1,4 @@
-// Loads arbitrary bytes as a sound effect: Ogg Vorbis first, WAVE when that fails.
+// Loads arbitrary bytes as a sound effect: read as Ogg Vorbis or WAVE as their first bytes say.
 #include "sound/sound_device.h"
 #include "sound/sound_effect.h"
 

@@ -138,7 +138,9 @@ FILE* OpenDataFileFound(const char* path, DataFileFound* found)
         return nullptr;
     }
     if (ResolveDataPath(path, result.path, sizeof(result.path)) < 0) {
+        // A name too long for any file: there is no knowing whether it is there.
         snprintf(result.path, sizeof(result.path), "%s", path);
+        result.outcome = RegularFileOpen::FAILED;
         result.error = ENAMETOOLONG;
         return nullptr;
     }
@@ -177,25 +179,42 @@ FILE* OpenDataFile(const char* path, const char* mode)
     return OpenDataFileFound(path, nullptr);
 }
 
-unsigned char* ReadWholeStream(FILE* file, size_t limit, size_t* size)
+// ReadWholeStream, with why it gave nothing in *error: EFBIG over the limit, ENOMEM when the
+// buffer could not be had, EIO when the stream could not be read to its size.
+static unsigned char* ReadWholeStreamWhy(FILE* file, size_t limit, size_t* size, int* error)
 {
-    unsigned char* bytes = nullptr;
     long length = -1;
     if (fseek(file, 0, SEEK_END) == 0) {
         length = ftell(file);
     }
-    if (length >= 0 && (unsigned long)length <= limit && fseek(file, 0, SEEK_SET) == 0) {
-        bytes = static_cast<unsigned char*>(malloc((size_t)length + 1));
+    if (length < 0 || fseek(file, 0, SEEK_SET) != 0) {
+        *error = EIO;
+        return nullptr;
     }
-    if (bytes != nullptr && fread(bytes, 1, (size_t)length, file) != (size_t)length) {
+    if ((unsigned long)length > limit) {
+        *error = EFBIG;
+        return nullptr;
+    }
+    unsigned char* bytes = static_cast<unsigned char*>(malloc((size_t)length + 1));
+    if (bytes == nullptr) {
+        *error = ENOMEM;
+        return nullptr;
+    }
+    // A file that ends before its size (it shrank, or says a size it does not hold) is not whole.
+    if (fread(bytes, 1, (size_t)length, file) != (size_t)length) {
         free(bytes);
-        bytes = nullptr;
+        *error = EIO;
+        return nullptr;
     }
-    if (bytes != nullptr) {
-        bytes[length] = 0;
-        *size = (size_t)length;
-    }
+    bytes[length] = 0;
+    *size = (size_t)length;
     return bytes;
+}
+
+unsigned char* ReadWholeStream(FILE* file, size_t limit, size_t* size)
+{
+    int error = 0;
+    return ReadWholeStreamWhy(file, limit, size, &error);
 }
 
 unsigned char* ReadWholeDataFileFound(const char* path, size_t limit, size_t* size, DataFileFound* found)
@@ -204,10 +223,11 @@ unsigned char* ReadWholeDataFileFound(const char* path, size_t limit, size_t* si
     if (file == nullptr) {
         return nullptr;
     }
-    unsigned char* bytes = ReadWholeStream(file, limit, size);
+    int error = 0;
+    unsigned char* bytes = ReadWholeStreamWhy(file, limit, size, &error);
     if (bytes == nullptr && found != nullptr) {
         found->outcome = RegularFileOpen::FAILED;
-        found->error = ferror(file) ? EIO : EFBIG;
+        found->error = error;
     }
     fclose(file);
     return bytes;
@@ -226,7 +246,14 @@ int DataFileExists(const char* path, DataFileFound* found)
     if (path == nullptr) {
         return 0;
     }
-    if (ResolveDataPath(path, result.path, sizeof(result.path)) != 1) {
+    const int resolved = ResolveDataPath(path, result.path, sizeof(result.path));
+    if (resolved < 0) {
+        snprintf(result.path, sizeof(result.path), "%s", path);
+        result.outcome = RegularFileOpen::FAILED;
+        result.error = ENAMETOOLONG;
+        return 0;
+    }
+    if (resolved == 0) {
         return 0;
     }
     struct stat info;
@@ -248,4 +275,10 @@ int DataFileExists(const char* path, DataFileFound* found)
         result.outcome = RegularFileOpen::OPENED;
     }
     return S_ISREG(info.st_mode) ? 1 : 0;
+}
+
+int DataFileExistsQuietly(const char* path)
+{
+    DataFileFound found;
+    return DataFileExists(path, &found);
 }

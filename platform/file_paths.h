@@ -44,7 +44,8 @@ FILE* OpenDataFile(const char* path, const char* mode);
 unsigned char* ReadWholeStream(FILE* file, size_t limit, size_t* size);
 
 // The whole file read through OpenDataFileFound, as ReadWholeStream reads it; when it cannot be
-// read or is over the limit, *found (when given) says FAILED, with EIO or EFBIG.
+// read, *found (when given) says FAILED, with why: EFBIG over the limit, ENOMEM when no buffer
+// could be had, EIO when it could not be read to its size.
 unsigned char* ReadWholeDataFileFound(const char* path, size_t limit, size_t* size, DataFileFound* found);
 unsigned char* ReadWholeDataFile(const char* path, size_t limit, size_t* size);
 
@@ -53,3 +54,6 @@ unsigned char* ReadWholeDataFile(const char* path, size_t limit, size_t* size);
 // there (OPENED for a regular file) and the caller says it; without it, a device, FIFO or socket
 // there is said as OpenDataFileFound says it.
 int DataFileExists(const char* path, DataFileFound* found = nullptr);
+// DataFileExists that says nothing, whatever is there: for a look whose caller says what the
+// answer costs in its own words.
+int DataFileExistsQuietly(const char* path);

@@ -107,11 +107,8 @@ static DWORD CopyCut(LPSTR out, DWORD size, const char* text, size_t length)
     return (DWORD)copied;
 }
 
-DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR fallback, LPSTR out, DWORD size, LPCSTR fileName)
+std::string ReadProfileText(LPCSTR fileName)
 {
-    if (fallback == nullptr) {
-        fallback = "";
-    }
     std::string contents;
     FILE* const file = fileName != nullptr ? OpenDataFile(fileName, "rb") : nullptr;
     if (file != nullptr) {
@@ -126,10 +123,23 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR fallback, LPST
             contents.clear();
         }
     }
+    return contents;
+}
+
+DWORD GetProfileValueFrom(const std::string& text, LPCSTR section, LPCSTR key, LPCSTR fallback, LPSTR out, DWORD size)
+{
+    if (fallback == nullptr) {
+        fallback = "";
+    }
     const char* value = nullptr;
     size_t valueLength = 0;
-    if (FindProfileValue(contents.data(), contents.size(), section, key, &value, &valueLength)) {
+    if (FindProfileValue(text.data(), text.size(), section, key, &value, &valueLength)) {
         return CopyCut(out, size, value, valueLength);
     }
     return CopyCut(out, size, fallback, strlen(fallback));
+}
+
+DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR fallback, LPSTR out, DWORD size, LPCSTR fileName)
+{
+    return GetProfileValueFrom(ReadProfileText(fileName), section, key, fallback, out, size);
 }

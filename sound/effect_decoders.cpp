@@ -1,5 +1,5 @@
-// Decoding effect files: Ogg Vorbis through vorbisfile, RIFF WAVE by walking its chunks, and the
-// linear resampler to 44,100 Hz.
+// Decoding effect files, each read whole through one open: Ogg Vorbis through vorbisfile from the
+// bytes read, RIFF WAVE by walking its chunks, and the linear resampler to 44,100 Hz.
 #include "platform/file_paths.h"
 #include "sound/ogg_file.h"
 #include "sound/sound_effect.h"
@@ -16,14 +16,52 @@ int g_ResampledCount = 0;
 // An effect longer than this (about 12 minutes at 44,100 Hz) is taken as a damaged file.
 static const long SOUND_EFFECT_MAX_SAMPLES = 1L << 25;
 
-int8_t* DecodeOggFile(const char* path)
+namespace {
+
+// An Ogg stream read by vorbisfile from bytes already in memory.
+struct OggEffectBytes {
+    const unsigned char* bytes;
+    size_t size;
+    size_t at;
+};
+
+size_t ReadOggEffectBytes(void* out, size_t size, size_t count, void* source)
 {
-    FILE* const file = OpenDataFile(path, "rb");
-    if (!file)
-        return nullptr;
+    OggEffectBytes* const stream = static_cast<OggEffectBytes*>(source);
+    if (size == 0)
+        return 0;
+    const size_t items = (stream->size - stream->at) / size < count ? (stream->size - stream->at) / size : count;
+    memcpy(out, stream->bytes + stream->at, items * size);
+    stream->at += items * size;
+    return items;
+}
+
+int SeekOggEffectBytes(void* source, ogg_int64_t offset, int whence)
+{
+    OggEffectBytes* const stream = static_cast<OggEffectBytes*>(source);
+    const ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? (ogg_int64_t)stream->at : (ogg_int64_t)stream->size;
+    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END)
+        return -1;
+    const ogg_int64_t to = base + offset;
+    if (to < 0 || to > (ogg_int64_t)stream->size)
+        return -1;
+    stream->at = (size_t)to;
+    return 0;
+}
+
+long TellOggEffectBytes(void* source) { return (long)static_cast<OggEffectBytes*>(source)->at; }
+
+} // namespace
+
+bool IsOggBytes(const unsigned char* bytes, size_t size) { return size >= 4 && memcmp(bytes, "OggS", 4) == 0; }
+
+int8_t* DecodeOggBytes(const unsigned char* bytes, size_t size, const char* name)
+{
+    OggEffectBytes stream = {bytes, size, 0};
+    const ov_callbacks callbacks = {ReadOggEffectBytes, SeekOggEffectBytes, nullptr, TellOggEffectBytes};
     OggVorbis_File vf;
-    if (OpenOggOnFile(file, &vf) < 0) {
-        fclose(file);
+    if (ov_open_callbacks(&stream, &vf, nullptr, 0, callbacks) < 0) {
+        fprintf(stderr, "LoadSoundEffect(%s): not a readable Ogg Vorbis stream\n", name);
         return nullptr;
     }
     ov_comment(&vf, -1);
@@ -32,16 +70,14 @@ int8_t* DecodeOggFile(const char* path)
     const long rate = info ? info->rate : 0;
     const ogg_int64_t n = ov_pcm_total(&vf, -1);
     if (n < 0 || n > SOUND_EFFECT_MAX_SAMPLES || channels < 1 || channels > 8 || rate < 100 || rate > 200000) {
-        fprintf(stderr, "DecodeOggFile(%s): bad length, channel count or rate\n", path);
+        fprintf(stderr, "LoadSoundEffect(%s): bad length, channel count or rate\n", name);
         ov_clear(&vf);
-        fclose(file);
         return nullptr;
     }
     const size_t capacity = (size_t)n * (size_t)channels;
     int8_t* const out = (int8_t*)calloc(capacity + 1, 1);
     if (!out) {
         ov_clear(&vf);
-        fclose(file);
         return nullptr;
     }
     // A stream whose later links have more channels, or that decodes longer than announced, is
@@ -56,8 +92,8 @@ int8_t* DecodeOggFile(const char* path)
         if (got == OV_HOLE)
             continue;
         if (got < 0) {
+            fprintf(stderr, "LoadSoundEffect(%s): the Ogg Vorbis stream is damaged\n", name);
             ov_clear(&vf);
-            fclose(file);
             free(out);
             return nullptr;
         }
@@ -67,10 +103,30 @@ int8_t* DecodeOggFile(const char* path)
         filled += take;
     }
     ov_clear(&vf);
-    fclose(file);
     g_OggSampleCount = (int)n;
     g_OggChannelCount = channels;
     g_OggSampleRate = (int)rate;
+    return out;
+}
+
+unsigned char* ReadSoundFile(const char* path, size_t* size, DataFileFound* found)
+{
+    unsigned char* const bytes = ReadWholeDataFileFound(path, size_t(std::numeric_limits<long>::max()), size, found);
+    // A device, FIFO or socket was said by the opener.
+    if (!bytes && found->outcome != RegularFileOpen::NOT_REGULAR)
+        fprintf(stderr, "LoadWaveFile(%s): %s\n", found->path, DataFileProblem(*found).c_str());
+    return bytes;
+}
+
+int8_t* DecodeOggFile(const char* path)
+{
+    size_t size = 0;
+    DataFileFound found;
+    unsigned char* const bytes = ReadSoundFile(path, &size, &found);
+    if (!bytes)
+        return nullptr;
+    int8_t* const out = DecodeOggBytes(bytes, size, found.path);
+    free(bytes);
     return out;
 }
 
@@ -100,14 +156,16 @@ int16_t* DecodeWaveFile(const char* path, int rate)
 {
     size_t size = 0;
     DataFileFound found;
-    unsigned char* const file = ReadWholeDataFileFound(path, size_t(std::numeric_limits<long>::max()), &size, &found);
-    // The lines name the file as it is on the disk; a device, FIFO or socket was said by the opener.
-    path = found.path;
-    if (!file) {
-        if (found.outcome != RegularFileOpen::NOT_REGULAR)
-            fprintf(stderr, "LoadWaveFile(%s): %s\n", path, DataFileProblem(found).c_str());
+    unsigned char* const bytes = ReadSoundFile(path, &size, &found);
+    if (!bytes)
         return nullptr;
-    }
+    int16_t* const out = DecodeWaveBytes(bytes, size, found.path, rate);
+    free(bytes);
+    return out;
+}
+
+int16_t* DecodeWaveBytes(const unsigned char* file, size_t size, const char* path, int rate)
+{
     const char* problem = nullptr;
     const unsigned char* fmt = nullptr;
     const unsigned char* data = nullptr;
@@ -150,16 +208,13 @@ int16_t* DecodeWaveFile(const char* path, int rate)
         problem = "no samples or too long";
     if (problem) {
         fprintf(stderr, "LoadWaveFile(%s): %s\n", path, problem);
-        free(file);
         return nullptr;
     }
     // Effects are mono: the channels of each frame are mixed to their mean.
     const long frames = count / channels;
     int16_t* const samples = (int16_t*)malloc(((size_t)frames + 1) * sizeof(int16_t));
-    if (!samples) {
-        free(file);
+    if (!samples)
         return nullptr;
-    }
     for (long i = 0; i < frames; i++) {
         int sum = 0;
         for (int c = 0; c < channels; c++) {
@@ -168,7 +223,6 @@ int16_t* DecodeWaveFile(const char* path, int rate)
         }
         samples[i] = (int16_t)(sum / channels);
     }
-    free(file);
     int16_t* const out = ResampleTo44100(samples, (int)frames, rate);
     free(samples);
     if (out && g_ResampledCount < 1) {

@@ -96,7 +96,6 @@ void ResetMusicModules();
 int LoadMusicModule(const char* path);
 int AddModModule(const char* path);
 int AddXmModule(const char* path);
-bool IsXmFile(const char* path);
 int LoadSingleModModule(const char* path);
 // Readers: the channel count of a MOD (0 on failure); 1 or 0 for an XM. The module is filled
 // from a zeroed record; on failure whatever was allocated is freed again.

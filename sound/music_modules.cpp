@@ -56,17 +56,6 @@ void ResetMusicModules()
     BuildPeriodTable();
 }
 
-bool IsXmFile(const char* path)
-{
-    FILE* const file = OpenDataFile(path, "rb");
-    if (!file)
-        return false;
-    uint8_t head[17];
-    const size_t got = fread(head, 1, sizeof head, file);
-    fclose(file);
-    return IsXmBytes(head, got);
-}
-
 // xm: 0 a MOD, 1 an XM, -1 as the file's first bytes say.
 static int AddModule(const char* path, int xm)
 {

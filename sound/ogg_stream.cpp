@@ -32,21 +32,10 @@ static int g_OggDecodedBytes = 0;
 static HANDLE g_OggOutputThread = nullptr;
 static HANDLE g_OggDecoderThread = nullptr;
 
-bool OggFileExists(const char* path)
+// Takes file (open on g_OggPath) as the current stream: 1, or 0 with it closed.
+static int OpenOggStreamOn(FILE* file)
 {
-    FILE* const file = OpenDataFile(path, "rb");
-    if (!file)
-        return false;
-    fclose(file);
-    return true;
-}
-
-// Opens g_OggPath as the current stream: 1, or 0 with nothing left open.
-static int OpenOggStreamFile()
-{
-    g_OggFile = OpenDataFile(g_OggPath, "rb");
-    if (!g_OggFile)
-        return 0;
+    g_OggFile = file;
     if (OpenOggOnFile(g_OggFile, &g_OggVorbisFile) < 0) {
         fclose(g_OggFile);
         g_OggFile = nullptr;
@@ -86,10 +75,11 @@ int16_t* DecodeOggChunk(int frames)
         } else if (got == OV_HOLE) {
             continue;
         } else if (got == 0 && g_OggLoop && passBytes > 0) {
-            CloseOggStreamFile();
+            // The next pass reads the stream already open again from its start.
             passBytes = 0;
-            if (!OpenOggStreamFile()) {
-                fprintf(stderr, "DecodeOggChunk: cannot reopen %s\n", g_OggPath);
+            if (ov_pcm_seek(&g_OggVorbisFile, 0) != 0) {
+                fprintf(stderr, "DecodeOggChunk: %s cannot be read again from its start\n", g_OggPath);
+                CloseOggStreamFile();
                 stopped = 1;
                 break;
             }
@@ -157,20 +147,25 @@ const char* StartOggStream(const char* path, int loop)
 {
     if (g_OggPlaying.load())
         return "Close OGG player before";
-    if (!OggFileExists(path))
+    // The one open of the stream: it is read from this stream to its end, and again from its
+    // start for each pass of a loop.
+    FILE* const file = OpenDataFile(path, "rb");
+    if (!file)
         return "File doesn't exist";
     if (g_MusicPlayerRunning.load()) {
         fprintf(stderr, "StartOggStream(%s): the module player holds the stream buffer; not played\n", path);
+        fclose(file);
         return nullptr;
     }
     if (!g_DirectSound) {
         fprintf(stderr, "StartOggStream(%s): no sound device; not played\n", path);
+        fclose(file);
         return nullptr;
     }
     g_OggDecoding = 1;
     snprintf(g_OggPath, sizeof g_OggPath, "%s", path);
     g_OggLoop = loop == 1;
-    if (!OpenOggStreamFile()) {
+    if (!OpenOggStreamOn(file)) {
         g_OggDecoding = 0;
         return nullptr;
     }

@@ -25,7 +25,6 @@ void StopOggStream();
 void SetOggVolume(float level);
 void SuspendOggThreads();
 void ResumeOggThreads();
-bool OggFileExists(const char* path);
 int16_t* DecodeOggChunk(int frames);
 DWORD OggOutputThread(LPVOID parameter);
 DWORD OggDecoderThread(LPVOID parameter);

@@ -183,29 +183,10 @@ static CSoundEffect* EffectFromOgg(const int8_t* bytes, int rate)
     return effect;
 }
 
-static CSoundEffect* LoadEffect(const char* path, int rate)
+// An effect from a WAVE file's bytes.
+static CSoundEffect* EffectFromWave(const unsigned char* bytes, size_t size, const char* name, int rate)
 {
-    int8_t* const ogg = DecodeOggFile(path);
-    if (ogg) {
-        if (rate != 0 && (rate < 100 || rate > 200000)) {
-            fprintf(stderr, "LoadSoundEffectAtRate(%s): rate %d out of range\n", path, rate);
-            free(ogg);
-            return nullptr;
-        }
-        CSoundEffect* const effect = EffectFromOgg(ogg, rate);
-        free(ogg);
-        return effect;
-    }
-    return rate == 0 ? LoadWaveFile(path) : LoadWaveFileAtRate(path, rate);
-}
-
-CSoundEffect* LoadSoundEffect(const char* path) { return LoadEffect(path, 0); }
-
-CSoundEffect* LoadSoundEffectAtRate(const char* path, int rate) { return LoadEffect(path, rate); }
-
-static CSoundEffect* LoadWave(const char* path, int rate)
-{
-    int16_t* const samples = DecodeWaveFile(path, rate);
+    int16_t* const samples = DecodeWaveBytes(bytes, size, name, rate);
     if (!samples)
         return nullptr;
     CSoundEffect* const effect = EffectFromSamples(samples, g_ResampledCount);
@@ -213,13 +194,35 @@ static CSoundEffect* LoadWave(const char* path, int rate)
     return effect;
 }
 
-CSoundEffect* LoadWaveFile(const char* path) { return LoadWave(path, 0); }
-
-CSoundEffect* LoadWaveFileAtRate(const char* path, int rate)
+// The file is read once; its first bytes say whether it is Ogg Vorbis or WAVE.
+static CSoundEffect* LoadEffect(const char* path, int rate, bool waveOnly)
 {
-    if (rate < 100 || rate > 200000) {
-        fprintf(stderr, "LoadWaveFileAtRate(%s): rate %d out of range\n", path, rate);
+    size_t size = 0;
+    DataFileFound found;
+    unsigned char* const bytes = ReadSoundFile(path, &size, &found);
+    if (!bytes)
         return nullptr;
+    const char* const name = found.path;
+    CSoundEffect* effect = nullptr;
+    if (rate != 0 && (rate < 100 || rate > 200000)) {
+        fprintf(stderr, "%s(%s): rate %d out of range\n", waveOnly ? "LoadWaveFileAtRate" : "LoadSoundEffectAtRate",
+                name, rate);
+    } else if (!waveOnly && IsOggBytes(bytes, size)) {
+        int8_t* const ogg = DecodeOggBytes(bytes, size, name);
+        if (ogg)
+            effect = EffectFromOgg(ogg, rate);
+        free(ogg);
+    } else {
+        effect = EffectFromWave(bytes, size, name, rate);
     }
-    return LoadWave(path, rate);
+    free(bytes);
+    return effect;
 }
+
+CSoundEffect* LoadSoundEffect(const char* path) { return LoadEffect(path, 0, false); }
+
+CSoundEffect* LoadSoundEffectAtRate(const char* path, int rate) { return LoadEffect(path, rate, false); }
+
+CSoundEffect* LoadWaveFile(const char* path) { return LoadEffect(path, 0, true); }
+
+CSoundEffect* LoadWaveFileAtRate(const char* path, int rate) { return LoadEffect(path, rate, true); }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "platform/dsound.h"
+#include "platform/file_paths.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct CSoundEffect {
@@ -50,3 +52,13 @@ int16_t* ResampleTo44100(const int16_t* samples, int count, int rate);
 // The samples of a WAVE file, decoded to 16-bit and resampled to 44,100 Hz; rate 0 keeps the
 // file's own rate. Null on failure. The loaders above and the fuzz target share it.
 int16_t* DecodeWaveFile(const char* path, int rate);
+
+// The same decoders over a file's bytes already read (name, as the file is on the disk, for their
+// lines); an effect file is read once and its first bytes say which decoder reads it.
+bool IsOggBytes(const unsigned char* bytes, size_t size);
+int8_t* DecodeOggBytes(const unsigned char* bytes, size_t size, const char* name);
+int16_t* DecodeWaveBytes(const unsigned char* bytes, size_t size, const char* name, int rate);
+
+// The whole effect file through one open; null, with one line naming the file as it is on the
+// disk and why, when it cannot be read (a device, FIFO or socket said by the opener).
+unsigned char* ReadSoundFile(const char* path, size_t* size, DataFileFound* found);

@@ -6,9 +6,11 @@ file only, never waiting for a FIFO's writer, never reading a device; FreeType f
 OpenFaceFile, which reads the file through them), every file it saves through
 SavedFileBegin/SavedFileCommit, every log it adds to through OpenLogFile. A direct open by name
 (fopen, open, popen, mkstemp, a file stream or buffer, std::filesystem, a library's own open of a
-path, a call spread over lines, any of them taken by address) anywhere else is reported, one line
-each, and the check exits 1. Comments and string literals do not count; digit separators (1'000)
-are no character literals.
+path, a call spread over lines or through parentheses, any of them taken by address or as a pointer,
+a macro that stands for one, the system call itself) anywhere else is reported, one line each, and
+the check exits 1; so is a use of a name that a header of an exempt folder declares for one of them
+(a type alias of a file stream, a macro, a pointer to an opener). Comments and string literals do
+not count; digit separators (1'000) are no character literals.
 
 Usage: check_opens.py SOURCE_DIR
 """
@@ -41,12 +43,35 @@ OPENING_FUNCTIONS = ("fopen", "fopen64", "freopen", "freopen64", "openat", "open
 # form spread over lines is found at the line where it starts.
 DIRECT_OPENS = [
     re.compile(r"(?<![\w.>])(?:%s)\b" % "|".join(OPENING_FUNCTIONS)),
-    # open is also a common member and variable name: only its call or its address counts.
-    re.compile(r"(?<![\w.>])open(?:64)?\s*\(|&\s*(?:::\s*)?open(?:64)?\b"),
+    # open is also a common member and variable name: only its call or its address counts, the
+    # global one (::open) as a pointer too, a call through parentheses ((open)(...)) and a macro
+    # that stands for it.
+    re.compile(r"(?<![\w.>])open(?:64)?\s*\(|&\s*(?:::\s*)?open(?:64)?\b|(?<![\w>:])::\s*open(?:64)?\b"),
+    re.compile(r"\(\s*(?:::\s*)?open(?:64)?\s*\)\s*\("),
+    re.compile(r"^[ \t]*#[ \t]*define[ \t]+\w+(?:\([^)\n]*\))?[^\n]*?(?<![\w.>])open(?:64)?\b", re.M),
+    # The system calls themselves, through syscall().
+    re.compile(r"\b(?:SYS|__NR)_(?:open|openat|openat2|open_by_handle_at|creat)\b"),
     re.compile(r"\b(?:basic_)?[io]?fstream\b|\b(?:basic_|w)?filebuf\b"),
     re.compile(r"#\s*include\s*<(?:fstream|filesystem)>"),
     re.compile(r"\bstd::filesystem\b"),
 ]
+
+
+# Declarations that give an opener another name: a type alias, a namespace alias, a macro, a
+# variable holding a function. (name group, what it names group)
+ALIAS_DECLARATIONS = [
+    (re.compile(r"\busing\s+(\w+)\s*=\s*([^;]*);"), 1, 2),
+    (re.compile(r"\btypedef\s+([^;]*?)\b(\w+)\s*;"), 2, 1),
+    (re.compile(r"\bnamespace\s+(\w+)\s*=\s*([^;]*);"), 1, 2),
+    (re.compile(r"^[ \t]*#[ \t]*define[ \t]+(\w+)(?:\([^)\n]*\))?[ \t]+([^\n]*)", re.M), 1, 2),
+    (re.compile(r"(\w+)\s*(?:\)\s*\([^;=]*\))?\s*=\s*(&?\s*(?:::\s*)?\w+)\s*;"), 1, 2),
+]
+
+
+def names_an_opener(target):
+    """True when the text an alias stands for opens a file, or is one of the openers itself."""
+    return (any(pattern.search(target) for pattern in DIRECT_OPENS) or
+            re.fullmatch(r"&?\s*(?:::\s*)?(?:open|open64|%s)" % "|".join(OPENING_FUNCTIONS), target.strip()) is not None)
 
 
 def in_number(text, i):
@@ -112,13 +137,40 @@ def source_files(source_dir):
                 yield os.path.join(path, name), (name if relative == "." else relative + "/" + name)
 
 
+def exempt_headers(source_dir):
+    """The headers of the exempt folders, which the game's code may include."""
+    for folder in sorted(EXEMPT):
+        for path, folders, names in os.walk(os.path.join(source_dir, folder)):
+            folders.sort()
+            for name in sorted(names):
+                if name.endswith((".h", ".hh", ".hpp")):
+                    yield os.path.join(path, name)
+
+
+def opener_aliases(source_dir):
+    """The names that headers of the exempt folders declare for an opener."""
+    names = set()
+    for path in exempt_headers(source_dir):
+        with open(path, encoding="utf-8", errors="replace") as source:
+            code = without_comments_and_strings(source.read())
+        for pattern, name, target in ALIAS_DECLARATIONS:
+            for found in pattern.finditer(code):
+                if names_an_opener(found.group(target)):
+                    names.add(found.group(name))
+    return names
+
+
 def check(source_dir):
     faults = []
+    patterns = list(DIRECT_OPENS)
+    aliases = opener_aliases(source_dir)
+    if aliases:
+        patterns.append(re.compile(r"(?<![\w.>])(?:%s)\b" % "|".join(sorted(map(re.escape, aliases)))))
     for path, relative in source_files(source_dir):
         with open(path, encoding="utf-8", errors="replace") as source:
             code = without_comments_and_strings(source.read())
         found_at = {}
-        for pattern in DIRECT_OPENS:
+        for pattern in patterns:
             for found in pattern.finditer(code):
                 number = code.count("\n", 0, found.start()) + 1
                 found_at.setdefault(number, " ".join(found.group(0).split()))

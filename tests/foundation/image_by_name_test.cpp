@@ -41,6 +41,14 @@ int LoadedRed(const char* name)
     return red;
 }
 
+void WriteText(const std::string& path, const char* text)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    fputs(text, f);
+    fclose(f);
+}
+
 int g_Opens = 0;
 void CountOpen(const char*) { ++g_Opens; }
 
@@ -112,6 +120,9 @@ TEST(ImageByBaseName, APictureThatCannotBeReadIsSaidInOneLine)
     WritePicture("unread/locked.png", 10);
     ASSERT_EQ(chmod("unread/locked.png", 0), 0);
     WritePicture("unread/locked.j2k", 30);
+    WriteText("unread/Bad.png", "not a picture at all");
+    WriteText("unread/Bad2.jp2", "not a picture at all");
+    ASSERT_EQ(mkfifo("unread/pipe.png", 0644), 0);
     const std::string loop = std::string("image: unread/loop.png: ") + strerror(ELOOP) + "\n";
     const std::string denied = std::string("image: unread/locked.png: ") + strerror(EACCES) + "\n";
     const struct {
@@ -126,12 +137,46 @@ TEST(ImageByBaseName, APictureThatCannotBeReadIsSaidInOneLine)
         {LoadPngFile, "unread/loop.png", loop},
         {LoadImageByBaseName, "unread/locked.jp2", denied},
         {LoadPngFile, "unread/locked.png", denied},
+        {LoadImageByBaseName, "UNREAD/BAD", "image: unread/Bad.png: not a PNG file\n"},
+        {LoadPngFile, "Unread/BAD.PNG", "image: unread/Bad.png: not a PNG file\n"},
+        {LoadImageByBaseName, "unread/bad2", "image: unread/Bad2.jp2: no JPEG 2000 codestream\n"},
+        {LoadJpeg2000Image, "UNREAD/BAD2.JP2", "image: unread/Bad2.jp2: no JPEG 2000 codestream\n"},
+        {LoadImageByBaseName, "unread/PIPE", "unread/pipe.png: a FIFO, not a regular file; not read\n"},
+        {LoadPngFile, "unread/pipe.png", "unread/pipe.png: a FIFO, not a regular file; not read\n"},
         {LoadImageByBaseName, "Unread/Gone", ""},
         {LoadPngFile, "unread/gone.png", ""},
         {LoadJpeg2000Image, "unread/gone.jp2", ""},
     };
     for (const auto& row : rows)
         EXPECT_EQ(SaidByChild(row.load, row.name), row.line) << row.name;
+}
+
+// Only a picture that is not there is reported so, for its caller to say; one that is there but
+// cannot be read was said by the loader.
+TEST(ImageByBaseName, OnlyAMissingPictureIsReportedNotThere)
+{
+    mkdir("there", 0755);
+    mkdir("there/folder.png", 0755);
+    WriteText("there/bad.png", "not a picture at all");
+    ASSERT_EQ(mkfifo("there/pipe.jp2", 0644), 0);
+    WritePicture("there/good.png", 10);
+    const struct {
+        bool (*load)(const char*, Image*, char);
+        const char* name;
+        bool there;
+    } rows[] = {
+        {LoadPngFile, "there/gone.png", false},     {LoadJpeg2000Image, "there/gone.jp2", false},
+        {LoadImageByBaseName, "there/gone", false}, {LoadPngFile, "there/good.png", true},
+        {LoadPngFile, "there/folder.png", true},    {LoadPngFile, "there/bad.png", true},
+        {LoadJpeg2000Image, "there/pipe.jp2", true}, {LoadImageByBaseName, "there/pipe", true},
+    };
+    for (const auto& row : rows) {
+        Image image = {nullptr, -1, -1, 0, 0};
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(row.load(row.name, &image, 0), row.there) << row.name;
+        testing::internal::GetCapturedStderr();
+        free(image.pixels);
+    }
 }
 
 TEST(ImageByBaseName, PrefersPngThenJp2ThenJ2k)

@@ -5,6 +5,7 @@
 #include "codec_samples.h"
 #include "foundation/deflate.h"
 #include "foundation/packed_block.h"
+#include "platform/regular_file.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -265,6 +266,30 @@ TEST(Tools, PackedContainersOpenAsTheirText) {
         ASSERT_EQ(t.size, text.size());
         EXPECT_EQ(std::string(t.data, t.size), text);
         EXPECT_EQ(AllLines(t), (std::vector<std::string>{"FICHIER niveau1.niv", "NBRE 12", "\"a quoted string\"", "end!"}));
+        t.Close();
+    }
+}
+
+namespace {
+int s_ToolsOpens = 0;
+void CountToolsOpen(const char*) { s_ToolsOpens++; }
+}  // namespace
+
+// A text, plain or packed, is read through its one open.
+TEST(Tools, FileOpenOpensTheFileOnce) {
+    const std::string text = "NBRE 12\r\n";
+    const Bytes zzz = ZlibCompress(Bytes(text.begin(), text.end()), 9, true);
+    WriteFile("once.txt", text);
+    WriteFile("once_packed.txt",
+              Container("zzz\0", static_cast<uint32_t>(text.size()), zzz, static_cast<uint32_t>(zzz.size())));
+    for (const char* name : {"once.txt", "ONCE_PACKED.TXT"}) {
+        Tools t;
+        s_ToolsOpens = 0;
+        SetRegularFileOpenHook(CountToolsOpen);
+        EXPECT_EQ(t.FileOpen(name), 1) << name;
+        SetRegularFileOpenHook(nullptr);
+        EXPECT_EQ(s_ToolsOpens, 1) << name;
+        EXPECT_EQ(std::string(t.data, t.size), text) << name;
         t.Close();
     }
 }

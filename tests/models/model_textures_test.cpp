@@ -9,6 +9,7 @@
 #include "foundation/png_writer.h"
 #include "mesh/object3d.h"
 #include "models/model3d.h"
+#include "platform/regular_file.h"
 #include "renderer/render_context.h"
 
 namespace {
@@ -160,4 +161,29 @@ TEST_F(ModelTextures, WithoutRenderContextNothingIsMade)
     model.LoadTextures("g", "");
     EXPECT_NE(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(g_RenderContext.textures->GetCount(), 0);
+}
+
+namespace {
+int s_TextureOpens = 0;
+void CountTextureOpen(const char*) { s_TextureOpens++; }
+} // namespace
+
+// Each texture's picture is opened once: not looked at first, then read.
+TEST_F(ModelTextures, EachTexturePictureIsOpenedOnce)
+{
+    mkdir("once", 0755);
+    WritePng("once/stone.png", 4, 4);
+    CModel3D model;
+    model.AttachRenderContext();
+    model.textures.Append(ModelTexture::Make(1, "maps\\STONE.PNG"));
+    s_TextureOpens = 0;
+    SetRegularFileOpenHook(CountTextureOpen);
+    model.LoadTextures("rock", "once/");
+    SetRegularFileOpenHook(nullptr);
+    EXPECT_EQ(s_TextureOpens, 1);
+    const CTexture* const stone = Texture(model.textures.first->value.textureNumber);
+    ASSERT_NE(stone, nullptr);
+    EXPECT_EQ(stone->width, 4);
+    model.FreeTextures();
+    model.Free();
 }

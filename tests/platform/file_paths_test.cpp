@@ -82,3 +82,38 @@ TEST(FilePaths, TooSmallBufferAndNullArguments)
     EXPECT_EQ(OpenDataFile(nullptr, "rb"), nullptr);
     EXPECT_EQ(OpenDataFile("no/such/file", "rb"), nullptr);
 }
+
+// Why a file was not had is said as it is: a name too long for any file is not "missing", a file
+// that ends before its size is not "too large".
+TEST(FilePaths, WhyAFileWasNotHadIsSaidRight)
+{
+    MakeTree("WhyAFileWasNotHadIsSaidRight");
+    const std::string tooLong = "paths/" + std::string(5000, 'n') + ".txt";
+    DataFileFound found;
+    EXPECT_EQ(OpenDataFileFound(tooLong.c_str(), &found), nullptr);
+    EXPECT_EQ(DataFileProblem(found), strerror(ENAMETOOLONG));
+    EXPECT_EQ(DataFileExists(tooLong.c_str(), &found), 0);
+    EXPECT_EQ(DataFileProblem(found), strerror(ENAMETOOLONG));
+
+    // A system file that says a size it does not hold (4096, for a few bytes).
+    const char* const shortFile = "/sys/devices/system/cpu/online";
+    struct stat status;
+    const bool saysMore = stat(shortFile, &status) == 0 && status.st_size == 4096;
+    const struct {
+        std::string path;
+        size_t limit;
+        const char* problem;
+    } rows[] = {
+        { tooLong, 100, strerror(ENAMETOOLONG) },
+        { "paths/data/scripts/BRIQUES.TXT", 6, strerror(EFBIG) },
+        { "paths/data/scripts/gone.txt", 100, "missing" },
+        { saysMore ? shortFile : "", 1 << 20, strerror(EIO) },
+    };
+    for (const auto& row : rows) {
+        if (row.path.empty())
+            continue;
+        size_t size = 0;
+        EXPECT_EQ(ReadWholeDataFileFound(row.path.c_str(), row.limit, &size, &found), nullptr) << row.path;
+        EXPECT_EQ(DataFileProblem(found), row.problem) << row.path;
+    }
+}

@@ -161,8 +161,17 @@ TEST(RegularFile, DataOfAnotherKindIsSaidOnceNamingIt)
     mkdir("said", 0755);
     mkdir("said/folder", 0755);
     ASSERT_TRUE(MakeFifo("said/fifo"));
+    ASSERT_TRUE(MakeFifo("said/quiet"));
     ASSERT_TRUE(MakeSocketFile("said/socket"));
     RunInChildWithAlarm("the opens of game data of other kinds", 20, [] {
+        // The quiet look says nothing; the file is still said at its first open after it.
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(DataFileExistsQuietly("said/Quiet"), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(OpenDataFile("said/quiet", "rb"), nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "said/quiet: a FIFO, not a regular file; not read\n");
+
         const bool devices = MakeDevicesInPrivateFolder("said/devices");
         const struct {
             const char* spelled;

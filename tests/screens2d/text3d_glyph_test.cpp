@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sys/stat.h>
 #include <map>
 #include <numeric>
 #include <vector>
@@ -265,6 +268,43 @@ TEST(Text3DNoFace, MissingFaceIsReportedAndGivesEmptyMeshes)
     EXPECT_EQ(text.plainObject, nullptr);
     text.Release();
     FT_Done_FreeType(text.library);
+}
+
+// A face that is there but cannot be had is said in one line naming it and why (a FIFO by the
+// opener alone), and the 3D texts are left empty.
+TEST(Text3DNoFace, AFaceThatCannotBeHadIsSaidOnce)
+{
+    const struct {
+        const char* what;
+        void (*place)(const char* path);
+        const char* line;
+    } rows[] = {
+        {"a FIFO", [](const char* path) { ASSERT_EQ(mkfifo(path, 0644), 0); },
+         "data/gfx/fontes/zov.fnt: a FIFO, not a regular file; not read\n"},
+        {"a folder", [](const char* path) { ASSERT_EQ(mkdir(path, 0755), 0); },
+         "data/gfx/fontes/zov.fnt: a folder, not a file; 3D texts are left empty\n"},
+        {"not a face",
+         [](const char* path) {
+             FILE* f = fopen(path, "wb");
+             ASSERT_NE(f, nullptr);
+             fputs("no outlines here", f);
+             fclose(f);
+         },
+         "data/gfx/fontes/zov.fnt: a format unknown to FreeType; 3D texts are left empty\n"},
+    };
+    std::filesystem::create_directories("data/gfx/fontes");
+    for (const auto& row : rows) {
+        row.place(TEXT3D_FACE_PATH);
+        CText3D text;
+        text.Init();
+        testing::internal::CaptureStderr();
+        text.LoadFace();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), row.line) << row.what;
+        EXPECT_EQ(text.face, nullptr) << row.what;
+        text.Release();
+        FT_Done_FreeType(text.library);
+        ASSERT_EQ(remove(TEXT3D_FACE_PATH), 0) << row.what;
+    }
 }
 
 // The two orders of two letters give meshes of one size, each centred on its vertex centroid.

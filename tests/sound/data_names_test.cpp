@@ -31,14 +31,13 @@ TEST(DataNames, SoundAndMusicFilesOpenInAnyCase)
     bytes = DecodeOggFile("Data\\Music\\THEME.Ogg");
     EXPECT_NE(bytes, nullptr);
     free(bytes);
-    EXPECT_TRUE(OggFileExists("DATA/MUSIC/Theme.OGG"));
     int16_t* samples = DecodeWaveFile("DATA\\SOUND\\BOING.SND", 0);
     EXPECT_NE(samples, nullptr);
     free(samples);
 
     ResetMusicModules();
-    EXPECT_TRUE(IsXmFile("DATA/MUSIC/GARDIEN.ZIK"));
     ASSERT_EQ(LoadMusicModule("DATA/MUSIC/GARDIEN.ZIK"), 0);
+    EXPECT_EQ(g_MusicModules[0]->type, MUSIC_TYPE_XM);
     FreeMusicModule(g_MusicModules[0]);
     g_MusicModuleCount = 0;
     EXPECT_EQ(LoadMusicModule("DATA/MUSIC/ABSENT.ZIK"), -1);

@@ -1,3 +1,4 @@
+#include "platform/regular_file.h"
 #include "sound/music_module.h"
 #include "module_builder.h"
 #include "ogg_encoder.h"
@@ -202,17 +203,48 @@ TEST(ModuleTable, LoadsByTypeAndRefusesMissingFiles)
     WriteBytes("song.zik", BuildXm(1, {0}, {1}, {}, {}));
     WriteBytes("tune.zik", BuildMod(4, "M.K.", {0}, 1, {}, {}));
     WriteBytes("junk.zik", std::vector<uint8_t>(100, 7));
-    EXPECT_TRUE(IsXmFile("song.zik"));
-    EXPECT_FALSE(IsXmFile("tune.zik"));
     EXPECT_EQ(LoadMusicModule("song.zik"), 0);
     EXPECT_EQ(LoadMusicModule("tune.zik"), 1);
     EXPECT_EQ(LoadMusicModule("junk.zik"), -1);
     EXPECT_EQ(LoadMusicModule("missing.zik"), -1);
     EXPECT_EQ(g_MusicModuleCount, 2);
+    EXPECT_EQ(g_MusicModules[0]->type, MUSIC_TYPE_XM);
     EXPECT_EQ(g_MusicModules[1]->type, MUSIC_TYPE_MOD);
     EXPECT_EQ(g_CurrentMusicModule, g_MusicModules[0]);
     EXPECT_EQ(LoadSingleModModule("tune.zik"), 4);
     EXPECT_EQ(g_MusicTableMode, 0);
+    for (int i = 0; i < g_MusicModuleCount; i++)
+        FreeMusicModule(g_MusicModules[i]);
+    ClearMusicModule(&g_SingleMusicModule);
+    g_MusicModuleCount = 0;
+}
+
+static int s_ModuleOpens = 0;
+static void CountModuleOpen(const char*) { s_ModuleOpens++; }
+
+// A module file is opened once: its first bytes say whether it is an XM or a MOD.
+TEST(ModuleTable, EachModuleFileIsOpenedOnce)
+{
+    ResetMusicModules();
+    WriteBytes("once.zik", BuildXm(1, {0}, {1}, {}, {}));
+    WriteBytes("once_mod.zik", BuildMod(4, "M.K.", {0}, 1, {}, {}));
+    const struct {
+        const char* name;
+        int (*load)(const char*);
+    } rows[] = {
+        {"once.zik", LoadMusicModule},
+        {"once_mod.zik", LoadMusicModule},
+        {"once.zik", AddXmModule},
+        {"once_mod.zik", AddModModule},
+        {"once_mod.zik", LoadSingleModModule},
+    };
+    for (const auto& row : rows) {
+        s_ModuleOpens = 0;
+        SetRegularFileOpenHook(CountModuleOpen);
+        EXPECT_GE(row.load(row.name), 0) << row.name;
+        SetRegularFileOpenHook(nullptr);
+        EXPECT_EQ(s_ModuleOpens, 1) << row.name;
+    }
     for (int i = 0; i < g_MusicModuleCount; i++)
         FreeMusicModule(g_MusicModules[i]);
     ClearMusicModule(&g_SingleMusicModule);

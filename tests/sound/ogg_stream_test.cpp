@@ -1,4 +1,5 @@
 #include "platform/clock.h"
+#include "platform/regular_file.h"
 #include "sound/ogg_file.h"
 #include "sound/music_player.h"
 #include "sound/ogg_stream.h"
@@ -122,6 +123,27 @@ TEST_F(OggStream, LoopingFileRestartsWithinTheSameChunk)
     ASSERT_EQ(StartOggStream("loop.ogg", 1), nullptr);
     const std::vector<int16_t> out = PlayStreamChunks(4);
     const size_t ring = STREAM_RING_FRAMES * 2;
+    for (size_t i = 0; i < 4 * STREAM_CHUNK_FRAMES * 2; i++)
+        ASSERT_EQ(out[ring + i], pcm[i % pcm.size()]) << i;
+}
+
+static int s_StreamOpens = 0;
+static void CountStreamOpen(const char*) { s_StreamOpens++; }
+
+// A stream is opened once: not looked at first, and not opened again for each pass of a loop.
+TEST_F(OggStream, AStreamIsOpenedOnceForAllItsPasses)
+{
+    ASSERT_TRUE(WriteTestOgg("loop.ogg", 2, 44100, SineFrames(5000, 2, 300, 44100, 0.6f)));
+    const std::vector<int16_t> pcm = DecodeAll("loop.ogg");
+    SetRegularFileOpenHook(CountStreamOpen);
+    ASSERT_EQ(StartOggStream("LOOP.OGG", 1), nullptr);
+    const std::vector<int16_t> out = PlayStreamChunks(4);
+    StopOggStream();
+    SetRegularFileOpenHook(nullptr);
+    EXPECT_EQ(s_StreamOpens, 1);
+    // Three passes of the file, each read again from its start.
+    const size_t ring = STREAM_RING_FRAMES * 2;
+    ASSERT_GT(4 * STREAM_CHUNK_FRAMES * 2, (int)pcm.size() * 2);
     for (size_t i = 0; i < 4 * STREAM_CHUNK_FRAMES * 2; i++)
         ASSERT_EQ(out[ring + i], pcm[i % pcm.size()]) << i;
 }

@@ -1,3 +1,4 @@
+#include "platform/regular_file.h"
 #include "sound/sound_device.h"
 #include "sound/sound_effect.h"
 #include "ogg_encoder.h"
@@ -318,7 +319,9 @@ TEST_F(SoundEffects, StereoAndOtherRateFilesLoadAsMonoAt44100)
     EXPECT_NEAR(hz, 300.0, 3.0);
 }
 
-TEST_F(SoundEffects, DamagedOggFallsBackToWaveAndFails)
+// A damaged Ogg stream is said as such, in one line naming the file; it is not read again as a
+// WAVE file.
+TEST_F(SoundEffects, DamagedOggFailsInOneLine)
 {
     ASSERT_TRUE(WriteTestOgg("tone.snd", 1, 44100, SineFrames(20000, 1, 440, 44100, 0.8f)));
     std::vector<uint8_t> bytes = ReadBytes("tone.snd");
@@ -329,7 +332,39 @@ TEST_F(SoundEffects, DamagedOggFallsBackToWaveAndFails)
     ReleaseSoundEffect(e);
     bytes.resize(60);
     WriteBytes("cut.snd", bytes);
-    EXPECT_EQ(LoadSoundEffect("cut.snd"), nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadSoundEffect("CUT.SND"), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "LoadSoundEffect(cut.snd): not a readable Ogg Vorbis stream\n");
+}
+
+static int s_EffectOpens = 0;
+static void CountEffectOpen(const char*) { s_EffectOpens++; }
+
+// Each effect file is opened once, whatever its kind and loader: its first bytes say how it is read.
+TEST_F(SoundEffects, EachEffectFileIsOpenedOnce)
+{
+    ASSERT_TRUE(WriteTestOgg("once.snd", 1, 44100, SineFrames(3000, 1, 440, 44100, 0.5f)));
+    WriteBytes("once_wave.snd", Wave(1, 44100, 16, std::vector<uint8_t>(200, 0x10)));
+    const struct {
+        const char* name;
+        CSoundEffect* (*load)(const char*);
+    } rows[] = {
+        {"once.snd", LoadSoundEffect},
+        {"once_wave.snd", LoadSoundEffect},
+        {"once.snd", [](const char* name) { return LoadSoundEffectAtRate(name, 22050); }},
+        {"once_wave.snd", [](const char* name) { return LoadSoundEffectAtRate(name, 22050); }},
+        {"once_wave.snd", LoadWaveFile},
+        {"once_wave.snd", [](const char* name) { return LoadWaveFileAtRate(name, 11025); }},
+    };
+    for (const auto& row : rows) {
+        s_EffectOpens = 0;
+        SetRegularFileOpenHook(CountEffectOpen);
+        CSoundEffect* const effect = row.load(row.name);
+        SetRegularFileOpenHook(nullptr);
+        EXPECT_NE(effect, nullptr) << row.name;
+        ReleaseSoundEffect(effect);
+        EXPECT_EQ(s_EffectOpens, 1) << row.name;
+    }
 }
 
 TEST(SoundDeviceStart, NoSoundCardGivesMinusOne)

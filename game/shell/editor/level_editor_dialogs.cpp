@@ -91,8 +91,7 @@ void FinishSave()
         return;
     // The save resolves the name as every open of game data does, whatever its letter case: a
     // file it would write over is asked about first; whatever else is there, the save says.
-    DataFileFound found;
-    if (DataFileExists(path, &found)) {
+    if (DataFileExistsQuietly(path)) {
         snprintf(g_EditorSavePath, sizeof g_EditorSavePath, "%s", path);
         g_EditorOverwritePrompt = 1;
         return;

@@ -15,8 +15,7 @@ namespace {
 // says that the folder is not a whole data set.
 bool HoldsDataSet(const std::string& folder)
 {
-    DataFileFound found;
-    return DataFileExists((folder + "data/" + DATA_SET_MARK).c_str(), &found) == 1;
+    return DataFileExistsQuietly((folder + "data/" + DATA_SET_MARK).c_str()) == 1;
 }
 
 // A folder data/ (any letter case) in the working folder.

@@ -123,33 +123,33 @@ SOCKET ConnectWithPort(int port, const char* name)
     return ConnectToAddress(address);
 }
 
-// What the server did once the whole record was handed to the connection.
-enum class ServerAnswer { CLOSED, RESET, SILENT };
+} // namespace
 
-// Closes the sending side, so the server reads the record's end, and waits until the deadline for
-// the server's close: a server that took the record closes its side; one that went away resets
-// the connection (the bytes handed to the socket may never have been read). Whatever the server
-// sends first is read and dropped: nothing is read back.
-ServerAnswer AwaitServerClose(SOCKET s, Clock::time_point deadline)
+// The server's close is the one answer: bytes it sends before closing are read and dropped, and
+// the wait looks at the socket at least once, so a close already there counts when the deadline
+// was spent as the record went out.
+ScoreServerAnswer AwaitScoreServerClose(SOCKET s, std::chrono::steady_clock::time_point deadline)
 {
     if (shutdown(s, SD_SEND) != 0)
-        return ServerAnswer::RESET;
+        return ScoreServerAnswer::RESET;
     char block[256];
-    for (int left; (left = MillisecondsUntil(deadline)) > 0;) {
-        if (SetReceiveTimeout(s, left) != 0)
-            return ServerAnswer::RESET;
+    for (;;) {
+        if (SetReceiveTimeout(s, MillisecondsUntil(deadline)) != 0)
+            return ScoreServerAnswer::RESET;
         const int got = recv(s, block, sizeof block, 0);
         if (got == 0)
-            return ServerAnswer::CLOSED;
+            return ScoreServerAnswer::CLOSED;
         if (got < 0)
-            return WSAGetLastError() == WSAETIMEDOUT ? ServerAnswer::SILENT : ServerAnswer::RESET;
+            return WSAGetLastError() == WSAETIMEDOUT ? ScoreServerAnswer::SILENT : ScoreServerAnswer::RESET;
+        if (MillisecondsUntil(deadline) <= 0)
+            return ScoreServerAnswer::SILENT;
     }
-    return ServerAnswer::SILENT;
 }
 
-// Hands the whole record to the connection and waits for the server's close; true only when the
-// server closed after it. Each other outcome says one stderr line.
-bool DeliverRecord(SOCKET s, const PendingRecord& record)
+namespace {
+
+// Hands the whole record to the connection; false, with one stderr line, when it did not go out.
+bool HandRecord(SOCKET s, const PendingRecord& record)
 {
     const int n = (int)record.text.size();
     char* wire = ScrambleRecord(record.text.data(), n);
@@ -157,18 +157,23 @@ bool DeliverRecord(SOCKET s, const PendingRecord& record)
         return false;
     const bool handed = SendAll(s, wire, n + 4) == n + 4;
     free(wire);
-    if (!handed) {
+    if (!handed)
         fprintf(stderr, "score server: the record did not go out in full to %s; score not sent\n", record.host.c_str());
-        return false;
-    }
-    switch (AwaitServerClose(s, record.deadline)) {
-    case ServerAnswer::CLOSED:
+    return handed;
+}
+
+// Waits for the server's close of a connection that took the whole record; true only when the
+// server closed after it. Each other outcome says one stderr line.
+bool ServerTookRecord(SOCKET s, const PendingRecord& record)
+{
+    switch (AwaitScoreServerClose(s, record.deadline)) {
+    case ScoreServerAnswer::CLOSED:
         return true;
-    case ServerAnswer::RESET:
+    case ScoreServerAnswer::RESET:
         fprintf(stderr, "score server: %s dropped the connection without taking the record; score not sent\n",
             record.host.c_str());
         return false;
-    case ServerAnswer::SILENT:
+    case ScoreServerAnswer::SILENT:
         break;
     }
     fprintf(stderr, "score server: the record went out to %s, but the server did not answer within the time-out; "
@@ -199,7 +204,11 @@ bool SendRecord(const PendingRecord& record)
         s = ConnectBefore(record.port, record.address.c_str(), record.deadline);
     bool sent = false;
     if (s != INVALID_SOCKET) {
-        sent = DeliverRecord(s, record);
+        // The wait for the server's close uses this socket's own time-out, not the layer's: the
+        // next submission may have the network meanwhile.
+        const bool handed = HandRecord(s, record);
+        hold.unlock();
+        sent = handed && ServerTookRecord(s, record);
         closesocket(s);
     } else {
         fprintf(stderr, "score server: no connection to %s; score not sent\n", record.host.c_str());
@@ -242,13 +251,15 @@ void LoadScoreSettings(const char* path)
 {
     s_SettingsPath = path;
     s_NotConfiguredSaid = false;
-    GetPrivateProfileStringA("Score", "Host", "", g_ScoreServerHost, SCORE_SETTING_SIZE, path);
-    GetPrivateProfileStringA("Score", "Address", "", g_ScoreServerAddress, SCORE_SETTING_SIZE, path);
-    GetPrivateProfileStringA("Score", "Account", "okkcum", g_ScoreAccount, SCORE_SETTING_SIZE, path);
-    GetPrivateProfileStringA("Score", "Password", "", g_ScorePassword, SCORE_SETTING_SIZE, path);
-    GetPrivateProfileStringA("Score", "GameId", "vyln_ruvex", g_ScoreGameId, SCORE_SETTING_SIZE, path);
+    // The file is read once for all its values.
+    const std::string text = ReadProfileText(path);
+    GetProfileValueFrom(text, "Score", "Host", "", g_ScoreServerHost, SCORE_SETTING_SIZE);
+    GetProfileValueFrom(text, "Score", "Address", "", g_ScoreServerAddress, SCORE_SETTING_SIZE);
+    GetProfileValueFrom(text, "Score", "Account", "okkcum", g_ScoreAccount, SCORE_SETTING_SIZE);
+    GetProfileValueFrom(text, "Score", "Password", "", g_ScorePassword, SCORE_SETTING_SIZE);
+    GetProfileValueFrom(text, "Score", "GameId", "vyln_ruvex", g_ScoreGameId, SCORE_SETTING_SIZE);
     char value[32];
-    GetPrivateProfileStringA("Score", "Port", "4242", value, sizeof value, path);
+    GetProfileValueFrom(text, "Score", "Port", "4242", value, sizeof value);
     char* end = nullptr;
     const long port = strtol(value, &end, 10);
     if (end == value || *end != 0 || port < 1 || port > 65535) {
@@ -257,7 +268,7 @@ void LoadScoreSettings(const char* path)
     } else {
         g_ScoreServerPort = (int)port;
     }
-    GetPrivateProfileStringA("Score", "Key", "", g_ScoreKey, sizeof g_ScoreKey, path);
+    GetProfileValueFrom(text, "Score", "Key", "", g_ScoreKey, sizeof g_ScoreKey);
 }
 
 bool ResolveAddressWithPort(int port, const char* name, sockaddr_in* address)

@@ -7,6 +7,8 @@
 
 #include "platform/winsock.h"
 
+#include <chrono>
+
 constexpr int SCORE_SETTING_SIZE = 1024;
 
 // Deployment settings of the score service, read from [Score] in data/scoreserver.ini.
@@ -52,6 +54,12 @@ ScoreSendState LatestScoreSubmissionState();
 void FinishScoreSubmissions();
 // How many records the server took from the worker threads since the start (tests read it).
 int CompletedScoreSubmissions();
+
+// What the server did once the whole record was handed to the connection s: closed its side
+// (it took the record), reset the connection (the bytes may never have been read) or neither by
+// the deadline. Closes the sending side first, so the server reads the record's end.
+enum class ScoreServerAnswer { CLOSED, RESET, SILENT };
+ScoreServerAnswer AwaitScoreServerClose(winsock::SOCKET s, std::chrono::steady_clock::time_point deadline);
 
 // The separate steps the game does not call.
 bool StartNetwork();

@@ -25,6 +25,7 @@
 #include "game/shell/files/config_files.h"
 #include "game/shell/files/score_record.h"
 #include "loopback_server.h"
+#include "platform/regular_file.h"
 #include "platform/system_info.h"
 #include "shell_fixtures.h"
 
@@ -503,12 +504,124 @@ TEST_F(ScoreSubmissionTest, PeerClosingAtOnceRaisesNoSignal)
     SUCCEED();
 }
 
+// A server on its own thread for one connection, made with the system's calls: it accepts it,
+// sends `bytes` first when given, closes its sending side when `closes`, reads the client's
+// record to its end, and closes the connection once told to (or at once after the read, when it
+// closes).
+class OneConnectionServer {
+public:
+    OneConnectionServer(int listener, std::string bytes, bool closes)
+        : thread([this, listener, bytes, closes] {
+              if (!ConnectionQueued(listener, ARRIVAL_LIMIT_MS))
+                  return;
+              const int connection = ::accept(listener, nullptr, nullptr);
+              if (!bytes.empty())
+                  ::send(connection, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+              if (closes)
+                  ::shutdown(connection, SHUT_WR);
+              answered = true;
+              char block[256];
+              while (::recv(connection, block, sizeof block, 0) > 0) {
+              }
+              recordRead = true;
+              HoldsWithin(ARRIVAL_LIMIT_MS, [this, closes] { return closes || stop.load(); });
+              ::close(connection);
+          })
+    {
+    }
+    ~OneConnectionServer()
+    {
+        stop = true;
+        thread.join();
+    }
+    std::atomic<bool> answered { false };
+    std::atomic<bool> recordRead { false };
+    std::atomic<bool> stop { false };
+
+private:
+    std::thread thread;
+};
+
+// Only the server's close is its answer: a byte it sends is no close, and a close already there
+// counts even when the deadline was spent as the record went out.
+TEST_F(ScoreSubmissionTest, OnlyTheServersCloseIsItsAnswer)
+{
+    const struct {
+        const char* server;
+        const char* bytes;
+        bool closes;
+        int waitMs;
+        ScoreServerAnswer answer;
+    } rows[] = {
+        { "closed before the wait, the deadline spent", "", true, 0, ScoreServerAnswer::CLOSED },
+        { "a byte, then its close", "x", true, 2000, ScoreServerAnswer::CLOSED },
+        { "a byte and no close", "x", false, 300, ScoreServerAnswer::SILENT },
+        { "neither", "", false, 300, ScoreServerAnswer::SILENT },
+    };
+    ASSERT_TRUE(StartNetwork());
+    for (const auto& row : rows) {
+        int port = 0;
+        const int listener = Listen("127.0.0.1", 4, &port);
+        ASSERT_GE(listener, 0);
+        g_ScoreServerPort = port;
+        {
+            OneConnectionServer server(listener, row.bytes, row.closes);
+            const winsock::SOCKET s = ConnectToScoreServer("127.0.0.1");
+            ASSERT_NE(s, winsock::INVALID_SOCKET) << row.server;
+            ASSERT_TRUE(HoldsWithin(ARRIVAL_LIMIT_MS, [&server] { return server.answered.load(); })) << row.server;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(row.waitMs);
+            EXPECT_EQ(AwaitScoreServerClose(s, deadline), row.answer) << row.server;
+            winsock::closesocket(s);
+        }
+        ::close(listener);
+    }
+    StopNetwork();
+}
+
+// A server that takes the record and never closes holds no other submission: the network is let
+// go once the record is out, and the second is taken within its own time-out, before the first's.
+TEST_F(ScoreSubmissionTest, ASilentServerHoldsNoOtherSubmission)
+{
+    int silentPort = 0, takingPort = 0;
+    const int silent = Listen("127.0.0.1", 4, &silentPort);
+    const int taking = Listen("127.0.0.1", 4, &takingPort);
+    ASSERT_GE(silent, 0);
+    ASSERT_GE(taking, 0);
+    testing::internal::CaptureStderr();
+    {
+        OneConnectionServer server(silent, "", false);
+        LoopbackRecordServer takingServer(taking);
+        g_ScoreServerPort = silentPort;
+        g_ScoreConnectTimeoutMs = 8000;
+        ASSERT_TRUE(StartScoreSubmission());
+        ASSERT_TRUE(HoldsWithin(ARRIVAL_LIMIT_MS, [&server] { return server.recordRead.load(); }));
+        g_ScoreServerPort = takingPort;
+        g_ScoreConnectTimeoutMs = 2000;
+        ASSERT_TRUE(StartScoreSubmission());
+        EXPECT_TRUE(SettledWithin(ARRIVAL_LIMIT_MS));
+        EXPECT_EQ(LatestScoreSubmissionState(), SCORE_SEND_SENT);
+        EXPECT_EQ(takingServer.Records().size(), 1u);
+    }
+    FinishScoreSubmissions();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ::close(silent);
+    ::close(taking);
+}
+
+int s_SettingsOpens = 0;
+void CountSettingsOpen(const char*) { s_SettingsOpens++; }
+
 TEST(ScoreSettings, ReadFromTheIniWithDefaults)
 {
     EnterNewFolder("score_settings");
     WriteTextFile("data/scoreserver.ini", "[Score]\nHost=scores.example\nAddress=10.1.2.3\nPassword=ab123456\n"
                                           "Port=5000\nKey=ABCDEFG\n");
+    // The file is opened once for all its values.
+    s_SettingsOpens = 0;
+    SetRegularFileOpenHook(CountSettingsOpen);
     LoadScoreSettings();
+    SetRegularFileOpenHook(nullptr);
+    EXPECT_EQ(s_SettingsOpens, 1);
     EXPECT_STREQ(g_ScoreServerHost, "scores.example");
     EXPECT_STREQ(g_ScoreServerAddress, "10.1.2.3");
     EXPECT_STREQ(g_ScorePassword, "ab123456");
