@@ -191,7 +191,9 @@ void LoadBrickTypes(int loadAll)
 void UnloadBrickTypes()
 {
     if (g_BrickBoxesBuilt == 0) return;
-    // Every box that exists is freed, whatever the types' current slots say.
+    // Every box that exists is freed, whatever the types' current slots say: a type that a later
+    // read of the file no longer defines has slot -1 but keeps the box built for it, which going by
+    // the slots would leak.
     for (int type = 0; type < BRICK_TYPE_COUNT; ++type) {
         if (g_BrickBoxObjects[type] != nullptr) {
             g_BrickBoxObjects[type]->Release();

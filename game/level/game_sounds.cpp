@@ -87,6 +87,8 @@ int LoadGameSounds(HWND window)
 {
     const int opened = InitSound(window);
     if (opened != 1) {
+        // The run goes silent through its own flag: clearing the sound-card setting would be saved
+        // at exit and switch sound off for good after one start on a machine without audio.
         g_SoundRunning = 0;
         return opened;
     }
@@ -140,6 +142,7 @@ void PlayCue(CSoundEffect* effect)
 // dropped.
 static void PlayFromPool(SoundVoicePool& pool, int variant)
 {
+    // A variant past the three files would read past the voice's table.
     if (variant < 0 || variant >= SOUND_POOL_VARIANTS) variant = 0;
     for (int v = 0; v < SOUND_CUE_VOICES; ++v) {
         if (pool.holds[v] != 0) continue;

@@ -80,9 +80,9 @@ int RenumberBricks(LevelData* level, int readingMode, int* mended)
     while (FindFirstBrickCell(&column, &row)) {
         const int type = g_ScratchTypes[column * GRID_ROWS + row];
         int value = g_ScratchValues[column * GRID_ROWS + row];
-        if (readingMode && (value < 0 || value > LOADED_STRENGTH_MAX)) {
-            value = MENDED_BRICK_STRENGTH;
-            if (mended) ++*mended;
+        if (readingMode) {
+            if ((value < 0 || value > LOADED_STRENGTH_MAX) && mended) ++*mended;
+            value = (int)((uint32_t)value & 0xFFFF);
         }
         const BrickSize size =
             BrickTypeHasBox(type) ? BrickTypeSize(type, BRICK_SIZE_RENUMBER) : StoredBrickSize(column, row);
@@ -144,8 +144,8 @@ int LoadLevelFile(LevelData* level, FILE* file, const char* name)
     int mended = 0;
     const int nextId = RenumberBricks(level, 1, &mended);
     if (mended > 0) {
-        fprintf(stderr, "level: %s: strength outside 0..%d on %d brick(s), set to %d\n", name ? name : "level file",
-            LOADED_STRENGTH_MAX, mended, MENDED_BRICK_STRENGTH);
+        fprintf(stderr, "level: %s: strength outside 0..%d on %d brick(s), read as its low 16 bits\n",
+            name ? name : "level file", LOADED_STRENGTH_MAX, mended);
     }
     return nextId;
 }

@@ -2,6 +2,8 @@
 
 #include "screens2d/layer2d.h"
 
+int g_PlayFlatDisplay = 0;
+
 bool PlayViewTilted()
 {
     return g_Layer2D.tilt != 0;

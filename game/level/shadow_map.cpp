@@ -76,6 +76,9 @@ void StampShadowAlpha(int x, int y, int widthCells, int heightCells, int fade)
     int alpha = 0;
     if (g_DyingBrickFadeLength != 0) {
         const float a = (float)fade / (float)g_DyingBrickFadeLength * (float)SHADOW_ALPHA;
+        // A dying value can exceed the fade length (one read from a level file, or set under a longer
+        // length before a level start put it back to 1): unclamped, the byte would wrap and such a
+        // brick's shadow would flicker between dark and clear as it fades.
         alpha = (int)std::clamp(a, 0.0f, 255.0f);
     }
     FillBrickShadow(x, y, widthCells, heightCells, (uint8_t)alpha);
@@ -150,6 +153,8 @@ template <typename F> static void ForEachCircleRow(int r, int x, int y, F fn)
     if (g_ShadowMap == nullptr || r <= 0 || x - r <= 0 || x + r >= 240 || y - r <= 0 || y + r >= 240) return;
     const int step = 65536 / (2 * r);
     for (int i = 0; i < 2 * r; ++i) {
+        // For a radius that is a power of two the last row's index is exactly 256, one past the table:
+        // it reads the table's last entry instead of the memory after it.
         const int index = std::min((i + 1) * step / 256, 255);
         fn(y - r + i, r * g_CircleTable[index] / 128);
     }
@@ -165,6 +170,13 @@ void StampShadowRing(int r, int alpha, int x, int y)
 
 void StampShadowDisc(int r, int alpha, int x, int y)
 {
+    if (r == 1) {
+        // Both rows of a radius-1 circle have half width 0, which would fill nothing.
+        ForEachCircleRow(r, x, y, [&](int row, int) {
+            if (row == y) SetShadowPixel(x, y, (uint8_t)alpha);
+        });
+        return;
+    }
     ForEachCircleRow(r, x, y, [&](int row, int w) {
         for (int px = x - w; px < x + w; ++px) SetShadowPixel(px, row, (uint8_t)alpha);
     });

@@ -120,7 +120,7 @@ void BuildBoltStrip(Vector3 s, Vector3 e)
 
 void DrawLightningBolts()
 {
-    if (g_BoltStripMesh == nullptr || g_LightningBoltCount <= 0) return;
+    if (g_BoltStripMesh == nullptr) return;
     CRenderContext& context = g_RenderContext;
     context.SetViewMatrix(Matrix4x4());
     context.SetState(6, 18);
@@ -131,6 +131,7 @@ void DrawLightningBolts()
         context.SetState(4, 4);
         g_RandomCursor = bolt.randomCursor;
         BuildBoltStrip(Vector3{ bolt.x0, bolt.y0, bolt.z0 }, Vector3{ bolt.x1, bolt.y1, bolt.z1 });
+        // The previous bolt's halos left their own texture bound.
         context.BindTexture(THUNDER_TEXTURE);
         for (int f = 0; f < BOLT_STRIP_FACES; ++f) context.DrawFace(&g_BoltStripMesh->faces[f]);
         context.SetState(4, 5);

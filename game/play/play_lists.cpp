@@ -6,7 +6,8 @@
 #include "game/level/game_state.h"
 #include "game/level/play_records.h"
 
-// The shared rule of every list: the last entry fills the freed slot.
+// The shared rule of every list: the last entry fills the freed slot. An index outside the live
+// entries removes nothing: it would write outside the list and drop a live entry.
 template <typename T> static void RemoveEntry(T* list, int* count, int index)
 {
     if (*count <= 0 || index < 0 || index >= *count) return;

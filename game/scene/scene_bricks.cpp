@@ -238,6 +238,8 @@ void DrawBricks3D()
     context.SetState(6, 0);
 }
 
+// Bounded below too: a brick a malus placed in play has reference value 0, and a negative wear
+// would pick the previous theme's last stage (or slot 299 for theme 0).
 int FlatBrickWear(int referenceValue, int value)
 {
     return std::clamp(referenceValue - value, 0, BRICK_WEAR_STAGES - 1);

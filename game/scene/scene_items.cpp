@@ -307,6 +307,7 @@ void DrawBrickReflections()
 int MalusCapsuleTexture(int malus)
 {
     static const int TABLE[14] = { -1, 0, 1, 1, 1, 2, 2, 3, 3, 3, 4, 5, 5, 6 };
+    // A number past the table would read beyond it.
     return 86 + TABLE[std::clamp(malus, 0, 13)];
 }
 
@@ -332,6 +333,8 @@ void DrawCapsules()
             object = g_BonusObject, mesh = g_BonusMesh, stage1 = 280 + c;
         } else {
             const int n = ~c;
+            // The texture table has entries for maluses 0..13 only; play drops 1..13, and a code past
+            // them (a damaged capsule list) would read past the table, so such a capsule is not drawn.
             if (n > 13) continue;
             r.RotateDegrees(a, 0.0f, 0.0f);
             object = g_MalusObject, mesh = g_MalusMesh, stage1 = MalusCapsuleTexture(n);

@@ -152,7 +152,7 @@ DrawnFrameState DrawnFrameState::Take()
     s.title[0] = g_StageTitleX, s.title[1] = g_StageTitleY, s.title[2] = g_StageTitleScale;
     s.code[0] = g_LevelCodeX, s.code[1] = g_LevelCodeY, s.code[2] = g_LevelCodeScale;
     s.editorSpin = g_EditorSpinAngle, s.brickShine = g_BrickShinePhase, s.editorScrollSpeed = g_EditorScrollSpeed;
-    s.sceneFrames = g_SceneFrameCounter, s.editorFrames = g_EditorFrameCounter;
+    s.sceneFrames = g_SceneFrameCounter;
     s.shieldTimer = g_ShieldTimer, s.shieldFade = g_ShieldFade;
     s.randomCursor = g_RandomCursor;
     s.boss = g_Boss;
@@ -167,7 +167,7 @@ void DrawnFrameState::PutBack() const
     g_StageTitleX = title[0], g_StageTitleY = title[1], g_StageTitleScale = title[2];
     g_LevelCodeX = code[0], g_LevelCodeY = code[1], g_LevelCodeScale = code[2];
     g_EditorSpinAngle = editorSpin, g_BrickShinePhase = brickShine, g_EditorScrollSpeed = editorScrollSpeed;
-    g_SceneFrameCounter = sceneFrames, g_EditorFrameCounter = editorFrames;
+    g_SceneFrameCounter = sceneFrames;
     g_ShieldTimer = shieldTimer, g_ShieldFade = shieldFade;
     g_RandomCursor = randomCursor;
     g_Boss = boss;

@@ -38,7 +38,7 @@ const std::vector<SceneHider>& SceneHiders();
 // the moment starts from the same state.
 struct DrawnFrameState {
     float scroll = 0, title[3] = {}, code[3] = {}, editorSpin = 0, brickShine = 0, editorScrollSpeed = 0;
-    int sceneFrames = 0, editorFrames = 0, shieldTimer = 0, shieldFade = 0, randomCursor = 0;
+    int sceneFrames = 0, shieldTimer = 0, shieldFade = 0, randomCursor = 0;
     BossInstance boss {};
     std::vector<int> enemyFlashes;
 

@@ -33,6 +33,8 @@ int ListFiles(const char* folder, const char* pattern)
         return 0;
     bool full = false;
     do {
+        // A listed name is joined to the folder to open or save it: one that could lead out of the
+        // folder or carries control characters is not listed.
         if ((found.attrib & _A_ARCH) == 0 || !IsSafeFileName(found.name))
             continue;
         if (g_FileCount >= FILE_LIST_CAPACITY) {
@@ -52,6 +54,8 @@ int ListFiles(const char* folder, const char* pattern)
     return g_FileCount;
 }
 
+// The folder is listed by its path rather than by changing into it and back: a failed change back
+// would leave every later data path relative to the wrong folder.
 int ListLevelFiles(int personalFolder)
 {
     if (personalFolder < 0 || personalFolder > 2)

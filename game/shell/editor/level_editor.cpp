@@ -15,6 +15,7 @@
 #include "game/level/menu_frame.h"
 #include "game/level/menu_texts.h"
 #include "game/level/play_records.h"
+#include "game/level/play_view.h"
 #include "game/level/shadow_map.h"
 #include "game/play/play_frame_state.h"
 #include "game/scene/scene_state.h"
@@ -247,6 +248,8 @@ EditorPointer EditorPointerPosition()
     p.x = (float)g_Input.mouseX;
     p.y = (float)g_Input.mouseY;
     g_Layer2D.ScreenToLayer(&p.x, &p.y);
+    // By floor, not truncation: truncation turns -0.9 into 0, so a click up to a cell left of the
+    // field (or above it) would paint column 0 (or row 0).
     p.column = (int)std::floor(p.x * GRID_COLUMNS);
     p.row = (int)std::floor(p.y * 30.0f);
     return p;
@@ -259,9 +262,10 @@ int LevelEditorScreen()
     if (g_BrickShinePhase > 10.0f)
         g_BrickShinePhase = 0.0f;
     g_EditorSpinAngle += 0.1f;
-    if (++g_EditorFrameCounter > 50)
-        g_EditorFrameCounter = 0;
+    if (++g_SceneFrameCounter > 50)
+        g_SceneFrameCounter = 0;
     g_Layer2D.tilt = 0;
+    g_PlayFlatDisplay = 1;
     // 2.
     if (g_Input.keyDown[VK_UP])
         g_Scroll -= 0.01f;

@@ -10,6 +10,7 @@
 #include "game/level/level_file.h"
 #include "game/level/menu_texts.h"
 #include "game/level/play_records.h"
+#include "game/scene/scene_state.h"
 #include "game/shell/editor/editor_widgets.h"
 #include "game/shell/editor/file_list.h"
 #include "game/shell/editor/level_editor_state.h"
@@ -133,7 +134,7 @@ void EditorSaveBox()
     g_RenderContext.DrawQuad2D(box.X(17), box.Y(212), (float)width * box.s,
         (float)(g_FontFile.imageHeight - 8) * box.s, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.5f, 0.3f);
     g_FontFile.DrawText(box.X(17), box.Y(206), g_EditorFileName, box.s, 1.0f, 1.0f, 1.0f);
-    if (g_EditorFrameCounter > 25) {
+    if (g_SceneFrameCounter > 25) {
         g_RenderContext.BindTexture(EDITOR_WHITE_TEXTURE);
         g_RenderContext.DrawQuad2D(box.X(17) + (float)width * box.s, box.Y(212), 8.0f * box.s,
             (float)(g_FontFile.imageHeight - 8) * box.s, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f);

@@ -169,7 +169,6 @@ void DrawEditorBricks()
                 const SpriteFrame sprite = BrickSprite(type);
                 g_Layer2D.DrawSprite(x, y, &sprite, w, h);
             }
-            StampShadow(c * 3, r * 2, size.widthCells, size.heightCells);
             if (cell.value < 50) {
                 char text[16];
                 snprintf(text, sizeof text, "%d", cell.value);

@@ -42,7 +42,6 @@ int g_EditorOpenDialog = 0;
 int g_EditorSaveDialog = 0;
 int g_EditorOverwritePrompt = 0;
 int g_EditorListFirst = 0;
-int g_EditorFrameCounter = 0;
 char g_EditorSavePath[EDITOR_PATH_SIZE];
 
 namespace {
@@ -121,15 +120,10 @@ bool EditorResourcesLoaded()
 void LoadEditorResources()
 {
     // 1.
+    // The chosen brick, enemy type, generator and placing state are the player's and survive leaving.
     g_EditorOpenDialog = g_EditorSaveDialog = g_EditorOverwritePrompt = 0;
-    g_EditorPlacing = 0;
-    g_EditorClickHold = 0;
     g_EditorBackdrop = 1;
     g_EditorBoss = 0;
-    g_EditorBrick = 0;
-    g_EditorGenerator = 0;
-    g_EditorEnemyType = 0;
-    g_EditorScrollSpeed = 0.0f;
     g_Scroll = -0.05f;
     // 2. Every type with the flat image set.
     for (SpriteFrame& sprite : g_BrickSprites)
@@ -155,8 +149,8 @@ void LoadEditorResources()
     g_RenderContext.SetState(TEXTURE_CREATION, MIP_OFF);
     FreeBackdropTileNames();
     s_BackdropTilesLoaded = tiles;
-    for (int c = 0; c < BACKDROP_ROWS; c++) {
-        for (int r = 0; r < BACKDROP_COLUMNS; r++)
+    for (int c = 0; c < EDITOR_TILE_COLUMNS; c++) {
+        for (int r = 0; r < EDITOR_TILE_ROWS; r++)
             g_BackdropTiles[c][r] = BACKDROP_FIRST_SLOT + (tiles > 0 ? GameRand() % tiles : 0);
     }
     // 6.

@@ -31,9 +31,9 @@ extern int g_EditorOpenDialog;
 extern int g_EditorSaveDialog;
 extern int g_EditorOverwritePrompt;
 extern int g_EditorListFirst;
-// The frame counter (0..50; the text cursor shows above 25). The shine sweep over unbreakable
-// bricks is play's g_BrickShinePhase, which also morphs the generator models.
-extern int g_EditorFrameCounter;
+// The editor's backdrop tile map: 16 columns of 51 entries (48 rows are shown).
+constexpr int EDITOR_TILE_COLUMNS = 16;
+constexpr int EDITOR_TILE_ROWS = 51;
 // The file the overwrite prompt asks about.
 extern char g_EditorSavePath[EDITOR_PATH_SIZE];
 

@@ -166,11 +166,11 @@ void DrawSpriteGrid()
     g_Layer2D.SetupView(0, 0);
     g_RenderContext.SetState(6, 1);
     g_RenderContext.SetState(1, 0);
-    const SpriteFrame whole = { 1, 1, 1, 1, 0, 0, 1, 1, 1 };
     for (int r = 0; r < 20; r++) {
         for (int c = 0; c < 16; c++) {
-            g_RenderContext.BindTexture(g_MenuBackdropTiles[c][r]);
-            g_Layer2D.DrawSpriteAlpha(-0.3f + 0.1f * c, (r - 5) * 0.1f, &whole, 0.1f, 0.1f, 1.0f);
+            // The layer binds the sprite's own slot, so the tile's slot goes into the sprite.
+            const SpriteFrame tile = { 1, 1, 1, 1, 0, 0, 1, 1, g_MenuBackdropTiles[c][r] };
+            g_Layer2D.DrawSpriteAlpha(-0.3f + 0.1f * c, (r - 5) * 0.1f, &tile, 0.1f, 0.1f, 1.0f);
         }
     }
 }

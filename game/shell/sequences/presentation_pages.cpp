@@ -39,38 +39,14 @@ void SetCanvas(const PresentationList& list)
     SetCompositionOutputSize(g_RenderContext.width, g_RenderContext.height);
 }
 
-// A page's composition is drawn into its picture when the page is first shown: start-up does
-// not wait for pictures it may never show (page 1 is never shown at all). What each page will
-// draw and the size its picture was made at wait here.
-struct PendingPage {
-    std::string path;
-    int width = 0, height = 0;
-    bool drawn = false;
-};
-PendingPage s_PendingPages[PRESENTATION_PAGE_COUNT];
-
 void BuildPages(const PresentationList& list)
 {
     for (int page = 0; page < PRESENTATION_PAGE_COUNT; page++) {
-        SlideScreen& slide = g_PresentationPages[page];
-        PrepareSlideScreen(&slide, SLIDE_MODE_WAIT, SLIDE_STEP, SLIDE_KIND_COMPOSITION);
-        PendingPage& pending = s_PendingPages[page];
-        MakeSlidePicture(&slide, &pending.width, &pending.height);
-        pending.path = list.pages[page];
-        pending.drawn = false;
+        g_PresentationPages[page].pixels = nullptr;
+        InitSlideScreen(&g_PresentationPages[page], SLIDE_MODE_WAIT, list.pages[page].c_str(), SLIDE_STEP,
+            SLIDE_KIND_COMPOSITION);
     }
     g_PresentationPagesLoaded = 1;
-}
-
-// The page with its picture drawn.
-SlideScreen& ShownPage(int page)
-{
-    PendingPage& pending = s_PendingPages[page];
-    if (!pending.drawn) {
-        FillSlidePicture(&g_PresentationPages[page], pending.path.c_str(), pending.width, pending.height);
-        pending.drawn = true;
-    }
-    return g_PresentationPages[page];
 }
 
 void ReleasePages()
@@ -167,7 +143,7 @@ int PresentationPageScreen()
         g_GameState = GAME_STATE_MAIN_MENU;
         return 1;
     }
-    SlideScreen& page = ShownPage(MENU_PAGE);
+    SlideScreen& page = g_PresentationPages[MENU_PAGE];
     SetSlideAlpha(0.85f);
     const int ended = DrawSlideScreen(&page);
     SetSlideAlpha(1.0f);
@@ -212,7 +188,7 @@ void ShowClosingPage()
         int ended = 0;
         if (context.BeginFrame()) {
             context.ClearFrame();
-            ended = DrawSlideScreen(&ShownPage(CLOSING_PAGE));
+            ended = DrawSlideScreen(&g_PresentationPages[CLOSING_PAGE]);
             context.EndFrame();
             PresentFrameCounted();
         }

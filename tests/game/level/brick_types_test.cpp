@@ -171,6 +171,24 @@ TEST(BrickTypes, DamagedFilesGetOneLinePerFault)
     ForgetBrickTypes();
 }
 
+// A type that a later read no longer defines still has its box freed on unloading.
+TEST(BrickTypes, UnloadFreesTheBoxOfATypeDroppedByALaterRead)
+{
+    OpenGameDevice();
+    g_BrickImagesFlat = g_BrickImages3D = BrickImageSet{ nullptr, 0, 0 };
+    ForgetBrickTypes();
+    WriteFile("data/scripts/BRIQUES.TXT", "DEFSPRITE\n{\n  BOX:3\n  {\n    DEF=(0,0),(64,16)\n  }\n}\n");
+    LoadBrickTypes(1);
+    ASSERT_NE(g_BrickBoxMeshes[3], nullptr);
+    WriteFile("data/scripts/BRIQUES.TXT", "DEFSPRITE\n{\n  BOX:4\n  {\n    DEF=(0,0),(64,16)\n  }\n}\n");
+    LoadBrickTypes(1);
+    EXPECT_EQ(g_BrickSprites[3].slot, -1);
+    UnloadBrickTypes();
+    EXPECT_EQ(g_BrickBoxMeshes[3], nullptr);
+    EXPECT_EQ(g_BrickBoxObjects[3], nullptr);
+    ForgetBrickTypes();
+}
+
 // The lines about the brick-type file name it as it is spelled on disk.
 TEST(BrickTypes, LinesNameTheFileAsFoundOnDisk)
 {

@@ -1,7 +1,9 @@
 // The brick shadow map: stamps and their guard, and dirty rows reaching texture 7.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "game/level/shadow_map.h"
@@ -109,6 +111,33 @@ TEST_F(ShadowMap, OddShapesKeepTheLargerAlphaInsideTheMap)
     // Circles reaching the map's edge are not drawn.
     StampShadowDisc(20, 77, 230, 100);
     EXPECT_NE(AlphaAt(230, 100), 77);
+}
+
+TEST_F(ShadowMap, SmallDiscsCoverTheirCentreAndEndOnAnEmptyRow)
+{
+    BuildCircleTable();
+    const auto darkPixels = [] {
+        std::vector<std::pair<int, int>> dark;
+        for (int y = 2; y < 256; ++y) {
+            for (int x = 2; x < 256; ++x) {
+                if (AlphaAt(x, y) != 0) dark.emplace_back(x, y);
+            }
+        }
+        return dark;
+    };
+    ClearShadowMap();
+    StampShadowDisc(1, 90, 100, 100);
+    EXPECT_EQ(darkPixels(), (std::vector<std::pair<int, int>> { { 100, 100 } }));
+
+    // A radius that is a power of two takes its last row from the table's last entry: width 0.
+    for (int r : { 2, 4, 8 }) {
+        ClearShadowMap();
+        StampShadowDisc(r, 90, 100, 100);
+        int lastRow = 0;
+        for (const auto& p : darkPixels()) lastRow = std::max(lastRow, p.second);
+        EXPECT_EQ(lastRow, 100 + r - 2) << r;
+        EXPECT_EQ(AlphaAt(100, 100), 90) << r;
+    }
 }
 
 TEST_F(ShadowMap, DirtyRowsReachTextureSeven)

@@ -92,18 +92,20 @@ TEST(LevelFile, LoadRenumbersAndKeepsStrengthsInRange)
     }
 }
 
-// A strength stored outside 0..65535 is damage: the brick takes the strength of a newly placed
-// one (1) rather than the stored value's low 16 bits (65537 gave 1 without a word, -1 gave an
-// unbreakable 65535), and one line names the file and how many bricks were mended.
-TEST(LevelFile, StrengthsOutOfRangeAreMendedWithOneLine)
+// A strength stored outside 0..65535 loads as its low 16 bits read unsigned (-1 becomes an
+// unbreakable 65535, 70000 becomes 4464), and one line names the file and how many bricks held one.
+TEST(LevelFile, StrengthsOutOfRangeLoadAsTheirLow16Bits)
 {
     DefineTestTypes();
-    const int stored[] = { -1, 65536, 65537, 70000, std::numeric_limits<int>::min(), std::numeric_limits<int>::max() };
+    const struct {
+        int stored, loaded;
+    } cases[] = { { -1, 65535 }, { 65536, 0 }, { 65537, 1 }, { 70000, 4464 },
+        { std::numeric_limits<int>::min(), 0 }, { std::numeric_limits<int>::max(), 65535 } };
     auto level = NewLevel();
     int column = 0;
-    for (int value : stored) {
+    for (const auto& c : cases) {
         // Both cells of a two-cell brick carry the value: each brick counts once.
-        PutBrick(level.get(), column, 2, 2, 1, 1, value, column + 1);
+        PutBrick(level.get(), column, 2, 2, 1, 1, c.stored, column + 1);
         column += 2;
     }
     PutBrick(level.get(), 20, 2, 1, 1, 2, 5000, 99);
@@ -113,13 +115,10 @@ TEST(LevelFile, StrengthsOutOfRangeAreMendedWithOneLine)
     testing::internal::CaptureStderr();
     EXPECT_EQ(LoadFrom(loaded.get(), "strengths.niv"), 8);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-        "level: strengths.niv: strength outside 0..65535 on 6 brick(s), set to 1\n");
-    for (int c = 0; c < 2 * (int)(sizeof stored / sizeof stored[0]); ++c)
-        EXPECT_EQ(loaded->cells[c * GRID_ROWS + 2].value, MENDED_BRICK_STRENGTH) << "stored " << stored[c / 2];
+        "level: strengths.niv: strength outside 0..65535 on 6 brick(s), read as its low 16 bits\n");
+    for (int c = 0; c < 2 * (int)(sizeof cases / sizeof cases[0]); ++c)
+        EXPECT_EQ(loaded->cells[c * GRID_ROWS + 2].value, cases[c / 2].loaded) << "stored " << cases[c / 2].stored;
     EXPECT_EQ(loaded->cells[20 * GRID_ROWS + 2].value, 5000);
-    // Every mended brick can be broken: only the unbreakable one is left out of the count.
-    g_Level = *loaded;
-    EXPECT_EQ(CountBreakableCellsInBand(0.0f, 4.0f), 12);
 }
 
 TEST(LevelFile, OddCellsLoadInsideTheGrid)

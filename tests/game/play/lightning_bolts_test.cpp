@@ -170,4 +170,10 @@ TEST_F(LightningBolts, DrawingKeepsEachBoltsShape)
     BuildBoltStrip(Vector3{ 0.1f, 0.2f, 2.5f }, Vector3{ 0.5f, 0.9f, 2.5f });
     ExpectSame(StripPositions(), frames[0], Vector3{ 0.2f, 0, 0 });
     g_LightningBoltCount = 0;
+    // With no bolt the call still leaves the thunder texture bound for what follows.
+    g_RenderContext.BindTexture(7);
+    ASSERT_TRUE(g_RenderContext.BeginFrame());
+    DrawLightningBolts();
+    g_RenderContext.EndFrame();
+    EXPECT_EQ(g_RenderContext.boundTexture[0], 253);
 }

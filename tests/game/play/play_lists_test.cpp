@@ -44,6 +44,10 @@ TEST(PlayLists, RemovalMovesTheLastEntryAndFullListsRefuse)
     RemovePaddleShot(0);
     ASSERT_EQ(g_PaddleShotCount, 2);
     EXPECT_FLOAT_EQ(g_PaddleShots[0].x, 0.2f);
+    // An index outside the live entries removes nothing.
+    RemovePaddleShot(2);
+    RemovePaddleShot(-1);
+    ASSERT_EQ(g_PaddleShotCount, 2);
     RemovePaddleShot(1);
     RemovePaddleShot(0);
     RemovePaddleShot(0);

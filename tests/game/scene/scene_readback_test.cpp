@@ -308,6 +308,14 @@ TEST_F(SceneReadback, MalusCapsulesShowTheirPicture)
         EXPECT_NEAR(Red(pixel), Combined(0.0f, 0.5f, (136.0f + 17.0f * (float)k) / 255.0f), 3) << c.malus;
         EXPECT_NEAR(Blue(pixel), Combined(0.0f, 0.5f, (238.0f - 17.0f * (float)k) / 255.0f), 3) << c.malus;
     }
+    // A malus number with no picture draws nothing.
+    for (int malus : { 14, 32767 }) {
+        g_FallingCapsules[0] = FallingCapsule{ 0.5f, 0.5f, 0.01f, (int16_t)~malus, 0.0f };
+        Begin();
+        DrawCapsules();
+        End();
+        EXPECT_EQ(ReadDrawCounters().drawCalls, 0) << malus;
+    }
     g_FallingCapsuleCount = 0;
 }
 

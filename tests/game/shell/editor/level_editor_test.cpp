@@ -16,12 +16,16 @@
 #include "game/level/brick_size.h"
 #include "game/level/brick_types.h"
 #include "game/level/enemy_definitions.h"
+#include "game/level/game_config.h"
+#include "game/level/game_random.h"
 #include "game/level/game_resources.h"
 #include "game/level/level_file.h"
 #include "game/level/level_start.h"
 #include "game/level/main_script.h"
 #include "game/level/play_records.h"
+#include "game/level/play_view.h"
 #include "game/level/screen_metrics.h"
+#include "game/level/shadow_map.h"
 #include "game/scene/scene_state.h"
 #include "game/shell/editor/level_editor.h"
 #include "game/shell/editor/text_entry.h"
@@ -214,6 +218,64 @@ TEST_F(LevelEditorTest, ClicksBesideTheFieldPaintNothing)
         Pass(EDITOR_DOUBLE_CLICK_FRAMES);
     }
     EXPECT_EQ(BrickCells(), 0);
+}
+
+// Bricks cast no shadow in the editor: its map keeps the field's border only.
+TEST_F(LevelEditorTest, TheShadowMapHoldsOnlyTheBorder)
+{
+    PointAtCell(10, 5);
+    Click();
+    Pass();
+    ASSERT_GT(BrickCells(), 0);
+    const auto alphaAt = [](int x, int y) { return g_ShadowMap[(y * SHADOW_MAP_SIZE + x) * 4 + 3]; };
+    EXPECT_EQ(alphaAt(0, 0), SHADOW_ALPHA);
+    EXPECT_EQ(alphaAt(10 * 3 + 2, 5 * 2 + 2), 0);
+}
+
+// Leaving and coming back closes the boxes and resets the backdrop, boss and scroll only.
+TEST_F(LevelEditorTest, ComingBackKeepsThePlayersChoices)
+{
+    g_EditorBrick = 1, g_EditorEnemyType = 2, g_EditorPlacing = 1;
+    g_EditorOpenDialog = 1, g_EditorBackdrop = 7, g_Scroll = 1.0f;
+    UnloadEditorResources();
+    LoadEditorResources();
+    EXPECT_EQ(g_EditorBrick, 1);
+    EXPECT_EQ(g_EditorEnemyType, 2);
+    EXPECT_EQ(g_EditorPlacing, 1);
+    EXPECT_EQ(g_EditorOpenDialog, 0);
+    EXPECT_EQ(g_EditorBackdrop, 1);
+    EXPECT_EQ(g_Scroll, -0.05f);
+}
+
+// The tile map takes 16 columns of 51 draws, so the random numbers after it are the same.
+TEST_F(LevelEditorTest, BackdropTileMapTakesSixteenColumnsOfFiftyOne)
+{
+    WriteTextFile("data/scripts/FONDS/FOND0.TXT", "FOND\n{\n\tNBRE=3\n}\n");
+    UnloadEditorResources();
+    SeedGameRand(7);
+    LoadEditorResources();
+    const int after = GameRand();
+    SeedGameRand(7);
+    const int first = GameRand();
+    for (int i = 1; i < 16 * 51; i++)
+        GameRand();
+    EXPECT_EQ(GameRand(), after);
+    EXPECT_EQ(g_BackdropTiles[0][0], BACKDROP_FIRST_SLOT + first % 3);
+}
+
+// The editor counts the scene's frames over 0..50 and shows the field flat without touching the
+// player's display setting.
+TEST_F(LevelEditorTest, PassesCountTheSceneFramesAndShowTheFieldFlat)
+{
+    const uint8_t setting = g_Config.flatDisplay;
+    g_PlayFlatDisplay = 0;
+    g_SceneFrameCounter = 49;
+    Pass();
+    EXPECT_EQ(g_SceneFrameCounter, 50);
+    Pass();
+    EXPECT_EQ(g_SceneFrameCounter, 0);
+    EXPECT_EQ(g_PlayFlatDisplay, 1);
+    EXPECT_EQ(g_Config.flatDisplay, setting);
 }
 
 TEST_F(LevelEditorTest, PaletteClickSelectsTheTypeUnderThePointer)

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "foundation/image.h"
 #include "foundation/png_writer.h"
 #include "game/level/game_config.h"
+#include "game/level/game_resources.h"
 #include "game/level/menu_texts.h"
 #include "game/shell/files/config_files.h"
 #include "game/shell/files/high_scores.h"
@@ -269,6 +271,38 @@ TEST_F(GameMainTest, SpriteGridDrawsWithoutTiles)
     g_RenderContext.EndFrame();
     EXPECT_EQ(g_Layer2D.scaleX, 1.0f);
     EXPECT_EQ(g_Layer2D.width, (float)g_RenderContext.GetTargetWidth());
+}
+
+// Each cell draws the tile its table entry names. With the quad batch on, binding another texture
+// sends the batch, so the draws count the runs of equal slots in drawing order (rows, then
+// columns): a grid that drew one slot everywhere would send only what fills the batch.
+TEST_F(GameMainTest, SpriteGridCellsDrawTheirOwnTiles)
+{
+    std::vector<uint8_t> pixels(16 * 16 * 4, 255);
+    for (int slot : { 1710, 1711, 1712 }) g_RenderContext.CreateSquareTextureInSlot(slot, 16, pixels.data(), 16, 1);
+    g_RenderContext.SetState(27, 1);
+    const struct {
+        const char* name;
+        int (*slotOf)(int c, int r);
+        int runs;
+    } cases[] = {
+        { "a tile a row", [](int, int r) { return 1710 + r % 3; }, 20 },
+        { "four tiles a row", [](int c, int r) { return 1710 + (c / 4 + r) % 3; }, 80 },
+        { "a tile a column", [](int c, int) { return c < 15 ? 1710 + c % 2 : 1712; }, 320 },
+    };
+    for (const auto& k : cases) {
+        for (int c = 0; c < 16; ++c) {
+            for (int r = 0; r < 20; ++r) g_MenuBackdropTiles[c][r] = k.slotOf(c, r);
+        }
+        ASSERT_TRUE(g_RenderContext.BeginFrame());
+        ResetDrawCounters();
+        DrawSpriteGrid();
+        g_RenderContext.FlushQuadBatch();
+        g_RenderContext.EndFrame();
+        EXPECT_EQ(ReadDrawCounters().drawCalls, k.runs) << k.name;
+    }
+    g_RenderContext.SetState(27, 0);
+    for (int slot : { 1710, 1711, 1712 }) g_RenderContext.FreeTexture(slot);
 }
 
 } // namespace

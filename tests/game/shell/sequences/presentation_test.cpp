@@ -155,6 +155,17 @@ TEST_F(PresentationScreens, MenuPageFadesInEachTimeItIsShown)
     }
 }
 
+// Every page is drawn when the list is loaded, page 1 too though it is never shown: each
+// missing composition is said at load, not when a page first comes up.
+TEST_F(PresentationScreens, LoadDrawsEveryPage)
+{
+    testing::internal::CaptureStderr();
+    LoadPresentationList();
+    const std::string said = testing::internal::GetCapturedStderr();
+    for (const char* page : { "p1.txt", "p2.txt", "p3.txt" })
+        EXPECT_NE(said.find(page), std::string::npos) << page << " in:\n" << said;
+}
+
 // After a change of screen size the pages are built again; the start-up slides are left alone,
 // and a list that no longer reads keeps the pages there are.
 TEST_F(PresentationScreens, ReloadBuildsThePagesAgain)
