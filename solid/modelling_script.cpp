@@ -252,6 +252,7 @@ void ScriptRun::Diffuse(CObject3D* target)
             else if (d > hi)
                 colour[k] = c1[k];
             else
+                // lo equal to hi would divide zero by zero for a vertex at lo: it takes c0.
                 colour[k] = hi > lo ? c0[k] + (c1[k] - c0[k]) * (d - lo) / (hi - lo) : c0[k];
         }
         vertex.SetColor(colour[0], colour[1], colour[2], 1.0f);
@@ -418,11 +419,9 @@ void ScriptRun::ObjectOperation(const std::string& targetWord, int operation, co
         const int tag = Int();
         if (failed || !objects[source])
             return;
-        CObject3D* extracted = objects[source]->ExtractFacesByTag(tag);
-        if (extracted && extracted->faceCount > 0)
+        // With no face of the tag the target becomes an empty object.
+        if (CObject3D* extracted = objects[source]->ExtractFacesByTag(tag))
             Replace(slot, extracted);
-        else
-            FreeObject(extracted);
         return;
     }
     case SCRIPT_OP_TAG_NT: {

@@ -65,8 +65,9 @@ Matrix4x4 ComputeEigenvectors(Matrix4x4 m)
                 p = pair[0];
                 q = pair[1];
             }
-        // The rotation that zeroes a[p][q]; equal diagonal entries need a quarter turn, which
-        // the quotient alone cannot give.
+        // The rotation that zeroes a[p][q]. Diagonal entries that are equal or nearly so still
+        // get their turn (a quarter turn when equal): with no turn there the pivot would never
+        // shrink, and the identity would come back in place of the eigenvectors.
         const double diff = a[q][q] - a[p][p];
         const double b = a[p][q];
         double angle = 0.0;

@@ -243,6 +243,9 @@ int CSphereTree::BuildLevel(int first, int level)
         return BuildLevel(end, level + 1);
     }
 
+    // The top is built from the live nodes themselves, not from the nodes at first, first + 1
+    // and first + 2: with a dropped leaf among those the root would hang a dropped node under
+    // it, miss a live one, and (with none live) name children past the end of the tree.
     if (liveCount == 1) {
         nodes[live[0]].level = SPHERE_NODE_DROPPED;
         return level + 1;

@@ -51,6 +51,9 @@ int ReadModBytes(const uint8_t* data, size_t size, MusicModule* module)
         module->orders[i] = data[952 + i];
     const char tag = (char)data[tagAt];
     module->channels = tag == '1' ? 16 : tag == '8' ? 8 : tag == '6' ? 6 : 4;
+    // Only the stored orders hold patterns; positions past them would play whatever the
+    // record held there. A song of no positions would still play position 0, whose pattern
+    // was never read.
     if (module->orderCount > stored)
         module->orderCount = stored;
     if (module->orderCount == 0) {
@@ -84,6 +87,8 @@ int ReadModBytes(const uint8_t* data, size_t size, MusicModule* module)
                 in.at += 4;
                 MusicCell* const cell = &pattern->channels[c][row];
                 const int sample = (b[0] & 0xF0) | (b[2] >> 4);
+                // The sample bits reach 255 but there are 31 samples: a higher number would
+                // make the player read past the sample table, so it plays no new sample.
                 cell->instrument = (uint8_t)(sample <= 31 ? sample : 0);
                 cell->period = (int16_t)(((b[0] & 0x0F) << 8) | b[1]);
                 cell->effect = b[2] & 0x0F;

@@ -311,6 +311,7 @@ static void XmNoteStart(MusicModule* m, int c)
         const MusicSample* const s = &inst->samples[index];
         ch->sampleIndex = index;
         ch->finetune = s->finetune;
+        // A relative note can take the sum below 0 or past the 120 notes the periods cover.
         ch->note = Clamp(s->relativeNote + cell->note, 0, 119);
         const int target = ComputePeriod(ch->note, ch->finetune);
         if (effect == 0x3 || effect == 0x5) {
@@ -324,7 +325,9 @@ static void XmNoteStart(MusicModule* m, int c)
             ch->fadeoutSpeed = inst->fadeout;
         }
     } else if (ch->instrument > 0) {
-        // A note the instrument maps to no sample is silent.
+        // A note the instrument maps to no sample is silent: the map's bytes and the cell's
+        // note come from the file, and taken as they are they would read past the
+        // instrument's samples or its map.
         ch->period = 0;
     }
     if (cell->note == 97) {

@@ -41,11 +41,11 @@ static float EnvelopeSegments(const XmEnvelopePoint* p, int last, int t, float f
 
 static float PlainEnvelope(const XmEnvelopePoint* p, int t, float fallback) { return EnvelopeSegments(p, 11, t, fallback); }
 
-// A loop whose end does not lie after its start does not fold.
+// A loop whose end point has the start's x does not fold: the fold would divide by zero.
 static float LoopEnvelope(const XmEnvelopePoint* p, int loopStart, int loopEnd, int t, float fallback)
 {
     const int ls = p[loopStart].x, le = p[loopEnd].x;
-    if (t > ls && le > ls)
+    if (t > ls && le != ls)
         t = ls + (t - ls) % (le - ls);
     return PlainEnvelope(p, t, fallback);
 }

@@ -136,6 +136,8 @@ static void RunMusicTick()
         g_PendingFrames += g_SamplesPerTick;
     if (!g_MusicTableMode)
         return;
+    // A request naming no loaded module is dropped: taken as it is it would make a null or
+    // freed table entry the playing module.
     const int requested = g_RequestedModule.exchange(-1);
     if (requested >= 0 && requested < g_MusicModuleCount && g_MusicModules[requested]) {
         StartModule(g_MusicModules[requested]);

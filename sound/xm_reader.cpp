@@ -16,6 +16,8 @@ static int ReadXmPattern(ModuleBytes& in, MusicModule* module, MusicPattern* pat
     in.U8();
     int rows = (int)in.U16LE();
     const uint32_t packedSize = in.U16LE();
+    // No pattern holds more than 256 rows; a larger count would let a small file claim
+    // gigabytes of cells over its 256 patterns.
     if (!in.ok || headerLength < 9 || rows > 256)
         return 0;
     in.at = start;

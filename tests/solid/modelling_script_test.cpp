@@ -224,6 +224,8 @@ TEST(ModellingScript, InputsAreClonedAndTheirTagsSelectFaces)
         // TAG_NT clears the tags of material 7: two faces stay selected.
         {"OBJ1 TAG_NT 7\nCUR DUPLICATE_SELECTED OBJ1 2\nEND\n", 2, 4.0f},
         {"OBJ1 RESET\nCUR DUPLICATE_SELECTED OBJ1 2\nEND\n", 0, 0.0f},
+        // A selection of no face empties the target rather than leaving it as it was.
+        {"CUR DUPLICATE OBJ1\nOBJ1 RESET\nCUR DUPLICATE_SELECTED OBJ1 2\nEND\n", 0, 0.0f},
         {"CUR DUPLICATE OBJ1\nCUR CENTER\nEND\n", 12, -1.0f},
         {"CUR DUPLICATE OBJ1\nCUR TESSELATE_SELECTED 2\nEND\n", 24, 4.0f},
     };

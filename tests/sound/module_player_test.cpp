@@ -165,6 +165,12 @@ TEST(ModulePlayer, EnvelopeEvaluators)
     EXPECT_FLOAT_EQ(VolumeEnvelopeLoop(&inst, 25), VolumeEnvelope(&inst, 15));
     inst.volumeLoopEnd = 1;  // an empty loop does not fold (and does not divide by zero)
     EXPECT_FLOAT_EQ(VolumeEnvelopeLoop(&inst, 15), VolumeEnvelope(&inst, 15));
+    // An end before the start still folds, by the remainder of the (negative) length.
+    XmInstrument backwards = inst;
+    backwards.volumeEnvelope[3] = {40, 64};
+    backwards.volumeLoopStart = 2;
+    backwards.volumeLoopEnd = 1;
+    EXPECT_FLOAT_EQ(VolumeEnvelopeLoop(&backwards, 35), VolumeEnvelope(&backwards, 25));
     EXPECT_FLOAT_EQ(PanningEnvelope(&inst, 3), 0.5f);
 
     // An XM envelope (0,64)-(10,0) fades a held note out over ten ticks.
