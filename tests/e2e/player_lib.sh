@@ -1,6 +1,6 @@
 # Steps of the scripted player: the virtual X server, the game started as `make run` starts it,
 # input through xdotool, captures (the game's own on F9 and X dumps of its window) and the
-# checks. Sourced by the parts of the scripted player (player_*.sh), and soak.sh.
+# checks. Sourced by the parts of the scripted player (player_*.sh), soak.sh and session_lock.sh.
 
 W=1024
 H=768
@@ -406,27 +406,39 @@ game_gone() {
   ! kill -0 "$game_pid" 2>/dev/null
 }
 
-# A waiting page (the presentation and closing pages) takes a click or Enter only once it has
-# faded in whole; one taken while it still fades in is not its answer. So the answer (ANSWER:
-# click, at the pointer's place, or Return) goes again each time ANSWER_SECONDS pass without
-# the state it leads to (WHAT, true when CHECK holds), for at most SCREEN_SECONDS in all. A
-# repeated answer is harmless where it lands: the page fading out takes no second one, the
-# game gone takes none, and a click at the corner falls on no item of the main menu.
-ANSWER_SECONDS=${ANSWER_SECONDS:-15}
+# A waiting page (the presentation and closing pages) fades in and then waits for a click or
+# Enter; while it fades in it takes neither. The page is awaited until it stands (page_standing),
+# then answered once (ANSWER: click, at the pointer's place, or Return), and that answer must
+# lead to the state WHAT (true when CHECK holds) within SCREEN_SECONDS: a page that ignores the
+# first answer it is given once it stands fails the run.
 answer_waiting_page() {
-  local answer=$1 what=$2 deadline next
+  local answer=$1 what=$2
   shift 2
-  deadline=$(($(date +%s) + SCREEN_SECONDS))
-  next=0
-  until "$@"; do
-    if [ "$(date +%s)" -ge "$next" ]; then
-      if [ "$answer" = click ]; then xdotool click 1; else xdotool key Return; fi
-      next=$(($(date +%s) + ANSWER_SECONDS))
-    fi
-    [ "$(date +%s)" -lt "$deadline" ] ||
-      fail_now "${run:+run $run: }$what did not come within $SCREEN_SECONDS s of answering the page (the last X dump is $out/last.xwd)"
-    sleep 0.2
-  done
+  wait_for "the page standing before its answer" "$SCREEN_SECONDS" page_standing
+  if [ "$answer" = click ]; then xdotool click 1; else xdotool key Return; fi
+  wait_for "$what (after one answer to the page standing)" "$SCREEN_SECONDS" "$@"
+}
+
+# The game's processor time in clock ticks (user and system), however busy the machine is.
+game_cpu_ticks() {
+  awk '{ print $14 + $15 }' "/proc/$game_pid/stat" 2>/dev/null || echo 0
+}
+
+# True when the window stands still while the game draws: two X dumps with PAGE_STILL_TICKS of
+# the game's processor time between them (frames take a few hundredths of a second, so ten and
+# more were drawn) differ in at most a thousandth of the pixels by more than 4 levels. A page
+# fading in changes its light pixels by a level or more a frame.
+PAGE_STILL_TICKS=${PAGE_STILL_TICKS:-100}
+page_standing() {
+  local from
+  dump_window page_before || return 1
+  from=$(game_cpu_ticks)
+  wait_for "the game drawing on" "$SCREEN_SECONDS" game_ticks_past $((from + PAGE_STILL_TICKS))
+  dump_window probe && "$check" same "$out/page_before.xwd" "$out/probe.xwd" 4 0.001 >>"$out/checks.log" 2>&1
+}
+
+game_ticks_past() {
+  [ "$(game_cpu_ticks)" -ge "$1" ]
 }
 
 # The screens the runs walk to (the main menu, its quit box and options in language 0, then the
