@@ -13,8 +13,10 @@ TITLE="3D Ruvex"
 # The longest any screen may take to come, in seconds: a busy 2-core machine drawing through
 # Mesa's software GL takes many times longer than a quiet one.
 SCREEN_SECONDS=${SCREEN_SECONDS:-120}
-# The longest the game's window may take to open: a start on two cores shared with busy work
-# has been seen to take over 110 s before the window, with nothing wrong.
+# The longest the game's window may take to open, and its start-up (the logo intro and the
+# start-up slide) to reach the main menu: a start on two cores shared with busy work has been
+# seen to take over 110 s before the window, and a slide to fade in for two minutes, with
+# nothing wrong.
 WINDOW_SECONDS=${WINDOW_SECONDS:-300}
 
 # Begins the part NAME of the scripted player on the build folder BUILD: a session of its own
@@ -280,7 +282,7 @@ wait_for_main_menu() {
   slide_escaped=0
   # shellcheck disable=SC2046
   move_pointer $(point corner)
-  wait_for "the main menu" "$SCREEN_SECONDS" main_menu_or_slide_skipped
+  wait_for "the main menu" "$WINDOW_SECONDS" main_menu_or_slide_skipped
   # shellcheck disable=SC2046
   wait_for_still "the main menu" $(point corner) 0.001
   headless_ready
