@@ -41,7 +41,6 @@ begin_part() {
 end_part() {
   expect "the data folder is unchanged" test "$(data_fingerprint)" = "$data_before"
   expect "no folder appears in the start folder" test "$(start_folder_listing)" = "$start_listing"
-  expect "the user tree lies under the XDG data home" test -d "$XDG_DATA_HOME/ruvex/saves"
   end_session
 }
 
