@@ -410,32 +410,42 @@ game_gone() {
 # A waiting page (the presentation and closing pages) fades in and then waits for a click or
 # Enter; while it fades in it takes neither. The page is awaited until it stands (page_standing),
 # then answered once (ANSWER: click, at the pointer's place, or Return), and that answer must
-# lead to the state WHAT (true when CHECK holds) within SCREEN_SECONDS: a page that ignores the
-# first answer it is given once it stands fails the run.
+# lead to the state WHAT (true when CHECK holds): a page that ignores the first answer it is
+# given once it stands fails the run. The page fading out (the answer taken) and the state it
+# leads to are each awaited for SCREEN_SECONDS: on a busy machine the fade out alone takes
+# minutes.
 answer_waiting_page() {
   local answer=$1 what=$2
   shift 2
   wait_for "the page standing before its answer" "$SCREEN_SECONDS" page_standing
   if [ "$answer" = click ]; then xdotool click 1; else xdotool key Return; fi
+  wait_for "the page taking its one answer (it fades out)" "$SCREEN_SECONDS" page_answered "$@"
   wait_for "$what (after one answer to the page standing)" "$SCREEN_SECONDS" "$@"
 }
 
-# The game's processor time in clock ticks (user and system), however busy the machine is.
+page_answered() {
+  "$@" || game_gone || window_differs "$out/page_standing.xwd" 0.01
+}
+
+# The processor time of the game's drawing thread (its first) in clock ticks, however busy the
+# machine is: the sound threads' time is left out.
 game_cpu_ticks() {
-  awk '{ print $14 + $15 }' "/proc/$game_pid/stat" 2>/dev/null || echo 0
+  awk '{ print $14 + $15 }' "/proc/$game_pid/task/$game_pid/stat" 2>/dev/null || echo 0
 }
 
 # True when the window stands still while the game draws: two X dumps with PAGE_STILL_TICKS of
-# the game's processor time between them (frames take a few hundredths of a second, so ten and
-# more were drawn) differ in at most a thousandth of the pixels by more than 4 levels. A page
-# fading in changes its light pixels by a level or more a frame.
+# the drawing thread's processor time between them (a frame takes a few hundredths of a second,
+# so many were drawn) differ in at most a thousandth of the pixels by more than 4 levels; the
+# second is kept as out/page_standing.xwd. A page fading in changes its light pixels by a level
+# or more a frame.
 PAGE_STILL_TICKS=${PAGE_STILL_TICKS:-100}
 page_standing() {
   local from
   dump_window page_before || return 1
   from=$(game_cpu_ticks)
   wait_for "the game drawing on" "$SCREEN_SECONDS" game_ticks_past $((from + PAGE_STILL_TICKS))
-  dump_window probe && "$check" same "$out/page_before.xwd" "$out/probe.xwd" 4 0.001 >>"$out/checks.log" 2>&1
+  dump_window page_standing &&
+    "$check" same "$out/page_before.xwd" "$out/page_standing.xwd" 4 0.001 >>"$out/checks.log" 2>&1
 }
 
 game_ticks_past() {
