@@ -8,16 +8,19 @@
 // "stage_two_word.LANGUAGE X0 Y0 X1 Y1" and "stage_two_number.LANGUAGE X0 Y0 X1 Y1", where the
 // title blinks at the start of the stage.
 // Usage: e2e_points WIDTH HEIGHT GAME_FOLDER (the folder holding data/, where the game runs).
-// With --capture-screens FOLDER it instead starts the shell on the current video driver
+// With --capture-screens FOLDER [LAST] it instead starts the shell on the current video driver
 // (offscreen in the driver script) and writes there the pictures of the screens the real
-// program's are compared with (CaptureScreens).
+// program's are compared with (CaptureScreens), up to the screen LAST when it is named.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -217,44 +220,86 @@ bool CaptureGameComplete(const std::string& folder, const char* name, int option
 // language 0 (game_complete.tga). Escape is held through the logo intro and the start-up
 // slides, as a player holds it (the main menu they lead to is the same), and what start-up
 // leaves of the key is dropped.
-static int CaptureScreens(int width, int height, const std::string& folder)
+// The walk through the screens, each reached from the one before and captured; it ends after
+// the screen LAST when one is named (a run that compares fewer screens draws no more).
+static int CaptureScreens(int width, int height, const std::string& folder, const std::string& last)
 {
     if (!StartGameHeadless(width, height))
         return 1;
     const int optionCount = g_LanguageCount > 1 ? 7 : 6;
-    bool captured = CaptureScreen(folder, "menu") && CaptureQuitBox(folder, "quit_box");
-    ClickCentredItem(MainMenuItemY(3));
-    captured = captured && CaptureScreen(folder, "options");
-    if (g_LanguageCount > 1)
-        ClickCentredItem(OptionsRowY(optionCount - 1));
-    ClickCentredItem(OptionsRowY(optionCount));
-    captured = captured && CaptureScreen(folder, "menu_english");
-    ClickCentredItem(MainMenuItemY(2));
-    captured = captured && CaptureScreen(folder, "help");
-    PutHelpWhereTheWheelStops();
-    captured = captured && CaptureScreen(folder, "help_scrolled");
-    ClickCentredItem(HelpBackY());
-    ClickCentredItem(MainMenuItemY(1));
-    captured = captured && CaptureScreen(folder, "scores");
-    // The next tables chosen as the screen's state, not with its items: the pictures show what
-    // the items must lead to.
-    for (int table = 1; table <= 2; table++) {
-        g_ShownScoreTable = table;
-        captured = captured && CaptureScreen(folder, ("scores_" + std::to_string(table)).c_str());
+    const std::vector<std::pair<const char*, std::function<bool()>>> walk = {
+        { "menu", [&] { return CaptureScreen(folder, "menu"); } },
+        { "quit_box", [&] { return CaptureQuitBox(folder, "quit_box"); } },
+        { "options",
+            [&] {
+                ClickCentredItem(MainMenuItemY(3));
+                return CaptureScreen(folder, "options");
+            } },
+        { "menu_english",
+            [&] {
+                if (g_LanguageCount > 1)
+                    ClickCentredItem(OptionsRowY(optionCount - 1));
+                ClickCentredItem(OptionsRowY(optionCount));
+                return CaptureScreen(folder, "menu_english");
+            } },
+        { "help",
+            [&] {
+                ClickCentredItem(MainMenuItemY(2));
+                return CaptureScreen(folder, "help");
+            } },
+        { "help_scrolled",
+            [&] {
+                PutHelpWhereTheWheelStops();
+                return CaptureScreen(folder, "help_scrolled");
+            } },
+        { "scores",
+            [&] {
+                ClickCentredItem(HelpBackY());
+                ClickCentredItem(MainMenuItemY(1));
+                return CaptureScreen(folder, "scores");
+            } },
+        // The next tables chosen as the screen's state, not with its items: the pictures show
+        // what the items must lead to.
+        { "scores_1",
+            [&] {
+                g_ShownScoreTable = 1;
+                return CaptureScreen(folder, "scores_1");
+            } },
+        { "scores_2",
+            [&] {
+                g_ShownScoreTable = 2;
+                return CaptureScreen(folder, "scores_2");
+            } },
+        { "credits",
+            [&] {
+                ClickScoreItem(SCORE_ITEM_BACK);
+                ClickCentredItem(MainMenuItemY(5));
+                return CaptureScreen(folder, "credits");
+            } },
+        { "new_game",
+            [&] {
+                ClickCentredItem(CreditsBackY());
+                ClickCentredItem(MainMenuItemY(0));
+                return CaptureScreen(folder, "new_game");
+            } },
+        { "quit_box_english",
+            [&] {
+                ClickCentredItem(NewGameItemY(4));
+                return CaptureQuitBox(folder, "quit_box_english");
+            } },
+        { "stage_two_title", [&] { return CaptureStageTwoTitle(folder, "stage_two_title"); } },
+        { "game_complete", [&] { return CaptureGameComplete(folder, "game_complete", optionCount); } },
+    };
+    bool captured = true;
+    for (const auto& [name, reachAndCapture] : walk) {
+        captured = reachAndCapture();
+        if (!captured || last == name)
+            break;
     }
-    ClickScoreItem(SCORE_ITEM_BACK);
-    ClickCentredItem(MainMenuItemY(5));
-    captured = captured && CaptureScreen(folder, "credits");
-    ClickCentredItem(CreditsBackY());
-    ClickCentredItem(MainMenuItemY(0));
-    captured = captured && CaptureScreen(folder, "new_game");
-    ClickCentredItem(NewGameItemY(4));
-    captured = captured && CaptureQuitBox(folder, "quit_box_english");
-    captured = captured && CaptureStageTwoTitle(folder, "stage_two_title");
-    captured = captured && CaptureGameComplete(folder, "game_complete", optionCount);
     EndGameHeadless();
     return captured ? 0 : 1;
 }
+
 
 namespace {
 
@@ -341,7 +386,7 @@ void PrintStageTwoTitle(int width, int height)
 int main(int argc, char** argv)
 {
     if (argc < 4) {
-        fprintf(stderr, "usage: e2e_points WIDTH HEIGHT GAME_FOLDER [--capture-screens FOLDER]\n");
+        fprintf(stderr, "usage: e2e_points WIDTH HEIGHT GAME_FOLDER [--capture-screens FOLDER [LAST]]\n");
         return 1;
     }
     const int width = atoi(argv[1]);
@@ -352,7 +397,7 @@ int main(int argc, char** argv)
         return 1;
     }
     if (argc > 5 && std::string(argv[4]) == "--capture-screens")
-        return CaptureScreens(width, height, argv[5]);
+        return CaptureScreens(width, height, argv[5], argc > 6 ? argv[6] : "");
     g_Width = width;
     g_RenderContext.width = width;
     g_RenderContext.height = height;

@@ -1,6 +1,6 @@
 # Steps of the scripted player: the virtual X server, the game started as `make run` starts it,
 # input through xdotool, captures (the game's own on F9 and X dumps of its window) and the
-# checks. Sourced by run_player.sh and soak.sh.
+# checks. Sourced by the parts of the scripted player (player_*.sh), soak.sh and session_lock.sh.
 
 W=1024
 H=768
@@ -13,9 +13,36 @@ TITLE="3D Ruvex"
 # The longest any screen may take to come, in seconds: a busy 2-core machine drawing through
 # Mesa's software GL takes many times longer than a quiet one.
 SCREEN_SECONDS=${SCREEN_SECONDS:-120}
-# The longest the game's window may take to open: a start on two cores shared with busy work
-# has been seen to take over 110 s before the window, with nothing wrong.
+# The longest the game's window may take to open, and its start-up (the logo intro and the
+# start-up slide) to reach the main menu: a start on two cores shared with busy work has been
+# seen to take over 110 s before the window, and a slide to fade in for two minutes, with
+# nothing wrong.
 WINDOW_SECONDS=${WINDOW_SECONDS:-300}
+
+# Begins the part NAME of the scripted player on the build folder BUILD: a session of its own
+# (its X server, data home, lock and output folder BUILD/e2e/NAME), so that parts run side by
+# side. Exits 77 (a skipped test) when Xvfb, xdotool or xwd is missing (tools/setup.sh installs
+# them). A failed part leaves its captures, stderr, sound files and last X dump in its folder.
+begin_part() {
+  local name=$1 tool
+  for tool in Xvfb xdotool xwd; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "e2e: $tool is not installed (tools/setup.sh installs it); skipped"
+      exit 77
+    fi
+  done
+  build=$(cd "${2:?usage: player_$name.sh BUILD_DIR}" && pwd)
+  begin_session "$build" "e2e/$name"
+  data_before=$(data_fingerprint)
+  start_listing=$(start_folder_listing)
+}
+
+# The checks every part makes of its session, then its end.
+end_part() {
+  expect "the data folder is unchanged" test "$(data_fingerprint)" = "$data_before"
+  expect "no folder appears in the start folder" test "$(start_folder_listing)" = "$start_listing"
+  end_session
+}
 
 # Starts Xvfb on a free display and makes the session's folders: out (kept: captures, stderr,
 # sound, X dumps), tmp (the user tree under XDG_DATA_HOME, the runtime folder).
@@ -27,6 +54,7 @@ begin_session() {
   # would write the same files. A second session stops at once instead. What the session
   # starts in the background closes the lock's descriptor (`{session_lock}>&-`), so the lock
   # ends with the session, not with the last of them to exit.
+  mkdir -p "$(dirname "$out")"
   exec {session_lock}>"$out.lock"
   flock -n "$session_lock" ||
     fail_now "another session is using $out (it holds $out.lock): run one at a time in a build folder"
@@ -43,6 +71,7 @@ begin_session() {
   start_folder=$build
   game_pid=""
   xvfb_pid=""
+  headless_pid=""
   run=""
   failures=0
   trap end_session_on_exit EXIT
@@ -252,9 +281,10 @@ wait_for_main_menu() {
   slide_escaped=0
   # shellcheck disable=SC2046
   move_pointer $(point corner)
-  wait_for "the main menu" "$SCREEN_SECONDS" main_menu_or_slide_skipped
+  wait_for "the main menu" "$WINDOW_SECONDS" main_menu_or_slide_skipped
   # shellcheck disable=SC2046
   wait_for_still "the main menu" $(point corner) 0.001
+  headless_ready
   if [ "$slide_escaped" = 1 ] && window_drawn_as "$(quit_box_picture)"; then
     echo "the Escape sent to the start-up slide opened the main menu's quit box" >>"$out/checks.log"
     click_to quit_no "the main menu (after its quit box)" 0.01
@@ -299,6 +329,7 @@ window_like() {
 # headless picture in a few tenths of a percent at most (the help page's turning capsules), the
 # menu screens from one another in 2 % and more (the options from the main menu).
 wait_for_screen_drawn() {
+  headless_ready
   # shellcheck disable=SC2046
   move_pointer $(point corner)
   wait_for "$2" "$SCREEN_SECONDS" window_drawn_as "$1" "${@:3}"
@@ -376,38 +407,105 @@ game_gone() {
   ! kill -0 "$game_pid" 2>/dev/null
 }
 
-# A waiting page (the presentation and closing pages) takes a click or Enter only once it has
-# faded in whole; one taken while it still fades in is not its answer. So the answer (ANSWER:
-# click, at the pointer's place, or Return) goes again each time ANSWER_SECONDS pass without
-# the state it leads to (WHAT, true when CHECK holds), for at most SCREEN_SECONDS in all. A
-# repeated answer is harmless where it lands: the page fading out takes no second one, the
-# game gone takes none, and a click at the corner falls on no item of the main menu.
-ANSWER_SECONDS=${ANSWER_SECONDS:-15}
+# A waiting page (the presentation and closing pages) fades in and then waits for a click or
+# Enter; while it fades in it takes neither. The page is awaited until it stands (page_standing),
+# then answered once (ANSWER: click, at the pointer's place, or Return), and that answer must
+# lead to the state WHAT (true when CHECK holds): a page that ignores the first answer it is
+# given once it stands fails the run. The page fading out (the answer taken) and the state it
+# leads to are each awaited for SCREEN_SECONDS: on a busy machine the fade out alone takes
+# minutes.
 answer_waiting_page() {
-  local answer=$1 what=$2 deadline next
+  local answer=$1 what=$2
   shift 2
-  deadline=$(($(date +%s) + SCREEN_SECONDS))
-  next=0
-  until "$@"; do
-    if [ "$(date +%s)" -ge "$next" ]; then
-      if [ "$answer" = click ]; then xdotool click 1; else xdotool key Return; fi
-      next=$(($(date +%s) + ANSWER_SECONDS))
-    fi
-    [ "$(date +%s)" -lt "$deadline" ] ||
-      fail_now "${run:+run $run: }$what did not come within $SCREEN_SECONDS s of answering the page (the last X dump is $out/last.xwd)"
-    sleep 0.2
-  done
+  wait_for "the page standing before its answer" "$SCREEN_SECONDS" page_standing
+  if [ "$answer" = click ]; then xdotool click 1; else xdotool key Return; fi
+  wait_for "the page taking its one answer (it fades out)" "$SCREEN_SECONDS" page_answered "$@"
+  wait_for "$what (after one answer to the page standing)" "$SCREEN_SECONDS" "$@"
 }
 
-# The screens the run walks to (the main menu, its quit box and options in language 0, then the
+page_answered() {
+  "$@" || game_gone || window_differs "$out/page_standing.xwd" 0.01
+}
+
+# The processor time of the game's drawing thread (its first) in clock ticks, however busy the
+# machine is: the sound threads' time is left out.
+game_cpu_ticks() {
+  awk '{ print $14 + $15 }' "/proc/$game_pid/task/$game_pid/stat" 2>/dev/null || echo 0
+}
+
+# True when the window stands still while the game draws: two X dumps with PAGE_STILL_TICKS of
+# the drawing thread's processor time between them (a frame takes a few hundredths of a second,
+# so many were drawn) differ in at most a thousandth of the pixels by more than 4 levels; the
+# second is kept as out/page_standing.xwd. A page fading in changes its light pixels by a level
+# or more a frame.
+PAGE_STILL_TICKS=${PAGE_STILL_TICKS:-100}
+page_standing() {
+  local from
+  dump_window page_before || return 1
+  from=$(game_cpu_ticks)
+  wait_for "the game drawing on" "$SCREEN_SECONDS" game_ticks_past $((from + PAGE_STILL_TICKS))
+  dump_window page_standing &&
+    "$check" same "$out/page_before.xwd" "$out/page_standing.xwd" 4 0.001 >>"$out/checks.log" 2>&1
+}
+
+game_ticks_past() {
+  [ "$(game_cpu_ticks)" -ge "$1" ]
+}
+
+# The screens the runs walk to (the main menu, its quit box and options in language 0, then the
 # main menu, high scores of a first run, credits, new game, the quit box and stage 2's title in
 # language 1, and the game complete screen in language 0), drawn by the shell without a display
-# at the same size from the same data, to out/headless/NAME.tga.
-headless_screens() {
+# at the same size from the same data, to out/headless/NAME.tga, in that order up to the screen
+# LAST when it is named. They are drawn in the background while the game starts
+# (start_headless_screens) and awaited where the first of them is compared (headless_ready).
+start_headless_screens() {
   mkdir -p "$out/headless"
   SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy XDG_DATA_HOME="$tmp/headless" \
-    "$points_tool" $W $H "$build" --capture-screens "$out/headless" >>"$out/checks.log" 2>&1 ||
-    fail_now "the headless screens could not be drawn"
+    "$points_tool" $W $H "$build" --capture-screens "$out/headless" ${1:+"$1"} >>"$out/headless.log" 2>&1 {session_lock}>&- &
+  headless_pid=$!
+}
+
+headless_ready() {
+  [ -n "$headless_pid" ] || return 0
+  local status=0
+  wait "$headless_pid" || status=$?
+  headless_pid=""
+  [ "$status" = 0 ] || fail_now "the headless screens could not be drawn (see $out/headless.log)"
+}
+
+headless_screens() {
+  start_headless_screens "$@"
+  headless_ready
+}
+
+# The saves a first run leaves in the data home (see player_first_run.sh: English, collisions
+# on, score submission never), for a part that starts where a first run ended; with NAME, the
+# player's name as a game typed it. The game is in English from then on.
+write_saves_of_first_run() {
+  mkdir -p "$saves"
+  printf '%s\n' "RESOLUTION 1" "CARTESON 1" "SOUND 1" "MUSIC 1" "VOLUME 10" "LANGUE 1" "AFFICHAGE3D 1" \
+    "COLLISION 1" "TEKNO 0" >"$saves/config.txt"
+  printf '%s\n2\n' "${1:-JOUEUR}" >"$saves/config2.txt"
+  language=1
+}
+
+# highscores.dat of 6 tables of 10 entries, the first entry of table 0 NAME with 12,345 points
+# (as a game over writes it above tables of zeros), every other entry empty with 0 points.
+write_scores_led_by() {
+  local name=$1
+  {
+    printf '\071\060\000\000%s' "$name"
+    head -c $((128 - ${#name})) /dev/zero
+    head -c $((7920 - 132)) /dev/zero
+  } >"$2"
+}
+
+# The main menu in English after a start: as the shell draws it headless, and then dumped as
+# this window shows it (out/menu_english.xwd) to know it again whenever the run returns to it.
+wait_for_main_menu_in_english() {
+  wait_for_screen_drawn menu_english "$1"
+  pointer_on corner
+  dump_window menu_english
 }
 
 # highscores.dat with every table holding ten entries of score 0 (6 tables of 10 entries).
@@ -619,6 +717,7 @@ game_end_cause() {
 # Runs under set -e: a kill of a process already gone must not end it before Xvfb is ended.
 end_session_on_exit() {
   if [ -n "$game_pid" ]; then kill -KILL "$game_pid" 2>/dev/null || true; fi
+  if [ -n "$headless_pid" ]; then kill -KILL "$headless_pid" 2>/dev/null || true; fi
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   if [ -n "${tmp:-}" ]; then rm -rf "$tmp"; fi
   return 0
