@@ -351,7 +351,9 @@ TEST(ScriptRun, ExpressionCodes) {
   EXPECT_EQ(CodeExpression(f, "(speed+1)"), std::string("(V\x80+1)", 6));
   EXPECT_EQ(CodeCondition(f, "g!=3"), std::string("G\x80" "a3", 4));
   EXPECT_EQ(CodeCondition(f, "g"), std::string("G\x80" "a", 3));
+  testing::internal::CaptureStdout();
   EXPECT_EQ(ConvertCharLiterals("c=='A'"), "c==65");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), ">>>A<<<\n");
   // Int division by zero: 999999 through trees, 99999999 through code texts.
   ScriptExprNode* tree = f->BuildTree("7/0", 0, 3);
   f->ResolveTree(tree);
