@@ -219,6 +219,16 @@ struct CScriptFunction {
   float EvaluateFloatText(const char* code);
   void* EvaluateMallocText(const char* code, int length);
   void StoreFloatByCode(float value, const char* code);
+  // The same with an int (float targets take it converted).
+  void StoreIntByCode(int value, const char* code);
+  // The same again, the element index coming from a tree: any character after the code's
+  // letter and number marks the reference as indexed.
+  void StoreFloatByCodeIndexed(float value, const char* code, ScriptExprNode* indexTree);
+  void StoreIntByCodeIndexed(int value, const char* code, ScriptExprNode* indexTree);
+  // The text of the global ('G') or local ('V') string variable the code names, or null; and
+  // whether the code names such a variable.
+  char* GetTextPointerByCode(const char* code);
+  bool IsTextVariableCode(const char* code);
   void StoreBlockByCode(const char* code, void* block, int bytes);
   void StoreValueByCode(const char* code, const ScriptValue& value);
   bool TestConditionText(const char* code, int start, int length);
