@@ -161,7 +161,9 @@ struct CScriptFunction {
   int localCount;
   int statementCount;
   ScriptStatement statements[SCRIPT_MAX_STATEMENTS];
-  int statementLines[SCRIPT_MAX_STATEMENTS];  // the line in the file each statement starts on
+  // The line in the file each statement starts on; an int, as a short would wrap in a file of
+  // more than 32,767 lines and messages would name the wrong line.
+  int statementLines[SCRIPT_MAX_STATEMENTS];
   ScriptVariable locals[SCRIPT_MAX_LOCALS];
   ScriptVariable params[SCRIPT_MAX_PARAMS];
   int paramCount;
