@@ -146,6 +146,7 @@ bool CRenderContext::BeginFrame()
     g_FrameStartCounter = g_TimerNow;
     framesPerSecond = 60.0f;
     frameCounters[0] = frameCounters[1] = frameCounters[2] = 0;
+    // Before a device is opened, or after Shutdown, there is no device to ask or draw on.
     if (device == nullptr) {
         return false;
     }
