@@ -452,6 +452,9 @@ private:
 extern CRenderContext g_RenderContext;
 extern CRenderContext* g_CurrentRenderContext;
 extern IDirect3DDevice9* g_DefaultDevice;
+
+// CRenderContext::CreateRenderObject of the current render context; null without one.
+CRenderObject* CreateRenderObject(CObject3D* mesh, int formatFlags);
 extern uint8_t g_HardwareVertexProcessing;
 extern uint8_t g_CapsPixelShader20;
 extern uint8_t g_CapsDot3;
