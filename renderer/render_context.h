@@ -452,9 +452,6 @@ private:
 extern CRenderContext g_RenderContext;
 extern CRenderContext* g_CurrentRenderContext;
 extern IDirect3DDevice9* g_DefaultDevice;
-
-// CRenderContext::CreateRenderObject of the current render context; null without one.
-CRenderObject* CreateRenderObject(CObject3D* mesh, int formatFlags);
 extern uint8_t g_HardwareVertexProcessing;
 extern uint8_t g_CapsPixelShader20;
 extern uint8_t g_CapsDot3;
@@ -465,6 +462,10 @@ extern uint8_t g_RenderLogEnabled;
 // Side of one lightmap atlas block in texels: the cell size that the mesh code's lightmap
 // coordinates use, one global under two names.
 inline int& g_LightmapBlockSize = g_LightmapCellSize;
+
+// CRenderContext::CreateRenderObject of the current render context; null without one.
+CRenderObject* CreateRenderObject(CObject3D* mesh, int formatFlags);
+
 extern int64_t g_TimerFrequency;
 extern int64_t g_TimerNow;
 extern int64_t g_FrameStartCounter;
