@@ -24,13 +24,6 @@ ModelTexture ModelTexture::Make(int32_t id, const char* path)
     return t;
 }
 
-bool ModelTexture::HasDefaultAttributes() const
-{
-    const ModelTexture d = Make(0, nullptr);
-    return sizes[0] == d.sizes[0] && sizes[1] == d.sizes[1] && memcmp(params, d.params, sizeof params) == 0
-        && memcmp(&uvMatrix, &d.uvMatrix, sizeof uvMatrix) == 0;
-}
-
 void ReleaseListElement(ModelTexture& texture)
 {
     free(texture.path);

@@ -61,7 +61,6 @@ struct ModelTexture {
 
     // An entry with the defaults and a copy of the path (null stays null).
     static ModelTexture Make(int32_t id, const char* path);
-    bool HasDefaultAttributes() const;
 };
 static_assert(sizeof(ModelTexture) == 101 + sizeof(void*) - 4);
 

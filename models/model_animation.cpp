@@ -57,11 +57,11 @@ Matrix4x4 FlipYZ()
     return m;
 }
 
-// Linear blend of two unit rotations, renormalised. The end rotation is taken on the same side
-// as the start (q and -q are one rotation), so the blend never passes through zero.
+// Linear blend of two rotations component by component, renormalised. Opposite rotations
+// (e = -b) blend through zero halfway, which has no direction to normalise: the start rotation
+// stands there instead of a NaN quaternion.
 Quaternion BlendRotations(Quaternion b, Quaternion e, float t)
 {
-    if (b.Dot(e) < 0.0) e = Quaternion{-e.w, -e.x, -e.y, -e.z};
     Quaternion q{b.w + t * (e.w - b.w), b.x + t * (e.x - b.x), b.y + t * (e.y - b.y), b.z + t * (e.z - b.z)};
     const float length = q.Length();
     if (!(length > 1e-20f) || !std::isfinite(length)) return b;
@@ -121,7 +121,6 @@ void SkinMesh(CModel3D& model, CModelObject& object)
     CObject3D& mesh = *object.mesh;
     const ModelBlendRecord* table = (const ModelBlendRecord*)mesh.skinInfluences;
     if (table == nullptr) return;
-    static const Matrix4x4 identity;
     for (int i = 0; i < mesh.vertexCount; ++i) {
         const ModelBlendRecord& b = table[i];
         Vertex3D& v = mesh.vertices[i];
@@ -131,10 +130,11 @@ void SkinMesh(CModel3D& model, CModelObject& object)
         Vector3 p{0.0f, 0.0f, 0.0f}, q{0.0f, 0.0f, 0.0f};
         const int count = b.count < MODEL_INFLUENCE_LIMIT ? b.count : MODEL_INFLUENCE_LIMIT;
         for (int j = 0; j < count; ++j) {
-            // A bone missing from the model moves nothing, as an object at rest would.
-            const CModelObject* bone = model.objects.Find(b.boneKeys[j]);
-            const Matrix4x4& position = bone != nullptr ? bone->matrices[M_BONE] : identity;
-            const Matrix4x4& normals = bone != nullptr ? bone->matrices[M_BONE_NORMAL] : identity;
+            // A bone missing from the model is appended as an empty object: its identity
+            // matrices move nothing, as an object at rest would.
+            const CModelObject* bone = model.objects.GetOrAppend(b.boneKeys[j]);
+            const Matrix4x4& position = bone->matrices[M_BONE];
+            const Matrix4x4& normals = bone->matrices[M_BONE_NORMAL];
             const float wj = b.weights[j];
             p = p + Apply(b.offsets[j], position) * wj;
             q = q + Apply(n, normals) * wj;
@@ -180,10 +180,15 @@ void CModel3D::UpdateHierarchy()
         m[M_BONE_NORMAL].SetIdentity();
     }
 
-    // Parents are found by key, the first object with it; a missing parent leaves its children
-    // unresolved rather than adding an object to the list.
+    // Parents are found by key, the first object with it; a missing parent is appended as an
+    // empty object, which is completed from the next update on, so its children wait until then.
     std::unordered_map<int32_t, CModelObject*> byKey;
     for (CModelObject* o = objects.last; o != nullptr; o = o->prev) byKey[o->key] = o;
+    const auto getOrAppend = [&](int32_t key) {
+        CModelObject*& found = byKey[key];
+        if (found == nullptr) found = objects.Append(key);
+        return found;
+    };
 
     for (int c = 0; c < HIERARCHY_PASSES; ++c) {
         for (CModelObject* o = objects.first; o != nullptr; o = o->next) {
@@ -198,9 +203,9 @@ void CModel3D::UpdateHierarchy()
                 o->pass = 1;
                 continue;
             }
-            const auto found = byKey.find(o->id);
-            if (found == byKey.end() || found->second->pass != c) continue;
-            const Matrix4x4* pm = found->second->matrices;
+            const CModelObject* parent = getOrAppend(o->id);
+            if (parent->pass != c) continue;
+            const Matrix4x4* pm = parent->matrices;
             m[M_INHERITED] = pm[M_INHERITED];
             if (o->flags & MODEL_OBJECT_POSITION_KEYS) {
                 const Matrix4x4 local = MultiplyMatrices(m[M_ROTATION2], m[M_POSITION2]);

@@ -91,9 +91,9 @@ void WriteXPoints(FILE* f, int tabs, const CObject3D& mesh, bool normals)
 {
     Line(f, tabs, Format("%d;", mesh.vertexCount).c_str());
     for (int i = 0; i < mesh.vertexCount; ++i) {
-        // Normals are written negated; adding zero keeps a zero component from printing as "-0.000".
+        // Normals are written negated.
         const Vector3 n = mesh.vertices[i].normal;
-        const Vector3 p = normals ? Vector3{-n.x + 0.0f, -n.y + 0.0f, -n.z + 0.0f} : mesh.vertices[i].position;
+        const Vector3 p = normals ? Vector3{-n.x, -n.y, -n.z} : mesh.vertices[i].position;
         const char* end = i + 1 == mesh.vertexCount ? ";;" : ";,";
         Line(f, tabs, Format("%3.3f;%3.3f;%3.3f%s", (double)p.x, (double)p.y, (double)p.z, end).c_str());
     }
@@ -250,7 +250,9 @@ int CModel3D::ExportX(const char* path)
     Line(f, 1, "1.000,0.000,0.000,0.000,0.000,1.000,0.000,0.000,0.000,0.000,1.000,0.000,0.000,0.000,0.000,1.000;;");
     Line(f, 1, "}");
     Line(f, 0, "");
-    // The model is only read: every export of it writes the same file.
+    // The model is only read: turning its faces over after each object, as a writer of this
+    // format might, would make every second export of the same model differ from the first and
+    // leave the caller's meshes inside out.
     for (const CModelObject* o = objects.first; o != nullptr; o = o->next)
         if (o->mesh != nullptr) WriteXObject(f, *o);
     Line(f, 0, "}");

@@ -223,11 +223,12 @@ bool ReadFixedMesh(CModel3D& model, const uint8_t* data, size_t size, const char
     if (size < 8) return Report(name, "truncated mesh header");
     const uint32_t v = ReadU16FromMemory(data + 4);
     const uint32_t f = ReadU16FromMemory(data + 6);
-    if (v == 0) return Report(name, "mesh without vertices");
     const uint64_t meshBytes = 16ull * v + 16ull * f;
     if (meshBytes > size - 8) return Report(name, "vertex or face count beyond the file");
     const uint8_t* p = data + 8;
-    const uint64_t frameCount = (size - 8 - meshBytes) / (16ull * v);
+    // Frames are counted in whole frames of V records; a mesh without vertices has none (the
+    // count would divide by zero).
+    const uint64_t frameCount = v > 0 ? (size - 8 - meshBytes) / (16ull * v) : 0;
     if (frameCount > (uint64_t)MODEL_MORPH_FRAME_LIMIT) return Report(name, "more than 256 morph frames");
 
     CObject3D* mesh = NewModelMesh((int)v, (int)f);
@@ -363,7 +364,6 @@ bool HandleMesh(ChunkContext& c)
     o->infoB = c.model.info[1];
     header.ApplyTo(*o);
     if (mesh != nullptr) {
-        snprintf(mesh->name, sizeof mesh->name, "%s", o->name != nullptr ? o->name : "");
         mesh->position = o->transform1.position;
         mesh->storedRotation = o->transform1.rotation;
         FreeModelMesh(o->mesh);
@@ -409,7 +409,8 @@ bool SkipMorphPositions(ChunkContext& c, uint32_t n, uint32_t vertexCount, bool 
 }
 
 // The morph part of "ANI2", "ANI3" and "ANIM": the frames go to the mesh of the object with the
-// key; a chunk for an object without a mesh is skipped.
+// key (appended when missing); for an object without a mesh the frames are skipped, since there
+// is no mesh to write them into.
 bool ReadMorphChunk(ChunkContext& c, int32_t key, uint32_t n, bool packed, bool withNames)
 {
     ModelChunkReader& r = c.r;
@@ -423,8 +424,8 @@ bool ReadMorphChunk(ChunkContext& c, int32_t key, uint32_t n, bool packed, bool 
         names.push_back('\0');
         r.Skip(namesLength);
     }
-    CModelObject* o = c.model.objects.Find(key);
-    if (o == nullptr || o->mesh == nullptr) return SkipMorphPositions(c, n, vertexCount, packed);
+    CModelObject* o = c.model.objects.GetOrAppend(key);
+    if (o->mesh == nullptr) return SkipMorphPositions(c, n, vertexCount, packed);
     if (n > (uint32_t)MODEL_MORPH_FRAME_LIMIT) return c.Fail("more than 256 morph frames");
     if (vertexCount != (uint32_t)o->mesh->vertexCount) return c.Fail("morph frames do not match the mesh");
     MorphFrames frames;

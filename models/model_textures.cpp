@@ -160,6 +160,8 @@ void CModel3D::LoadTextures(const char* groupName, const char* folder)
             m.whiteTexture = CreateWhiteTexture(rc);
             if (Material* target = rc.GetTextureMaterial(m.whiteTexture)) CopyColours(*target, m);
         } else if (m.texture >= 0 && loadTextures) {
+            // Without loaded textures the entry holds no texture number of its own, and the
+            // colours would land on whatever texture sits in slot 0.
             const ModelTexture* t = TextureAt(*this, m.texture);
             Material* target = t != nullptr ? rc.GetTextureMaterial(t->textureNumber) : nullptr;
             if (target != nullptr) CopyColours(*target, m);

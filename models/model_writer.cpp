@@ -50,7 +50,8 @@ void WriteText(CBlockStream& s, const char* text)
     s.WriteString(text != nullptr ? text : "");
 }
 
-// Blend data of a skinned mesh; a mesh without a table is written with none.
+// Blend data of a skinned mesh, so that the chunk reads back (the reader expects it after every
+// mesh with the skinned flag); a mesh without a table is written with none.
 void WriteBlendTable(CBlockStream& s, const CObject3D& mesh)
 {
     const ModelBlendRecord* table = (const ModelBlendRecord*)mesh.skinInfluences;
@@ -75,7 +76,8 @@ void WriteBlendTable(CBlockStream& s, const CObject3D& mesh)
     s.WriteInt(0);
 }
 
-// An object without a mesh is written with the no-mesh flag, so that the chunk reads back.
+// An object without a mesh is written with the no-mesh flag, so that the chunk reads back (mesh
+// data would have to be read from a mesh that is not there).
 void WriteMeshChunk(CBlockStream& s, const CModelObject& o)
 {
     const CObject3D* mesh = o.mesh;
@@ -105,23 +107,10 @@ void WriteMeshChunk(CBlockStream& s, const CModelObject& o)
     if (flags & MODEL_OBJECT_SKINNED) WriteBlendTable(s, *mesh);
 }
 
-// Keyframes as full records (frame, position, rotation); a part a key lacks is written at rest.
-void WriteKeyChunk(CBlockStream& s, const CModelObject& o)
-{
-    WriteTag(s, "ANIM");
-    s.WriteInt(o.key);
-    s.WriteInt(o.keys.count);
-    s.WriteInt(0);
-    s.WriteInt(0);
-    for (const ModelKey* k = o.keys.first; k != nullptr; k = k->next) {
-        s.WriteInt(k->frame);
-        WriteVector(s, k->position != nullptr ? *k->position : Vector3{0.0f, 0.0f, 0.0f});
-        WriteRotation(s, k->rotation != nullptr ? *k->rotation : Quaternion{1.0f, 0.0f, 0.0f, 0.0f});
-    }
-}
-
 // Morph positions packed into 10 bits per axis between bounds that enclose every frame, widened
-// by half a percent of the range on each side. A flat axis packs to 0 and reads back exactly.
+// by half a percent of the range on each side. The bounds start from the first position, not
+// from fixed values of +-100000, so that coordinates beyond those still lie inside them. A flat
+// axis packs to 0 and reads back exactly (its range would otherwise divide by zero).
 void WriteMorphChunk(CBlockStream& s, const CModelObject& o)
 {
     const CObject3D& mesh = *o.mesh;
@@ -170,20 +159,6 @@ void WriteMorphChunk(CBlockStream& s, const CModelObject& o)
         }
 }
 
-void WriteTextureChunk(CBlockStream& s, const ModelTexture& t)
-{
-    const bool extended = !t.HasDefaultAttributes();
-    WriteTag(s, extended ? "TE2_" : "TEX_");
-    s.WriteInt(t.id);
-    WriteText(s, t.path);
-    if (!extended) return;
-    s.WriteInt(t.sizes[0]);
-    s.WriteInt(t.sizes[1]);
-    for (const float p : t.params) s.WriteFloat(p);
-    for (int row = 0; row < 4; ++row)
-        for (int col = 0; col < 4; ++col) s.WriteFloat(t.uvMatrix.m[row][col]);
-}
-
 } // namespace
 
 int CModel3D::Save(const char* path)
@@ -202,20 +177,15 @@ int CModel3D::Save(const char* path)
         }
 
     CBlockStream s;
-    // The info values come first: the objects' own copies are taken from them as meshes are read.
-    if (info[0] != 0 || info[1] != 0 || info[2] != 0) {
-        WriteTag(s, "INFO");
-        for (const int32_t v : info) s.WriteInt(v);
-    }
     for (const CModelObject* o = objects.first; o != nullptr; o = o->next) WriteMeshChunk(s, *o);
-    // Keyframes before morph frames: reading keyframes sets the object's names length from the
-    // info values, and the morph frames then set it from their own names.
-    for (const CModelObject* o = objects.first; o != nullptr; o = o->next)
-        if (o->keys.count > 0) WriteKeyChunk(s, *o);
     for (const CModelObject* o = objects.first; o != nullptr; o = o->next)
         if (o->mesh != nullptr && !(o->flags & MODEL_OBJECT_NO_MESH) && o->mesh->morphKeyCount > 0)
             WriteMorphChunk(s, *o);
-    for (auto* n = textures.first; n != nullptr; n = n->next) WriteTextureChunk(s, n->value);
+    for (auto* n = textures.first; n != nullptr; n = n->next) {
+        WriteTag(s, "TEX_");
+        s.WriteInt(n->value.id);
+        WriteText(s, n->value.path);
+    }
     for (auto* n = materials.first; n != nullptr; n = n->next) {
         WriteTag(s, "MAT_");
         s.WriteBytes((const unsigned char*)&n->value, (int)sizeof(ModelMaterial));

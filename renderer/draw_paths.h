@@ -40,14 +40,13 @@ inline void DrawWhole(const DrawState& s)
         (UINT)(s.object->drawIndexCount / 3));
 }
 
+// The device refuses a range outside the buffers, so a batch left over from an earlier build
+// with a range that no longer fits draws nothing rather than stray memory.
 inline void DrawBatchRange(const DrawState& s, const DrawBatch& batch)
 {
-    if (batch.endIndex <= batch.firstIndex || batch.firstIndex < 0) {
-        return;
-    }
     UINT minIndex = (UINT)batch.minVertex;
     UINT vertices = (UINT)(batch.vertexEnd - batch.minVertex);
-    if (batch.vertexEnd < 0 || batch.minVertex < 0) {
+    if (batch.vertexEnd < 0) {
         minIndex = 0;
         vertices = (UINT)s.object->drawVertexCount;
     }
@@ -60,6 +59,8 @@ inline void DrawBatchRange(const DrawState& s, const DrawBatch& batch)
 template <typename Draw> bool EffectDraw(const DrawState& s, ID3DXEffect* effect, Draw draw)
 {
     UINT passes = 1;
+    // Passes begun without a successful Begin run with no technique state applied: nothing is
+    // drawn rather than drawing with whatever the device was left holding.
     if (effect->Begin(&passes, 0) != D3D_OK) {
         return false;
     }

@@ -90,6 +90,8 @@ void CRenderObject::SetEffectMatrixElement(const char* name, int index, Matrix4x
         effect->SetMatrix(element, &m);
         return;
     }
+    // An element outside the array, or an array longer than the scratch, would be written past the
+    // scratch's 64 matrices.
     if (index < 0 || index >= elements || elements > MATRIX_ARRAY_SCRATCH) {
         return;
     }

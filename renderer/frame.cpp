@@ -81,7 +81,14 @@ static void RecoverLostDevice(CRenderContext* context)
         context->backBuffer->Release();
         context->backBuffer = nullptr;
     }
+    // A device lost while a render target is current holds the target's texture and the back
+    // buffer's saved surfaces; the reset fails while any of them is referenced, and the device would
+    // stay lost. The back buffer becomes current again and the saved surfaces are released.
     if (context->currentTarget != TARGET_BACK_BUFFER) {
+        if (context->savedRenderTarget != nullptr) {
+            device->SetRenderTarget(0, context->savedRenderTarget);
+        }
+        device->SetDepthStencilSurface(context->savedDepthSurface);
         if (context->savedRenderTarget != nullptr) {
             context->savedRenderTarget->Release();
         }
@@ -139,6 +146,7 @@ bool CRenderContext::BeginFrame()
     g_FrameStartCounter = g_TimerNow;
     framesPerSecond = 60.0f;
     frameCounters[0] = frameCounters[1] = frameCounters[2] = 0;
+    // Before a device is opened, or after Shutdown, there is no device to ask or draw on.
     if (device == nullptr) {
         return false;
     }
@@ -219,6 +227,9 @@ void CRenderContext::PresentFrame()
 
 void CRenderContext::ReleaseBuiltInResources()
 {
+    for (int entry = 3; entry >= 0; --entry) {
+        builtInObjects[entry]->Release();
+    }
     if (blackTexture != nullptr) {
         blackTexture->Release();
     }
@@ -231,18 +242,14 @@ void CRenderContext::ReleaseBuiltInResources()
 
 void CRenderContext::Shutdown()
 {
-    for (int entry = 3; entry >= 0; --entry) {
-        builtInObjects[entry]->Release();
-    }
     ReleaseBuiltInResources();
     ReleaseRenderObjectBuffers(device);
     UnregisterDeviceRenderObjects(device);
     ReleaseBuiltInEffects();
+    FreeLightmapAtlas();
     textures->groupTag = nullptr;
     textures->FreeGroup();
-    lightmapPages->groupTag = nullptr;
-    lightmapPages->FreeGroup();
-    FreeLightmapAtlas();
+    // The pixel shaders were made on this device: kept, they would outlive it.
     ReleasePixelShaders();
     if (quadVertexBuffer != nullptr) {
         quadVertexBuffer->Release();
@@ -252,6 +259,8 @@ void CRenderContext::Shutdown()
     }
     quadVertexBuffer = nullptr;
     lineVertexBuffer = nullptr;
+    // A shutdown while a render target is current still holds the back buffer's surfaces: they are
+    // released with the device rather than leaked.
     if (savedRenderTarget != nullptr) {
         savedRenderTarget->Release();
     }
@@ -271,6 +280,7 @@ void CRenderContext::Shutdown()
     if (direct3D != nullptr) {
         direct3D->Release();
     }
+    // Render objects made without a device take the default one: it must not name a released device.
     if (g_DefaultDevice == device) {
         g_DefaultDevice = nullptr;
     }

@@ -12,7 +12,10 @@
 
 namespace {
 
-// Pages in rotation: engine variable "B"; missing, 0, negative or above 16 counts as 1.
+// Pages in rotation, from engine variable "B" (missing counts as 1). The rotation keeps one
+// page per slot in a table of 16 and takes the next slot modulo the count: a count outside 1-16
+// (set directly, not through its state) would write past the table or divide by zero, so it
+// rotates over one page.
 int RotationPages(CRenderContext* context)
 {
     const int b = context->GetVariable("B");

@@ -9,6 +9,7 @@
 
 namespace {
 
+// A light number outside the table would read or write past its 1,024 slots: it is said and ignored.
 bool ValidLight(int i, const char* operation)
 {
     if (i >= 0 && i < LIGHT_SLOT_COUNT) {
@@ -220,7 +221,7 @@ void CRenderContext::EvaluateLightsAtPoint(float px, float py, float pz, float n
     UnitNormal(nx, ny, nz, n);
     const float p[3] = { px, py, pz };
     float sum[3] = { ambientColor[0], ambientColor[1], ambientColor[2] };
-    for (int i = 0; i < lightCount && i < LIGHT_SLOT_COUNT; ++i) {
+    for (int i = 0; i < lightCount; ++i) {
         if (lights[i].enabled == 0) {
             continue;
         }

@@ -274,6 +274,8 @@ void CRenderContext::DrawBumpLightmapQuad2D(float x, float y, float w, float h, 
 
     device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
     device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+    // Only a texture target can hold the bump term: any other code would name a size and a texture
+    // number outside the render-target tables, so it takes the single multiplying pass.
     const bool passTargetValid = passTarget >= TARGET_TEXTURE_FIRST && passTarget < TARGET_TEXTURE_FIRST + RENDER_TARGET_MAX;
     if (g_CapsDot3 && passTargetValid) {
         // The bump term base x (A . B) is built in the pass target's texture, then added over

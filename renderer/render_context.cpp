@@ -222,20 +222,22 @@ int CRenderContext::InitDevice(int w, int h, int)
         if (device->TestCooperativeLevel() != D3D_OK) {
             return 0;
         }
+        RenderObjectsOnLostDevice(device);
+        if (g_HardwareVertexProcessing) {
+            ReleaseRenderObjectBuffers(device);
+        }
         if (backBuffer != nullptr) {
             backBuffer->Release();
             backBuffer = nullptr;
         }
         ReleaseRenderTargets();
-        RenderObjectsOnLostDevice(device);
-        if (g_HardwareVertexProcessing) {
-            ReleaseRenderObjectBuffers(device);
-        }
+        LoseBuiltInEffects();
         device->Reset(&presentParameters);
         if (g_HardwareVertexProcessing) {
             RebuildRenderObjectBuffers(device);
         }
         RenderObjectsOnResetDevice(device);
+        ResetBuiltInEffects();
         ReplayLights();
     }
 

@@ -462,6 +462,10 @@ extern uint8_t g_RenderLogEnabled;
 // Side of one lightmap atlas block in texels: the cell size that the mesh code's lightmap
 // coordinates use, one global under two names.
 inline int& g_LightmapBlockSize = g_LightmapCellSize;
+
+// CRenderContext::CreateRenderObject of the current render context; null without one.
+CRenderObject* CreateRenderObject(CObject3D* mesh, int formatFlags);
+
 extern int64_t g_TimerFrequency;
 extern int64_t g_TimerNow;
 extern int64_t g_FrameStartCounter;

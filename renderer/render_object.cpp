@@ -155,6 +155,8 @@ void CRenderObject::Create(int newVertexCount, int newIndexCount, int newFrameCo
     if (context == nullptr) context = g_CurrentRenderContext;
     if (device == nullptr) device = g_DefaultDevice;
     dynamic = (flags & RO_STATIC) ? 0 : 1;
+    // A negative count would size the system copies and buffers from a wrapped-around number
+    // and leave negative draw counts behind: it counts as none.
     if (newVertexCount < 0) newVertexCount = 0;
     if (newIndexCount < 0) newIndexCount = 0;
     if (newFrameCount < 0) newFrameCount = 0;

@@ -276,6 +276,7 @@ struct Builder {
     void SingleCopy()
     {
         if (flags & RO_KEEP_REMAP) o->vertexRemap = (int32_t*)calloc((size_t)mesh->vertexCount + 1, sizeof(int32_t));
+        // The mesh holds at most 256 morph keys: a larger count would read past its key table.
         const int keys = mesh->morphKeyCount < 0 ? 0 : (mesh->morphKeyCount > 256 ? 256 : mesh->morphKeyCount);
         o->Create(mesh->vertexCount, 3 * mesh->faceCount, (flags & RO_MORPH_FRAMES) ? keys : 0);
         o->Lock();
@@ -322,4 +323,10 @@ CRenderObject* CRenderContext::CreateRenderObject(CObject3D* mesh, int formatFla
     else builder.Grouped();
     o->alternatePath = 1;
     return o;
+}
+
+CRenderObject* CreateRenderObject(CObject3D* mesh, int formatFlags)
+{
+    if (g_CurrentRenderContext == nullptr) return nullptr;
+    return g_CurrentRenderContext->CreateRenderObject(mesh, formatFlags);
 }

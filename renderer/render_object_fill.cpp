@@ -425,7 +425,9 @@ void UnlockAfterUpdate(CRenderObject* o, int frame)
     else o->UnlockFrame();
 }
 
-// Rewrites positions and normals of the locked data through the remap tables.
+// Rewrites positions and normals of the locked data through the remap tables. An object built
+// without remap tables (a plain copy of a mesh) has nothing to follow and is left as it is, and
+// an entry naming a vertex or face the mesh lacks is skipped, rather than read outside the mesh.
 void UpdateThroughRemap(CRenderObject* o, int frame, const CObject3D* mesh, bool transformed)
 {
     if (o->vertexRemap == nullptr || o->faceRemap == nullptr || !LockForUpdate(o, frame)) {
@@ -463,6 +465,8 @@ void CRenderObject::UpdateEdgeQuadsTransformed(int frame, CObject3D* mesh)
 
 void CRenderObject::LoadMorphKey(int frame, CObject3D* mesh, int key)
 {
+    // A key outside the mesh's table reads no stray pointer, and a mesh with more vertices than the
+    // object writes no vertex past the locked buffer.
     if (key < 0 || key >= mesh->morphKeyCount || key >= 256 || mesh->morphKeys[key] == nullptr) return;
     if (!LockForUpdate(this, frame)) return;
     const MorphKeyVertex* entries = mesh->morphKeys[key];

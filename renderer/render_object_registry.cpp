@@ -12,7 +12,8 @@ namespace {
 
 using RegistryNode = CList<CRenderObject*>::Node;
 
-// Removes one node; callers that walk on read the successor before calling this.
+// Removes one node; callers that walk on read the successor before calling this: the removal
+// moves the list's cursor, and a walk that then advanced it would skip an object.
 void RemoveNode(RegistryNode* node)
 {
     g_RenderObjectRegistry.cursor = node;
@@ -96,6 +97,7 @@ void RebuildRenderObjectBuffers(IDirect3DDevice9* device)
             RemoveNode(n);
             continue;
         }
+        // An object without indices has no index buffer to make: a buffer of 0 bytes is refused.
         if (o->indexCount > 0
             && FAILED(device->CreateIndexBuffer((UINT)o->indexCount * 4, 0, D3DFMT_INDEX32, D3DPOOL_DEFAULT,
                 &o->indexBuffer, nullptr)))

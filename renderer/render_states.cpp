@@ -245,6 +245,7 @@ static void SetQuadBatch(CRenderContext* c, int mode)
     } else if (mode == 88) {
         c->quadBatchCount = 0;
         if (c->quadBatchVertices != nullptr) {
+            // An array parked before and never brought back would be lost when this one takes its place.
             free(c->quadBatchSaved);
             c->quadBatchSaved = c->quadBatchVertices;
             c->quadBatchVertices = nullptr;

@@ -214,6 +214,7 @@ static void DrawWorld(IDirect3DDevice9* device, IDirect3DVertexBuffer9* buffer, 
     if (device == nullptr || buffer == nullptr) {
         return;
     }
+    // Only a lock that succeeded gives memory to write: a failed one (a lost device) leaves none.
     void* data = nullptr;
     if (buffer->Lock(0, (UINT)(sizeof(V) * count), &data, 0) != D3D_OK || data == nullptr) {
         return;
@@ -339,6 +340,7 @@ static void DrawFaceWith(CRenderContext* context, const Face3D* face, FacePositi
     ColouredWorldVertex coloured[3];
     for (int i = 0; i < 3; ++i) {
         const Vertex3D* v = face->vertex[i];
+        // A face still being built may lack a corner: there is no position to read.
         if (v == nullptr) {
             return;
         }
@@ -427,7 +429,8 @@ void CRenderContext::DrawFaceUntexturedShadedAlpha(const Face3D* face)
 }
 
 // Greys the current render object's vertices by their mesh normals turned through m: the
-// brighter the more the normal faces +z. Reads only as many mesh vertices as both hold.
+// brighter the more the normal faces +z. Reads only as many mesh vertices as both hold: a mesh
+// with fewer vertices than the object would be read past its end.
 void CRenderContext::ShadeVerticesByNormal(float alpha, CObject3D* mesh, Matrix4x4 m)
 {
     CRenderObject* o = currentObject;

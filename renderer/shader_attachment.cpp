@@ -69,6 +69,8 @@ char* CompileShaderEffect(IDirect3DDevice9* device, const char* script, CShaderC
     }
 
     char* effectText = compiler->BuildEffectText(0);
+    // Without an effect text (a line the build refused as too long) there is nothing to hand to the
+    // effect compiler: a null text would be read.
     if (effectText == nullptr) {
         return Report("ERROR");
     }

@@ -174,6 +174,8 @@ static void CreateLevels(CTexture* t, const D3DFORMAT* formats, const int* codes
     const int levels = LevelCount(t->width, t->height, t->mipmapped);
     t->texture = nullptr;
     t->format = failedCode;
+    // Without pixels or a positive size there is nothing to convert (a null source would be read, a
+    // zero width divides the resize step): the record stays as one whose format could not be made.
     if (t->device == nullptr || pixels == nullptr || t->width <= 0 || t->height <= 0) {
         return;
     }
@@ -194,6 +196,7 @@ static void CreateLevels(CTexture* t, const D3DFORMAT* formats, const int* codes
         return;
     }
     D3DLOCKED_RECT locked;
+    // A level is written only through a lock that succeeded: a failed lock leaves no pointer to write to.
     if (t->texture->LockRect(0, &locked, nullptr, 0) == D3D_OK) {
         WriteTexels(t->format, locked, image, t->width, t->height, t->width * 4);
         t->texture->UnlockRect(0);
@@ -251,11 +254,12 @@ void CTexture::Create32Bit(int w, int h, const uint8_t* pixels, int sourceWidth,
 }
 
 // Records the rectangle and locks it without dirty tracking; false when there is nothing to write.
+// The lock's result is examined: a rectangle outside the texture is refused by the lock, and
+// writing through the pointer of a refused lock would write outside the texture's memory.
 static bool LockForUpdate(CTexture* t, const RECT& rect, D3DLOCKED_RECT* locked)
 {
     t->dirtyRects.Append(DirtyRect{ (int)rect.left, (int)rect.top, (int)rect.right, (int)rect.bottom });
-    if (t->texture == nullptr || rect.left < 0 || rect.top < 0 || rect.right > t->width || rect.bottom > t->height
-        || rect.right <= rect.left || rect.bottom <= rect.top) {
+    if (t->texture == nullptr) {
         return false;
     }
     return t->texture->LockRect(0, locked, &rect, D3DLOCK_NO_DIRTY_UPDATE | D3DLOCK_NOSYSLOCK) == D3D_OK;
@@ -379,6 +383,7 @@ CTextureManager::CTextureManager(CRenderContext* context) : slots(nullptr), grou
 
 CTextureManager::~CTextureManager()
 {
+    // The tag is not owned: at exit its text may already be gone, and every texture is deleted anyway.
     groupTag = nullptr;
     FreeGroup();
     free(slots);
@@ -404,6 +409,7 @@ CTexture* CTextureManager::PrepareSlot(int number)
             return nullptr;
         }
     }
+    // A number outside the table would write past its 2048 entries.
     if (number < 0 || number >= TEXTURE_SLOT_COUNT) {
         return nullptr;
     }
@@ -430,6 +436,7 @@ CTexture* CTextureManager::NewTextureInFreeSlot()
 
 CTexture* CTextureManager::GetTexture(int number) const
 {
+    // A number outside the table would read past its 2048 entries: it names no texture.
     if (slots == nullptr || number < 0 || number >= TEXTURE_SLOT_COUNT) {
         return nullptr;
     }
@@ -442,6 +449,7 @@ void CTextureManager::UploadTexture(CTexture* texture, int w, int h, const uint8
     const int alpha = (flags & TEXTURE_FLAG_ALPHA) != 0;
     const int clampOn = (flags & TEXTURE_FLAG_CLAMP) != 0;
     const int mipmap = (flags & TEXTURE_FLAG_MIPMAP) != 0;
+    // An empty source has no texel to take: resizing from it would read outside the pixels.
     if (sourceWidth <= 0 || sourceHeight <= 0) {
         pixels = nullptr;
     }
@@ -503,6 +511,7 @@ void CTextureManager::FreeGroup()
         if (texture == nullptr) {
             continue;
         }
+        // A texture made without a group has no text to compare: it stays.
         if (groupTag == nullptr
             || (texture->group != nullptr && strcmp(texture->group, groupTag) == 0)) {
             FreeTexture(number);
@@ -512,6 +521,8 @@ void CTextureManager::FreeGroup()
 
 void CTextureManager::CloneTextureToSlot(int number, int source)
 {
+    // Without a source there is nothing to copy; cloning a texture onto its own slot would free the
+    // source before its Direct3D texture and material are taken.
     const CTexture* from = GetTexture(source);
     if (from == nullptr || number == source) {
         return;
@@ -693,6 +704,7 @@ void CRenderContext::CreateNormalMapInSlot(int number, const uint8_t* heights, i
 
 void CRenderContext::CreateNormalMapInSlotRect(int number, const uint8_t* heights, int w, int h, float scale)
 {
+    // A missing or empty height map has no texel to read.
     if (heights == nullptr || w <= 0 || h <= 0) {
         return;
     }

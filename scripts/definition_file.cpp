@@ -73,7 +73,9 @@ struct KeywordOrder {
 
 bool HasKeyword(const DefinitionKeyword& e) { return e.keyword && e.keyword[0]; }
 
-// True when the text holds a '}' outside double quotes (the comment already cut).
+// True when the text holds a '}' outside double quotes (the comment already cut): a '}' in a
+// comment or in a quoted text would otherwise end the block there and read its remaining lines
+// as top-level words.
 bool ClosesBlock(const char* line) {
   bool inside = false;
   for (const char* p = line; *p; ++p) {
@@ -144,7 +146,8 @@ void StoreIntList(const char* value, int* ints, const char* name) {
   if (cut) Say("list %s holds more than %d ints; the rest is dropped", name, DEF_INT_LIST_ROW - 1);
 }
 
-// A value of numbers in a form ("(n,n,n)"), stored whole or not at all.
+// A value of numbers in a form ("(n,n,n)"): the numbers read before the first that does not
+// match its form are stored, the others keep their values.
 bool ReadForm(const char* value, const char* form, float* values, const char* name) {
   const NumberStatus status = ReadFloatForm(value, form, values);
   if (status == NumberStatus::Read) return true;
@@ -171,7 +174,8 @@ void StoreValue(const DefinitionKeyword& entry, const char* line, int n, const c
       const size_t len = strlen(text);
       char* const copy = (char*)malloc(len + 1);
       memcpy(copy, text, len + 1);
-      // A keyword given again replaces its text; string destinations own their texts.
+      // A keyword given again replaces its text; string destinations own their texts, and the
+      // text replaced here would otherwise be lost with nothing left to free it.
       free(entry.stringDest[n]);
       entry.stringDest[n] = copy;
       return;
@@ -186,6 +190,8 @@ void StoreValue(const DefinitionKeyword& entry, const char* line, int n, const c
     }
     case DEFKEY_RECT: {
       if (!entry.spriteDest) return;
+      // Stored whole or not at all: converting a rectangle whose second corner did not read
+      // would take the offsets and the scale off that corner's old, converted values again.
       float v[4];
       if (!ReadForm(value, "(n,n),(n,n)", v, name.text)) return;
       SpriteFrame& s = entry.spriteDest[n];
@@ -208,9 +214,9 @@ void StoreValue(const DefinitionKeyword& entry, const char* line, int n, const c
       return;
     case DEFKEY_COLOR:
       if (entry.spriteDest) {
-        float v[4];
-        if (!ReadForm(value, "(n,n,n,n)", v, name.text)) return;
         SpriteFrame& s = entry.spriteDest[n];
+        float v[4] = {s.r, s.g, s.b, s.a};
+        ReadForm(value, "(n,n,n,n)", v, name.text);
         s.r = v[0];
         s.g = v[1];
         s.b = v[2];
@@ -351,7 +357,8 @@ void ReadDefinitionStream(Tools* stream, const DefinitionKeyword* table, const c
       continue;
     }
     if (strchr(word, '#')) {
-      // A comment runs to the end of its line; when the word ended the line, it is over.
+      // A comment runs to the end of its line; when the word ended the line, it is over: reading
+      // a line then would swallow the next line, which may open a block.
       const char delimiter = stream->pos > 0 ? stream->data[stream->pos - 1] : 0;
       if (delimiter != '\r' && delimiter != '\n') {
         char rest[DEF_LINE_SIZE];

@@ -67,8 +67,8 @@ bool ReadDefinitionFile(const DefinitionKeyword* table, const char* path);
 // Reads from an open stream (the same as ReadDefinitionFile after opening). Every line on stderr
 // about the text names it by `name` ("definition file" when null), and so do the lines of a
 // script compiled from it. A value that does not read as its kind (a number that is not finite
-// or beyond its type's range, fewer numbers than the form holds) gets one such line and is not
-// stored: the destination keeps what it held.
+// or beyond its type's range, fewer numbers than the form holds) gets one such line; the numbers
+// before the fault are stored (a rectangle only whole) and the rest keep what they held.
 void ReadDefinitionStream(Tools* stream, const DefinitionKeyword* table, const char* name = nullptr);
 void ReadDefinitionBlock(Tools* stream, const DefinitionKeyword* table, int blockPosition);
 void ReadDefinitionSubBlock(Tools* stream, const DefinitionKeyword* table, int subBlockPosition, int element);

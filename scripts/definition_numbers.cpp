@@ -45,7 +45,6 @@ NumberStatus ReadCheckedFloat(const char** text, float* value) {
 }
 
 NumberStatus ReadFloatForm(const char* text, const char* form, float* values) {
-  float read[8];
   int count = 0;
   for (const char* f = form; *f; ++f) {
     if (*f != 'n') {
@@ -53,12 +52,10 @@ NumberStatus ReadFloatForm(const char* text, const char* form, float* values) {
       ++text;
       continue;
     }
-    if (count == (int)(sizeof read / sizeof read[0])) return NumberStatus::Missing;
-    const NumberStatus status = ReadCheckedFloat(&text, &read[count]);
+    const NumberStatus status = ReadCheckedFloat(&text, &values[count]);
     if (status != NumberStatus::Read) return status;
     ++count;
   }
-  for (int i = 0; i < count; ++i) values[i] = read[i];
   return NumberStatus::Read;
 }
 

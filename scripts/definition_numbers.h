@@ -18,8 +18,9 @@ NumberStatus ReadCheckedFloat(const char** text, float* value);
 
 // Reads the floats of a value laid out as `form`: each 'n' of the form is one number, every other
 // character must stand in the text as it is (no blanks around it). Returns Read when all the
-// form's numbers were read, else the status of the first number that was not; `values` is only
-// written on Read.
+// form's numbers were read, else the status of the first number that was not, or Missing at the
+// first character that does not match. The numbers read before that are written to `values`;
+// the others keep what they held.
 NumberStatus ReadFloatForm(const char* text, const char* form, float* values);
 
 // What a status says about a value, for messages: "is not a number", "is out of range".

@@ -70,7 +70,9 @@ std::string MemberSuffix(CScriptFunction* f, const std::string& owner, std::stri
     if (close != std::string::npos) memberIndex = CodeExpression(f, member.substr(open + 1, close - open - 1));
     member = member.substr(0, open);
   }
-  // The variable is looked up in the same order as operands: local, parameter, global.
+  // The variable is looked up in the same order as operands: local, parameter, global, the
+  // first found deciding. Letting the last found decide would number the members of a local
+  // by the type of a global of the same name, and read or write the wrong field.
   const ScriptVariable* var = nullptr;
   int i;
   if ((i = FindLocal(f, owner.c_str())) >= 0)
@@ -353,6 +355,7 @@ std::string ConvertCharLiterals(const std::string& text) {
       continue;
     }
     const std::string content = text.substr(i + 1, close - i - 1);
+    printf(">>>%s<<<\n", content.c_str());
     int value;
     if (content == "\\0")
       value = 0;
@@ -610,7 +613,10 @@ void GenerateFunctionCode(CScriptFunction* f) {
   }
 
   // Loop and switch ends: NEXT and ENDWHILE point back at their opener, and a break jumps past
-  // the end of the innermost for, while or switch that encloses it (none: it does nothing).
+  // the end of the innermost for, while or switch that encloses it (none: it does nothing). A
+  // break that only knew the innermost active FOR and a switch marker would never leave a while
+  // ("while (1) { if (x) break; }" would hold the game forever), and after an inner for it would
+  // land inside the outer body and pop a for-stack it had emptied.
   int openers[SCRIPT_MAX_STATEMENTS];
   int ends[SCRIPT_MAX_STATEMENTS];
   int enclosing[SCRIPT_MAX_STATEMENTS];

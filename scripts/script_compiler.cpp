@@ -136,6 +136,7 @@ bool ReadDeclaration(Tools* stream, const DeclarationTarget& target) {
     while (position < len) {
       char piece[TEXT_WIDE_SIZE];
       snprintf(piece, sizeof piece, "%s", SplitCommaField(list, &position));
+      // An array's name ends at its '[': "a[3]" could never be named in an expression.
       CutAt(piece, '[');
       char name[SCRIPT_DECLARATION_SIZE];
       WordBefore(piece, (int)strlen(piece), name, sizeof name);
@@ -148,7 +149,7 @@ bool ReadDeclaration(Tools* stream, const DeclarationTarget& target) {
   const int at = IndexOfChar(line, separator);
   if (at < 0) {
     if (local) ReportScriptError("error in definition...", line);
-    return !local;
+    return false;
   }
   char name[SCRIPT_DECLARATION_SIZE];
   WordBefore(line, at, name, sizeof name);
@@ -248,6 +249,8 @@ bool ReadParameterList(CScriptFunction* function, const char* text) {
   while (position < len) {
     char piece[TEXT_WIDE_SIZE];
     snprintf(piece, sizeof piece, "%s", SplitCommaField(copy, &position));
+    // Blanks after the name are dropped, or "int a , float b" would name its first parameter
+    // by the empty text after its last blank.
     int n = (int)strlen(piece);
     while (n > 0 && IsBlankChar(piece[n - 1])) piece[--n] = 0;
     int kind = 0;

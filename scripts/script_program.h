@@ -161,7 +161,9 @@ struct CScriptFunction {
   int localCount;
   int statementCount;
   ScriptStatement statements[SCRIPT_MAX_STATEMENTS];
-  int statementLines[SCRIPT_MAX_STATEMENTS];  // the line in the file each statement starts on
+  // The line in the file each statement starts on; an int, as a short would wrap in a file of
+  // more than 32,767 lines and messages would name the wrong line.
+  int statementLines[SCRIPT_MAX_STATEMENTS];
   ScriptVariable locals[SCRIPT_MAX_LOCALS];
   ScriptVariable params[SCRIPT_MAX_PARAMS];
   int paramCount;
@@ -219,6 +221,16 @@ struct CScriptFunction {
   float EvaluateFloatText(const char* code);
   void* EvaluateMallocText(const char* code, int length);
   void StoreFloatByCode(float value, const char* code);
+  // The same with an int (float targets take it converted).
+  void StoreIntByCode(int value, const char* code);
+  // The same again, the element index coming from a tree: any character after the code's
+  // letter and number marks the reference as indexed.
+  void StoreFloatByCodeIndexed(float value, const char* code, ScriptExprNode* indexTree);
+  void StoreIntByCodeIndexed(int value, const char* code, ScriptExprNode* indexTree);
+  // The text of the global ('G') or local ('V') string variable the code names, or null; and
+  // whether the code names such a variable.
+  char* GetTextPointerByCode(const char* code);
+  bool IsTextVariableCode(const char* code);
   void StoreBlockByCode(const char* code, void* block, int bytes);
   void StoreValueByCode(const char* code, const ScriptValue& value);
   bool TestConditionText(const char* code, int start, int length);

@@ -260,7 +260,9 @@ struct BodyCompiler {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
   }
 
-  // A local declaration starts with its type word.
+  // A local declaration starts with its type word. Taken wherever a type word stands,
+  // "x = pointerCount;" (which holds "int") would be read as a declaration of no variable and
+  // the assignment lost.
   bool IsLocalDeclaration() const {
     const char* p = text;
     while (*p == ' ' || *p == '\t') ++p;
@@ -317,7 +319,8 @@ struct BodyCompiler {
       return Emit(TYPE_CASE, nullptr, value, nullptr, nullptr) ? 1 : 0;
     }
     // A break ends a brace-less body like any other statement: in "if (a) break; y = 2;"
-    // the assignment follows the if.
+    // the assignment follows the if. Left inside the if, it would stand after the break and
+    // never run at all.
     if (is("break;")) return Emit(TYPE_BREAK, nullptr, nullptr, nullptr, nullptr) && CloseImplicit() ? 1 : 0;
     if (is("for ") || is("for("))
       return CompileFor() ? 1 : 0;

@@ -437,6 +437,57 @@ void CScriptFunction::StoreFloatByCode(float value, const char* code) {
   }
 }
 
+void CScriptFunction::StoreIntByCode(int value, const char* code) {
+  if (!code) return;
+  const Reference r = Decode(this, code, 0, (int)strlen(code));
+  if (r.i) *r.i = value;
+  if (r.f) *r.f = (float)value;
+  if (r.b) *r.b = (unsigned char)value;
+  if (r.var && r.var->floatData && r.var->dataBytes >= 4) r.var->floatData[0] = (float)value;
+}
+
+namespace {
+
+// The code with its element index replaced by the index the tree gives; a code of the letter
+// and number alone is not indexed and stays as it is.
+std::string WithTreeIndex(CScriptFunction* f, const char* code, ScriptExprNode* indexTree) {
+  const int length = (int)strlen(code);
+  if (length <= 2) return code;
+  int rest = 2;
+  if (length > 3 && code[2] == ':' && code[3] == '(') {
+    const int close = MatchParen(code, 3, length);
+    rest = close < 0 ? length : close + 1;
+  }
+  std::string out(code, 2);
+  out += ":(" + std::to_string(f->EvaluateTreeInt(indexTree)) + ")";
+  out += code + rest;
+  return out;
+}
+
+}  // namespace
+
+void CScriptFunction::StoreFloatByCodeIndexed(float value, const char* code, ScriptExprNode* indexTree) {
+  if (!code) return;
+  StoreFloatByCode(value, WithTreeIndex(this, code, indexTree).c_str());
+}
+
+void CScriptFunction::StoreIntByCodeIndexed(int value, const char* code, ScriptExprNode* indexTree) {
+  if (!code) return;
+  StoreIntByCode(value, WithTreeIndex(this, code, indexTree).c_str());
+}
+
+char* CScriptFunction::GetTextPointerByCode(const char* code) {
+  if (!code || strlen(code) < 2 || (code[0] != 'G' && code[0] != 'V')) return nullptr;
+  ScriptVariable* const var = ScriptVariableByCode(this, code[0], (unsigned char)code[1] - 128);
+  return var ? var->stringValue : nullptr;
+}
+
+bool CScriptFunction::IsTextVariableCode(const char* code) {
+  if (!code || strlen(code) < 2 || (code[0] != 'G' && code[0] != 'V')) return false;
+  const ScriptVariable* const var = ScriptVariableByCode(this, code[0], (unsigned char)code[1] - 128);
+  return var && var->kind == SCRIPT_VAR_STRING;
+}
+
 void CScriptFunction::StoreValueByCode(const char* code, const ScriptValue& value) {
   if (!code || strlen(code) < 2) return;
   ScriptVariable* const var = ScriptVariableByCode(this, code[0], (unsigned char)code[1] - 128);

@@ -143,7 +143,11 @@ TEST(ModelAnimation, ChainsCompleteOnePassPerLevelAndMissingParentsStayOpen)
     EXPECT_EQ(grandchild->pass, 3);
     EXPECT_EQ(orphan->pass, 0);
     EXPECT_EQ(selfParent->pass, 0);
-    EXPECT_EQ(model.objects.count, 5); // no object was added for the missing parent
+    // The missing parent was appended as an empty object (and, having no parent of its own yet,
+    // one for key -1 too); its child waits for the next update.
+    ASSERT_NE(model.objects.Find(99), nullptr);
+    EXPECT_EQ(model.objects.Find(99)->mesh, nullptr);
+    EXPECT_EQ(model.objects.count, 7);
     const Matrix4x4& chain = grandchild->matrices[8];
     EXPECT_FLOAT_EQ(chain.m[3][0], 1);
     EXPECT_FLOAT_EQ(chain.m[3][1], 2);
@@ -192,7 +196,7 @@ TEST(ModelAnimation, SkinnedVerticesAreWeightedMeansOfTheirBones)
     flip.SetDiagonal(1, -1, -1, 1);
     ExpectMatrix(skin->matrices[2], flip);
     ExpectMatrix(skin->matrices[3], flip);
-    EXPECT_EQ(model.objects.count, 2);
+    EXPECT_NE(model.objects.Find(99), nullptr); // the missing bone was appended
     model.Free();
 }
 

@@ -154,6 +154,23 @@ TEST_F(ModelTextures, WithLoadingOffNoTextureIsMadeAndFacesKeepTheirMaterials)
     model.Free();
 }
 
+TEST_F(ModelTextures, WithLoadingOffMaterialColoursLeaveOtherTexturesAlone)
+{
+    static uint8_t pixels[32 * 32 * 4];
+    const int other = g_RenderContext.CreateTexture(32, pixels, 32, 0);
+    Material* before = g_RenderContext.GetTextureMaterial(other);
+    ASSERT_NE(before, nullptr);
+    before->diffuse[0] = 0.5f;
+    CModel3D model;
+    model.AttachRenderContext();
+    model.DisableOption(0);
+    model.textures.Append(ModelTexture::Make(1, "wood.png"));
+    model.materials.Append(ModelMaterial{10, 0, -1, 0, {0.25f, 0.25f, 0.25f}, {0.25f, 0.25f, 0.25f}, {1, 1, 1}});
+    model.LoadTextures("g", "tex/");
+    EXPECT_FLOAT_EQ(g_RenderContext.GetTextureMaterial(other)->diffuse[0], 0.5f);
+    model.Free();
+}
+
 TEST_F(ModelTextures, WithoutRenderContextNothingIsMade)
 {
     CModel3D model;

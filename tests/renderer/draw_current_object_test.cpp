@@ -494,3 +494,27 @@ TEST_F(DrawCurrentObjectTest, EffectVectorsAndPassHooks)
 }
 
 }  // namespace
+
+TEST_F(DrawCurrentObjectTest, ABatchWhoseRangeDoesNotFitDrawsNothing)
+{
+    SolidTexture(1, 8, 100, 0, 0);
+    struct Case {
+        DrawBatch batch;
+        uint32_t expected;
+    };
+    // Ranges that do not fit the object (as a stale batch may name) draw nothing and harm nothing.
+    const Case cases[] = {
+        { DrawBatch{ 0, 6, 0, 4, 1, 0, 0, 0, 0, 0 }, 0x640000u },
+        { DrawBatch{ -3, 6, 0, 4, 1, 0, 0, 0, 0, 0 }, 0x000000u },
+        { DrawBatch{ 6, 0, 0, 4, 1, 0, 0, 0, 0, 0 }, 0x000000u },
+        { DrawBatch{ 0, 600, 0, 4, 1, 0, 0, 0, 0, 0 }, 0x000000u },
+    };
+    for (const Case& c : cases) {
+        CRenderObject* quad = MakeQuads(0x6, 1);
+        quad->alternatePath = 1;
+        quad->drawBatches.Append(c.batch);
+        context->ClearFrame();
+        Draw(quad);
+        EXPECT_TRUE(NearColour(Centre(), c.expected, 10)) << std::hex << c.batch.firstIndex << " got " << Centre();
+    }
+}

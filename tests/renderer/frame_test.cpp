@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/d3d9.h"
 #include "render_test_context.h"
+#include "renderer/render_object.h"
 
 namespace {
 
@@ -188,6 +189,36 @@ TEST_F(FrameTest, RenderTargetSelectionAndEndFrameRestoreTheBackBuffer)
     EXPECT_FLOAT_EQ(context->viewportMatrix.m[0][0], 64.0f);
     EXPECT_FLOAT_EQ(context->viewportMatrix.m[3][1], 48.0f);
     EXPECT_EQ(context->savedRenderTarget, nullptr);
+}
+
+// A render target selected outside a frame holds the back buffer's surfaces: a lost device gives
+// them up, so the reset finds nothing of the old device held, and the back buffer is current again.
+TEST_F(FrameTest, LostDeviceWithARenderTargetCurrentGivesUpTheBackBuffer)
+{
+    Open(64, 64);
+    context->SetState(8, 40);
+    ASSERT_EQ(context->InitDevice(64, 64, 0), 1);
+    context->SetState(9, 40);
+    ASSERT_NE(context->savedRenderTarget, nullptr);
+    SimulateDeviceLost(context->device, 0);
+    EXPECT_FALSE(context->BeginFrame());
+    EXPECT_EQ(context->savedRenderTarget, nullptr);
+    EXPECT_EQ(context->savedDepthSurface, nullptr);
+    EXPECT_EQ(context->currentTarget, TARGET_BACK_BUFFER);
+    ASSERT_TRUE(context->BeginFrame());
+    context->EndFrame();
+}
+
+TEST_F(FrameTest, ReleasingTheBuiltInResourcesEmptiesTheScratchObjects)
+{
+    Open(32, 32);
+    ASSERT_NE(context->builtInObjects[3]->vertexBuffer, nullptr);
+    context->ReleaseBuiltInResources();
+    for (CRenderObject* object : context->builtInObjects) {
+        EXPECT_EQ(object->vertexBuffer, nullptr);
+    }
+    EXPECT_EQ(context->blackTexture, nullptr);
+    EXPECT_EQ(context->whiteTexture, nullptr);
 }
 
 TEST_F(FrameTest, FramesPerSecondFromTheFrameTime)

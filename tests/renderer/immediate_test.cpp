@@ -7,6 +7,7 @@
 
 #include "mesh/object3d.h"
 #include "render_test_context.h"
+#include "renderer/render_object.h"
 #include "tests/common/special_files.h"
 
 namespace {
@@ -64,6 +65,37 @@ TEST_F(ImmediateTest, WorldFacesAndLinesUseTheTransformsInForce)
     context->DrawColouredTriangle3D(0, -5, 10, 10, -5, 10, 0, -15, 10, 1, 1, 0);
     EXPECT_RGB(Pixel(34, 39), 0xFFFF00u);
     context->EndFrame();
+    mesh.Free();
+}
+
+// An object with more vertices than the mesh it is shaded from: the vertices past the mesh keep
+// their colour.
+TEST_F(ImmediateTest, ShadingByNormalReadsNoVertexPastTheMesh)
+{
+    Open(32, 32);
+    CObject3D mesh;
+    mesh.Allocate(3, 1);
+    for (int i = 0; i < 3; ++i) {
+        mesh.vertices[i].normal = Vector3{ 0, 0, 1 };
+    }
+    mesh.vertexCount = 1;
+    CRenderObject o;
+    o.flags = 0x8000 | 0x2 | 0x4;
+    o.Create(3, 3);
+    context->currentObject = &o;
+    context->ShadeVerticesByNormal(0.5f, &mesh, Matrix4x4());
+    context->currentObject = nullptr;
+    const int colourAt = GetVertexFieldOffset(o.layout, VFIELD_COLOUR);
+    uint32_t colours[2];
+    o.Lock();
+    for (int i = 0; i < 2; ++i) {
+        memcpy(&colours[i], o.lockedVertices + i * o.stride + colourAt, 4);
+    }
+    o.Unlock();
+    EXPECT_EQ(colours[0], 0x7FFFFFFFu);
+    EXPECT_EQ(colours[1], 0xFFFFFFFFu);
+    o.Release();
+    mesh.vertexCount = 3;
     mesh.Free();
 }
 

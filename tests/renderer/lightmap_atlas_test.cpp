@@ -199,3 +199,15 @@ TEST_F(LightmapAtlasTest, BindingAndBadIndices)
 }
 
 }  // namespace
+
+TEST_F(LightmapAtlasTest, ARotationCountOutsideItsTableUsesOnePage)
+{
+    for (const int b : { 0, -3, 40 }) {
+        context->SetVariable("B", b);
+        context->ResetLightmapAtlas();
+        const int cell = context->AllocateLightmapCell();
+        ASSERT_GE(cell, 0) << b;
+        EXPECT_EQ(Entry(cell).page, 0) << b;
+        EXPECT_EQ(context->lightmapNextSlot, 0) << b;
+    }
+}

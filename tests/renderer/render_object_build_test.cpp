@@ -199,3 +199,30 @@ TEST_F(BuildTest, LightmapCoordinatesOfASharedVertexAreTheLaterFaces)
     EXPECT_EQ(b[1].lightmapPage, 5);
     context->lightmapPageList.Clear();
 }
+
+TEST_F(BuildTest, TheFreeEntryBuildsThroughTheCurrentContext)
+{
+    Triangles({4});
+    CRenderObject* o = CreateRenderObject(&mesh, 0x85);
+    ASSERT_NE(o, nullptr);
+    made.push_back(o);
+    EXPECT_EQ(o->context, g_CurrentRenderContext);
+    EXPECT_EQ(o->drawBatches.count, 1);
+    EXPECT_EQ(o->alternatePath, 1);
+    CRenderContext* current = g_CurrentRenderContext;
+    g_CurrentRenderContext = nullptr;
+    EXPECT_EQ(CreateRenderObject(&mesh, 0x85), nullptr);
+    g_CurrentRenderContext = current;
+}
+
+TEST_F(BuildTest, MorphFramesStopAtTheMeshKeyTable)
+{
+    Triangles({4});
+    // A count past the 256 keys a mesh holds gives one frame per key of the table, no more.
+    for (MorphKeyVertex*& key : mesh.morphKeys) key = nullptr;
+    mesh.morphKeyCount = 300;
+    CRenderObject* o = Build(0x1000000 | 0x80000 | 0x85);
+    mesh.morphKeyCount = 0;
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->frameCount, 256);
+}

@@ -197,3 +197,33 @@ TEST_F(FillTest, MorphKeysRewriteAFrame)
     tri.morphKeyCount = 0;
     tri.Free();
 }
+
+TEST_F(FillTest, UpdatesFollowOnlyWhatTheObjectAndMeshHold)
+{
+    g_HardwareVertexProcessing = 1;
+    CObject3D tri;
+    MakeTriangle(&tri);
+    // A plain copy has no remap tables: an edge-quad update leaves it as it is.
+    CRenderObject plain;
+    plain.CreateFromMesh(&tri, 0x8 | 0x4);
+    plain.UpdateEdgeQuads(0, &tri);
+    EXPECT_FLOAT_EQ(Read3(plain, 1, 0).x, 1.0f);
+
+    // A key of a mesh with more vertices than the object rewrites only the object's vertices.
+    CObject3D bigger;
+    bigger.Allocate(6, 1);
+    MorphKeyVertex key[6] = {};
+    for (int i = 0; i < 6; ++i) key[i].position = Vector3{0, 0, 9};
+    bigger.morphKeys[0] = key;
+    bigger.morphKeyCount = 1;
+    CRenderObject framed;
+    framed.CreateFromMesh(&tri, 0x80008);
+    framed.LoadMorphKey(1, &bigger, 0);
+    EXPECT_FLOAT_EQ(Read3(framed, 2, 0).z, 0.0f); // the system copy is not written by updates
+    bigger.morphKeys[0] = nullptr;
+    bigger.morphKeyCount = 0;
+    plain.Release();
+    framed.Release();
+    bigger.Free();
+    tri.Free();
+}

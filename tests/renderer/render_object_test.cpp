@@ -384,3 +384,15 @@ TEST_F(RenderObjectTest, AnObjectThatCannotBeRebuiltIsDroppedAndTheRestContinue)
     empty.Release();
     kept.Release();
 }
+
+TEST_F(RenderObjectTest, NegativeCountsCreateAnEmptyObject)
+{
+    g_HardwareVertexProcessing = 1;
+    CRenderObject o;
+    o.flags = 0x6;
+    o.Create(-4, -6, -1);
+    EXPECT_EQ(o.vertexCount, 0);
+    EXPECT_EQ(o.drawIndexCount, 0);
+    EXPECT_EQ(o.frameCount, 0);
+    o.Release();
+}

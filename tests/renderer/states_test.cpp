@@ -235,6 +235,13 @@ TEST_F(StateTest, QuadBatchFillsFlushesAndParks)
     context->SetState(27, 88);
     EXPECT_EQ(context->quadBatchVertices, first);
     EXPECT_EQ(context->quadBatchCount, 0);
+    // Parking over a parked array frees the older one (the leak checker finds it otherwise).
+    context->SetState(27, 88);
+    context->SetState(27, 1);
+    context->SetState(27, 88);
+    ASSERT_NE(context->quadBatchSaved, nullptr);
+    context->SetState(27, 88);
+    ASSERT_NE(context->quadBatchVertices, nullptr);
     // Offsets move rectangles, rotated corners follow the angle.
     context->Set2DOffset(10, 20);
     context->DrawQuad2DAlpha(1, 2, 4, 6, 0, 0, 1, 1, 1, 0.5f, 2.0f, 1);

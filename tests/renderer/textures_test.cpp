@@ -215,6 +215,39 @@ TEST_F(TextureTest, ClonesShareTheTextureAndMaterialsAreMadeOnce)
     EXPECT_EQ(context->GetTextureHeight(99), 0);
 }
 
+// Numbers outside the slot table, clones without a source or onto their own slot, rows outside the
+// texture and an empty source are refused without touching memory that is not theirs.
+TEST_F(TextureTest, InputOutsideTheTexturesIsRefused)
+{
+    Open(32, 32);
+    const std::vector<uint8_t> pixels = Gradient(8, 8);
+    context->CreateTextureInSlot(TEXTURE_SLOT_COUNT, 8, 8, pixels.data(), 8, 8, 0);
+    context->CreateTextureInSlot(-1, 8, 8, pixels.data(), 8, 8, 0);
+    EXPECT_EQ(context->textures->GetCount(), 0);
+    EXPECT_EQ(context->textureObjects[TEXTURE_SLOT_COUNT], nullptr);
+
+    SolidTexture(4, 8, 9, 9, 9);
+    EXPECT_EQ(context->CloneTexture(99), -1);
+    context->CloneTextureToSlot(5, 99);
+    context->CloneTextureToSlot(4, 4);
+    EXPECT_EQ(context->textures->GetCount(), 1);
+    uint8_t* back = context->textureObjects[4]->ReadPixels();
+    EXPECT_EQ(back[0], 8);
+    free(back);
+
+    // Rows 6 to 9 of an 8-row texture: recorded, nothing written.
+    std::vector<uint8_t> white((size_t)8 * 4 * 4, 255);
+    context->UpdateTextureRows(4, 0, 6, 8, 4, white.data());
+    EXPECT_EQ(context->textureObjects[4]->dirtyRects.GetCount(), 1);
+    back = context->textureObjects[4]->ReadPixels();
+    EXPECT_EQ(back[(7 * 8 + 7) * 4], 8);
+    free(back);
+
+    const int empty = context->CreateTextureRect(4, 4, pixels.data(), 0, 0, 0);
+    ASSERT_GE(empty, 0);
+    EXPECT_EQ(context->textureHandles[empty], nullptr);
+}
+
 TEST_F(TextureTest, BindingSetsAddressingAndMipFilter)
 {
     Open(32, 32);

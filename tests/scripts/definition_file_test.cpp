@@ -291,6 +291,30 @@ TEST(DefinitionFile, FaultyValuesKeepTheDestinationAndNameFileAndKey) {
   }
 }
 
+// The numbers before the first that does not match the form are stored, the rest keep their
+// values; a rectangle is stored whole or not at all, so that its conversion is never applied to
+// what it held before.
+TEST(DefinitionFile, NumbersBeforeAMismatchAreStored) {
+  AllKinds d;
+  d.sprite.u1 = 6;
+  const std::string text =
+      "BLOC {\n POS=(1,2,x)\n COULEUR=(0.5,0.25\n PLAN=(4,3\n VEC=(7\n CARRE=(1,2),(3\n}\n";
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(ReadDefinitionFile(MakeAllKindsTable(d), WriteText("partial.txt", text, false).c_str()));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 5) << err;
+  const float pos[3] = {1, 2, -1}, plane[4] = {4, 3, -1, -1}, vec4[4] = {7, 9, 9, 9};
+  for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(d.pos[i], pos[i]) << i;
+  for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(d.plane[i], plane[i]) << i;
+  for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(d.vec4[i], vec4[i]) << i;
+  EXPECT_FLOAT_EQ(d.sprite.r, 0.5f);
+  EXPECT_FLOAT_EQ(d.sprite.g, 0.25f);
+  EXPECT_FLOAT_EQ(d.sprite.b, 0);
+  EXPECT_FLOAT_EQ(d.sprite.u0, 0);
+  EXPECT_FLOAT_EQ(d.sprite.u1, 6);
+  EXPECT_EQ(d.sprite.slot, 0);
+}
+
 TEST(DefinitionFile, StringWithoutTwoQuotesIsRefused) {
   Small s;
   s.Read("B {\nS=\"open\nX=1\n}\n");

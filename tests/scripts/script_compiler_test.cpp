@@ -86,6 +86,21 @@ TEST(ScriptCompiler, GlobalDeclarations) {
   EXPECT_EQ(program.globals[9].structIndex, 1);
 }
 
+// A global declaration without its separator fails, so a '}' on its line still ends the block
+// and "int a , float b" names its parameters without the blank after them.
+TEST(ScriptCompiler, DeclarationWithoutSeparatorLeavesItsLineToEndTheBlock) {
+  CScriptProgram program;
+  EXPECT_TRUE(CompileScript(program, "int a }\nint b;\n"));
+  EXPECT_EQ(program.globalCount, 0);
+  CScriptFunction f;
+  f.Init();
+  EXPECT_TRUE(ReadParameterList(&f, "int a , float b "));
+  ASSERT_EQ(f.paramCount, 2);
+  EXPECT_STREQ(f.params[0].name, "a");
+  EXPECT_STREQ(f.params[1].name, "b");
+  f.Release();
+}
+
 TEST(ScriptCompiler, StructTypesFunctionsAndParameters) {
   CScriptProgram program;
   EXPECT_TRUE(CompileScript(program,

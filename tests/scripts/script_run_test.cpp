@@ -7,6 +7,7 @@
 #include <string>
 
 #include "script_test_util.h"
+#include "scripts/code_text_utilities.h"
 #include "scripts/script_codegen.h"
 #include "scripts/script_runtime.h"
 #include "scripts/script_tree.h"
@@ -351,7 +352,9 @@ TEST(ScriptRun, ExpressionCodes) {
   EXPECT_EQ(CodeExpression(f, "(speed+1)"), std::string("(V\x80+1)", 6));
   EXPECT_EQ(CodeCondition(f, "g!=3"), std::string("G\x80" "a3", 4));
   EXPECT_EQ(CodeCondition(f, "g"), std::string("G\x80" "a", 3));
+  testing::internal::CaptureStdout();
   EXPECT_EQ(ConvertCharLiterals("c=='A'"), "c==65");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), ">>>A<<<\n");
   // Int division by zero: 999999 through trees, 99999999 through code texts.
   ScriptExprNode* tree = f->BuildTree("7/0", 0, 3);
   f->ResolveTree(tree);
@@ -363,6 +366,55 @@ TEST(ScriptRun, ExpressionCodes) {
 }  // namespace
 
 namespace {
+
+TEST(ScriptRun, StoresByCodeWithIntsAndIndexTreesAndTextVariables) {
+  CScriptProgram program;
+  ASSERT_TRUE(Build(program, "int n;\nfloat f;\nint t[4];\nchar* s = \"hey\";\nvoid LOOP()\n{\nx = 1;\n}\n"));
+  CScriptFunction* f = program.entryLoop;
+  const std::string n = CodeExpression(f, "n"), fl = CodeExpression(f, "f"), t = CodeExpression(f, "t[0]"),
+                    text = CodeExpression(f, "s");
+  f->StoreIntByCode(7, n.c_str());
+  f->StoreIntByCode(3, fl.c_str());
+  ScriptExprNode* two = f->BuildTree("2", 0, 1);
+  f->ResolveTree(two);
+  f->StoreIntByCodeIndexed(9, t.c_str(), two);
+  f->StoreFloatByCodeIndexed(4.9f, t.c_str(), nullptr);  // a null tree is element 0
+  f->StoreFloatByCodeIndexed(5.5f, fl.c_str(), two);     // letter and number alone: not indexed
+  FreeTree(two);
+  EXPECT_EQ(Global(program, "n")->intValue, 7);
+  EXPECT_FLOAT_EQ(Global(program, "f")->floatValue, 5.5f);
+  EXPECT_EQ(Global(program, "t")->intData[2], 9);
+  EXPECT_EQ(Global(program, "t")->intData[0], 4);
+  EXPECT_TRUE(f->IsTextVariableCode(text.c_str()));
+  EXPECT_FALSE(f->IsTextVariableCode(n.c_str()));
+  EXPECT_STREQ(f->GetTextPointerByCode(text.c_str()), "hey");
+  EXPECT_EQ(f->GetTextPointerByCode(CodeExpression(f, "THIS.x").c_str()), nullptr);
+}
+
+TEST(ScriptRun, CodeTextScannersAndUtilities) {
+  const char* code = "(a+b)*c|d";
+  EXPECT_EQ(ClassifyExpressionText(code, 0, 5),
+            CODE_TEXT_ENCLOSED | CODE_TEXT_HAS_PLUS);
+  EXPECT_EQ(ClassifyExpressionText(code, 0, 9),
+            CODE_TEXT_HAS_PLUS | CODE_TEXT_HAS_TIMES | CODE_TEXT_HAS_DOT);
+  EXPECT_EQ(ClassifyConditionText("(x&y)", 0, 5), 1 | CODE_TEXT_HAS_AND);
+  EXPECT_EQ(FindCharInRange(code, 2, 7, '*'), 5);
+  EXPECT_EQ(FindCharInRange(code, 0, 5, '*'), -1);
+  EXPECT_EQ(FindComparisonLetter("G\x80" "e3", 0, 4), 2);
+  EXPECT_EQ(FindComparisonLetter("123", 0, 3), -1);
+  EXPECT_TRUE(ParensBalanced("(a(b))", 0, 6));
+  EXPECT_FALSE(ParensBalanced("(a(b))", 0, 5));
+  EXPECT_EQ(ParseDecimalInt("x1234", 1, 4), 1234);
+  EXPECT_FLOAT_EQ(ParseDecimalFloat("1.25", 0, 4), 1.25f);
+  EXPECT_FLOAT_EQ(ParseDecimalFloat("1.", 0, 2), 1.0f);
+  EXPECT_TRUE(StartsWithMalloc("malloc(4)", 0, 9));
+  EXPECT_FALSE(StartsWithMalloc("malloc", 0, 5));
+  EXPECT_STREQ(CopyTextRange("abcdef", 1, 3), "bcd");
+  EXPECT_EQ(strlen(CopyTextRange(std::string(600, 'x').c_str(), 0, 600)), 511u);
+  EXPECT_STREQ(IntToBinaryText(6), "01100000000000000000000000000000");
+  EXPECT_EQ(ScriptAbsInt(-5), 5);
+  EXPECT_FLOAT_EQ(ScriptAbsFloat(-2.5f), 2.5f);
+}
 
 TEST(ScriptRun, ConditionTextsSourceFormsAndFloatLists) {
   CScriptProgram program;
