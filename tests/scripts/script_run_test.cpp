@@ -320,7 +320,10 @@ TEST(ScriptRun, TreesAndCodeTextsAgree) {
   };
   expression = [&](int depth) -> std::string {
     std::string e = term(depth);
-    while (rng() % 2 == 0) e += std::string(rng() % 2 ? "+" : "-") + term(depth);
+    while (rng() % 2 == 0) {
+      e += rng() % 2 ? '+' : '-';
+      e += term(depth);
+    }
     return e;
   };
   for (int n = 0; n < 500; ++n) {
