@@ -213,7 +213,9 @@ uint8_t* CFont2DGenerator::RenderTextMask(const char* text)
         const long w = (long)std::ceil(m.width / 64.0);
         if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0 && face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
             const FT_Bitmap& b = face->glyph->bitmap;
-            // At the pen plus the bearing, as measured: the first glyph starts at column 1.
+            // At the pen plus the bearing, as measured: the first glyph starts at column 1. At the
+            // pen alone a first glyph with a positive bearing would start left of the mask and lose
+            // its first columns, and glyphs would not lie where the mask's width was measured.
             const long row0 = ascent - m.horiBearingY / 64, col0 = pen / 64 + m.horiBearingX / 64 + 1;
             for (unsigned r = 0; r < b.rows; r++) {
                 const long y = row0 + r;

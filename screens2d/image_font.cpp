@@ -88,7 +88,8 @@ void CImageFont::Load(const char* path, const char* characterString, int first)
     Image image = {};
     LoadPngFile(path, &image, 0);
     if (image.pixels != nullptr && image.singleChannel) {
-        // A grey picture: one byte a pixel, widened to opaque RGBA.
+        // A grey picture: one byte a pixel, widened to opaque RGBA; cut as RGBA it would be read
+        // four times past its end.
         const size_t count = (size_t)image.width * image.height;
         uint8_t* wide = (uint8_t*)malloc(count * 4);
         for (size_t i = 0; i < count; ++i) {

@@ -40,6 +40,8 @@ void CutGlyphs(CImageFont* font, const std::vector<uint8_t>& inked, int width, i
             ++x;
         }
         int columns = x - start;
+        // A row of a page is at most 255 columns: a wider glyph would never fit a row and the
+        // packing would write past the page.
         if (columns > IMAGE_FONT_MAX_GLYPH_WIDTH) {
             fprintf(stderr, "image font: glyph %d is %d columns wide, cut to %d\n", i, columns,
                 IMAGE_FONT_MAX_GLYPH_WIDTH);
@@ -85,6 +87,7 @@ std::vector<ImageFontPage> CutAndPackImageFont(CImageFont* font, const uint8_t* 
     for (int i = 0; i < count; ++i) {
         font->characterMap[(unsigned char)font->characters[i]] = i;
     }
+    // A strip taller than a page would be copied past the page's last row.
     if (rgba == nullptr || width <= 0 || height <= 0 || height > IMAGE_FONT_MAX_HEIGHT || maxPages <= 0) {
         if (rgba != nullptr) {
             fprintf(stderr, "image font: a strip of %d x %d pixels cannot be cut (at most %d rows): the font is empty\n",
@@ -112,7 +115,8 @@ std::vector<ImageFontPage> CutAndPackImageFont(CImageFont* font, const uint8_t* 
         const int first = next;
         const int left = font->glyphs[first].sourceX;
         if (full) {
-            // No page left: the rest of the characters get no glyph.
+            // No page left: the rest of the characters get no glyph, rather than pages in the
+            // slots of whatever lies after the font.
             fprintf(stderr, "image font: more than %d pages; %d characters from glyph %d are left out\n", maxPages,
                 count - first, first);
             for (int i = first; i < count; ++i) {

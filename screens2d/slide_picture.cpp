@@ -9,7 +9,9 @@
 #include "screens2d/slide_screen.h"
 
 // Nearest sampling of the whole picture onto W x H: screen column x reads source column
-// x (w - 1) / W, and the same for rows. Grey pictures are widened to opaque RGBA.
+// x (w - 1) / W, and the same for rows. The picture's own size is used rather than an assumed
+// 1280 x 1024, which would read past any smaller picture. Grey pictures (one byte a pixel) are
+// widened to opaque RGBA so they are not read as four bytes a pixel.
 static void SamplePicture(const Image& image, uint8_t* pixels, int width, int height)
 {
     for (int y = 0; y < height; ++y) {
@@ -39,6 +41,8 @@ static void ScreenSize(int* width, int* height)
 void MakeSlidePicture(SlideScreen* slide, int* width, int* height)
 {
     ScreenSize(width, height);
+    // Cleared, so a picture that cannot be read or a kind with no source shows black instead of
+    // whatever the allocation held.
     const size_t bytes = (size_t)*width * (size_t)*height * 4;
     slide->pixels = (uint8_t*)calloc(bytes > 0 ? bytes : 4, 1);
 }

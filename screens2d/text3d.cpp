@@ -93,13 +93,11 @@ void CText3D::LoadFace()
     const FT_Error error = OpenFaceFile(library, TEXT3D_FACE_PATH, &face, &found);
     if (error != 0) {
         face = nullptr;
-        if (found.outcome == RegularFileOpen::OPENED)
-            SayFaceFault(std::string(found.path) + ": " +
-                (error == FT_Err_Unknown_File_Format ? "a format unknown to FreeType" : "FreeType cannot read it") +
-                "; 3D texts are left empty\n");
+        if (found.outcome == RegularFileOpen::OPENED && error == FT_Err_Unknown_File_Format)
+            SayFaceFault("(!) " + std::string(found.path) + " has format unknown to FreeType\n");
         // A device, FIFO or socket was said by the opener.
         else if (found.outcome != RegularFileOpen::NOT_REGULAR)
-            SayFaceFault(std::string(found.path) + ": " + DataFileProblem(found) + "; 3D texts are left empty\n");
+            SayFaceFault("**** Cannot access " + std::string(found.path) + " ****\n");
         return;
     }
     FT_Set_Char_Size(face, 8192, 0, 0, 0);

@@ -107,5 +107,10 @@ int FindCompositionBitmap(const CUiComposition* composition, const char16_t* nam
 // map drawn on rand(). Null when the size is not allowed.
 uint8_t* MakeCloudsPicture(int w, int h, int r, int g, int b);
 
+// The height of the ONDE ripple at output pixel (x, y) of a picture of the canvas's output size:
+// (sin(t b pi) + 1) / 2 (1 - t) a, with t the distance from the picture's centre over its
+// half-diagonal, at most 1.
+float CompositionRippleHeight(int x, int y, int amplitude, int frequency);
+
 // The FreeType library of the compositions, made on first use (null when it cannot be made).
 FT_Library CompositionFreeTypeLibrary();

@@ -211,8 +211,13 @@ void ReadFont(Utf16Stream& in, CUiComposition* c, const std::u16string& name)
         return;
     }
     const FT_Size_Metrics& m = f.face->size->metrics;
-    f.ascent = (int)((FT_MulFix(f.face->bbox.yMax, m.y_scale) + 63) / 64);
-    f.descent = (int)((FT_MulFix(f.face->bbox.yMin, m.y_scale) + 63) / 64);
+    // Rounded down, also below the baseline where the descent is negative.
+    auto pixelsDown = [](FT_Pos units) {
+        const FT_Pos v = units + 63;
+        return (int)(v >= 0 ? v / 64 : -((-v + 63) / 64));
+    };
+    f.ascent = pixelsDown(FT_MulFix(f.face->bbox.yMax, m.y_scale));
+    f.descent = pixelsDown(FT_MulFix(f.face->bbox.yMin, m.y_scale));
     f.boldWidth = (int)(m.y_ppem * 6.4);
     c->fonts[c->fontCount++] = f;
 }
@@ -333,6 +338,7 @@ char16_t* ReadText(Utf16Stream& in)
             if (more.empty()) break;
             t += u' ';
             t += more;
+            // Bounded: a quote that is never closed would otherwise take in the rest of the file.
             if (quotes(more) == 1 || t.size() > 4 * TOKEN_UNITS) break;
         }
     }
@@ -441,7 +447,8 @@ void ReadElements(Utf16Stream& in, CUiComposition* c)
     }
 }
 
-// The file's 16-bit units: FE FF reads big-endian, anything else little-endian.
+// The file's 16-bit units: FE FF reads big-endian, anything else little-endian (a big-endian
+// file read the other way round would give nothing but unknown characters).
 bool ReadUtf16File(const char* path, Utf16Stream& in)
 {
     FILE* f = OpenDataFile(path, "rb");
@@ -500,6 +507,7 @@ void CUiComposition::Free(CUiComposition* composition)
     if (composition == nullptr) return;
     for (int i = 0; i < composition->bitmapCount; i++) free(composition->bitmaps[i].pixels);
     for (int i = 0; i < composition->elementCount; i++) free(composition->elements[i].text);
+    // The faces are closed too: every page shown would otherwise leave its faces open.
     for (int i = 0; i < composition->fontCount; i++)
         if (composition->fonts[i].face != nullptr) FT_Done_Face(composition->fonts[i].face);
     free(composition);

@@ -145,16 +145,20 @@ void FeatheredSquare(const CompositionPicture& p, CompositionElement& e, int X, 
 // The ripple height f over the picture and one pixel around it, computed once per position.
 // The scratch buffers are kept between pages (rendering runs on the main thread only), which
 // spares a fresh picture-sized allocation per effect.
-void RippleHeights(std::vector<float>& f, int W, int H, int amplitude, int frequency)
+float RippleHeightIn(int x, int y, int W, int H, int amplitude, int frequency)
 {
     const float R = std::sqrt((W / 2) * (float)(W / 2) + (H / 2) * (float)(H / 2));
+    const float dx = (float)(x - W / 2), dy = (float)(y - H / 2);
+    const float t = R > 0 ? std::min(1.0f, std::sqrt(dx * dx + dy * dy) / R) : 1.0f;
+    return (std::sin(t * frequency * 3.14159f) + 1) * 0.5f * (1 - t) * amplitude;
+}
+
+void RippleHeights(std::vector<float>& f, int W, int H, int amplitude, int frequency)
+{
     f.resize((size_t)(W + 2) * (H + 2));
     for (int y = -1; y <= H; y++)
-        for (int x = -1; x <= W; x++) {
-            const float dx = (float)(x - W / 2), dy = (float)(y - H / 2);
-            const float t = R > 0 ? std::min(1.0f, std::sqrt(dx * dx + dy * dy) / R) : 1.0f;
-            f[(size_t)(y + 1) * (W + 2) + (x + 1)] = (std::sin(t * frequency * 3.14159f) + 1) * 0.5f * (1 - t) * amplitude;
-        }
+        for (int x = -1; x <= W; x++)
+            f[(size_t)(y + 1) * (W + 2) + (x + 1)] = RippleHeightIn(x, y, W, H, amplitude, frequency);
 }
 
 // Every pixel taken from a copy displaced by the ripple's slope; lit, its colour is also scaled
@@ -216,6 +220,12 @@ void Emboss(const CompositionPicture& p, const CompositionElement& e)
 }
 
 } // namespace
+
+float CompositionRippleHeight(int x, int y, int amplitude, int frequency)
+{
+    return RippleHeightIn(x, y, g_CompositionCanvas.outputWidth, g_CompositionCanvas.outputHeight, amplitude,
+        frequency);
+}
 
 uint8_t* CUiComposition::Render(CUiComposition* composition)
 {

@@ -80,7 +80,7 @@ TEST(SaidLines, EachNamesTheFileAsOnDiskWithWhyOnce)
                 InitTitleFonts();
                 ReleaseTitleFonts();
             },
-            "data/gfx/fontes/zov.fnt: missing; 3D texts are left empty\n" },
+            "**** Cannot access data/gfx/fontes/zov.fnt ****\n" },
     };
     for (const auto& row : rows) {
         row.fault();

@@ -254,14 +254,25 @@ TEST_F(Text3DGlyphs, OutlinesPastTheLimitsGiveEmptyMeshes)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("20000"), std::string::npos);
 }
 
-// Without a face (file missing) every glyph is empty and strings build empty meshes.
+// Without a face (file missing or not a face) every glyph is empty and strings build empty meshes.
 TEST(Text3DNoFace, MissingFaceIsReportedAndGivesEmptyMeshes)
 {
     CText3D text;
     text.Init();
     testing::internal::CaptureStderr();
     text.LoadFace();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "data/gfx/fontes/zov.fnt: missing; 3D texts are left empty\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "**** Cannot access data/gfx/fontes/zov.fnt ****\n");
+    // A file that is no face is said apart from one that cannot be reached.
+    ASSERT_TRUE(CopyDejaVuSans());
+    FILE* junk = fopen("data/gfx/fontes/zov.fnt", "wb");
+    ASSERT_NE(junk, nullptr);
+    fputs("not a face at all", junk);
+    fclose(junk);
+    testing::internal::CaptureStderr();
+    text.LoadFace();
+    remove("data/gfx/fontes/zov.fnt");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "(!) data/gfx/fontes/zov.fnt has format unknown to FreeType\n");
+    EXPECT_EQ(text.face, nullptr);
     text.BuildString("AB");
     ASSERT_NE(text.stringMesh, nullptr);
     EXPECT_EQ(text.stringMesh->vertexCount, 0);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -139,7 +140,10 @@ TEST_F(CompositionRead, EveryElementKindReadsInBothByteOrders)
         EXPECT_EQ(menu.bold, 1);
         EXPECT_NE(menu.face, nullptr);
         EXPECT_GT(menu.ascent, 25);
+        // Ascent and descent are the box's top and bottom in pixels, rounded down on both sides.
+        const FT_Pos low = FT_MulFix(menu.face->bbox.yMin, menu.face->size->metrics.y_scale) + 63;
         EXPECT_LT(menu.descent, 0);
+        EXPECT_EQ(menu.descent, (int)std::floor((double)low / 64.0));
         EXPECT_EQ(Latin1(c->fonts[1].name), "titre");
         EXPECT_EQ(c->fonts[1].size, 20);
 

@@ -259,4 +259,26 @@ TEST(CompositionGolden, CompositionSlideShowsThePageOpaque)
     delete screen;
 }
 
+// The ripple's height: half the amplitude at the centre, nothing from the half-diagonal out, and
+// the sine's crest halfway out at frequency 1.
+TEST(CompositionRipple, HeightFallsFromTheCentreToTheCorners)
+{
+    SetCompositionOutputSize(200, 100);
+    const float halfway = std::sqrt(100.0f * 100.0f + 50.0f * 50.0f) / 2;
+    const struct {
+        int x, y, amplitude, frequency;
+        float height;
+    } cases[] = {
+        { 100, 50, 8, 3, 4.0f },
+        { 0, 0, 8, 3, 0.0f },
+        { 200, 100, 8, 3, 0.0f },
+        { 100 + (int)std::lround(halfway), 50, 8, 1, 4.0f },
+        { 100, 50, 0, 3, 0.0f },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(CompositionRippleHeight(c.x, c.y, c.amplitude, c.frequency), c.height, 0.05f)
+            << c.x << "," << c.y;
+    ResetCompositionCanvas();
+}
+
 } // namespace
