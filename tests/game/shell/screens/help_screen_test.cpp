@@ -282,7 +282,7 @@ TEST_F(HelpScreenTest, MissingModelLeavesItsLinesOut)
     testing::internal::CaptureStderr();
     Open();
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("bonus.3d"), std::string::npos) << err;
+    EXPECT_NE(err.find("BONUS.3D"), std::string::npos) << err;
     EXPECT_NE(err.find("gems2.png"), std::string::npos) << err;
     EXPECT_FALSE(g_RenderContext.IsTextureValid(66));
     EXPECT_EQ(HelpModelCount(), 2);
