@@ -338,7 +338,8 @@ void HelpScreen()
     s_Scroll.speed += g_Input.wheel * 5.0f;
     g_Input.wheel = 0;
     s_Scroll.offset += s_Scroll.speed;
-    // The end stop first: a text shorter than the screen then rests at the top.
+    // The end stop first: a text shorter than the screen then rests at the top; the other order
+    // would push it down by the room left over, into the faded band at the bottom.
     const float end = HelpScrollEnd();
     if (s_Scroll.offset > end) {
         s_Scroll.offset = end;
