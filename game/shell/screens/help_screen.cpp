@@ -38,7 +38,7 @@ const PictureRange MALUS_PICTURES = { "data/gfx/malus/malus%d.png", 13, 86, 0 };
 const PictureRange GEM_PICTURES = { "data/gfx/gems/gems%d.png", 5, 65, 64 };
 
 enum Model { MODEL_GEMS, MODEL_BONUS, MODEL_MALUS, MODEL_COUNT };
-const char* const MODEL_PATHS[MODEL_COUNT] = { "data/3d/gems.3d", "data/3d/bonus.3d", "data/3d/malus.3d" };
+const char* const MODEL_PATHS[MODEL_COUNT] = { "data/3d/GEMS.3D", "data/3d/BONUS.3D", "data/3d/MALUS.3D" };
 
 CObject3D* s_Meshes[MODEL_COUNT];
 CRenderObject* s_Objects[MODEL_COUNT];
@@ -338,7 +338,8 @@ void HelpScreen()
     s_Scroll.speed += g_Input.wheel * 5.0f;
     g_Input.wheel = 0;
     s_Scroll.offset += s_Scroll.speed;
-    // The end stop first: a text shorter than the screen then rests at the top.
+    // The end stop first: a text shorter than the screen then rests at the top; the other order
+    // would push it down by the room left over, into the faded band at the bottom.
     const float end = HelpScrollEnd();
     if (s_Scroll.offset > end) {
         s_Scroll.offset = end;

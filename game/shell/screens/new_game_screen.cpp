@@ -113,14 +113,10 @@ const char* SetName()
     return g_LevelSetIndex == 0 ? MenuText(71) : MenuText(63);
 }
 
-// The level folder of the set being started; the first set's folder when that one is unnamed.
+// Every game, whatever set was chosen, plays the levels of the main script's first folder.
 void SetLevelFolder()
 {
-    const char* folder = nullptr;
-    if (g_LevelSetIndex >= 0 && g_LevelSetIndex < 6)
-        folder = g_MainScript.levelFolders[g_LevelSetIndex];
-    if (folder == nullptr)
-        folder = g_MainScript.levelFolders[0];
+    const char* folder = g_MainScript.levelFolders[0];
     snprintf(g_LevelFolder, sizeof g_LevelFolder, "data/%s/", folder ? folder : "");
 }
 
@@ -135,6 +131,8 @@ void Start()
         }
         g_StartFromCode = 1;
         g_LevelSetIndex = g_CodeSet;
+        // The screen is not drawn again before play, so the copy the play screen encodes into
+        // its own level codes would still name the set shown before the code was typed.
         g_CodeLevelSet = g_CodeSet;
     }
     g_Stage = 1;

@@ -158,8 +158,7 @@ void DrawFlyers(float dt, bool advance, bool near)
             context.SetWorldMatrix(world);
             context.SetState(6, 0);
             object->UpdateEnvMapScaled(first, k, world);
-            const bool pair = second != nullptr && second->vertexCount == first->vertexCount;
-            object->MorphVertices(first, pair ? second : first, f.morph);
+            object->MorphVertices(first, second, f.morph);
         }
         if (advance) {
             f.morph += f.morphDir * dt * 0.05f;

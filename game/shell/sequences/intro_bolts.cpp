@@ -81,6 +81,7 @@ void BuildIntroBoltStrip(Vector3 start, Vector3 end, float alpha)
 
 void PushIntroBolt(Vector3 start, Vector3 end)
 {
+    // A caller past the capacity would write beyond the table: the bolt is dropped instead.
     if (g_IntroBoltCount >= INTRO_BOLT_CAPACITY)
         return;
     g_IntroBolts[g_IntroBoltCount++] =
@@ -89,6 +90,7 @@ void PushIntroBolt(Vector3 start, Vector3 end)
 
 void RemoveIntroBolt(int index)
 {
+    // An index outside the live bolts would copy over memory past them or lower the count below 0.
     if (index < 0 || index >= g_IntroBoltCount)
         return;
     g_IntroBolts[index] = g_IntroBolts[--g_IntroBoltCount];

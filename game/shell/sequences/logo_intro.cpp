@@ -5,7 +5,6 @@
 
 #include "foundation/logo_strokes.h"
 #include "foundation/matrix4x4.h"
-#include "foundation/vector2.h"
 #include "game/level/game_random.h"
 #include "game/shell/sequences/intro_bolts.h"
 #include "game/shell/sequences/logo_mesh.h"
@@ -37,34 +36,9 @@ constexpr int FORMAT_POSITION_COLOUR = 3;
 CObject3D* s_LogoParts[LOGO_PART_COUNT];
 CRenderObject* s_LogoPartObjects[LOGO_PART_COUNT];
 CRenderObject* s_LogoRays = nullptr;
-CRenderObject* s_StarField = nullptr;
 constexpr int GLOW_DISC_VERTICES = 33;
 constexpr int GLOW_DISC_TRIANGLES = 32;
 constexpr float STAR_SIZE = 0.02f;
-// The glow disc's rim: vertex k (1 to 32) on the unit circle at angle (k - 1) x pi / 16.
-Vector2 s_DiscRim[GLOW_DISC_VERTICES];
-
-void BuildStarField()
-{
-    for (int k = 1; k < GLOW_DISC_VERTICES; k++) {
-        const float a = (k - 1) * 3.14159265f / 16.0f;
-        s_DiscRim[k] = Vector2{ std::cos(a), std::sin(a) };
-    }
-    s_StarField = new CRenderObject;
-    s_StarField->flags = FORMAT_POSITION_COLOUR;
-    s_StarField->Create(INTRO_STAR_COUNT * GLOW_DISC_VERTICES, INTRO_STAR_COUNT * GLOW_DISC_TRIANGLES * 3, 0);
-    s_StarField->Lock();
-    for (int i = 0; i < INTRO_STAR_COUNT * GLOW_DISC_VERTICES; i++)
-        s_StarField->SetVertexColor(i, 0, 0, 0, 0);
-    s_StarField->Unlock();
-    s_StarField->LockIndices();
-    for (int i = 0; i < INTRO_STAR_COUNT; i++) {
-        const uint32_t base = (uint32_t)(i * GLOW_DISC_VERTICES);
-        for (int k = 1; k <= GLOW_DISC_TRIANGLES; k++)
-            s_StarField->SetTriangle(i * GLOW_DISC_TRIANGLES + k - 1, base + k % 32 + 1, base, base + k);
-    }
-    s_StarField->UnlockIndices();
-}
 
 // env, env1, env2, light, thunder
 int s_Textures[5] = { -1, -1, -1, -1, -1 };
@@ -247,7 +221,7 @@ void BuildGlowDisc()
 {
     g_GlowDisc = new CRenderObject;
     g_GlowDisc->flags = FORMAT_POSITION_COLOUR;
-    g_GlowDisc->Create(33, 96, 0);
+    g_GlowDisc->Create(GLOW_DISC_VERTICES, GLOW_DISC_TRIANGLES * 3, 0);
     g_GlowDisc->Lock();
     g_GlowDisc->SetVertexPosition(0, 0, 0, 0);
     g_GlowDisc->SetVertexColor(0, 1, 1, 1, 1);
@@ -275,31 +249,22 @@ void InitIntroStars()
 
 void DrawIntroStars(float h)
 {
-    CRenderContext& context = g_RenderContext;
-    if (s_StarField == nullptr)
-        BuildStarField();
-    // Every star is a small glow disc, all of them written into one object and drawn at once:
-    // the discs add up, so the picture is that of drawing them one by one.
-    s_StarField->Lock();
-    for (int i = 0; i < INTRO_STAR_COUNT; i++) {
-        Vector3& star = g_IntroStars[i];
+    for (Vector3& star : g_IntroStars) {
         star.z -= 0.1f * h;
         if (star.z < -3.0f)
             star.z += 6.0f;
         float b = star.z < 0.0f ? 1.0f : 1.0f - star.z / 3.0f;
         if (b < 0.0f)
             b = 0.0f;
-        const int first = i * GLOW_DISC_VERTICES;
-        s_StarField->SetVertexPosition(first, star.x, star.y, star.z);
-        s_StarField->SetVertexColor(first, 0.8f * b, 0.9f * b, b, b);
-        for (int k = 1; k < GLOW_DISC_VERTICES; k++) {
-            const Vector2& rim = s_DiscRim[k];
-            s_StarField->SetVertexPosition(first + k, star.x + STAR_SIZE * rim.x, star.y + STAR_SIZE * rim.y, star.z);
-        }
+        if (g_GlowDisc == nullptr)
+            continue;
+        SetGlowCentre(0.8f * b, 0.9f * b, b, b);
+        Matrix4x4 world;
+        world.Scale(STAR_SIZE, STAR_SIZE, STAR_SIZE);
+        world.Translate(star.x, star.y, star.z);
+        g_RenderContext.SetWorldMatrix(world);
+        DrawObjectAdded(g_GlowDisc);
     }
-    s_StarField->Unlock();
-    context.SetWorldMatrix(Matrix4x4());
-    DrawObjectAdded(s_StarField);
 }
 
 void StartLogoIntro()
@@ -360,7 +325,6 @@ bool StepLogoIntro()
 void EndLogoIntro()
 {
     DropObject(s_LogoRays);
-    DropObject(s_StarField);
     DropMesh(g_LogoMesh);
     DropObject(g_GlowDisc);
     for (int tag = 0; tag < LOGO_PART_COUNT; tag++) {

@@ -272,6 +272,21 @@ TEST_F(HelpScreenTest, ClickOnBackAfterAHeldKeyIsTakenWithinAFewPasses)
     Drain();
 }
 
+// A text shorter than the screen stays at the top whichever way it is scrolled, rather than
+// being pushed down toward the bottom edge where the lines fade out.
+TEST_F(HelpScreenTest, ShortTextRestsAtTheTop)
+{
+    WriteTextFile("data/aide0.txt", "One\nTwo\nEND\n");
+    LoadHelpTexts("data/aide0.txt");
+    Open();
+    ASSERT_LT(HelpScrollEnd(), 0.0f);
+    for (int direction : { 1, -1 }) {
+        Wheel(direction);
+        EXPECT_EQ(HelpScrollState().offset, 0.0f) << direction;
+        EXPECT_EQ(HelpScrollState().speed, 0.0f) << direction;
+    }
+}
+
 // A missing model leaves its lines out; a picture too small for its source square is refused.
 TEST_F(HelpScreenTest, MissingModelLeavesItsLinesOut)
 {
@@ -282,7 +297,7 @@ TEST_F(HelpScreenTest, MissingModelLeavesItsLinesOut)
     testing::internal::CaptureStderr();
     Open();
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("bonus.3d"), std::string::npos) << err;
+    EXPECT_NE(err.find("BONUS.3D"), std::string::npos) << err;
     EXPECT_NE(err.find("gems2.png"), std::string::npos) << err;
     EXPECT_FALSE(g_RenderContext.IsTextureValid(66));
     EXPECT_EQ(HelpModelCount(), 2);

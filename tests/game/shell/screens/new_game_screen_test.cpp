@@ -8,6 +8,7 @@
 #include "game/level/game_state.h"
 #include "game/level/level_code.h"
 #include "game/level/level_sequence.h"
+#include "game/level/main_script.h"
 #include "game/level/menu_frame.h"
 #include "game/level/menu_texts.h"
 #include "game/level/screen_metrics.h"
@@ -200,7 +201,11 @@ TEST_F(NewGameScreenTest, CodesStartGamesOrAreRefused)
     EXPECT_EQ(g_GameState, GAME_STATE_NEW_GAME);
     EXPECT_EQ(g_NewGameRequested, 0);
 
-    // An empty code starts stage 1 of the chosen set.
+    // An empty code starts stage 1 of the chosen set, from the first folder whatever the set.
+    char first[] = "firstset", second[] = "secondset";
+    char* const savedFolders[2] = { g_MainScript.levelFolders[0], g_MainScript.levelFolders[1] };
+    g_MainScript.levelFolders[0] = first;
+    g_MainScript.levelFolders[1] = second;
     g_LevelSetIndex = 0;
     ClickItemOf(1);
     EXPECT_EQ(g_LevelSetIndex, 1);
@@ -212,6 +217,9 @@ TEST_F(NewGameScreenTest, CodesStartGamesOrAreRefused)
     EXPECT_EQ(g_Stage, 1);
     EXPECT_EQ(g_LevelSetIndex, 1);
     EXPECT_EQ(g_CodeLevelSet, 1);
+    EXPECT_STREQ(g_LevelFolder, "data/firstset/");
+    g_MainScript.levelFolders[0] = savedFolders[0];
+    g_MainScript.levelFolders[1] = savedFolders[1];
 
     // A code the play screen showed: set, stage and lives come from it.
     g_GameState = GAME_STATE_NEW_GAME;
@@ -229,6 +237,7 @@ TEST_F(NewGameScreenTest, CodesStartGamesOrAreRefused)
     EXPECT_EQ(g_GameState, GAME_STATE_PLAYING);
     EXPECT_EQ(g_StartFromCode, 1);
     EXPECT_EQ(g_LevelSetIndex, 2);
+    EXPECT_EQ(g_CodeLevelSet, 2) << "the play screen's own codes name the set the code gave";
     EXPECT_EQ(g_CodeStage, 7);
     EXPECT_EQ(g_CodeLives, 4);
     EXPECT_EQ(g_Stage, 1);

@@ -80,6 +80,22 @@ TEST_F(IntroBolts, StripFollowsThePathAboveTheFloor)
     }
 }
 
+// Pushing into a full table or removing outside the live bolts leaves the table as it was.
+TEST_F(IntroBolts, FullTableAndStrayIndicesAreRefused)
+{
+    g_IntroBoltCount = INTRO_BOLT_CAPACITY;
+    g_IntroBolts[0].intensity = 0.25f;
+    PushIntroBolt(Vector3{ 0, 0, 0 }, Vector3{ 1, 0, 0 });
+    EXPECT_EQ(g_IntroBoltCount, INTRO_BOLT_CAPACITY);
+    g_IntroBoltCount = 1;
+    for (int stray : { -1, 1, INTRO_BOLT_CAPACITY }) {
+        RemoveIntroBolt(stray);
+        EXPECT_EQ(g_IntroBoltCount, 1) << stray;
+    }
+    EXPECT_FLOAT_EQ(g_IntroBolts[0].intensity, 0.25f);
+    g_IntroBoltCount = 0;
+}
+
 // A bolt that dies gets the last bolt in its slot, and that bolt still ages in the same pass.
 TEST_F(IntroBolts, UpdateAgesEveryBoltOnceAndNeverPassesFifteen)
 {
