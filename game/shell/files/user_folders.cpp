@@ -13,6 +13,7 @@
 #include "game/shell/files/save_folders.h"
 #include "game/shell/files/sprite_scripts.h"
 #include "platform/directories.h"
+#include "platform/folder_owner_access.h"
 #include "platform/ini_files.h"
 #include "platform/regular_file.h"
 #include "platform/saved_file.h"
@@ -91,6 +92,9 @@ static bool IsPlainName(const char* name)
 // once, and kept in *failed: the folders inside it then fail only for want of it.
 static void MakeFolder(const std::string& path, std::string* failed)
 {
+    // As the owner of the folders above would make it: a link planted on the way leads a run as
+    // root nowhere that user could not write.
+    const ActAsFolderOwner acting(path);
     if (_mkdir(path.c_str()) == 0 || errno == EEXIST || !failed->empty())
         return;
     fprintf(stderr, "%s: the folder cannot be created: %s; nothing is saved in it\n", path.c_str(), strerror(errno));

@@ -889,14 +889,17 @@ TEST(HighScores, InsertionRanksAndSurvivesARestartAndALostConfig)
     EXPECT_EQ(ReadTextFile(g_ConfigPath), DEFAULT_CONFIG);
 }
 
-// Loads highscores.dat from the bytes over the default tables; returns the stderr lines.
-long LoadScoreBytes(const std::string& bytes)
+// Loads highscores.dat from the bytes over the default tables; returns the stderr lines (and
+// gives their text in said).
+long LoadScoreBytes(const std::string& bytes, std::string* said = nullptr)
 {
     ResetHighScores();
     WriteTextFile(g_HighScoresPath, bytes);
     testing::internal::CaptureStderr();
     LoadHighScores();
     const std::string err = testing::internal::GetCapturedStderr();
+    if (said != nullptr)
+        *said = err;
     return std::count(err.begin(), err.end(), '\n');
 }
 
@@ -950,14 +953,17 @@ TEST(HighScores, ShortFilesFillTheTablesWithWholeEntries)
             }
         }
     }
-    // A first entry below the second that stays: the file's entry stays first, the ones it
-    // cannot stand above go.
+    // A whole entry below the defaults after it: only what the file holds is judged, so the
+    // file's entry stays first with its one line and no copy of the file, and the entries the
+    // file lacks stand no higher than it.
     tables[0][0].score = 999;
-    EXPECT_EQ(LoadScoreBytes(TableBytes(tables, 1).substr(0, entry)), 2);
+    EXPECT_EQ(LoadScoreBytes(TableBytes(tables, 1).substr(0, entry)), 1);
     EXPECT_EQ(g_HighScores[0][0].score, 999);
     EXPECT_STREQ(g_HighScores[0][0].name, "T0P0");
     EXPECT_EQ(g_HighScores[0][1].score, 999);
     EXPECT_STREQ(g_HighScores[0][1].name, "Z.O.V.");
+    for (const auto& found : std::filesystem::directory_iterator(g_SavesFolder))
+        EXPECT_EQ(found.path().filename().string().find(".damaged-"), std::string::npos) << found.path();
 }
 
 // An entry the game cannot have written is left out of its table, the intact entries keep their
@@ -979,8 +985,9 @@ TEST(HighScores, EntriesTheGameCannotHaveWrittenAreLeftOut)
         const char* what;
         Damage damage;
         std::vector<int> leftOut; // the entries of table 3 that go
+        const char* why = ""; // said for the first of them
     } cases[] = {
-        { "a negative score", [](HighScoreTable& t) { t[9].score = -5; }, { 9 } },
+        { "a negative score", [](HighScoreTable& t) { t[9].score = -5; }, { 9 }, "a negative score" },
         { "a score above the one before",
             [](HighScoreTable& t) {
                 t[4].score = 133770535;
@@ -992,7 +999,23 @@ TEST(HighScores, EntriesTheGameCannotHaveWrittenAreLeftOut)
                 for (int i = 0; i < HIGH_SCORE_ENTRIES; i++)
                     t[i].score = 25000 * (i + 1);
             },
-            { 1, 2, 3, 4, 5, 6, 7, 8, 9 } },
+            { 1, 2, 3, 4, 5, 6, 7, 8, 9 }, "a score above the one before" },
+        // One score out of place costs that entry alone, wherever it is.
+        { "the top score lowered", [](HighScoreTable& t) { t[0].score = 48; }, { 0 }, "a score below the one after" },
+        { "a middle score lowered", [](HighScoreTable& t) { t[4].score = 1; }, { 4 }, "a score below the one after" },
+        { "a middle score raised", [](HighScoreTable& t) { t[6].score = t[1].score; }, { 6 },
+            "a score above the one before" },
+        // The scan of a name without its end would run on into the next entry's score, here
+        // the bytes "AA" and a zero: a name the font draws.
+        { "no end to a name before drawable score bytes",
+            [](HighScoreTable& t) {
+                memset(t[6].name, 'A', HIGH_SCORE_NAME_SIZE);
+                t[6].score = 20000;
+                t[7].score = 0x4141;
+                t[8].score = 16000;
+                t[9].score = 15000;
+            },
+            { 6 }, "a name without its end" },
         { "a control byte", [](HighScoreTable& t) { strcpy(t[2].name, "A\x01" "B"); }, { 2 } },
         { "a '|'", [](HighScoreTable& t) { strcpy(t[0].name, "A|B"); }, { 0 } },
         { "a byte with no glyph", [](HighScoreTable& t) { strcpy(t[2].name, "A\x85" "B"); }, { 2 } },
@@ -1018,7 +1041,12 @@ TEST(HighScores, EntriesTheGameCannotHaveWrittenAreLeftOut)
         HighScoreTable written[HIGH_SCORE_TABLES];
         memcpy(written, tables, sizeof written);
         c.damage(written[2]);
-        EXPECT_EQ(LoadScoreBytes(TableBytes(written, HIGH_SCORE_TABLES)), c.leftOut.empty() ? 0 : 1) << c.what;
+        std::string said;
+        EXPECT_EQ(LoadScoreBytes(TableBytes(written, HIGH_SCORE_TABLES), &said), c.leftOut.empty() ? 0 : 1) << c.what;
+        if (!c.leftOut.empty()) {
+            const std::string first = "(table 3 entry " + std::to_string(c.leftOut[0] + 1) + ": " + c.why;
+            EXPECT_NE(said.find(first), std::string::npos) << c.what << ": " << said;
+        }
         HighScoreTable expected[HIGH_SCORE_TABLES];
         memcpy(expected, written, sizeof expected);
         int rank = 0;
@@ -1101,12 +1129,147 @@ TEST(HighScores, ADamagedEntryCostsOnlyThatEntryAndTheFileAsReadIsKept)
     EXPECT_EQ(saved[0][9].score, 25000);
     EXPECT_EQ(memcmp(saved[1], tables[1], sizeof(HighScoreTable) * (HIGH_SCORE_TABLES - 1)), 0);
 
+    // The same damaged bytes at a later start: the copy already there is the one kept, not
+    // written again.
+    struct stat kept, keptAgain;
+    ASSERT_EQ(stat(copy.c_str(), &kept), 0);
+    WriteTextFile(g_HighScoresPath, file);
+    said = StartAndExit();
+    EXPECT_NE(said.atStart.find("the file as read is kept as " + copy), std::string::npos) << said.atStart;
+    ASSERT_EQ(stat(copy.c_str(), &keptAgain), 0);
+    EXPECT_EQ(keptAgain.st_ino, kept.st_ino) << "the copy was written again";
+
     said = StartAndExit();
     EXPECT_EQ(said.atStart + said.atExit, "");
     size_t copies = 0;
     for (const auto& entry : std::filesystem::directory_iterator(g_SavesFolder))
         copies += entry.path().filename().string().find(".damaged-") != std::string::npos ? 1 : 0;
     EXPECT_EQ(copies, 1u);
+}
+
+// Two games on one data home: B starts, A saves a new best and a tenth place and ends, then B
+// inserts its own score and exits. The file keeps both games' entries, each table the best ten
+// of both in order, and B's rank counts A's entry. A reset of the tables in B stays a reset.
+TEST(HighScores, TwoGamesOnOneDataHomeLoseNoScore)
+{
+    FreshStart("two_games", "[Path]\nGamePath=u\n");
+    LoadAll(); // game B; the first run wrote the default tables
+    HighScoreTable fromA[HIGH_SCORE_TABLES];
+    memcpy(fromA, g_HighScores, sizeof fromA);
+    memmove(&fromA[0][1], &fromA[0][0], sizeof(HighScoreEntry) * (HIGH_SCORE_ENTRIES - 1));
+    fromA[0][0].score = 300000;
+    snprintf(fromA[0][0].name, HIGH_SCORE_NAME_SIZE, "ALICE");
+    fromA[4][9].score = 30000;
+    snprintf(fromA[4][9].name, HIGH_SCORE_NAME_SIZE, "ANN");
+    WriteTextFile(g_HighScoresPath, TableBytes(fromA, HIGH_SCORE_TABLES));
+
+    snprintf(g_PlayerName, sizeof g_PlayerName, "BOB");
+    g_LevelSetIndex = 0;
+    g_Score = 240000;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(InsertHighScore(), 2);
+    SaveAll();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    HighScoreTable expected[HIGH_SCORE_TABLES];
+    memcpy(expected, fromA, sizeof expected);
+    memmove(&expected[0][3], &expected[0][2], sizeof(HighScoreEntry) * (HIGH_SCORE_ENTRIES - 3));
+    expected[0][2] = HighScoreEntry {};
+    expected[0][2].score = 240000;
+    snprintf(expected[0][2].name, HIGH_SCORE_NAME_SIZE, "BOB");
+    EXPECT_TRUE(ReadTextFile(g_HighScoresPath) == TableBytes(expected, HIGH_SCORE_TABLES));
+    EXPECT_EQ(memcmp(g_HighScores, expected, sizeof expected), 0) << "the tables shown lack A's entries";
+
+    ResetHighScores();
+    HighScoreTable defaults[HIGH_SCORE_TABLES];
+    memcpy(defaults, g_HighScores, sizeof defaults);
+    SaveHighScores();
+    EXPECT_TRUE(ReadTextFile(g_HighScoresPath) == TableBytes(defaults, HIGH_SCORE_TABLES)) << "the reset was undone";
+}
+
+// What a folder holds, each entry with its bytes (a folder's as "<folder>"), to see that nothing
+// in it changed.
+std::string FolderContents(const std::string& folder)
+{
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string path = entry.path().string();
+        entries.push_back(path + "=" + (entry.is_directory() ? "<folder>" : ReadTextFile(path)));
+    }
+    std::sort(entries.begin(), entries.end());
+    std::string text;
+    for (const std::string& entry : entries)
+        text += entry + "\n";
+    return text;
+}
+
+// A run as root with a data home of the player's: links the player planted there to root's files
+// and folders are not followed. Root's files stay as they were, nothing is made among them, and
+// no line prints anything of them.
+TEST(UserFolders, ARunAsRootFollowsNoLinkOfThePlayersIntoRootsFiles)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a run as root needs root";
+    FreshStart("root_links", "");
+    const uid_t nobody = 65534;
+    HighScoreTable damaged[HIGH_SCORE_TABLES];
+    FillTables(damaged, 900000, 10000, [](int, int) { return std::string("P"); });
+    damaged[0][0].score = -1;
+    const std::string damagedBytes = TableBytes(damaged, HIGH_SCORE_TABLES);
+    char crc[16];
+    snprintf(crc, sizeof crc, "%08x", ~Crc32Register((const uint8_t*)damagedBytes.data(), damagedBytes.size()));
+    using Plant = void (*)(const std::string& saves, const std::string& roots, const std::string& crc);
+    const struct {
+        const char* what;
+        Plant plant;
+    } layouts[] = {
+        { "links to root's files",
+            [](const std::string& saves, const std::string& roots, const std::string& crc) {
+                ASSERT_EQ(mkdir(saves.c_str(), 0755), 0);
+                ASSERT_EQ(chown(saves.c_str(), 65534, 65534), 0);
+                ASSERT_EQ(symlink((roots + "/one").c_str(), (saves + "/config.txt").c_str()), 0);
+                ASSERT_EQ(symlink((roots + "/two").c_str(), (saves + "/config2.txt").c_str()), 0);
+                ASSERT_EQ(symlink((roots + "/planted").c_str(), (saves + "/highscores.dat.damaged-" + crc).c_str()), 0);
+            } },
+        { "the saves folder a link to root's",
+            [](const std::string& saves, const std::string& roots, const std::string&) {
+                ASSERT_EQ(symlink(roots.c_str(), saves.c_str()), 0);
+            } },
+    };
+    for (const auto& layout : layouts) {
+        char made[] = "/tmp/ruvex-root-links-XXXXXX";
+        ASSERT_NE(mkdtemp(made), nullptr);
+        const std::string base = made, home = base + "/home", roots = base + "/roots";
+        ASSERT_EQ(chmod(base.c_str(), 0755), 0);
+        for (const std::string& folder : { home, home + "/ruvex" }) {
+            ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+            ASSERT_EQ(chown(folder.c_str(), nobody, nobody), 0);
+        }
+        ASSERT_EQ(mkdir(roots.c_str(), 0700), 0);
+        WriteTextFile(roots + "/one", "SECRET_ONE 1\n");
+        WriteTextFile(roots + "/two", "SECRET_TWO\n1\n");
+        for (const char* name : { "/one", "/two" })
+            ASSERT_EQ(chmod((roots + name).c_str(), 0640), 0);
+        layout.plant(home + "/ruvex/saves", roots, crc);
+        if (layout.plant == layouts[0].plant) {
+            WriteTextFile(home + "/ruvex/saves/highscores.dat", damagedBytes);
+            ASSERT_EQ(chown((home + "/ruvex/saves/highscores.dat").c_str(), nobody, nobody), 0);
+        }
+        const std::string before = FolderContents(roots);
+        setenv("XDG_DATA_HOME", home.c_str(), 1);
+        const SaidLines said = StartAndExit();
+        g_LevelSetIndex = 0;
+        g_Score = 999999;
+        testing::internal::CaptureStderr();
+        InsertHighScore();
+        const std::string afterInsert = testing::internal::GetCapturedStderr();
+        const std::string all = said.atStart + said.atExit + afterInsert;
+        EXPECT_EQ(FolderContents(roots), before) << layout.what << "\n" << all;
+        EXPECT_EQ(all.find("SECRET"), std::string::npos) << layout.what << "\n" << all;
+        EXPECT_NE(all, "") << layout.what << ": nothing said of the refused links";
+        std::error_code ignored;
+        std::filesystem::remove_all(base, ignored);
+    }
 }
 
 struct StaleFile {
