@@ -35,6 +35,21 @@ static void CopyPath(char* out, const std::string& text)
     snprintf(out, USER_PATH_SIZE, "%s", text.c_str());
 }
 
+// Where the tree goes when its names do not fit: a folder nothing can be made in.
+static const char* const UNUSABLE_BASE = "/dev/null/";
+
+// Whether every name of the tree under base fits whole in its buffer.
+static bool NamesFit(const std::string& base, const char (*subDirs)[USER_PATH_SIZE])
+{
+    const std::string saves = base + subDirs[1] + "/";
+    for (const std::string& name : { base + subDirs[0] + "/", saves + "highscores.dat", saves + "config.txt",
+             base + subDirs[2] + "/personal 3/" }) {
+        if (name.size() >= (size_t)USER_PATH_SIZE)
+            return false;
+    }
+    return true;
+}
+
 void DefaultGamePath(char* out, int size)
 {
     const char* dataHome = getenv("XDG_DATA_HOME");
@@ -161,13 +176,28 @@ void SetUpUserFolders()
     } else {
         if (gamePath[0] != 0)
             fprintf(stderr, "repertoire.ini: GamePath \"%s\" is not a relative folder; using the default\n", gamePath);
-        char fallback[USER_PATH_SIZE];
-        DefaultGamePath(fallback, sizeof(fallback));
-        base = fallback;
+        // Room for the whole of it, however long the variables it comes from: one too long for
+        // the names under it is said whole below.
+        size_t room = 64;
+        for (const char* variable : { "XDG_DATA_HOME", "HOME" })
+            room += getenv(variable) != nullptr ? strlen(getenv(variable)) : 0;
+        std::vector<char> fallback(room);
+        DefaultGamePath(fallback.data(), (int)room);
+        base = fallback.data();
     }
 
     ForgetSaveFolders();
     std::string failed;
+    if (!NamesFit(base, subDirs)) {
+        // A name cut to fit would be another file (".../saves/config.tx", or the saves folder
+        // itself): the tree goes where no file can be, a device's name taken as a folder, so
+        // every read there finds nothing and every save fails, and nothing lands elsewhere.
+        fprintf(stderr, "%s: the path is too long for the game's files (at most %d bytes with their names); nothing is "
+                        "read from it or saved in it in this run\n",
+            base.c_str(), USER_PATH_SIZE - 1);
+        base = UNUSABLE_BASE;
+        failed = UNUSABLE_BASE;
+    }
     MakeFolders(base, &failed);
     for (int i = 0; i < 3; i++)
         MakeFolder(base + subDirs[i], &failed);

@@ -44,6 +44,22 @@ std::string Cwd()
     return getcwd(buffer, sizeof buffer) ? buffer : "";
 }
 
+// What a folder holds, each entry with its bytes (a folder's as "<folder>"), to see that nothing
+// in it changed.
+std::string FolderContents(const std::string& folder)
+{
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string path = entry.path().string();
+        entries.push_back(path + "=" + (entry.is_directory() ? "<folder>" : ReadTextFile(path)));
+    }
+    std::sort(entries.begin(), entries.end());
+    std::string text;
+    for (const std::string& entry : entries)
+        text += entry + "\n";
+    return text;
+}
+
 // A fresh start in a folder of its own: menu texts with line 58, the given repertoire.ini, defaults.
 void FreshStart(const std::string& folder, const std::string& repertoire)
 {
@@ -558,6 +574,40 @@ TEST(UserFolders, GamePathCases)
     char fallback[1024];
     DefaultGamePath(fallback, sizeof fallback);
     EXPECT_EQ(std::string(fallback), Cwd() + "/.local/share/ruvex/");
+}
+
+// A long data home: the game's names under it are built whole (a kilobyte and more), and one
+// too long for them is said in one line at start, with nothing read or saved, under it or in
+// any folder a cut name would reach.
+TEST(UserFolders, ALongDataHomeGetsWholeNamesOrNone)
+{
+    const struct {
+        size_t length; // of the data home, about
+        bool fits;
+    } cases[] = { { 1001, true }, { 1010, true }, { 4090, false } };
+    for (const auto& c : cases) {
+        FreshStart("long_home_" + std::to_string(c.length), "");
+        std::string home = Cwd();
+        while (home.size() + 1 < c.length)
+            home += "/" + std::string(std::min<size_t>(200, c.length - home.size() - 1), 'h');
+        setenv("XDG_DATA_HOME", home.c_str(), 1);
+        const std::string before = FolderContents(Cwd());
+        const SaidLines said = StartAndExit();
+        const std::string saves = home + "/ruvex/saves/";
+        if (c.fits) {
+            EXPECT_EQ(said.atStart + said.atExit, "") << c.length;
+            EXPECT_EQ(std::string(g_ConfigPath), saves + "config.txt") << c.length;
+            EXPECT_EQ(std::string(g_HighScoresPath), saves + "highscores.dat") << c.length;
+            EXPECT_EQ(ReadTextFile(saves + "config.txt"), DEFAULT_CONFIG) << c.length;
+            EXPECT_EQ(ReadTextFile(saves + "highscores.dat").size(), sizeof g_HighScores) << c.length;
+        } else {
+            EXPECT_EQ(said.atStart, home + "/ruvex/: the path is too long for the game's files (at most 4095 bytes with "
+                                           "their names); nothing is read from it or saved in it in this run\n");
+            EXPECT_EQ(said.atExit, "");
+            EXPECT_EQ(FolderContents(Cwd()), before) << "something was made under the start folder";
+        }
+        ASSERT_EQ(chdir(".."), 0);
+    }
 }
 
 TEST(UserFolders, SettingsComeBackAfterARestart)
@@ -1185,22 +1235,6 @@ TEST(HighScores, TwoGamesOnOneDataHomeLoseNoScore)
     memcpy(defaults, g_HighScores, sizeof defaults);
     SaveHighScores();
     EXPECT_TRUE(ReadTextFile(g_HighScoresPath) == TableBytes(defaults, HIGH_SCORE_TABLES)) << "the reset was undone";
-}
-
-// What a folder holds, each entry with its bytes (a folder's as "<folder>"), to see that nothing
-// in it changed.
-std::string FolderContents(const std::string& folder)
-{
-    std::vector<std::string> entries;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        const std::string path = entry.path().string();
-        entries.push_back(path + "=" + (entry.is_directory() ? "<folder>" : ReadTextFile(path)));
-    }
-    std::sort(entries.begin(), entries.end());
-    std::string text;
-    for (const std::string& entry : entries)
-        text += entry + "\n";
-    return text;
 }
 
 // A run as root with a data home of the player's: links the player planted there to root's files
