@@ -86,8 +86,13 @@ ActAsFolderOwner::ActAsFolderOwner(const std::string& path)
         return;
     t_SavedGroups = ThreadGroups();
     t_SavedFsgid = (gid_t)setfsgid(gid);
+    bool switched = FsgidIs(gid) && SetThreadGroups({ gid });
+    if (switched) {
+        setfsuid(uid);
+        switched = FsuidIs(uid);
+    }
     // A root without the capabilities to switch (a confined container) keeps root's rights.
-    if (!SetThreadGroups({ gid }) || !FsgidIs(gid) || (setfsuid(uid), !FsuidIs(uid))) {
+    if (!switched) {
         setfsuid(0);
         setfsgid(t_SavedFsgid);
         SetThreadGroups(t_SavedGroups);

@@ -74,9 +74,8 @@ std::vector<HighScoreEntry> EntriesGainedSince(const HighScoreTable& known, cons
 // Takes into the tables what another game saved in the file since this run last knew it: each
 // table keeps the best ten of its own entries and those gained, best first, an entry already
 // there above a gained one of the same score (as an insertion goes below an equal score).
-// Nothing happens when the file is missing or cannot be read (the save that follows says why
-// it fails, or replaces a file kept for the run by no means: player_files.h), nor for a file
-// kept for the run.
+// Nothing is taken in from a file that is missing, cannot be read or was kept for the run: the
+// save that follows says what it finds there.
 void TakeInScoresSavedElsewhere()
 {
     if (PlayerFileKept(g_HighScoresPath))
