@@ -220,9 +220,14 @@ static void FreeBrickImages()
 // with one line, when it cannot be opened or is refused.
 static bool ReadStageLevel(const char* path)
 {
-    FILE* file = OpenDataFile(path, "rb");
+    DataFileFound found;
+    FILE* file = OpenDataFileFound(path, &found);
     if (file == nullptr) {
-        fprintf(stderr, "level: %s cannot be opened\n", path);
+        // A device, FIFO or socket was said by the opener, once for the file; anything else is
+        // said here with its reason and what it costs, as the game goes on without the level.
+        if (found.outcome != RegularFileOpen::NOT_REGULAR)
+            fprintf(stderr, "level: %s: %s; stage %d is not played from it\n", found.path,
+                DataFileProblem(found).c_str(), g_ShownStage);
         return false;
     }
     // LoadLevelFile closes the file and says why one is refused.
