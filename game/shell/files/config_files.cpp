@@ -1,6 +1,7 @@
 #include "game/shell/files/config_files.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
@@ -86,18 +87,25 @@ int FindConfigSetting(const char* key, size_t length)
     return -1;
 }
 
-// A decimal int alone in the text (blanks around it allowed).
-bool ReadWholeNumber(const char* text, int* value)
+// A decimal int alone in the text (blanks around it allowed): Read, OutOfRange for a whole
+// number beyond an int's range, Missing for anything else.
+NumberStatus ReadWholeNumberChecked(const char* text, int* value)
 {
     int read = 0;
-    if (ReadCheckedInt(&text, &read) != NumberStatus::Read)
-        return false;
+    const NumberStatus status = ReadCheckedInt(&text, &read);
+    if (status != NumberStatus::Read)
+        return status == NumberStatus::OutOfRange ? status : NumberStatus::Missing;
     while (isspace((unsigned char)*text))
         text++;
     if (*text != 0)
-        return false;
+        return NumberStatus::Missing;
     *value = read;
-    return true;
+    return NumberStatus::Read;
+}
+
+bool ReadWholeNumber(const char* text, int* value)
+{
+    return ReadWholeNumberChecked(text, value) == NumberStatus::Read;
 }
 
 // The line of config.txt that LoadCONFIG last took LANGUE from, 0 when it had none.
@@ -207,7 +215,15 @@ private:
         }
         lines[index] = lineNumber;
         int value = 0;
-        if (!ReadWholeNumber(keyEnd, &value)) {
+        const NumberStatus status = ReadWholeNumberChecked(keyEnd, &value);
+        if (status == NumberStatus::OutOfRange) {
+            const char* number = keyEnd;
+            while (isspace((unsigned char)*number))
+                number++;
+            report.Say(lineNumber, "%s %s is beyond the range of a whole number (%d to %d); using %d", setting.key,
+                ShownValue(number).text, INT_MIN, INT_MAX, setting.fallback);
+            value = setting.fallback;
+        } else if (status != NumberStatus::Read) {
             report.Say(lineNumber, "%s is not followed by one whole number; using %d", setting.key, setting.fallback);
             value = setting.fallback;
         } else if (index == VOLUME_SETTING && (value < 0 || value > VOLUME_MAX)) {

@@ -530,25 +530,36 @@ TEST(UserFolders, GamePathCases)
     struct Case {
         const char* ini;
         const char* expectedUnderStart; // null: the per-user default
+        const char* said; // why the GamePath is not taken, in its one line
     };
     const Case cases[] = {
-        { "", nullptr },
-        { "[Path]\nGamePath=/etc/ruvex\n", nullptr },
-        { "[Path]\nGamePath=c:\\ZOV Games\\\n", nullptr },
-        { "[Path]\nGamePath=a/../../b\n", nullptr },
-        { "[Path]\nGamePath=one/two\n", "one/two/" },
-        { "[Path]\nGamePath=one\\\\two\\\n", "one/two/" },
+        { "", nullptr, nullptr },
+        { "[Path]\nGamePath=/etc/ruvex\n", nullptr, "is not a relative folder" },
+        { "[Path]\nGamePath=c:\\ZOV Games\\\n", nullptr, "names a drive" },
+        { "[Path]\nGamePath=a/../../b\n", nullptr, "climbs out of the start folder" },
+        { "[Path]\nGamePath=../../../../etc\n", nullptr, "climbs out of the start folder" },
+        { "[Path]\nGamePath=a/../b\n", nullptr, "holds \"..\"" },
+        { "[Path]\nGamePath=one/two\n", "one/two/", nullptr },
+        { "[Path]\nGamePath=one\\\\two\\\n", "one/two/", nullptr },
     };
     int n = 0;
     for (const Case& c : cases) {
         FreshStart("case" + std::to_string(n++), c.ini);
+        testing::internal::CaptureStderr();
         SetUpUserFolders();
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (c.said)
+            EXPECT_NE(err.find(std::string("\" ") + c.said + "; using the default\n"), std::string::npos) << err;
+        else
+            EXPECT_EQ(err.find("GamePath"), std::string::npos) << err;
         const std::string expected = c.expectedUnderStart ? Cwd() + "/" + c.expectedUnderStart : Cwd() + "/xdg/ruvex/";
         EXPECT_EQ(std::string(g_SavesFolder), expected + "saves/") << c.ini;
         EXPECT_EQ(ReadTextFile(g_ConfigPath), DEFAULT_CONFIG) << c.ini;
         ASSERT_EQ(chdir(".."), 0);
     }
 
+    const char* const startHome = getenv("HOME");
+    const std::string home = startHome ? startHome : "/";
     // A SubDir that is no plain name falls back to its default; a relative XDG_DATA_HOME is ignored.
     FreshStart("subdir", "[Path]\nGamePath=g\nSubDir2=../../out\n");
     SetUpUserFolders();
@@ -558,6 +569,16 @@ TEST(UserFolders, GamePathCases)
     char fallback[1024];
     DefaultGamePath(fallback, sizeof fallback);
     EXPECT_EQ(std::string(fallback), Cwd() + "/.local/share/ruvex/");
+    // With neither, the start folder holds the files, and a line says where.
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("HOME");
+    testing::internal::CaptureStderr();
+    DefaultGamePath(fallback, sizeof fallback);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::string(fallback), "./.local/share/ruvex/");
+    EXPECT_EQ(err, "neither XDG_DATA_HOME nor HOME names a folder; the player's files go to ./.local/share/ruvex/ "
+                   "under the start folder\n");
+    setenv("HOME", home.c_str(), 1);
 }
 
 TEST(UserFolders, SettingsComeBackAfterARestart)
@@ -656,6 +677,17 @@ TEST(UserFolders, ConfigValuesKeptAsTheGameReadsThem)
         EXPECT_EQ(LoadConfigText(c.text, BEFORE), c.lines) << c.text;
         SaveCONFIG();
         EXPECT_EQ(ReadTextFile(g_ConfigPath), ConfigText(c.saved)) << c.text;
+    }
+    // A whole number too large is said as such, not as no number.
+    for (const char* number : { "99999999999999999999", "-2147483649" }) {
+        WriteTextFile(g_ConfigPath, std::string("MUSIC ") + number + "\n");
+        testing::internal::CaptureStderr();
+        LoadCONFIG();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(std::string(g_ConfigPath) + ":1: MUSIC " + number +
+                      " is beyond the range of a whole number (-2147483648 to 2147483647); using 1\n"),
+            std::string::npos)
+            << err;
     }
 }
 
