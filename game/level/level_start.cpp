@@ -78,13 +78,15 @@ void FreeBackdropTileNames()
     }
 }
 
-int ReadBackdropScript(int number)
+int ReadBackdropScript(int number, bool* read)
 {
     FreeBackdropTileNames();
     g_BackdropTileCount = 0;
     char path[1100];
     snprintf(path, sizeof path, "%s%d.txt", g_MainScript.backdropPrefix ? g_MainScript.backdropPrefix : "", number);
-    ReadDefinitionFile(g_BackdropKeywords, path);
+    const bool opened = ReadDefinitionFile(g_BackdropKeywords, path);
+    if (read != nullptr)
+        *read = opened;
     // Beyond the tiles the slots hold, as many as they hold are used.
     g_BackdropTileCount = KeyValueClamped(path, "NBRE", g_BackdropTileCount, 0, BACKDROP_TILES_MAX);
     return g_BackdropTileCount;

@@ -100,10 +100,14 @@ int CheckMainScript()
             DataFileProblem(found).c_str());
         return 0;
     }
-    const int tiles = ReadBackdropScript(12);
+    bool read = true;
+    const int tiles = ReadBackdropScript(12, &read);
     FreeBackdropTileNames();
+    // One that cannot be read was said by its reader, with its name and why.
+    if (!read)
+        return 0;
     if (tiles <= 0) {
-        fprintf(stderr, "%s: the menu backdrop (number 12) names no tile\n", MAIN_SCRIPT_PATH);
+        fprintf(stderr, "%s: the menu backdrop %s (number 12) names no tile\n", MAIN_SCRIPT_PATH, found.path);
         return 0;
     }
     return CheckFirstLevelSet();

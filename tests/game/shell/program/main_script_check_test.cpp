@@ -137,15 +137,20 @@ TEST(MainScriptCheck, AMainScriptWithoutItsStagesIsRefused)
     }
 }
 
-// A level set the player may not read is said with that reason, not as missing.
-TEST(MainScriptCheck, AnUnreadableLevelSetIsSaidWithItsReason)
+// A level set or menu backdrop the player may not read is said once, with that reason, not as
+// missing or as naming no tile.
+TEST(MainScriptCheck, UnreadableFilesAreSaidOnceWithTheirReason)
 {
     AsPlayer([](const std::string&) {
         WriteMainScript();
-        WriteTextFile("data/niveaux/niveau1.niv", "");
         ASSERT_EQ(chmod("data/niveaux", 0), 0);
         ExpectCheck(0, "the level set data/niveaux/ (DOSSIER1) cannot be read: Permission denied", "mode 000");
         ASSERT_EQ(chmod("data/niveaux", 0755), 0);
+
+        ASSERT_EQ(chmod("data/scripts/fonds/fond12.txt", 0), 0);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(CheckMainScript(), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "data/scripts/fonds/fond12.txt: Permission denied; not read\n");
     });
 }
 
