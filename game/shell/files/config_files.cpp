@@ -359,11 +359,16 @@ bool ReadPlayerFile(const std::string& bytes, std::string* name, size_t* nameLen
 
 } // namespace
 
+// How far config2.txt is read: its mode follows the name, so a name far longer than its field
+// (which keeps 511 bytes) must not hide the mode, which the next save would then lose. A MiB
+// costs the start nothing; past it nothing more is read.
+const size_t PLAYER_SETTINGS_READ_LIMIT = 1 << 20;
+
 void LoadShortConfig()
 {
     const std::string path = ShortConfigPath();
     std::string bytes;
-    if (!ReadPlayerFileStart(path.c_str(), SETTINGS_FILE_LIMIT, &bytes)) {
+    if (!ReadPlayerFileStart(path.c_str(), PLAYER_SETTINGS_READ_LIMIT, &bytes)) {
         SetDefaultPlayerName();
         return;
     }
@@ -374,9 +379,11 @@ void LoadShortConfig()
         SetDefaultPlayerName();
         return;
     }
+    // Cut at the limit, the name may run on past it, with the mode after it unread.
+    const bool cut = bytes.size() == PLAYER_SETTINGS_READ_LIMIT;
     if (nameLength > name.size())
-        fprintf(stderr, "%s: a player name of %zu bytes; its first %zu kept\n", path.c_str(), nameLength,
-            name.size());
+        fprintf(stderr, "%s: a player name of %s%zu bytes; its first %zu kept\n", path.c_str(),
+            cut && mode.empty() ? "more than " : "", nameLength, name.size());
     const bool hadName = !name.empty();
     const int dropped = DropUndrawableNameCharacters(&name);
     if (hadName && name.empty()) {
@@ -390,7 +397,10 @@ void LoadShortConfig()
         snprintf(g_PlayerName, sizeof(g_PlayerName), "%s", name.c_str());
     }
     int value = 0;
-    if (mode.empty()) {
+    if (mode.empty() && cut) {
+        fprintf(stderr, "%s: no submission mode in the first %zu bytes read; keeping %d\n", path.c_str(),
+            PLAYER_SETTINGS_READ_LIMIT, g_ScoreSubmitMode);
+    } else if (mode.empty()) {
         fprintf(stderr, "%s: no submission mode; keeping %d\n", path.c_str(), g_ScoreSubmitMode);
     } else if (!ReadWholeNumber(mode.c_str(), &value) || value < 0 || value > 2) {
         fprintf(stderr, "%s: submission mode \"%s\" is not 0, 1 or 2; using 0\n", path.c_str(),

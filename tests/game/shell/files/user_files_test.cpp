@@ -730,7 +730,7 @@ TEST(UserFolders, GoodConfigLinesSurviveDamageAroundThem)
 }
 
 // A settings file far larger than the game writes (a sparse file of gigabytes) is read only as
-// far as SETTINGS_FILE_LIMIT, so the start spends no time on it: one line says the file was cut,
+// far as SETTINGS_FILE_LIMIT (config2.txt a MiB), so the start spends no time on it: one line says the file was cut,
 // what its start holds is taken, and the next save writes that alone. Past the limit lie bytes
 // a whole read would take up (a line the settings reader names, a mode for the player file).
 TEST(UserFolders, HugeSettingsFilesAreReadOnlyAtTheirStart)
@@ -762,10 +762,14 @@ TEST(UserFolders, HugeSettingsFilesAreReadOnlyAtTheirStart)
         testing::internal::CaptureStderr();
         LoadCONFIG();
         LoadShortConfig();
+        const size_t read = c.path == g_ConfigPath ? SETTINGS_FILE_LIMIT : 1 << 20;
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
             c.path + ": " + std::to_string(size) + " bytes, far more than the game writes; only the first " +
-                std::to_string(SETTINGS_FILE_LIMIT) + " are read, and the rest goes at the next save\n" +
-                (c.path == g_ConfigPath ? "" : c.path + ": no submission mode; keeping 1\n"));
+                std::to_string(read) + " are read, and the rest goes at the next save\n" +
+                (c.path == g_ConfigPath
+                        ? ""
+                        : c.path + ": no submission mode in the first " + std::to_string(read) +
+                            " bytes read; keeping 1\n"));
         SaveCONFIG();
         SaveShortConfig();
         EXPECT_EQ(ReadTextFile(c.path), c.saved);
@@ -820,6 +824,17 @@ TEST(UserFolders, PlayerFileNamesAndModes)
         EXPECT_EQ(g_ScoreSubmitMode, c.mode) << c.text.substr(0, 20);
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.lines) << c.text.substr(0, 20) << "\n" << err;
     }
+
+    // A name far past the settings files' usual limit is said at its length, and the mode after
+    // it is read and saved back (before, a 200,000-byte name was said as 65,536 and mode 2 became 0).
+    g_ScoreSubmitMode = 1;
+    WriteTextFile(path, std::string(200000, 'n') + "\n2\n");
+    testing::internal::CaptureStderr();
+    LoadShortConfig();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), path + ": a player name of 200000 bytes; its first 511 kept\n");
+    EXPECT_EQ(g_ScoreSubmitMode, 2);
+    SaveShortConfig();
+    EXPECT_EQ(ReadTextFile(path), std::string(511, 'n') + "\n2\n");
 
     // Random bytes: what comes back, and is saved back, is a name the menu font draws and a mode.
     std::mt19937 random(59);
