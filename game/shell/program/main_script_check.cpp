@@ -69,7 +69,9 @@ int CheckFirstLevelSet()
     DataFileFound found;
     DataFileExists((folder + "/" + name).c_str(), &found);
     if (found.outcome == RegularFileOpen::MISSING)
-        fprintf(stderr, "%s: the level set %s/ (DOSSIER1) holds no %s, the first stage's level file, so a new game has no stage to play\n",
+        fprintf(stderr,
+            "%s: the level set %s/ (DOSSIER1) holds no %s, the first stage's level file, so a new game has no "
+            "stage to play\n",
             MAIN_SCRIPT_PATH, folder.c_str(), name);
     else
         fprintf(stderr, "%s: the first stage's level file %s: %s, so a new game has no stage to play\n",
