@@ -102,8 +102,10 @@ int LoadSingleModModule(const char* path);
 // from a zeroed record; on failure whatever was allocated is freed again.
 int ReadModFile(const char* path, MusicModule* module);
 int ReadXmFile(const char* path, MusicModule* module);
-int ReadModBytes(const uint8_t* data, size_t size, MusicModule* module);
-int ReadXmBytes(const uint8_t* data, size_t size, MusicModule* module);
+// A refused module's reason goes to *problem when given (for the caller's one line naming the
+// file), else to stderr in a line of its own.
+int ReadModBytes(const uint8_t* data, size_t size, MusicModule* module, const char** problem = nullptr);
+int ReadXmBytes(const uint8_t* data, size_t size, MusicModule* module, const char** problem = nullptr);
 // Frees what a module holds; the record itself too unless it is g_SingleMusicModule.
 void FreeMusicModule(MusicModule* module);
 // Frees what a module holds and zeroes the record.

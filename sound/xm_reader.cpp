@@ -202,7 +202,7 @@ static int ReadXmInstrument(ModuleBytes& in, XmInstrument* inst)
     return 1;
 }
 
-int ReadXmBytes(const uint8_t* data, size_t size, MusicModule* module)
+int ReadXmBytes(const uint8_t* data, size_t size, MusicModule* module, const char** refused)
 {
     ModuleBytes in{data, size, 17, 1};
     module->type = MUSIC_TYPE_XM;
@@ -227,7 +227,10 @@ int ReadXmBytes(const uint8_t* data, size_t size, MusicModule* module)
     else if (module->patternCount > 256 || module->instrumentCount > 128)
         problem = "too many patterns or instruments";
     if (problem) {
-        fprintf(stderr, "ReadXmFile: %s\n", problem);
+        if (refused != nullptr)
+            *refused = problem;
+        else
+            fprintf(stderr, "ReadXmFile: %s\n", problem);
         return 0;
     }
     if (module->orderCount > 256)
@@ -246,7 +249,12 @@ int ReadXmBytes(const uint8_t* data, size_t size, MusicModule* module)
         return 0;
     for (int p = 0; p < module->patternCount; p++) {
         if (!ReadXmPattern(in, module, &module->patterns[p])) {
-            fprintf(stderr, "ReadXmFile: pattern %d is damaged\n", p);
+            static char damaged[48];
+            snprintf(damaged, sizeof damaged, "pattern %d is damaged", p);
+            if (refused != nullptr)
+                *refused = damaged;
+            else
+                fprintf(stderr, "ReadXmFile: %s\n", damaged);
             return 0;
         }
     }

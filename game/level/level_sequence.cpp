@@ -42,21 +42,31 @@ int GetTurretLevelValue()
     return g_Stage % 16 == 0 && g_Stage > 4 ? (g_Stage / 16) * 20 : -1;
 }
 
-// 1 when g_LevelFolder + name is a regular file: the sequence only chooses among names, and the
+// 1 when folder + name is a regular file: the sequence only chooses among names, and the
 // stage's start opens the one chosen.
-static int LevelFileExists(const char* name)
+static int LevelFileExistsIn(const char* folder, const char* name)
 {
     char path[LEVEL_FOLDER_SIZE + LEVEL_FILE_NAME_SIZE];
-    snprintf(path, sizeof path, "%s%s", g_LevelFolder, name);
+    snprintf(path, sizeof path, "%s%s", folder, name);
     return DataFileExists(path);
+}
+
+static int LevelFileExists(const char* name)
+{
+    return LevelFileExistsIn(g_LevelFolder, name);
+}
+
+int FindNormalLevelFileIn(const char* folder, int number, char* name)
+{
+    snprintf(name, LEVEL_FILE_NAME_SIZE, "niveau%d.niv", number);
+    if (LevelFileExistsIn(folder, name)) return 1;
+    snprintf(name, LEVEL_FILE_NAME_SIZE, "level%d.niv", number);
+    return LevelFileExistsIn(folder, name);
 }
 
 int FindNormalLevelFile(int number, char* name)
 {
-    snprintf(name, LEVEL_FILE_NAME_SIZE, "niveau%d.niv", number);
-    if (LevelFileExists(name)) return 1;
-    snprintf(name, LEVEL_FILE_NAME_SIZE, "level%d.niv", number);
-    return LevelFileExists(name);
+    return FindNormalLevelFileIn(g_LevelFolder, number, name);
 }
 
 int FindBonusLevelFile(int index, char* name)

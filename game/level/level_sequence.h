@@ -19,6 +19,8 @@ int GetTurretLevelValue();
 // Each writes the file name it settled on into `name` (LEVEL_FILE_NAME_SIZE bytes) and returns
 // 1 when that file opens under g_LevelFolder.
 int FindNormalLevelFile(int number, char* name);
+// The same under another level set's folder ("data/<set>/").
+int FindNormalLevelFileIn(const char* folder, int number, char* name);
 int FindBonusLevelFile(int index, char* name);
 int FindRayLevelFile(int index, char* name);
 int FindTurretLevelFile(char* name);

@@ -58,7 +58,15 @@ void DefaultGamePath(char* out, int size)
         base = dataHome;
     } else {
         const char* home = getenv("HOME");
-        base = std::string(home && home[0] == '/' ? home : ".") + "/.local/share";
+        if (home && home[0] == '/') {
+            base = std::string(home) + "/.local/share";
+        } else {
+            // Without either the files still have a place, but not the one the player would look
+            // in: said, so they are found.
+            base = "./.local/share";
+            fprintf(stderr, "neither XDG_DATA_HOME nor HOME names a folder; the player's files go to "
+                            "%s/ruvex/ under the start folder\n", base.c_str());
+        }
     }
     if (!base.empty() && base.back() != '/')
         base += '/';
@@ -84,16 +92,28 @@ static std::vector<std::string> PathParts(const std::string& path)
     return parts;
 }
 
-// A relative path of plain folder names: no root, no drive letter, no "..".
-static bool IsSafeRelativePath(const char* path)
+// Why a GamePath is not a relative path of plain folder names under the start folder, for the
+// line that says it; null for one that is.
+static const char* UnsafeGamePathReason(const char* path)
 {
-    if (path[0] == 0 || path[0] == '/' || path[0] == '\\' || (path[0] && path[1] == ':'))
-        return false;
+    if (path[0] == '/' || path[0] == '\\')
+        return "is not a relative folder";
+    if (path[0] && path[1] == ':')
+        return "names a drive";
+    int depth = 0;
+    bool back = false;
     for (const std::string& part : PathParts(path)) {
-        if (part == ".." || part.find(':') != std::string::npos)
-            return false;
+        if (part.find(':') != std::string::npos)
+            return "holds a ':'";
+        if (part == "..") {
+            back = true;
+            if (--depth < 0)
+                return "climbs out of the start folder";
+        } else if (part != ".") {
+            depth++;
+        }
     }
-    return true;
+    return back ? "holds \"..\"" : nullptr;
 }
 
 static bool IsPlainName(const char* name)
@@ -169,13 +189,14 @@ void SetUpUserFolders()
     // The base folder: a safe relative GamePath goes under the start folder; none, or one that
     // would reach outside it, gives the per-user default.
     std::string base;
-    if (gamePath[0] != 0 && IsSafeRelativePath(gamePath)) {
+    const char* unsafe = gamePath[0] != 0 ? UnsafeGamePathReason(gamePath) : nullptr;
+    if (gamePath[0] != 0 && unsafe == nullptr) {
         base = std::string(g_StartDirectory) + "/";
         for (const std::string& part : PathParts(gamePath))
             base += part + "/";
     } else {
         if (gamePath[0] != 0)
-            fprintf(stderr, "repertoire.ini: GamePath \"%s\" is not a relative folder; using the default\n", gamePath);
+            fprintf(stderr, "repertoire.ini: GamePath \"%s\" %s; using the default\n", gamePath, unsafe);
         // Room for the whole of it, however long the variables it comes from: one too long for
         // the names under it is said whole below.
         size_t room = 64;

@@ -546,25 +546,36 @@ TEST(UserFolders, GamePathCases)
     struct Case {
         const char* ini;
         const char* expectedUnderStart; // null: the per-user default
+        const char* said; // why the GamePath is not taken, in its one line
     };
     const Case cases[] = {
-        { "", nullptr },
-        { "[Path]\nGamePath=/etc/ruvex\n", nullptr },
-        { "[Path]\nGamePath=c:\\ZOV Games\\\n", nullptr },
-        { "[Path]\nGamePath=a/../../b\n", nullptr },
-        { "[Path]\nGamePath=one/two\n", "one/two/" },
-        { "[Path]\nGamePath=one\\\\two\\\n", "one/two/" },
+        { "", nullptr, nullptr },
+        { "[Path]\nGamePath=/etc/ruvex\n", nullptr, "is not a relative folder" },
+        { "[Path]\nGamePath=c:\\ZOV Games\\\n", nullptr, "names a drive" },
+        { "[Path]\nGamePath=a/../../b\n", nullptr, "climbs out of the start folder" },
+        { "[Path]\nGamePath=../../../../etc\n", nullptr, "climbs out of the start folder" },
+        { "[Path]\nGamePath=a/../b\n", nullptr, "holds \"..\"" },
+        { "[Path]\nGamePath=one/two\n", "one/two/", nullptr },
+        { "[Path]\nGamePath=one\\\\two\\\n", "one/two/", nullptr },
     };
     int n = 0;
     for (const Case& c : cases) {
         FreshStart("case" + std::to_string(n++), c.ini);
+        testing::internal::CaptureStderr();
         SetUpUserFolders();
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (c.said)
+            EXPECT_NE(err.find(std::string("\" ") + c.said + "; using the default\n"), std::string::npos) << err;
+        else
+            EXPECT_EQ(err.find("GamePath"), std::string::npos) << err;
         const std::string expected = c.expectedUnderStart ? Cwd() + "/" + c.expectedUnderStart : Cwd() + "/xdg/ruvex/";
         EXPECT_EQ(std::string(g_SavesFolder), expected + "saves/") << c.ini;
         EXPECT_EQ(ReadTextFile(g_ConfigPath), DEFAULT_CONFIG) << c.ini;
         ASSERT_EQ(chdir(".."), 0);
     }
 
+    const char* const startHome = getenv("HOME");
+    const std::string home = startHome ? startHome : "/";
     // A SubDir that is no plain name falls back to its default; a relative XDG_DATA_HOME is ignored.
     FreshStart("subdir", "[Path]\nGamePath=g\nSubDir2=../../out\n");
     SetUpUserFolders();
@@ -574,6 +585,16 @@ TEST(UserFolders, GamePathCases)
     char fallback[1024];
     DefaultGamePath(fallback, sizeof fallback);
     EXPECT_EQ(std::string(fallback), Cwd() + "/.local/share/ruvex/");
+    // With neither, the start folder holds the files, and a line says where.
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("HOME");
+    testing::internal::CaptureStderr();
+    DefaultGamePath(fallback, sizeof fallback);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::string(fallback), "./.local/share/ruvex/");
+    EXPECT_EQ(err, "neither XDG_DATA_HOME nor HOME names a folder; the player's files go to ./.local/share/ruvex/ "
+                   "under the start folder\n");
+    setenv("HOME", home.c_str(), 1);
 }
 
 // A long data home: the game's names under it are built whole (a kilobyte and more), and one
@@ -707,6 +728,17 @@ TEST(UserFolders, ConfigValuesKeptAsTheGameReadsThem)
         SaveCONFIG();
         EXPECT_EQ(ReadTextFile(g_ConfigPath), ConfigText(c.saved)) << c.text;
     }
+    // A whole number too large is said as such, not as no number.
+    for (const char* number : { "99999999999999999999", "-2147483649" }) {
+        WriteTextFile(g_ConfigPath, std::string("MUSIC ") + number + "\n");
+        testing::internal::CaptureStderr();
+        LoadCONFIG();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(std::string(g_ConfigPath) + ":1: MUSIC " + number +
+                      " is beyond the range of a whole number (-2147483648 to 2147483647); using 1\n"),
+            std::string::npos)
+            << err;
+    }
 }
 
 // A good line keeps its value whatever stands around it: a line longer than any read buffer, a
@@ -748,7 +780,7 @@ TEST(UserFolders, GoodConfigLinesSurviveDamageAroundThem)
 }
 
 // A settings file far larger than the game writes (a sparse file of gigabytes) is read only as
-// far as SETTINGS_FILE_LIMIT, so the start spends no time on it: one line says the file was cut,
+// far as SETTINGS_FILE_LIMIT (config2.txt a MiB), so the start spends no time on it: one line says the file was cut,
 // what its start holds is taken, and the next save writes that alone. Past the limit lie bytes
 // a whole read would take up (a line the settings reader names, a mode for the player file).
 TEST(UserFolders, HugeSettingsFilesAreReadOnlyAtTheirStart)
@@ -780,10 +812,14 @@ TEST(UserFolders, HugeSettingsFilesAreReadOnlyAtTheirStart)
         testing::internal::CaptureStderr();
         LoadCONFIG();
         LoadShortConfig();
+        const size_t read = c.path == g_ConfigPath ? SETTINGS_FILE_LIMIT : 1 << 20;
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
             c.path + ": " + std::to_string(size) + " bytes, far more than the game writes; only the first " +
-                std::to_string(SETTINGS_FILE_LIMIT) + " are read, and the rest goes at the next save\n" +
-                (c.path == g_ConfigPath ? "" : c.path + ": no submission mode; keeping 1\n"));
+                std::to_string(read) + " are read, and the rest goes at the next save\n" +
+                (c.path == g_ConfigPath
+                        ? ""
+                        : c.path + ": no submission mode in the first " + std::to_string(read) +
+                            " bytes read; keeping 1\n"));
         SaveCONFIG();
         SaveShortConfig();
         EXPECT_EQ(ReadTextFile(c.path), c.saved);
@@ -838,6 +874,17 @@ TEST(UserFolders, PlayerFileNamesAndModes)
         EXPECT_EQ(g_ScoreSubmitMode, c.mode) << c.text.substr(0, 20);
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.lines) << c.text.substr(0, 20) << "\n" << err;
     }
+
+    // A name far past the settings files' usual limit is said at its length, and the mode after
+    // it is read and saved back (before, a 200,000-byte name was said as 65,536 and mode 2 became 0).
+    g_ScoreSubmitMode = 1;
+    WriteTextFile(path, std::string(200000, 'n') + "\n2\n");
+    testing::internal::CaptureStderr();
+    LoadShortConfig();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), path + ": a player name of 200000 bytes; its first 511 kept\n");
+    EXPECT_EQ(g_ScoreSubmitMode, 2);
+    SaveShortConfig();
+    EXPECT_EQ(ReadTextFile(path), std::string(511, 'n') + "\n2\n");
 
     // Random bytes: what comes back, and is saved back, is a name the menu font draws and a mode.
     std::mt19937 random(59);

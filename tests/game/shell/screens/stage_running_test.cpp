@@ -297,6 +297,29 @@ TEST_F(StageRunningTest, PauseFreezesPlayUntilPressedAgain)
     EXPECT_EQ(unloads, 1);
 }
 
+// P with the in-game quit box open does nothing: no pause under the box, the pointer stays on
+// the box, and no P is left waiting to pause play once the box is answered.
+TEST_F(StageRunningTest, PDoesNothingWhileTheQuitBoxIsOpen)
+{
+    AddNormalLevels(2);
+    StartNewGame();
+    g_InGameQuitBox = 1;
+    GameRunPass(); // the box's frozen frame frees the pointer
+    g_Input.mouseX = 17;
+    g_Input.mouseY = 23;
+    g_Input.keyTyped = 1;
+    g_Input.lastKey = 'P';
+    GameRunPass();
+    EXPECT_EQ(g_Paused, 0);
+    EXPECT_EQ(g_Input.mouseX, 17);
+    EXPECT_EQ(g_Input.mouseY, 23);
+    g_InGameQuitBox = 0;
+    const int before = updates;
+    GameRunPass();
+    EXPECT_EQ(g_Paused, 0);
+    EXPECT_EQ(updates, before + 1);
+}
+
 class EndScreenTest : public PlayShellTest {
 protected:
     // A game at stage 1 that ends in this pass with the given score.
