@@ -43,6 +43,9 @@ static int ReadModuleFileAs(const char* path, int xm, MusicModule* module)
     if (!result) {
         fprintf(stderr, "%s(%s) failed: %s\n", reader, found.path, problem != nullptr ? problem : "out of memory");
         ClearMusicModule(module);
+    } else if (problem != nullptr) {
+        // Loaded with a loss (instruments cut short were dropped).
+        fprintf(stderr, "%s(%s): %s\n", reader, found.path, problem);
     }
     return result;
 }

@@ -276,7 +276,13 @@ int ReadXmBytes(const uint8_t* data, size_t size, MusicModule* module, const cha
     const int declared = module->instrumentCount;
     for (int i = 1; i <= declared; i++) {
         if (!ReadXmInstrument(in, &module->instruments[i])) {
-            fprintf(stderr, "ReadXmFile: instrument %d is damaged, %d kept\n", i, i - 1);
+            // The loader names the file in its own line when it takes the reason.
+            static char dropped[64];
+            snprintf(dropped, sizeof dropped, "instrument %d is damaged, %d kept", i, i - 1);
+            if (refused != nullptr)
+                *refused = dropped;
+            else
+                fprintf(stderr, "ReadXmFile: %s\n", dropped);
             XmInstrument* const bad = &module->instruments[i];
             if (bad->samples) {
                 for (int k = 0; k < bad->sampleCount; k++)
