@@ -1,6 +1,7 @@
 #include "game/level/level_sequence.h"
 
 #include <cstdio>
+#include <string>
 
 #include "game/level/game_state.h"
 #include "platform/file_paths.h"
@@ -67,6 +68,24 @@ int FindNormalLevelFileIn(const char* folder, int number, char* name)
 int FindNormalLevelFile(int number, char* name)
 {
     return FindNormalLevelFileIn(g_LevelFolder, number, name);
+}
+
+void SayUnplayableNormalLevel(int number, int stage)
+{
+    char names[2][LEVEL_FILE_NAME_SIZE];
+    snprintf(names[0], sizeof names[0], "niveau%d.niv", number);
+    snprintf(names[1], sizeof names[1], "level%d.niv", number);
+    for (const char* name : names) {
+        const std::string path = std::string(g_LevelFolder) + name;
+        DataFileFound found;
+        DataFileExists(path.c_str(), &found);
+        // A device, FIFO or socket was said when the sequence looked for the level.
+        if (found.outcome == RegularFileOpen::FAILED) {
+            fprintf(stderr, "level: %s: %s; stage %d is not played from it\n", found.path,
+                DataFileProblem(found).c_str(), stage);
+            return;
+        }
+    }
 }
 
 int FindBonusLevelFile(int index, char* name)

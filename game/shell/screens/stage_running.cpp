@@ -160,6 +160,7 @@ void ChooseLevel()
         if (found) {
             char normal[LEVEL_FILE_NAME_SIZE];
             if (!NormalFileOfStage(stage, normal)) {
+                SayUnplayableNormalLevel(level, stage);
                 SkipStage();
                 return;
             }
@@ -174,10 +175,12 @@ void ChooseLevel()
         }
     }
     if (level >= 0) {
-        if (FindNormalLevelFile(level, name))
+        if (FindNormalLevelFile(level, name)) {
             StartStageLevel(name, 0);
-        else
+        } else {
+            SayUnplayableNormalLevel(level, stage);
             SkipStage();
+        }
         return;
     }
     if (NormalFileOfStage(stage - 1) && FindBonusLevelFile(~level, name) && NormalFileOfStage(stage + 1))
