@@ -18,6 +18,9 @@ namespace {
 std::map<std::string, const char*> s_Kept;
 // The files of another user said in this run.
 std::set<std::string> s_OthersSaid;
+// The failed saves said in this run, as "<path>\n<why>": a file that the disk has no room for
+// is said at its first save (a first run's defaults), not again at each later one.
+std::set<std::string> s_FailuresSaid;
 
 // Opened as the owner of the player's folder would open it (folder_owner_access.h): a run as
 // root follows no link the player planted to a file of root's, and prints nothing of one.
@@ -150,7 +153,27 @@ bool SavePlayerFile(const char* path, const void* bytes, size_t size)
                 owner.c_str(), runner.c_str());
         return false;
     }
-    return !SaveFolderRefuses(path) && SaveWholeFile(path, bytes, size) == 1;
+    if (SaveFolderRefuses(path))
+        return false;
+    SavedFile save;
+    FILE* file = SavedFileBegin(&save, path);
+    if (file != nullptr && fwrite(bytes, 1, size, file) != size) {
+        SavedFileAbort(&save);
+    } else if (file != nullptr && SavedFileCommit(&save) == 1) {
+        const std::string prefix = std::string(path) + "\n";
+        auto entry = s_FailuresSaid.lower_bound(prefix);
+        while (entry != s_FailuresSaid.end() && entry->compare(0, prefix.size(), prefix) == 0)
+            entry = s_FailuresSaid.erase(entry);
+        return true;
+    }
+    const int error = errno != 0 ? errno : EIO;
+    const std::string said = std::string(path) + "\n" + (save.refusal != nullptr ? save.refusal : strerror(error));
+    // Said again only once a save of the file has worked since, or for another reason.
+    if (s_FailuresSaid.insert(said).second) {
+        errno = error;
+        ReportFailedSave(save);
+    }
+    return false;
 }
 
 std::string KeepPlayerFileAsRead(const char* path, const void* bytes, size_t size)
@@ -169,4 +192,5 @@ void ForgetUnreadablePlayerFiles()
 {
     s_Kept.clear();
     s_OthersSaid.clear();
+    s_FailuresSaid.clear();
 }

@@ -39,9 +39,10 @@ FILE* OpenPlayerFileOrSay(const char* path, const char* instead);
 // True when nothing at all is at path (a first run creates the file); a file that is there but
 // cannot be read, or a folder in its place, is not missing.
 bool PlayerFileMissing(const char* path);
-// Saves the bytes as the whole file (one line when that fails), unless the file was kept in this
-// run: then "<path>: not saved: it could not be read" (or "it is not a regular file") and the
-// file stays as it is. A file of another user that this process may not replace (left by a run
+// Saves the bytes as the whole file (one line when that fails, said once a run for each file and
+// reason until a save of it works again, so a full disk is not said at every save), unless the
+// file was kept in this run: then "<path>: not saved: it could not be read" (or "it is not a
+// regular file") and the file stays as it is. A file of another user that this process may not replace (left by a run
 // as root) is said once a run, with whose it is and what the player can do, and stays as it is.
 // A folder that refuses the save is said once a run instead (save_folders.h). True when saved.
 bool SavePlayerFile(const char* path, const void* bytes, size_t size);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -539,6 +540,50 @@ TEST(UserFolders, ASettingsFileTheStartCannotCreateIsSaidOnce)
     LoadAll();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(g_ConfigPath) + ": not saved (it links to " +
             plain + "/settings): " + strerror(ENOTDIR) + "\n");
+}
+
+// A full disk at a first run: each player file is said once, with why, though the start writes
+// its defaults and the exit saves it twice over; a save that works again is quiet.
+TEST(UserFolders, AFullDiskIsSaidOnceForEachFile)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a small disk is mounted for this, as root only";
+    FreshStart("fulldisk", "");
+    const std::string home = Cwd() + "/xdg";
+    ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+    if (mount("tmpfs", home.c_str(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "no tmpfs: " << strerror(errno);
+    struct Unmount {
+        std::string at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount { home };
+    ForgetUnreadablePlayerFiles();
+    SetUpUserFolders();
+    const std::string filler = home + "/filler";
+    FILE* fill = fopen(filler.c_str(), "wb");
+    ASSERT_NE(fill, nullptr);
+    const std::vector<char> block(4096, 'x');
+    while (fwrite(block.data(), 1, block.size(), fill) == block.size() && fflush(fill) == 0) {
+    }
+    fclose(fill);
+
+    testing::internal::CaptureStderr();
+    LoadAll();
+    SaveAll();
+    SaveAll();
+    const std::string said = testing::internal::GetCapturedStderr();
+    std::string expected;
+    for (const std::string& path : { std::string(g_ConfigPath), ShortConfigPath(), std::string(g_HighScoresPath) }) {
+        const std::string line = path + ": not saved: " + strerror(ENOSPC) + "\n";
+        EXPECT_NE(said.find(line), std::string::npos) << said;
+        expected += line;
+    }
+    EXPECT_EQ(said.size(), expected.size()) << "each said once: " << said;
+
+    ASSERT_EQ(remove(filler.c_str()), 0);
+    testing::internal::CaptureStderr();
+    SaveAll();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(UserFolders, GamePathCases)
