@@ -3,5 +3,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    return LoadAndRenderModule(data, size, ReadModBytes);
+    return LoadAndRenderModule(data, size, [](const uint8_t* bytes, size_t length, MusicModule* module) {
+        const char* problem = nullptr;
+        return ReadModBytes(bytes, length, module, &problem);
+    });
 }

@@ -99,9 +99,10 @@ intptr_t _findfirst64i32(const char* pattern, _finddata64i32_t* found)
         errno = ENAMETOOLONG;
         return -1;
     }
+    // errno stays opendir's: a folder not there (ENOENT), a file (ENOTDIR) or one that may not
+    // be read (EACCES) are told apart by the callers that say why.
     DIR* const directory = opendir(resolvedFolder);
     if (directory == nullptr) {
-        errno = ENOENT;
         return -1;
     }
     Search* const search = new Search;

@@ -35,7 +35,8 @@ int _chdir(const char* path);
 // root in another user's folder, it is given that folder's owner and group (file_owner.h).
 int _mkdir(const char* path);
 
-// Returns a search handle and the first match, or -1 when nothing matches.
+// Returns a search handle and the first match, or -1 when nothing matches (errno ENOENT) or the
+// folder cannot be listed (errno says why: ENOTDIR, EACCES...).
 intptr_t _findfirst64i32(const char* pattern, _finddata64i32_t* found);
 // 0 and the next match, or -1 at the end.
 int _findnext64i32(intptr_t handle, _finddata64i32_t* found);

@@ -10,10 +10,13 @@
 #include <sys/types.h>
 
 // For a file about to replace one owned by uid and gid: the entry open at descriptor is given
-// them when this process runs as root. `name` is the file as said in the line about a change
+// them when this process runs as root (call it outside an ActAsFolderOwner: as another user the
+// change would be refused). `name` is the file as said in the line about a change
 // the file system refuses (the entry then stays root's).
 void KeepReplacedOwner(int descriptor, uid_t uid, gid_t gid, const std::string& name);
-// For a new entry at path (open at descriptor, or -1 for none: then the entry itself, never the
-// end of a link): given the owner and group of the folder that holds it when this process runs
-// as root and that folder belongs to another user.
+// For a new entry at path (open at descriptor, or -1 for a folder just made: then the folder at
+// path, opened without following a link, and left root's, said, when something else is there
+// now): given the owner and group of the folder that holds it when this process runs as root and
+// that folder belongs to another user. Nothing changes on a thread acting as that folder's owner
+// (folder_owner_access.h): what it made is that user's already.
 void GiveToFolderOwner(const std::string& path, int descriptor, const std::string& name);

@@ -1,6 +1,7 @@
 // The message queue and the conversion of SDL events into messages.
 #include "platform/messages.h"
 
+#include <csignal>
 #include <cstdio>
 #include <deque>
 
@@ -172,6 +173,30 @@ static void QueueClose(HWND window)
     }
 }
 
+// A hang-up (the terminal the game was started from closed) asks the window to close, as SDL
+// hands in an interrupt or a termination: the game then ends through its quit and saves. Without
+// it the signal's default action ended the process without its exit saves.
+static volatile sig_atomic_t s_HangUp = 0;
+
+static void OnHangUp(int)
+{
+    s_HangUp = 1;
+}
+
+void CatchHangUp()
+{
+    // A hang-up ignored by whoever started the game (nohup) stays ignored, and a handler of the
+    // program's own stays.
+    struct sigaction current = {};
+    if (sigaction(SIGHUP, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) {
+        return;
+    }
+    struct sigaction action = {};
+    action.sa_handler = OnHangUp;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGHUP, &action, nullptr);
+}
+
 static void ConvertEvent(HWND__* window, const SDL_Event& event)
 {
     switch (event.type) {
@@ -222,6 +247,10 @@ static void ConvertPendingEvents()
     HWND__* const window = MainPlatformWindow();
     if (window == nullptr || window->destroyed || SDL_WasInit(SDL_INIT_VIDEO) == 0) {
         return;
+    }
+    if (s_HangUp) {
+        s_HangUp = 0;
+        QueueClose(window);
     }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {

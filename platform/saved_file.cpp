@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "platform/file_owner.h"
+#include "platform/folder_owner_access.h"
 
 namespace {
 
@@ -145,55 +146,73 @@ void ReportModeNotKept(const std::string& target, int descriptor, mode_t mode)
 
 } // namespace
 
+namespace {
+
+// The checks of a save's target and the creation of its temporary, made as the owner of the
+// folder would make them (folder_owner_access.h): a link planted there leads a run as root
+// nowhere that user could not go. Returns the temporary's descriptor, or -1 with errno (and
+// refusal) set; *target is the replaced file's status when *replaces.
+int OpenSaveTemporary(SavedFile* save, struct stat* target, bool* replaces, mode_t* mode)
+{
+    const ActAsFolderOwner acting(save->path);
+    if (!FinalTarget(save->path, &save->target))
+        return -1;
+    // The replaced file keeps its permissions: the temporary is created with them (never more
+    // open than the file it replaces) and set to them exactly past the umask. A new file gets
+    // what fopen gives.
+    const bool there = stat(save->target.c_str(), target) == 0;
+    *replaces = there && S_ISREG(target->st_mode);
+    *mode = *replaces ? (target->st_mode & 0777) : 0666;
+    // A device, FIFO or socket is not a file a save could stand in for: a rename would put a
+    // plain file in its place (/dev/null included, when root saves through a link to it).
+    if (there && !*replaces && !S_ISDIR(target->st_mode)) {
+        save->refusal = "it is not a regular file";
+        errno = EINVAL;
+        return -1;
+    }
+    // A file its owner may not write was made read-only on purpose: it stays as it is, whoever
+    // runs the program (root could replace it).
+    if (*replaces && (target->st_mode & S_IWUSR) == 0) {
+        save->refusal = "it is read-only";
+        errno = EACCES;
+        return -1;
+    }
+    // Nor is a file replaced that this process may not write itself (another user's file in
+    // the player's folder): the rename needs only the folder's permission.
+    if (*replaces && faccessat(AT_FDCWD, save->target.c_str(), W_OK, AT_EACCESS) != 0) {
+        if (errno == EACCES || errno == EPERM) {
+            save->refusal = "permission denied";
+            errno = EACCES;
+        }
+        return -1;
+    }
+    // O_EXCL: whatever is already at the temporary's name, a link included, is never opened.
+    int descriptor = -1;
+    for (int attempt = 0; attempt < TEMPORARY_NAME_TRIES && descriptor < 0; attempt++) {
+        save->tempPath = TemporaryName(save->target);
+        descriptor = open(save->tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, *mode);
+        if (descriptor < 0 && errno != EEXIST)
+            break;
+    }
+    return descriptor;
+}
+
+} // namespace
+
 FILE* SavedFileBegin(SavedFile* save, const char* path)
 {
     save->path = path;
     save->file = nullptr;
     save->tempPath.clear();
     save->refusal = nullptr;
-    if (!FinalTarget(save->path, &save->target))
-        return nullptr;
-    // The replaced file keeps its permissions: the temporary is created with them (never more
-    // open than the file it replaces) and set to them exactly past the umask. A new file gets
-    // what fopen gives.
     struct stat target;
-    const bool there = stat(save->target.c_str(), &target) == 0;
-    const bool replaces = there && S_ISREG(target.st_mode);
-    const mode_t mode = replaces ? (target.st_mode & 0777) : 0666;
-    // A device, FIFO or socket is not a file a save could stand in for: a rename would put a
-    // plain file in its place (/dev/null included, when root saves through a link to it).
-    if (there && !replaces && !S_ISDIR(target.st_mode)) {
-        save->refusal = "it is not a regular file";
-        errno = EINVAL;
-        return nullptr;
-    }
-    // A file its owner may not write was made read-only on purpose: it stays as it is, whoever
-    // runs the program (root could replace it).
-    if (replaces && (target.st_mode & S_IWUSR) == 0) {
-        save->refusal = "it is read-only";
-        errno = EACCES;
-        return nullptr;
-    }
-    // Nor is a file replaced that this process may not write itself (another user's file in
-    // the player's folder): the rename needs only the folder's permission.
-    if (replaces && faccessat(AT_FDCWD, save->target.c_str(), W_OK, AT_EACCESS) != 0) {
-        if (errno == EACCES || errno == EPERM) {
-            save->refusal = "permission denied";
-            errno = EACCES;
-        }
-        return nullptr;
-    }
-    // O_EXCL: whatever is already at the temporary's name, a link included, is never opened.
-    int descriptor = -1;
-    for (int attempt = 0; attempt < TEMPORARY_NAME_TRIES && descriptor < 0; attempt++) {
-        save->tempPath = TemporaryName(save->target);
-        descriptor = open(save->tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (descriptor < 0 && errno != EEXIST)
-            break;
-    }
+    bool replaces = false;
+    mode_t mode = 0666;
+    const int descriptor = OpenSaveTemporary(save, &target, &replaces, &mode);
     if (descriptor < 0)
         return nullptr;
-    // Run as root in a player's folder, the file stays the player's.
+    // Run as root in a player's folder, the file stays the player's. Given through the open
+    // temporary, never by a path.
     if (replaces)
         KeepReplacedOwner(descriptor, target.st_uid, target.st_gid, save->target);
     else
@@ -205,6 +224,7 @@ FILE* SavedFileBegin(SavedFile* save, const char* path)
     if (!(save->file = fdopen(descriptor, "wb"))) {
         const int error = errno;
         close(descriptor);
+        const ActAsFolderOwner acting(save->path);
         unlink(save->tempPath.c_str());
         errno = error;
     }
@@ -229,6 +249,7 @@ int SavedFileCommit(SavedFile* save)
     if (fclose(save->file) != 0 && error == 0)
         error = errno;
     save->file = nullptr;
+    const ActAsFolderOwner acting(save->path);
     if (error == 0 && rename(save->tempPath.c_str(), save->target.c_str()) != 0)
         error = errno;
     if (error != 0) {
@@ -249,6 +270,7 @@ void SavedFileAbort(SavedFile* save)
     const int error = errno;
     fclose(save->file);
     save->file = nullptr;
+    const ActAsFolderOwner acting(save->path);
     remove(save->tempPath.c_str());
     errno = error;
 }
@@ -278,6 +300,7 @@ int SaveWholeFile(const char* path, const void* bytes, size_t size)
 
 bool SavedFileMissing(const char* path)
 {
+    const ActAsFolderOwner acting(path);
     struct stat status;
     return stat(path, &status) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
@@ -307,7 +330,7 @@ int RemoveStaleTemporariesIn(const std::string& folder, bool oursOnly, TargetTes
             continue;
         const std::string path = prefix + entry->d_name;
         struct stat status;
-        if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || (oursOnly && status.st_uid != geteuid()) ||
+        if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || (oursOnly && status.st_uid != FileAccessUser()) ||
             now - status.st_mtime < SAVE_TEMPORARY_STALE_SECONDS || ProcessRuns(pid))
             continue;
         if (unlink(path.c_str()) == 0)
@@ -321,6 +344,7 @@ int RemoveStaleTemporariesIn(const std::string& folder, bool oursOnly, TargetTes
 
 int RemoveStaleSaveTemporaries(const std::string& folder, std::initializer_list<const char*> targetPatterns)
 {
+    const ActAsFolderOwner acting(folder);
     return RemoveStaleTemporariesIn(folder, false, [&](const std::string& target) {
         for (const char* pattern : targetPatterns) {
             if (fnmatch(pattern, target.c_str(), FNM_CASEFOLD) == 0)
@@ -332,6 +356,7 @@ int RemoveStaleSaveTemporaries(const std::string& folder, std::initializer_list<
 
 int RemoveStaleSaveTemporariesOf(const std::string& path)
 {
+    const ActAsFolderOwner acting(path);
     std::string target;
     if (!FinalTarget(path, &target))
         return 0;
@@ -348,6 +373,7 @@ int RemoveStaleSaveTemporariesOf(const std::string& path)
 
 std::string SavedFileFolder(const char* path)
 {
+    const ActAsFolderOwner acting(path);
     std::string target;
     if (!FinalTarget(path, &target))
         target = path;
@@ -370,19 +396,21 @@ std::string UserName(uid_t uid)
 
 bool SavedFileOfAnotherUser(const char* path, std::string* owner, std::string* runner)
 {
+    const ActAsFolderOwner acting(path);
     std::string target;
     struct stat status;
     if (!FinalTarget(path, &target) || stat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        status.st_uid == geteuid() || faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 ||
+        status.st_uid == FileAccessUser() || faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 ||
         (errno != EACCES && errno != EPERM))
         return false;
     *owner = UserName(status.st_uid);
-    *runner = UserName(geteuid());
+    *runner = UserName(FileAccessUser());
     return true;
 }
 
 int FolderWriteError(const std::string& folder)
 {
+    const ActAsFolderOwner acting(folder);
     struct stat status;
     if (stat(folder.c_str(), &status) != 0)
         return errno;

@@ -7,6 +7,8 @@
 // folder gets the folder's: file_owner.h); one its owner may not write, one this process may not
 // write, and a device, FIFO or socket are not replaced. A target that is a symbolic link stays one: the save goes to
 // the file at the end of its chain, with the temporary beside that file.
+// A run as root in another user's folder makes every step of a save as that user would
+// (folder_owner_access.h): a link planted there leads it nowhere that user may not write.
 #pragma once
 
 #include <cstdio>

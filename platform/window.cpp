@@ -33,6 +33,7 @@ int EnsureVideo()
     if (s_VideoState == 0) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
             s_VideoState = 1;
+            CatchHangUp();
         } else {
             fprintf(stderr, "video: cannot start SDL video: %s\n", SDL_GetError());
             s_VideoState = -1;

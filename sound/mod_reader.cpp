@@ -17,12 +17,20 @@ static void ClampModLoop(MusicSample* s)
     }
 }
 
-int ReadModBytes(const uint8_t* data, size_t size, MusicModule* module)
+static int RefuseMod(const char* reason, const char** problem)
+{
+    if (problem != nullptr)
+        *problem = reason;
+    else
+        fprintf(stderr, "ReadModFile: %s\n", reason);
+    return 0;
+}
+
+int ReadModBytes(const uint8_t* data, size_t size, MusicModule* module, const char** problem)
 {
     ModuleBytes in{data, size, 0, 1};
     if (size < 1084) {
-        fprintf(stderr, "ReadModFile: file too short\n");
-        return 0;
+        return RefuseMod("file too short", problem);
     }
     module->type = MUSIC_TYPE_MOD;
     in.Bytes(module->title, 20);
@@ -57,8 +65,7 @@ int ReadModBytes(const uint8_t* data, size_t size, MusicModule* module)
     if (module->orderCount > stored)
         module->orderCount = stored;
     if (module->orderCount == 0) {
-        fprintf(stderr, "ReadModFile: empty song\n");
-        return 0;
+        return RefuseMod("empty song", problem);
     }
     int largest = 0;
     for (int i = 0; i < module->orderCount; i++)
@@ -67,8 +74,7 @@ int ReadModBytes(const uint8_t* data, size_t size, MusicModule* module)
     in.at = tagAt + 4;
     const size_t patternBytes = (size_t)module->patternCount * 64 * module->channels * 4;
     if (!in.Has(patternBytes)) {
-        fprintf(stderr, "ReadModFile: patterns past the end of the file\n");
-        return 0;
+        return RefuseMod("patterns past the end of the file", problem);
     }
     module->patterns = (MusicPattern*)calloc((size_t)module->patternCount, sizeof(MusicPattern));
     if (!module->patterns)

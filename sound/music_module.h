@@ -101,8 +101,11 @@ int LoadSingleModModule(const char* path);
 // from a zeroed record; on failure whatever was allocated is freed again.
 int ReadModFile(const char* path, MusicModule* module);
 int ReadXmFile(const char* path, MusicModule* module);
-int ReadModBytes(const uint8_t* data, size_t size, MusicModule* module);
-int ReadXmBytes(const uint8_t* data, size_t size, MusicModule* module);
+// A refused module's reason goes to *problem when given (for the caller's one line naming the
+// file), else to stderr in a line of its own; so does what a module loaded with a loss lost
+// (an XM's instruments cut short), *problem then set with 1 returned.
+int ReadModBytes(const uint8_t* data, size_t size, MusicModule* module, const char** problem = nullptr);
+int ReadXmBytes(const uint8_t* data, size_t size, MusicModule* module, const char** problem = nullptr);
 // Frees what a module holds; the record itself too unless it is g_SingleMusicModule.
 void FreeMusicModule(MusicModule* module);
 // Frees what a module holds and zeroes the record.

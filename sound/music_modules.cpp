@@ -37,11 +37,15 @@ static int ReadModuleFileAs(const char* path, int xm, MusicModule* module)
             fprintf(stderr, "%s(%s) failed: %s\n", reader, found.path, DataFileProblem(found).c_str());
         return 0;
     }
-    const int result = xm ? ReadXmBytes(data, size, module) : ReadModBytes(data, size, module);
+    const char* problem = nullptr;
+    const int result = xm ? ReadXmBytes(data, size, module, &problem) : ReadModBytes(data, size, module, &problem);
     free(data);
     if (!result) {
-        fprintf(stderr, "%s(%s) failed\n", reader, found.path);
+        fprintf(stderr, "%s(%s) failed: %s\n", reader, found.path, problem != nullptr ? problem : "out of memory");
         ClearMusicModule(module);
+    } else if (problem != nullptr) {
+        // Loaded with a loss (instruments cut short were dropped).
+        fprintf(stderr, "%s(%s): %s\n", reader, found.path, problem);
     }
     return result;
 }

@@ -204,7 +204,7 @@ static int ReadXmInstrument(ModuleBytes& in, XmInstrument* inst)
     return 1;
 }
 
-int ReadXmBytes(const uint8_t* data, size_t size, MusicModule* module)
+int ReadXmBytes(const uint8_t* data, size_t size, MusicModule* module, const char** refused)
 {
     ModuleBytes in{data, size, 17, 1};
     module->type = MUSIC_TYPE_XM;
@@ -229,7 +229,10 @@ int ReadXmBytes(const uint8_t* data, size_t size, MusicModule* module)
     else if (module->patternCount > 256 || module->instrumentCount > 128)
         problem = "too many patterns or instruments";
     if (problem) {
-        fprintf(stderr, "ReadXmFile: %s\n", problem);
+        if (refused != nullptr)
+            *refused = problem;
+        else
+            fprintf(stderr, "ReadXmFile: %s\n", problem);
         return 0;
     }
     if (module->orderCount > 256)
@@ -248,7 +251,12 @@ int ReadXmBytes(const uint8_t* data, size_t size, MusicModule* module)
         return 0;
     for (int p = 0; p < module->patternCount; p++) {
         if (!ReadXmPattern(in, module, &module->patterns[p])) {
-            fprintf(stderr, "ReadXmFile: pattern %d is damaged\n", p);
+            static char damaged[48];
+            snprintf(damaged, sizeof damaged, "pattern %d is damaged", p);
+            if (refused != nullptr)
+                *refused = damaged;
+            else
+                fprintf(stderr, "ReadXmFile: %s\n", damaged);
             return 0;
         }
     }
@@ -270,7 +278,13 @@ int ReadXmBytes(const uint8_t* data, size_t size, MusicModule* module)
     const int declared = module->instrumentCount;
     for (int i = 1; i <= declared; i++) {
         if (!ReadXmInstrument(in, &module->instruments[i])) {
-            fprintf(stderr, "ReadXmFile: instrument %d is damaged, %d kept\n", i, i - 1);
+            // The loader names the file in its own line when it takes the reason.
+            static char dropped[64];
+            snprintf(dropped, sizeof dropped, "instrument %d is damaged, %d kept", i, i - 1);
+            if (refused != nullptr)
+                *refused = dropped;
+            else
+                fprintf(stderr, "ReadXmFile: %s\n", dropped);
             XmInstrument* const bad = &module->instruments[i];
             if (bad->samples) {
                 for (int k = 0; k < bad->sampleCount; k++)

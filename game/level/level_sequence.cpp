@@ -1,6 +1,7 @@
 #include "game/level/level_sequence.h"
 
 #include <cstdio>
+#include <string>
 
 #include "game/level/game_state.h"
 #include "platform/file_paths.h"
@@ -42,21 +43,49 @@ int GetTurretLevelValue()
     return g_Stage % 16 == 0 && g_Stage > 4 ? (g_Stage / 16) * 20 : -1;
 }
 
-// 1 when g_LevelFolder + name is a regular file: the sequence only chooses among names, and the
+// 1 when folder + name is a regular file: the sequence only chooses among names, and the
 // stage's start opens the one chosen.
-static int LevelFileExists(const char* name)
+static int LevelFileExistsIn(const char* folder, const char* name)
 {
     char path[LEVEL_FOLDER_SIZE + LEVEL_FILE_NAME_SIZE];
-    snprintf(path, sizeof path, "%s%s", g_LevelFolder, name);
+    snprintf(path, sizeof path, "%s%s", folder, name);
     return DataFileExists(path);
+}
+
+static int LevelFileExists(const char* name)
+{
+    return LevelFileExistsIn(g_LevelFolder, name);
+}
+
+int FindNormalLevelFileIn(const char* folder, int number, char* name)
+{
+    snprintf(name, LEVEL_FILE_NAME_SIZE, "niveau%d.niv", number);
+    if (LevelFileExistsIn(folder, name)) return 1;
+    snprintf(name, LEVEL_FILE_NAME_SIZE, "level%d.niv", number);
+    return LevelFileExistsIn(folder, name);
 }
 
 int FindNormalLevelFile(int number, char* name)
 {
-    snprintf(name, LEVEL_FILE_NAME_SIZE, "niveau%d.niv", number);
-    if (LevelFileExists(name)) return 1;
-    snprintf(name, LEVEL_FILE_NAME_SIZE, "level%d.niv", number);
-    return LevelFileExists(name);
+    return FindNormalLevelFileIn(g_LevelFolder, number, name);
+}
+
+void SayUnplayableNormalLevel(int number, int stage)
+{
+    char names[2][LEVEL_FILE_NAME_SIZE];
+    snprintf(names[0], sizeof names[0], "niveau%d.niv", number);
+    snprintf(names[1], sizeof names[1], "level%d.niv", number);
+    for (const char* name : names) {
+        const std::string path = std::string(g_LevelFolder) + name;
+        DataFileFound found;
+        DataFileExists(path.c_str(), &found);
+        // A device, FIFO or socket was said when the sequence looked for the level.
+        if (found.outcome == RegularFileOpen::FAILED) {
+            fprintf(stderr, "level: %s: %s; stage %d is not played from it\n", found.path,
+                DataFileProblem(found).c_str(), stage);
+            return;
+        }
+    }
 }
 
 int FindBonusLevelFile(int index, char* name)

@@ -78,13 +78,15 @@ void FreeBackdropTileNames()
     }
 }
 
-int ReadBackdropScript(int number)
+int ReadBackdropScript(int number, bool* read)
 {
     FreeBackdropTileNames();
     g_BackdropTileCount = 0;
     char path[1100];
     snprintf(path, sizeof path, "%s%d.txt", g_MainScript.backdropPrefix ? g_MainScript.backdropPrefix : "", number);
-    ReadDefinitionFile(g_BackdropKeywords, path);
+    const bool opened = ReadDefinitionFile(g_BackdropKeywords, path);
+    if (read != nullptr)
+        *read = opened;
     // Beyond the tiles the slots hold, as many as they hold are used.
     g_BackdropTileCount = KeyValueClamped(path, "NBRE", g_BackdropTileCount, 0, BACKDROP_TILES_MAX);
     return g_BackdropTileCount;
@@ -220,9 +222,14 @@ static void FreeBrickImages()
 // with one line, when it cannot be opened or is refused.
 static bool ReadStageLevel(const char* path)
 {
-    FILE* file = OpenDataFile(path, "rb");
+    DataFileFound found;
+    FILE* file = OpenDataFileFound(path, &found);
     if (file == nullptr) {
-        fprintf(stderr, "level: %s cannot be opened\n", path);
+        // A device, FIFO or socket was said by the opener, once for the file; anything else is
+        // said here with its reason and what it costs, as the game goes on without the level.
+        if (found.outcome != RegularFileOpen::NOT_REGULAR)
+            fprintf(stderr, "level: %s: %s; stage %d is not played from it\n", found.path,
+                DataFileProblem(found).c_str(), g_ShownStage);
         return false;
     }
     // LoadLevelFile closes the file and says why one is refused.

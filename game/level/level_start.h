@@ -34,8 +34,9 @@ extern CRenderObject* g_GemsObject;
 extern CRenderObject* g_BonusObject;
 extern CRenderObject* g_MalusObject;
 
-// Reads backdrop script `number` (FONDS prefix); the tile count is cut to 0..16. Returns it.
-int ReadBackdropScript(int number);
+// Reads backdrop script `number` (FONDS prefix); the tile count is cut to 0..16. Returns it;
+// *read (when given) is false when the file could not be read, which the reader said.
+int ReadBackdropScript(int number, bool* read = nullptr);
 void FreeBackdropTileNames();
 
 // Starts the level file `name` of g_LevelFolder. 0 when the file cannot be read or is refused

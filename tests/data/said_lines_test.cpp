@@ -53,7 +53,7 @@ TEST(SaidLines, EachNamesTheFileAsOnDiskWithWhyOnce)
         { "a damaged music module named in capitals",
             [] { Write("data/music/menu.zik", "not a module"); },
             [] { EXPECT_EQ(LoadMusicModule("data/music/MENU.ZIK"), -1); },
-            "ReadModFile: file too short\nReadModFile(data/music/menu.zik) failed\n" },
+            "ReadModFile(data/music/menu.zik) failed: file too short\n" },
         { "a folder as a music module named in capitals",
             [] { mkdir("data/music/niveau0.zik", 0755); },
             [] { EXPECT_EQ(LoadMusicModule("data/music/NIVEAU0.ZIK"), -1); },

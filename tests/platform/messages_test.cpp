@@ -3,6 +3,7 @@
 #include "platform/window.h"
 
 #include <SDL2/SDL.h>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -323,6 +324,21 @@ TEST_F(Messages, CloseRequestDestroysTheWindowAndQuitComesLast)
     EXPECT_EQ(message.message, (UINT)WM_QUIT);
     EXPECT_EQ(message.wParam, 3u);
     EXPECT_FALSE(PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE));
+}
+
+// A hang-up (the terminal closed) closes the window as SDL's quit does, so the game ends through
+// its quit and saves; before, its default action ended the process without them.
+TEST_F(Messages, AHangUpClosesTheWindow)
+{
+    struct sigaction current = {};
+    ASSERT_EQ(sigaction(SIGHUP, nullptr, &current), 0);
+    if (current.sa_handler == SIG_IGN)
+        GTEST_SKIP() << "started with hang-ups ignored, which the game keeps";
+    ASSERT_EQ(raise(SIGHUP), 0);
+    MSG message;
+    ASSERT_TRUE(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(message.message, (UINT)WM_CLOSE);
+    EXPECT_EQ(PendingMessageCount(), 0) << "one close for one hang-up";
 }
 
 // Input that arrives after the window closed, and the quit its closing posted, are gone once the

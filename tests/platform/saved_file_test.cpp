@@ -8,6 +8,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/directories.h"
+#include "platform/file_owner.h"
 #include "tests/common/special_files.h"
 
 namespace {
@@ -52,6 +54,24 @@ bool Save(const std::string& path, const std::string& text)
     fputs(text.c_str(), file);
     return SavedFileCommit(&save) == 1;
 }
+
+// A folder in /tmp that every user may pass through, as the folders above a player's home are
+// (the test's own folder is root's alone); removed with what it holds.
+struct PassableFolder {
+    std::string path;
+    PassableFolder()
+    {
+        char name[] = "/tmp/ruvex-owners-XXXXXX";
+        if (mkdtemp(name) != nullptr && chmod(name, 0755) == 0)
+            path = name;
+    }
+    ~PassableFolder()
+    {
+        std::error_code ignored;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ignored);
+    }
+};
 
 mode_t ModeOf(const std::string& path)
 {
@@ -510,7 +530,8 @@ TEST(SavedFile, AFileThisProcessMayNotWriteIsKept)
 
 // Run as root in another user's folder (sudo keeping the player's home), what a save leaves is
 // owned as the user's own run would have left it: a replaced file keeps its owner and group, a new
-// file or folder gets those of the folder it is made in. In root's own folder nothing changes.
+// file or folder gets those of the folder it is made in; a file there the user may not write is
+// not replaced, root's own included. In root's own folder nothing changes.
 TEST(SavedFile, ARunAsRootLeavesTheFilesOfTheirOwners)
 {
     if (geteuid() != 0)
@@ -527,15 +548,18 @@ TEST(SavedFile, ARunAsRootLeavesTheFilesOfTheirOwners)
         bool replaces;
         Owner file; // of the replaced file
         Owner expected;
+        bool saved;
     } cases[] = {
-        { "a new file in the player's folder", { nobody, nobody }, false, {}, { nobody, nobody } },
-        { "a replaced file of the player's", { nobody, nobody }, true, { nobody, games }, { nobody, games } },
-        { "a replaced file of root's in the player's folder", { nobody, nobody }, true, { 0, 0 }, { 0, 0 } },
-        { "a new file in root's folder", { 0, games }, false, {}, { 0, 0 } },
-        { "a replaced file in root's folder", { 0, 0 }, true, { nobody, games }, { nobody, games } },
+        { "a new file in the player's folder", { nobody, nobody }, false, {}, { nobody, nobody }, true },
+        { "a replaced file of the player's", { nobody, nobody }, true, { nobody, games }, { nobody, games }, true },
+        { "a replaced file of root's in the player's folder", { nobody, nobody }, true, { 0, 0 }, { 0, 0 }, false },
+        { "a new file in root's folder", { 0, games }, false, {}, { 0, 0 }, true },
+        { "a replaced file in root's folder", { 0, 0 }, true, { nobody, games }, { nobody, games }, true },
     };
+    const PassableFolder base;
+    ASSERT_FALSE(base.path.empty());
     for (const auto& c : cases) {
-        const std::string folder = "owners" + std::to_string(&c - cases);
+        const std::string folder = base.path + "/owners" + std::to_string(&c - cases);
         ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
         ASSERT_EQ(chown(folder.c_str(), c.folder.uid, c.folder.gid), 0);
         const std::string file = folder + "/highscores.dat";
@@ -545,7 +569,7 @@ TEST(SavedFile, ARunAsRootLeavesTheFilesOfTheirOwners)
             ASSERT_EQ(chmod(file.c_str(), 0644), 0);
         }
         testing::internal::CaptureStderr();
-        EXPECT_TRUE(Save(file, "new")) << c.what;
+        EXPECT_EQ(Save(file, "new"), c.saved) << c.what;
         EXPECT_EQ(_mkdir((folder + "/captures").c_str()), 0) << c.what;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.what;
         struct stat saved, made;
@@ -558,6 +582,100 @@ TEST(SavedFile, ARunAsRootLeavesTheFilesOfTheirOwners)
         ASSERT_EQ(stat((folder + "/captures").c_str(), &made), 0);
         EXPECT_EQ(made.st_uid, c.folder.uid == 0 ? 0u : c.folder.uid) << c.what << ": the new folder";
         EXPECT_EQ(made.st_gid, c.folder.uid == 0 ? 0u : c.folder.gid) << c.what << ": the new folder";
-        EXPECT_EQ(TextOf(file), "new") << c.what;
+        EXPECT_EQ(TextOf(file), c.saved ? "new" : "old") << c.what;
     }
+}
+
+// Run as root in a player's folder, a save goes only where the player's own save could: a link
+// the player planted to a file or folder of root's is refused in one line and leaves it as it
+// was, with no temporary beside it; the player's own links still lead to the player's files.
+TEST(SavedFile, ARunAsRootFollowsNoLinkOfThePlayersIntoRootsFiles)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making another user's files needs root";
+    const uid_t nobody = 65534;
+    const PassableFolder base;
+    ASSERT_FALSE(base.path.empty());
+    const std::string player = base.path + "/player", elsewhere = base.path + "/elsewhere",
+                      roots = base.path + "/roots";
+    for (const std::string& folder : { player, elsewhere, roots })
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(chown(player.c_str(), nobody, nobody), 0);
+    ASSERT_EQ(chown(elsewhere.c_str(), nobody, nobody), 0);
+    ASSERT_EQ(chmod(roots.c_str(), 0700), 0);
+    WriteTextTo(roots + "/secret", "root's own\n");
+    ASSERT_EQ(chmod((roots + "/secret").c_str(), 0640), 0);
+    WriteTextTo(elsewhere + "/own.txt", "old");
+    ASSERT_EQ(chown((elsewhere + "/own.txt").c_str(), nobody, nobody), 0);
+    ASSERT_EQ(symlink((roots + "/secret").c_str(), (player + "/config.txt").c_str()), 0);
+    ASSERT_EQ(symlink((roots + "/planted").c_str(), (player + "/scores.damaged").c_str()), 0);
+    ASSERT_EQ(symlink(roots.c_str(), (player + "/saves").c_str()), 0);
+    ASSERT_EQ(symlink((elsewhere + "/own.txt").c_str(), (player + "/config2.txt").c_str()), 0);
+    const struct {
+        const char* name;
+        bool saved;
+        const char* said; // after "<path>: not saved", or "" when saved
+    } cases[] = {
+        { "config.txt", false, " (it links to ROOTS/secret): Permission denied" },
+        { "scores.damaged", false, " (it links to ROOTS/planted): Permission denied" },
+        { "saves/config.txt", false, ": Permission denied" },
+        { "config2.txt", true, "" },
+    };
+    for (const auto& c : cases) {
+        const std::string path = player + "/" + c.name;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(SaveWholeFile(path.c_str(), "new", 3), c.saved ? 1 : 0) << c.name;
+        std::string expected = c.saved ? "" : path + ": not saved" + c.said + "\n";
+        const size_t mark = expected.find("ROOTS");
+        if (mark != std::string::npos)
+            expected.replace(mark, 5, roots);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), expected) << c.name;
+    }
+    EXPECT_EQ(TextOf(roots + "/secret"), "root's own\n");
+    EXPECT_EQ(TextOf(roots + "/planted"), "<missing>");
+    EXPECT_EQ(TemporariesIn(roots), 0);
+    EXPECT_EQ(TextOf(elsewhere + "/own.txt"), "new");
+    struct stat own;
+    ASSERT_EQ(lstat((player + "/config2.txt").c_str(), &own), 0);
+    EXPECT_TRUE(S_ISLNK(own.st_mode)) << "the player's link was replaced";
+    ASSERT_EQ(stat((elsewhere + "/own.txt").c_str(), &own), 0);
+    EXPECT_EQ(own.st_uid, nobody);
+}
+
+// A folder made by root in another user's folder is given to that user through a descriptor
+// opened without following a link: what stands at its name by then, if it is a link, is neither
+// followed (root's folder at its end stays root's) nor changed itself, and is said in one line.
+TEST(FileOwner, AFolderMadeInAnotherUsersFolderIsGivenThroughItsDescriptor)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making another user's files needs root";
+    const uid_t nobody = 65534;
+    const PassableFolder base;
+    ASSERT_FALSE(base.path.empty());
+    const std::string player = base.path + "/player", roots = base.path + "/roots";
+    ASSERT_EQ(mkdir(player.c_str(), 0755), 0);
+    ASSERT_EQ(chown(player.c_str(), nobody, nobody), 0);
+    ASSERT_EQ(mkdir(roots.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((player + "/made").c_str(), 0755), 0);
+    ASSERT_EQ(symlink(roots.c_str(), (player + "/swapped").c_str()), 0);
+    const struct {
+        const char* name;
+        uid_t entry; // the owner of what is at the name (lstat)
+        const char* said;
+    } cases[] = {
+        { "made", nobody, "" },
+        { "swapped", 0, ": stays root's, not given to user 65534 (group 65534): a link or a file is there now\n" },
+    };
+    for (const auto& c : cases) {
+        const std::string path = player + "/" + c.name;
+        testing::internal::CaptureStderr();
+        GiveToFolderOwner(path, -1, path);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said[0] ? path + c.said : "") << c.name;
+        struct stat status;
+        ASSERT_EQ(lstat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_uid, c.entry) << c.name;
+    }
+    struct stat target;
+    ASSERT_EQ(stat(roots.c_str(), &target), 0);
+    EXPECT_EQ(target.st_uid, 0u) << "the link was followed";
 }

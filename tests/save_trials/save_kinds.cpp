@@ -58,13 +58,16 @@ bool LoadPlayerFile()
     return false;
 }
 
-// Version 1 changes a score and a name in every table, each table still best first.
+// Version 1 adds an entry to every table, each table still best first. A save takes in what the
+// other copy's saves added, so version 0 (the defaults) saved over version 1 gives either.
 void FillScores(int version)
 {
     ResetHighScores();
     for (int t = 0; version == 1 && t < HIGH_SCORE_TABLES; t++) {
-        g_HighScores[t][t].score += 1 + t;
-        snprintf(g_HighScores[t][t].name, HIGH_SCORE_NAME_SIZE, "TRIAL %d", t);
+        HighScoreEntry* table = g_HighScores[t];
+        memmove(&table[t + 1], &table[t], sizeof(HighScoreEntry) * (size_t)(HIGH_SCORE_ENTRIES - 1 - t));
+        table[t].score += 1 + t;
+        snprintf(table[t].name, HIGH_SCORE_NAME_SIZE, "TRIAL %d", t);
     }
 }
 

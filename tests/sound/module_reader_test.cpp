@@ -197,6 +197,22 @@ TEST(XmReader, DamagedModulesFailOrAreKeptInRange)
     ASSERT_EQ(ReadXmBytes(shortInst.data(), shortInst.size(), s2.m), 1);
 }
 
+// An XM whose last instrument is cut short (in its headers) loads without it, in one line naming the file as it
+// lies on the disk (before, the reader's line named none).
+TEST(ModuleTable, AnXmLoadedWithoutItsCutInstrumentIsSaidWithItsFile)
+{
+    ResetMusicModules();
+    const std::vector<uint8_t> whole = BuildXm(1, {0}, {1}, {}, {Instrument(100), Instrument(50, false)});
+    WriteBytes("cutinst.zik", std::vector<uint8_t>(whole.begin(), whole.end() - 100));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadMusicModule("CUTINST.ZIK"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ReadXmFile(cutinst.zik): instrument 2 is damaged, 1 kept\n");
+    ASSERT_EQ(g_MusicModuleCount, 1);
+    EXPECT_EQ(g_MusicModules[0]->instrumentCount, 1);
+    FreeMusicModule(g_MusicModules[0]);
+    g_MusicModuleCount = 0;
+}
+
 TEST(ModuleTable, LoadsByTypeAndRefusesMissingFiles)
 {
     ResetMusicModules();

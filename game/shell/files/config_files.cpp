@@ -1,6 +1,7 @@
 #include "game/shell/files/config_files.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
@@ -86,18 +87,25 @@ int FindConfigSetting(const char* key, size_t length)
     return -1;
 }
 
-// A decimal int alone in the text (blanks around it allowed).
-bool ReadWholeNumber(const char* text, int* value)
+// A decimal int alone in the text (blanks around it allowed): Read, OutOfRange for a whole
+// number beyond an int's range, Missing for anything else.
+NumberStatus ReadWholeNumberChecked(const char* text, int* value)
 {
     int read = 0;
-    if (ReadCheckedInt(&text, &read) != NumberStatus::Read)
-        return false;
+    const NumberStatus status = ReadCheckedInt(&text, &read);
+    if (status != NumberStatus::Read)
+        return status == NumberStatus::OutOfRange ? status : NumberStatus::Missing;
     while (isspace((unsigned char)*text))
         text++;
     if (*text != 0)
-        return false;
+        return NumberStatus::Missing;
     *value = read;
-    return true;
+    return NumberStatus::Read;
+}
+
+bool ReadWholeNumber(const char* text, int* value)
+{
+    return ReadWholeNumberChecked(text, value) == NumberStatus::Read;
 }
 
 // The line of config.txt that LoadCONFIG last took LANGUE from, 0 when it had none.
@@ -207,7 +215,15 @@ private:
         }
         lines[index] = lineNumber;
         int value = 0;
-        if (!ReadWholeNumber(keyEnd, &value)) {
+        const NumberStatus status = ReadWholeNumberChecked(keyEnd, &value);
+        if (status == NumberStatus::OutOfRange) {
+            const char* number = keyEnd;
+            while (isspace((unsigned char)*number))
+                number++;
+            report.Say(lineNumber, "%s %s is beyond the range of a whole number (%d to %d); using %d", setting.key,
+                ShownValue(number).text, INT_MIN, INT_MAX, setting.fallback);
+            value = setting.fallback;
+        } else if (status != NumberStatus::Read) {
             report.Say(lineNumber, "%s is not followed by one whole number; using %d", setting.key, setting.fallback);
             value = setting.fallback;
         } else if (index == VOLUME_SETTING && (value < 0 || value > VOLUME_MAX)) {
@@ -343,11 +359,16 @@ bool ReadPlayerFile(const std::string& bytes, std::string* name, size_t* nameLen
 
 } // namespace
 
+// How far config2.txt is read: its mode follows the name, so a name far longer than its field
+// (which keeps 511 bytes) must not hide the mode, which the next save would then lose. A MiB
+// costs the start nothing; past it nothing more is read.
+const size_t PLAYER_SETTINGS_READ_LIMIT = 1 << 20;
+
 void LoadShortConfig()
 {
     const std::string path = ShortConfigPath();
     std::string bytes;
-    if (!ReadPlayerFileStart(path.c_str(), SETTINGS_FILE_LIMIT, &bytes)) {
+    if (!ReadPlayerFileStart(path.c_str(), PLAYER_SETTINGS_READ_LIMIT, &bytes)) {
         SetDefaultPlayerName();
         return;
     }
@@ -358,9 +379,11 @@ void LoadShortConfig()
         SetDefaultPlayerName();
         return;
     }
+    // Cut at the limit, the name may run on past it, with the mode after it unread.
+    const bool cut = bytes.size() == PLAYER_SETTINGS_READ_LIMIT;
     if (nameLength > name.size())
-        fprintf(stderr, "%s: a player name of %zu bytes; its first %zu kept\n", path.c_str(), nameLength,
-            name.size());
+        fprintf(stderr, "%s: a player name of %s%zu bytes; its first %zu kept\n", path.c_str(),
+            cut && mode.empty() ? "more than " : "", nameLength, name.size());
     const bool hadName = !name.empty();
     const int dropped = DropUndrawableNameCharacters(&name);
     if (hadName && name.empty()) {
@@ -374,7 +397,10 @@ void LoadShortConfig()
         snprintf(g_PlayerName, sizeof(g_PlayerName), "%s", name.c_str());
     }
     int value = 0;
-    if (mode.empty()) {
+    if (mode.empty() && cut) {
+        fprintf(stderr, "%s: no submission mode in the first %zu bytes read; keeping %d\n", path.c_str(),
+            PLAYER_SETTINGS_READ_LIMIT, g_ScoreSubmitMode);
+    } else if (mode.empty()) {
         fprintf(stderr, "%s: no submission mode; keeping %d\n", path.c_str(), g_ScoreSubmitMode);
     } else if (!ReadWholeNumber(mode.c_str(), &value) || value < 0 || value > 2) {
         fprintf(stderr, "%s: submission mode \"%s\" is not 0, 1 or 2; using 0\n", path.c_str(),

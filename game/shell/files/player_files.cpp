@@ -8,6 +8,7 @@
 
 #include "foundation/crc32.h"
 #include "game/shell/files/save_folders.h"
+#include "platform/folder_owner_access.h"
 #include "platform/regular_file.h"
 #include "platform/saved_file.h"
 
@@ -17,6 +18,17 @@ namespace {
 std::map<std::string, const char*> s_Kept;
 // The files of another user said in this run.
 std::set<std::string> s_OthersSaid;
+// The failed saves said in this run, as "<path>\n<why>": a file that the disk has no room for
+// is said at its first save (a first run's defaults), not again at each later one.
+std::set<std::string> s_FailuresSaid;
+
+// Opened as the owner of the player's folder would open it (folder_owner_access.h): a run as
+// root follows no link the player planted to a file of root's, and prints nothing of one.
+FILE* OpenPlayerFileAsItsOwner(const char* path, RegularFileOpen* outcome, const char** special)
+{
+    const ActAsFolderOwner acting(path);
+    return OpenRegularFile(path, outcome, special);
+}
 
 // The one line about a file that could not be read: what is there and what follows.
 void SayNotRead(const char* path, RegularFileOpen outcome, int error, const char* special, const char* instead)
@@ -45,7 +57,7 @@ void KeepNotRegular(const char* path, const char* special)
 bool FileHolds(const char* path, const void* bytes, size_t size)
 {
     RegularFileOpen outcome;
-    FILE* file = OpenRegularFile(path, &outcome);
+    FILE* file = OpenPlayerFileAsItsOwner(path, &outcome, nullptr);
     if (file == nullptr)
         return false;
     std::string held(size + 1, '\0');
@@ -62,7 +74,7 @@ FILE* OpenPlayerFile(const char* path, bool* missing)
         *missing = false;
     RegularFileOpen outcome;
     const char* special = nullptr;
-    FILE* file = OpenRegularFile(path, &outcome, &special);
+    FILE* file = OpenPlayerFileAsItsOwner(path, &outcome, &special);
     if (outcome == RegularFileOpen::MISSING && missing != nullptr)
         *missing = true;
     else if (outcome == RegularFileOpen::NOT_REGULAR)
@@ -70,6 +82,12 @@ FILE* OpenPlayerFile(const char* path, bool* missing)
     else if (outcome == RegularFileOpen::FAILED)
         KeepUnreadable(path, errno);
     return file;
+}
+
+FILE* OpenPlayerFileQuietly(const char* path)
+{
+    RegularFileOpen outcome;
+    return OpenPlayerFileAsItsOwner(path, &outcome, nullptr);
 }
 
 bool ClosePlayerFile(FILE* file, const char* path)
@@ -107,7 +125,7 @@ FILE* OpenPlayerFileOrSay(const char* path, const char* instead)
 {
     RegularFileOpen outcome;
     const char* special = nullptr;
-    FILE* file = OpenRegularFile(path, &outcome, &special);
+    FILE* file = OpenPlayerFileAsItsOwner(path, &outcome, &special);
     if (file == nullptr)
         SayNotRead(path, outcome, errno, special, instead);
     return file;
@@ -115,14 +133,16 @@ FILE* OpenPlayerFileOrSay(const char* path, const char* instead)
 
 bool PlayerFileMissing(const char* path) { return SavedFileMissing(path); }
 
-void SavePlayerFile(const char* path, const void* bytes, size_t size)
+bool PlayerFileKept(const char* path) { return s_Kept.count(path) != 0; }
+
+bool SavePlayerFile(const char* path, const void* bytes, size_t size)
 {
     // A file kept for the run is said for itself: the folder its link ends in (where a device
     // may live) is no concern of the save's.
     const auto kept = s_Kept.find(path);
     if (kept != s_Kept.end()) {
         fprintf(stderr, "%s: not saved: %s\n", path, kept->second);
-        return;
+        return false;
     }
     // Another user's file stays theirs; the player is told once how to have it back, not at
     // every save of the run.
@@ -131,11 +151,29 @@ void SavePlayerFile(const char* path, const void* bytes, size_t size)
         if (s_OthersSaid.insert(path).second)
             fprintf(stderr, "%s: not saved: it belongs to %s; remove it or give it back to %s to save again\n", path,
                 owner.c_str(), runner.c_str());
-        return;
+        return false;
     }
     if (SaveFolderRefuses(path))
-        return;
-    SaveWholeFile(path, bytes, size);
+        return false;
+    SavedFile save;
+    FILE* file = SavedFileBegin(&save, path);
+    if (file != nullptr && fwrite(bytes, 1, size, file) != size) {
+        SavedFileAbort(&save);
+    } else if (file != nullptr && SavedFileCommit(&save) == 1) {
+        const std::string prefix = std::string(path) + "\n";
+        auto entry = s_FailuresSaid.lower_bound(prefix);
+        while (entry != s_FailuresSaid.end() && entry->compare(0, prefix.size(), prefix) == 0)
+            entry = s_FailuresSaid.erase(entry);
+        return true;
+    }
+    const int error = errno != 0 ? errno : EIO;
+    const std::string said = std::string(path) + "\n" + (save.refusal != nullptr ? save.refusal : strerror(error));
+    // Said again only once a save of the file has worked since, or for another reason.
+    if (s_FailuresSaid.insert(said).second) {
+        errno = error;
+        ReportFailedSave(save);
+    }
+    return false;
 }
 
 std::string KeepPlayerFileAsRead(const char* path, const void* bytes, size_t size)
@@ -154,4 +192,5 @@ void ForgetUnreadablePlayerFiles()
 {
     s_Kept.clear();
     s_OthersSaid.clear();
+    s_FailuresSaid.clear();
 }

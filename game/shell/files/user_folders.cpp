@@ -13,6 +13,7 @@
 #include "game/shell/files/save_folders.h"
 #include "game/shell/files/sprite_scripts.h"
 #include "platform/directories.h"
+#include "platform/folder_owner_access.h"
 #include "platform/ini_files.h"
 #include "platform/regular_file.h"
 #include "platform/saved_file.h"
@@ -34,6 +35,21 @@ static void CopyPath(char* out, const std::string& text)
     snprintf(out, USER_PATH_SIZE, "%s", text.c_str());
 }
 
+// Where the tree goes when its names do not fit: a folder nothing can be made in.
+static const char* const UNUSABLE_BASE = "/dev/null/";
+
+// Whether every name of the tree under base fits whole in its buffer.
+static bool NamesFit(const std::string& base, const char (*subDirs)[USER_PATH_SIZE])
+{
+    const std::string saves = base + subDirs[1] + "/";
+    for (const std::string& name : { base + subDirs[0] + "/", saves + "highscores.dat", saves + "config.txt",
+             base + subDirs[2] + "/personal 3/" }) {
+        if (name.size() >= (size_t)USER_PATH_SIZE)
+            return false;
+    }
+    return true;
+}
+
 void DefaultGamePath(char* out, int size)
 {
     const char* dataHome = getenv("XDG_DATA_HOME");
@@ -42,7 +58,15 @@ void DefaultGamePath(char* out, int size)
         base = dataHome;
     } else {
         const char* home = getenv("HOME");
-        base = std::string(home && home[0] == '/' ? home : ".") + "/.local/share";
+        if (home && home[0] == '/') {
+            base = std::string(home) + "/.local/share";
+        } else {
+            // Without either the files still have a place, but not the one the player would look
+            // in: said, so they are found.
+            base = "./.local/share";
+            fprintf(stderr, "neither XDG_DATA_HOME nor HOME names a folder; the player's files go to "
+                            "%s/ruvex/ under the start folder\n", base.c_str());
+        }
     }
     if (!base.empty() && base.back() != '/')
         base += '/';
@@ -68,16 +92,28 @@ static std::vector<std::string> PathParts(const std::string& path)
     return parts;
 }
 
-// A relative path of plain folder names: no root, no drive letter, no "..".
-static bool IsSafeRelativePath(const char* path)
+// Why a GamePath is not a relative path of plain folder names under the start folder, for the
+// line that says it; null for one that is.
+static const char* UnsafeGamePathReason(const char* path)
 {
-    if (path[0] == 0 || path[0] == '/' || path[0] == '\\' || (path[0] && path[1] == ':'))
-        return false;
+    if (path[0] == '/' || path[0] == '\\')
+        return "is not a relative folder";
+    if (path[0] && path[1] == ':')
+        return "names a drive";
+    int depth = 0;
+    bool back = false;
     for (const std::string& part : PathParts(path)) {
-        if (part == ".." || part.find(':') != std::string::npos)
-            return false;
+        if (part.find(':') != std::string::npos)
+            return "holds a ':'";
+        if (part == "..") {
+            back = true;
+            if (--depth < 0)
+                return "climbs out of the start folder";
+        } else if (part != ".") {
+            depth++;
+        }
     }
-    return true;
+    return back ? "holds \"..\"" : nullptr;
 }
 
 static bool IsPlainName(const char* name)
@@ -91,6 +127,9 @@ static bool IsPlainName(const char* name)
 // once, and kept in *failed: the folders inside it then fail only for want of it.
 static void MakeFolder(const std::string& path, std::string* failed)
 {
+    // As the owner of the folders above would make it: a link planted on the way leads a run as
+    // root nowhere that user could not write.
+    const ActAsFolderOwner acting(path);
     if (_mkdir(path.c_str()) == 0 || errno == EEXIST || !failed->empty())
         return;
     fprintf(stderr, "%s: the folder cannot be created: %s; nothing is saved in it\n", path.c_str(), strerror(errno));
@@ -150,20 +189,36 @@ void SetUpUserFolders()
     // The base folder: a safe relative GamePath goes under the start folder; none, or one that
     // would reach outside it, gives the per-user default.
     std::string base;
-    if (gamePath[0] != 0 && IsSafeRelativePath(gamePath)) {
+    const char* unsafe = gamePath[0] != 0 ? UnsafeGamePathReason(gamePath) : nullptr;
+    if (gamePath[0] != 0 && unsafe == nullptr) {
         base = std::string(g_StartDirectory) + "/";
         for (const std::string& part : PathParts(gamePath))
             base += part + "/";
     } else {
         if (gamePath[0] != 0)
-            fprintf(stderr, "repertoire.ini: GamePath \"%s\" is not a relative folder; using the default\n", gamePath);
-        char fallback[USER_PATH_SIZE];
-        DefaultGamePath(fallback, sizeof(fallback));
-        base = fallback;
+            fprintf(stderr, "repertoire.ini: GamePath \"%s\" %s; using the default\n", gamePath, unsafe);
+        // Room for the whole of it, however long the variables it comes from: one too long for
+        // the names under it is said whole below.
+        size_t room = 64;
+        for (const char* variable : { "XDG_DATA_HOME", "HOME" })
+            room += getenv(variable) != nullptr ? strlen(getenv(variable)) : 0;
+        std::vector<char> fallback(room);
+        DefaultGamePath(fallback.data(), (int)room);
+        base = fallback.data();
     }
 
     ForgetSaveFolders();
     std::string failed;
+    if (!NamesFit(base, subDirs)) {
+        // A name cut to fit would be another file (".../saves/config.tx", or the saves folder
+        // itself): the tree goes where no file can be, a device's name taken as a folder, so
+        // every read there finds nothing and every save fails, and nothing lands elsewhere.
+        fprintf(stderr, "%s: the path is too long for the game's files (at most %d bytes with their names); nothing is "
+                        "read from it or saved in it in this run\n",
+            base.c_str(), USER_PATH_SIZE - 1);
+        base = UNUSABLE_BASE;
+        failed = UNUSABLE_BASE;
+    }
     MakeFolders(base, &failed);
     for (int i = 0; i < 3; i++)
         MakeFolder(base + subDirs[i], &failed);

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-constexpr int USER_PATH_SIZE = 1024;
+// As long as a path the system takes (PATH_MAX): every folder and file name here is built whole.
+// A base folder too long for them is said at start, and nothing is read or saved under it.
+constexpr int USER_PATH_SIZE = 4096;
 
 extern char g_StartDirectory[USER_PATH_SIZE];
 extern char g_DataFolder[USER_PATH_SIZE];

@@ -1,8 +1,11 @@
 #include "game/shell/program/main_script_check.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "game/level/level_sequence.h"
 #include "game/level/level_start.h"
 #include "game/level/main_script.h"
 #include "platform/directories.h"
@@ -10,23 +13,38 @@
 
 namespace {
 
-// True when the folder holds a file (not a folder) named *.niv, in any letter case.
-bool HoldsLevelFile(const std::string& folder)
+// Why the level set's folder (its path without the closing '/') cannot hold a stage, as the rest
+// of a line ("is not there", "is a file, not a folder", "cannot be read: Permission denied"); empty
+// when it is a folder the game can look into.
+std::string LevelSetProblem(const std::string& folder)
 {
+    DataFileFound found;
+    DataFileExists(folder.c_str(), &found);
+    switch (found.outcome) {
+    case RegularFileOpen::MISSING:
+        return "is not there";
+    case RegularFileOpen::OPENED:
+        return "is a file, not a folder";
+    case RegularFileOpen::NOT_REGULAR:
+        return std::string("is ") + (found.special ? found.special : "a device") + ", not a folder";
+    case RegularFileOpen::FAILED:
+        break;
+    }
+    if (found.error != EISDIR)
+        return "cannot be read: " + DataFileProblem(found);
+    // A folder that cannot be listed hides its level files as well as a missing one would.
     _finddata64i32_t entry;
-    const intptr_t search = _findfirst64i32((folder + "*.niv").c_str(), &entry);
+    errno = 0;
+    const intptr_t search = _findfirst64i32((folder + "/*").c_str(), &entry);
     if (search == -1)
-        return false;
-    bool found = false;
-    do
-        found = (entry.attrib & _A_SUBDIR) == 0;
-    while (!found && _findnext64i32(search, &entry) == 0);
+        return std::string("cannot be read: ") + strerror(errno != 0 ? errno : EIO);
     _findclose(search);
-    return found;
+    return "";
 }
 
 // A new game plays the first level set, and a set without a folder of its own plays it too:
-// without it every stage would be passed over as missing and the game would open on its end.
+// without its first stage's level file every stage would be passed over and the game would open
+// on its end.
 int CheckFirstLevelSet()
 {
     const char* set = g_MainScript.levelFolders[0];
@@ -35,22 +53,30 @@ int CheckFirstLevelSet()
             MAIN_SCRIPT_PATH);
         return 0;
     }
-    // The set's stages are its level files; a folder without one would pass every stage over.
-    const std::string folder = std::string("data/") + set + "/";
-    _finddata64i32_t entry;
-    const intptr_t search = _findfirst64i32((folder + "*").c_str(), &entry);
-    if (search == -1) {
-        fprintf(stderr, "%s: the level set %s (DOSSIER1) is not there, so a new game has no stage to play\n",
-            MAIN_SCRIPT_PATH, folder.c_str());
+    const std::string folder = std::string("data/") + set;
+    const std::string problem = LevelSetProblem(folder);
+    if (!problem.empty()) {
+        fprintf(stderr, "%s: the level set %s/ (DOSSIER1) %s, so a new game has no stage to play\n",
+            MAIN_SCRIPT_PATH, folder.c_str(), problem.c_str());
         return 0;
     }
-    _findclose(search);
-    if (!HoldsLevelFile(folder)) {
-        fprintf(stderr, "%s: the level set %s (DOSSIER1) holds no level file (*.niv), so a new game has no stage to play\n",
-            MAIN_SCRIPT_PATH, folder.c_str());
-        return 0;
-    }
-    return 1;
+    // The file the first stage loads, under the name the stage looks for, not any level file.
+    const int number = StageToLevelNumber(1);
+    char name[LEVEL_FILE_NAME_SIZE];
+    if (FindNormalLevelFileIn((folder + "/").c_str(), number, name))
+        return 1;
+    snprintf(name, sizeof name, "niveau%d.niv", number);
+    DataFileFound found;
+    DataFileExists((folder + "/" + name).c_str(), &found);
+    if (found.outcome == RegularFileOpen::MISSING)
+        fprintf(stderr,
+            "%s: the level set %s/ (DOSSIER1) holds no %s, the first stage's level file, so a new game has no "
+            "stage to play\n",
+            MAIN_SCRIPT_PATH, folder.c_str(), name);
+    else
+        fprintf(stderr, "%s: the first stage's level file %s: %s, so a new game has no stage to play\n",
+            MAIN_SCRIPT_PATH, found.path, DataFileProblem(found).c_str());
+    return 0;
 }
 
 } // namespace
@@ -76,10 +102,14 @@ int CheckMainScript()
             DataFileProblem(found).c_str());
         return 0;
     }
-    const int tiles = ReadBackdropScript(12);
+    bool read = true;
+    const int tiles = ReadBackdropScript(12, &read);
     FreeBackdropTileNames();
+    // One that cannot be read was said by its reader, with its name and why.
+    if (!read)
+        return 0;
     if (tiles <= 0) {
-        fprintf(stderr, "%s: the menu backdrop (number 12) names no tile\n", MAIN_SCRIPT_PATH);
+        fprintf(stderr, "%s: the menu backdrop %s (number 12) names no tile\n", MAIN_SCRIPT_PATH, found.path);
         return 0;
     }
     return CheckFirstLevelSet();

@@ -115,6 +115,9 @@ bool TryStageLevel(const char* name, int bonus)
     ResetFrameTimer();
     g_GameCompleteTimer = 0;
     g_Input.captureMouse = 1;
+    // A key typed before the stage began (a P at the main menu, a letter of the name) was meant
+    // for a menu: taken by the first frame of play, a P would stand the new stage frozen.
+    g_Input.keyTyped = 0;
     // The mouse record starts at the screen's centre, where play reads no movement: until the
     // first move message, play takes its offset from the centre as the paddle's speed.
     g_Input.mouseX = g_Screen.centreX;
@@ -157,6 +160,7 @@ void ChooseLevel()
         if (found) {
             char normal[LEVEL_FILE_NAME_SIZE];
             if (!NormalFileOfStage(stage, normal)) {
+                SayUnplayableNormalLevel(level, stage);
                 SkipStage();
                 return;
             }
@@ -171,10 +175,12 @@ void ChooseLevel()
         }
     }
     if (level >= 0) {
-        if (FindNormalLevelFile(level, name))
+        if (FindNormalLevelFile(level, name)) {
             StartStageLevel(name, 0);
-        else
+        } else {
+            SayUnplayableNormalLevel(level, stage);
             SkipStage();
+        }
         return;
     }
     if (NormalFileOfStage(stage - 1) && FindBonusLevelFile(~level, name) && NormalFileOfStage(stage + 1))
@@ -199,10 +205,14 @@ int NextStageFor(int result)
 
 void PlayFrame()
 {
+    // While the quit box is open P does nothing: a pause toggled under it would recentre the
+    // pointer away from the box's answers, and a P left waiting would pause play after a no.
     if (g_Input.keyTyped == 1 && g_Input.lastKey == PAUSE_KEY) {
         g_Input.keyTyped = 0;
-        g_Paused = !g_Paused;
-        RecentreCursor();
+        if (g_InGameQuitBox == 0) {
+            g_Paused = !g_Paused;
+            RecentreCursor();
+        }
     }
     int result = RESULT_GOING_ON;
     if (g_Paused || g_InGameQuitBox || g_Input.mediaRemoved)

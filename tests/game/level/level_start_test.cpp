@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <malloc.h>
 
@@ -183,6 +184,7 @@ TEST(LevelStart, RefusedFilesAndUndefinedBrickTypesAreSaidOnce)
     WriteFile("data/niveaux/short.niv", "not a level");
     const std::vector<uint8_t> whole = ReadFileBytes("data/niveaux/undefined.niv");
     WriteFile("data/niveaux/cut.niv", whole.data(), whole.size() / 2);
+    mkdir("data/niveaux/folder.niv", 0755);
     struct Case {
         const char* level;
         const char* line; // what the one line says
@@ -190,7 +192,9 @@ TEST(LevelStart, RefusedFilesAndUndefinedBrickTypesAreSaidOnce)
     };
     for (const Case& c : { Case{ "undefined.niv", "3 bricks of types 40, 50, which are not defined", 1 },
              Case{ "short.niv", "refused", 0 }, Case{ "cut.niv", "refused: not 39048 bytes", 0 },
-             Case{ "missing.niv", "cannot be opened", 0 } }) {
+             Case{ "missing.niv", "data/niveaux/missing.niv: missing; stage 1 is not played from it", 0 },
+             // Any file that does not open is said with its reason (an unreadable one as well).
+             Case{ "folder.niv", "data/niveaux/folder.niv: a folder, not a file; stage 1 is not played from it", 0 } }) {
         SCOPED_TRACE(c.level);
         const std::vector<int> slotsBefore = UsedSlots();
         testing::internal::CaptureStderr();

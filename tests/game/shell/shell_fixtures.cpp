@@ -53,7 +53,7 @@ void WriteMainScript()
     WriteTextFile("data/scripts/scriptprincipal.txt",
         "FONDS\n{\n\tNBRE=2\n\tFICHIER=\"data/scripts/fonds/fond\"\n}\nDOSSIERS\n{\n\tDOSSIER1=\"niveaux\"\n}\n");
     WriteTextFile("data/scripts/fonds/fond12.txt", "FOND\n{\n\tNBRE=1\n\tTEXTURE:0\n\t{\n\t\tFICHIER=\"data/t.png\"\n\t}\n}\n");
-    WriteTextFile("data/niveaux/unplayed.niv", "");
+    WriteTextFile("data/niveaux/niveau1.niv", "");
 }
 
 void EnterNewFolder(const std::string& name)

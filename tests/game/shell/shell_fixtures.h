@@ -15,8 +15,9 @@ std::string MenuTextFile(const std::string& prefix, int count = 100);
 // Moves into a new folder of this name under the current one.
 void EnterNewFolder(const std::string& name);
 // A main script the start accepts, with what it names: two backdrops, the menu backdrop with one
-// tile (whose picture is not there) and the level set data/niveaux/ holding one level file,
-// unplayed.niv, that no stage plays (so every stage of a new game is still passed over).
+// tile (whose picture is not there) and the level set data/niveaux/ holding the first stage's
+// level file, niveau1.niv, empty: a level start refuses it, so every stage of a new game is still
+// passed over.
 void WriteMainScript();
 
 // A counter that moves on by `countsPerRead` at every read (frequency 1,000,000): timed loops

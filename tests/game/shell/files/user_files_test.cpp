@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,6 +43,22 @@ std::string Cwd()
 {
     char buffer[1024];
     return getcwd(buffer, sizeof buffer) ? buffer : "";
+}
+
+// What a folder holds, each entry with its bytes (a folder's as "<folder>"), to see that nothing
+// in it changed.
+std::string FolderContents(const std::string& folder)
+{
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string path = entry.path().string();
+        entries.push_back(path + "=" + (entry.is_directory() ? "<folder>" : ReadTextFile(path)));
+    }
+    std::sort(entries.begin(), entries.end());
+    std::string text;
+    for (const std::string& entry : entries)
+        text += entry + "\n";
+    return text;
 }
 
 // A fresh start in a folder of its own: menu texts with line 58, the given repertoire.ini, defaults.
@@ -525,30 +542,85 @@ TEST(UserFolders, ASettingsFileTheStartCannotCreateIsSaidOnce)
             plain + "/settings): " + strerror(ENOTDIR) + "\n");
 }
 
+// A full disk at a first run: each player file is said once, with why, though the start writes
+// its defaults and the exit saves it twice over; a save that works again is quiet.
+TEST(UserFolders, AFullDiskIsSaidOnceForEachFile)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a small disk is mounted for this, as root only";
+    FreshStart("fulldisk", "");
+    const std::string home = Cwd() + "/xdg";
+    ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+    if (mount("tmpfs", home.c_str(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "no tmpfs: " << strerror(errno);
+    struct Unmount {
+        std::string at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount { home };
+    ForgetUnreadablePlayerFiles();
+    SetUpUserFolders();
+    const std::string filler = home + "/filler";
+    FILE* fill = fopen(filler.c_str(), "wb");
+    ASSERT_NE(fill, nullptr);
+    const std::vector<char> block(4096, 'x');
+    while (fwrite(block.data(), 1, block.size(), fill) == block.size() && fflush(fill) == 0) {
+    }
+    fclose(fill);
+
+    testing::internal::CaptureStderr();
+    LoadAll();
+    SaveAll();
+    SaveAll();
+    const std::string said = testing::internal::GetCapturedStderr();
+    std::string expected;
+    for (const std::string& path : { std::string(g_ConfigPath), ShortConfigPath(), std::string(g_HighScoresPath) }) {
+        const std::string line = path + ": not saved: " + strerror(ENOSPC) + "\n";
+        EXPECT_NE(said.find(line), std::string::npos) << said;
+        expected += line;
+    }
+    EXPECT_EQ(said.size(), expected.size()) << "each said once: " << said;
+
+    ASSERT_EQ(remove(filler.c_str()), 0);
+    testing::internal::CaptureStderr();
+    SaveAll();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(UserFolders, GamePathCases)
 {
     struct Case {
         const char* ini;
         const char* expectedUnderStart; // null: the per-user default
+        const char* said; // why the GamePath is not taken, in its one line
     };
     const Case cases[] = {
-        { "", nullptr },
-        { "[Path]\nGamePath=/etc/ruvex\n", nullptr },
-        { "[Path]\nGamePath=c:\\ZOV Games\\\n", nullptr },
-        { "[Path]\nGamePath=a/../../b\n", nullptr },
-        { "[Path]\nGamePath=one/two\n", "one/two/" },
-        { "[Path]\nGamePath=one\\\\two\\\n", "one/two/" },
+        { "", nullptr, nullptr },
+        { "[Path]\nGamePath=/etc/ruvex\n", nullptr, "is not a relative folder" },
+        { "[Path]\nGamePath=c:\\ZOV Games\\\n", nullptr, "names a drive" },
+        { "[Path]\nGamePath=a/../../b\n", nullptr, "climbs out of the start folder" },
+        { "[Path]\nGamePath=../../../../etc\n", nullptr, "climbs out of the start folder" },
+        { "[Path]\nGamePath=a/../b\n", nullptr, "holds \"..\"" },
+        { "[Path]\nGamePath=one/two\n", "one/two/", nullptr },
+        { "[Path]\nGamePath=one\\\\two\\\n", "one/two/", nullptr },
     };
     int n = 0;
     for (const Case& c : cases) {
         FreshStart("case" + std::to_string(n++), c.ini);
+        testing::internal::CaptureStderr();
         SetUpUserFolders();
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (c.said)
+            EXPECT_NE(err.find(std::string("\" ") + c.said + "; using the default\n"), std::string::npos) << err;
+        else
+            EXPECT_EQ(err.find("GamePath"), std::string::npos) << err;
         const std::string expected = c.expectedUnderStart ? Cwd() + "/" + c.expectedUnderStart : Cwd() + "/xdg/ruvex/";
         EXPECT_EQ(std::string(g_SavesFolder), expected + "saves/") << c.ini;
         EXPECT_EQ(ReadTextFile(g_ConfigPath), DEFAULT_CONFIG) << c.ini;
         ASSERT_EQ(chdir(".."), 0);
     }
 
+    const char* const startHome = getenv("HOME");
+    const std::string home = startHome ? startHome : "/";
     // A SubDir that is no plain name falls back to its default; a relative XDG_DATA_HOME is ignored.
     FreshStart("subdir", "[Path]\nGamePath=g\nSubDir2=../../out\n");
     SetUpUserFolders();
@@ -558,6 +630,50 @@ TEST(UserFolders, GamePathCases)
     char fallback[1024];
     DefaultGamePath(fallback, sizeof fallback);
     EXPECT_EQ(std::string(fallback), Cwd() + "/.local/share/ruvex/");
+    // With neither, the start folder holds the files, and a line says where.
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("HOME");
+    testing::internal::CaptureStderr();
+    DefaultGamePath(fallback, sizeof fallback);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::string(fallback), "./.local/share/ruvex/");
+    EXPECT_EQ(err, "neither XDG_DATA_HOME nor HOME names a folder; the player's files go to ./.local/share/ruvex/ "
+                   "under the start folder\n");
+    setenv("HOME", home.c_str(), 1);
+}
+
+// A long data home: the game's names under it are built whole (a kilobyte and more), and one
+// too long for them is said in one line at start, with nothing read or saved, under it or in
+// any folder a cut name would reach.
+TEST(UserFolders, ALongDataHomeGetsWholeNamesOrNone)
+{
+    const struct {
+        size_t length; // of the data home, about
+        bool fits;
+    } cases[] = { { 1001, true }, { 1010, true }, { 4090, false } };
+    for (const auto& c : cases) {
+        FreshStart("long_home_" + std::to_string(c.length), "");
+        std::string home = Cwd();
+        while (home.size() + 1 < c.length)
+            home += "/" + std::string(std::min<size_t>(200, c.length - home.size() - 1), 'h');
+        setenv("XDG_DATA_HOME", home.c_str(), 1);
+        const std::string before = FolderContents(Cwd());
+        const SaidLines said = StartAndExit();
+        const std::string saves = home + "/ruvex/saves/";
+        if (c.fits) {
+            EXPECT_EQ(said.atStart + said.atExit, "") << c.length;
+            EXPECT_EQ(std::string(g_ConfigPath), saves + "config.txt") << c.length;
+            EXPECT_EQ(std::string(g_HighScoresPath), saves + "highscores.dat") << c.length;
+            EXPECT_EQ(ReadTextFile(saves + "config.txt"), DEFAULT_CONFIG) << c.length;
+            EXPECT_EQ(ReadTextFile(saves + "highscores.dat").size(), sizeof g_HighScores) << c.length;
+        } else {
+            EXPECT_EQ(said.atStart, home + "/ruvex/: the path is too long for the game's files (at most 4095 bytes with "
+                                           "their names); nothing is read from it or saved in it in this run\n");
+            EXPECT_EQ(said.atExit, "");
+            EXPECT_EQ(FolderContents(Cwd()), before) << "something was made under the start folder";
+        }
+        ASSERT_EQ(chdir(".."), 0);
+    }
 }
 
 TEST(UserFolders, SettingsComeBackAfterARestart)
@@ -657,6 +773,17 @@ TEST(UserFolders, ConfigValuesKeptAsTheGameReadsThem)
         SaveCONFIG();
         EXPECT_EQ(ReadTextFile(g_ConfigPath), ConfigText(c.saved)) << c.text;
     }
+    // A whole number too large is said as such, not as no number.
+    for (const char* number : { "99999999999999999999", "-2147483649" }) {
+        WriteTextFile(g_ConfigPath, std::string("MUSIC ") + number + "\n");
+        testing::internal::CaptureStderr();
+        LoadCONFIG();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(std::string(g_ConfigPath) + ":1: MUSIC " + number +
+                      " is beyond the range of a whole number (-2147483648 to 2147483647); using 1\n"),
+            std::string::npos)
+            << err;
+    }
 }
 
 // A good line keeps its value whatever stands around it: a line longer than any read buffer, a
@@ -698,7 +825,7 @@ TEST(UserFolders, GoodConfigLinesSurviveDamageAroundThem)
 }
 
 // A settings file far larger than the game writes (a sparse file of gigabytes) is read only as
-// far as SETTINGS_FILE_LIMIT, so the start spends no time on it: one line says the file was cut,
+// far as SETTINGS_FILE_LIMIT (config2.txt a MiB), so the start spends no time on it: one line says the file was cut,
 // what its start holds is taken, and the next save writes that alone. Past the limit lie bytes
 // a whole read would take up (a line the settings reader names, a mode for the player file).
 TEST(UserFolders, HugeSettingsFilesAreReadOnlyAtTheirStart)
@@ -730,10 +857,14 @@ TEST(UserFolders, HugeSettingsFilesAreReadOnlyAtTheirStart)
         testing::internal::CaptureStderr();
         LoadCONFIG();
         LoadShortConfig();
+        const size_t read = c.path == g_ConfigPath ? SETTINGS_FILE_LIMIT : 1 << 20;
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
             c.path + ": " + std::to_string(size) + " bytes, far more than the game writes; only the first " +
-                std::to_string(SETTINGS_FILE_LIMIT) + " are read, and the rest goes at the next save\n" +
-                (c.path == g_ConfigPath ? "" : c.path + ": no submission mode; keeping 1\n"));
+                std::to_string(read) + " are read, and the rest goes at the next save\n" +
+                (c.path == g_ConfigPath
+                        ? ""
+                        : c.path + ": no submission mode in the first " + std::to_string(read) +
+                            " bytes read; keeping 1\n"));
         SaveCONFIG();
         SaveShortConfig();
         EXPECT_EQ(ReadTextFile(c.path), c.saved);
@@ -788,6 +919,17 @@ TEST(UserFolders, PlayerFileNamesAndModes)
         EXPECT_EQ(g_ScoreSubmitMode, c.mode) << c.text.substr(0, 20);
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.lines) << c.text.substr(0, 20) << "\n" << err;
     }
+
+    // A name far past the settings files' usual limit is said at its length, and the mode after
+    // it is read and saved back (before, a 200,000-byte name was said as 65,536 and mode 2 became 0).
+    g_ScoreSubmitMode = 1;
+    WriteTextFile(path, std::string(200000, 'n') + "\n2\n");
+    testing::internal::CaptureStderr();
+    LoadShortConfig();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), path + ": a player name of 200000 bytes; its first 511 kept\n");
+    EXPECT_EQ(g_ScoreSubmitMode, 2);
+    SaveShortConfig();
+    EXPECT_EQ(ReadTextFile(path), std::string(511, 'n') + "\n2\n");
 
     // Random bytes: what comes back, and is saved back, is a name the menu font draws and a mode.
     std::mt19937 random(59);
@@ -889,14 +1031,17 @@ TEST(HighScores, InsertionRanksAndSurvivesARestartAndALostConfig)
     EXPECT_EQ(ReadTextFile(g_ConfigPath), DEFAULT_CONFIG);
 }
 
-// Loads highscores.dat from the bytes over the default tables; returns the stderr lines.
-long LoadScoreBytes(const std::string& bytes)
+// Loads highscores.dat from the bytes over the default tables; returns the stderr lines (and
+// gives their text in said).
+long LoadScoreBytes(const std::string& bytes, std::string* said = nullptr)
 {
     ResetHighScores();
     WriteTextFile(g_HighScoresPath, bytes);
     testing::internal::CaptureStderr();
     LoadHighScores();
     const std::string err = testing::internal::GetCapturedStderr();
+    if (said != nullptr)
+        *said = err;
     return std::count(err.begin(), err.end(), '\n');
 }
 
@@ -950,14 +1095,17 @@ TEST(HighScores, ShortFilesFillTheTablesWithWholeEntries)
             }
         }
     }
-    // A first entry below the second that stays: the file's entry stays first, the ones it
-    // cannot stand above go.
+    // A whole entry below the defaults after it: only what the file holds is judged, so the
+    // file's entry stays first with its one line and no copy of the file, and the entries the
+    // file lacks stand no higher than it.
     tables[0][0].score = 999;
-    EXPECT_EQ(LoadScoreBytes(TableBytes(tables, 1).substr(0, entry)), 2);
+    EXPECT_EQ(LoadScoreBytes(TableBytes(tables, 1).substr(0, entry)), 1);
     EXPECT_EQ(g_HighScores[0][0].score, 999);
     EXPECT_STREQ(g_HighScores[0][0].name, "T0P0");
     EXPECT_EQ(g_HighScores[0][1].score, 999);
     EXPECT_STREQ(g_HighScores[0][1].name, "Z.O.V.");
+    for (const auto& found : std::filesystem::directory_iterator(g_SavesFolder))
+        EXPECT_EQ(found.path().filename().string().find(".damaged-"), std::string::npos) << found.path();
 }
 
 // An entry the game cannot have written is left out of its table, the intact entries keep their
@@ -979,8 +1127,9 @@ TEST(HighScores, EntriesTheGameCannotHaveWrittenAreLeftOut)
         const char* what;
         Damage damage;
         std::vector<int> leftOut; // the entries of table 3 that go
+        const char* why = ""; // said for the first of them
     } cases[] = {
-        { "a negative score", [](HighScoreTable& t) { t[9].score = -5; }, { 9 } },
+        { "a negative score", [](HighScoreTable& t) { t[9].score = -5; }, { 9 }, "a negative score" },
         { "a score above the one before",
             [](HighScoreTable& t) {
                 t[4].score = 133770535;
@@ -992,7 +1141,23 @@ TEST(HighScores, EntriesTheGameCannotHaveWrittenAreLeftOut)
                 for (int i = 0; i < HIGH_SCORE_ENTRIES; i++)
                     t[i].score = 25000 * (i + 1);
             },
-            { 1, 2, 3, 4, 5, 6, 7, 8, 9 } },
+            { 1, 2, 3, 4, 5, 6, 7, 8, 9 }, "a score above the one before" },
+        // One score out of place costs that entry alone, wherever it is.
+        { "the top score lowered", [](HighScoreTable& t) { t[0].score = 48; }, { 0 }, "a score below the one after" },
+        { "a middle score lowered", [](HighScoreTable& t) { t[4].score = 1; }, { 4 }, "a score below the one after" },
+        { "a middle score raised", [](HighScoreTable& t) { t[6].score = t[1].score; }, { 6 },
+            "a score above the one before" },
+        // The scan of a name without its end would run on into the next entry's score, here
+        // the bytes "AA" and a zero: a name the font draws.
+        { "no end to a name before drawable score bytes",
+            [](HighScoreTable& t) {
+                memset(t[6].name, 'A', HIGH_SCORE_NAME_SIZE);
+                t[6].score = 20000;
+                t[7].score = 0x4141;
+                t[8].score = 16000;
+                t[9].score = 15000;
+            },
+            { 6 }, "a name without its end" },
         { "a control byte", [](HighScoreTable& t) { strcpy(t[2].name, "A\x01" "B"); }, { 2 } },
         { "a '|'", [](HighScoreTable& t) { strcpy(t[0].name, "A|B"); }, { 0 } },
         { "a byte with no glyph", [](HighScoreTable& t) { strcpy(t[2].name, "A\x85" "B"); }, { 2 } },
@@ -1018,7 +1183,12 @@ TEST(HighScores, EntriesTheGameCannotHaveWrittenAreLeftOut)
         HighScoreTable written[HIGH_SCORE_TABLES];
         memcpy(written, tables, sizeof written);
         c.damage(written[2]);
-        EXPECT_EQ(LoadScoreBytes(TableBytes(written, HIGH_SCORE_TABLES)), c.leftOut.empty() ? 0 : 1) << c.what;
+        std::string said;
+        EXPECT_EQ(LoadScoreBytes(TableBytes(written, HIGH_SCORE_TABLES), &said), c.leftOut.empty() ? 0 : 1) << c.what;
+        if (!c.leftOut.empty()) {
+            const std::string first = "(table 3 entry " + std::to_string(c.leftOut[0] + 1) + ": " + c.why;
+            EXPECT_NE(said.find(first), std::string::npos) << c.what << ": " << said;
+        }
         HighScoreTable expected[HIGH_SCORE_TABLES];
         memcpy(expected, written, sizeof expected);
         int rank = 0;
@@ -1101,12 +1271,131 @@ TEST(HighScores, ADamagedEntryCostsOnlyThatEntryAndTheFileAsReadIsKept)
     EXPECT_EQ(saved[0][9].score, 25000);
     EXPECT_EQ(memcmp(saved[1], tables[1], sizeof(HighScoreTable) * (HIGH_SCORE_TABLES - 1)), 0);
 
+    // The same damaged bytes at a later start: the copy already there is the one kept, not
+    // written again.
+    struct stat kept, keptAgain;
+    ASSERT_EQ(stat(copy.c_str(), &kept), 0);
+    WriteTextFile(g_HighScoresPath, file);
+    said = StartAndExit();
+    EXPECT_NE(said.atStart.find("the file as read is kept as " + copy), std::string::npos) << said.atStart;
+    ASSERT_EQ(stat(copy.c_str(), &keptAgain), 0);
+    EXPECT_EQ(keptAgain.st_ino, kept.st_ino) << "the copy was written again";
+
     said = StartAndExit();
     EXPECT_EQ(said.atStart + said.atExit, "");
     size_t copies = 0;
     for (const auto& entry : std::filesystem::directory_iterator(g_SavesFolder))
         copies += entry.path().filename().string().find(".damaged-") != std::string::npos ? 1 : 0;
     EXPECT_EQ(copies, 1u);
+}
+
+// Two games on one data home: B starts, A saves a new best and a tenth place and ends, then B
+// inserts its own score and exits. The file keeps both games' entries, each table the best ten
+// of both in order, and B's rank counts A's entry. A reset of the tables in B stays a reset.
+TEST(HighScores, TwoGamesOnOneDataHomeLoseNoScore)
+{
+    FreshStart("two_games", "[Path]\nGamePath=u\n");
+    LoadAll(); // game B; the first run wrote the default tables
+    HighScoreTable fromA[HIGH_SCORE_TABLES];
+    memcpy(fromA, g_HighScores, sizeof fromA);
+    memmove(&fromA[0][1], &fromA[0][0], sizeof(HighScoreEntry) * (HIGH_SCORE_ENTRIES - 1));
+    fromA[0][0].score = 300000;
+    snprintf(fromA[0][0].name, HIGH_SCORE_NAME_SIZE, "ALICE");
+    fromA[4][9].score = 30000;
+    snprintf(fromA[4][9].name, HIGH_SCORE_NAME_SIZE, "ANN");
+    WriteTextFile(g_HighScoresPath, TableBytes(fromA, HIGH_SCORE_TABLES));
+
+    snprintf(g_PlayerName, sizeof g_PlayerName, "BOB");
+    g_LevelSetIndex = 0;
+    g_Score = 240000;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(InsertHighScore(), 2);
+    SaveAll();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    HighScoreTable expected[HIGH_SCORE_TABLES];
+    memcpy(expected, fromA, sizeof expected);
+    memmove(&expected[0][3], &expected[0][2], sizeof(HighScoreEntry) * (HIGH_SCORE_ENTRIES - 3));
+    expected[0][2] = HighScoreEntry {};
+    expected[0][2].score = 240000;
+    snprintf(expected[0][2].name, HIGH_SCORE_NAME_SIZE, "BOB");
+    EXPECT_TRUE(ReadTextFile(g_HighScoresPath) == TableBytes(expected, HIGH_SCORE_TABLES));
+    EXPECT_EQ(memcmp(g_HighScores, expected, sizeof expected), 0) << "the tables shown lack A's entries";
+
+    ResetHighScores();
+    HighScoreTable defaults[HIGH_SCORE_TABLES];
+    memcpy(defaults, g_HighScores, sizeof defaults);
+    SaveHighScores();
+    EXPECT_TRUE(ReadTextFile(g_HighScoresPath) == TableBytes(defaults, HIGH_SCORE_TABLES)) << "the reset was undone";
+}
+
+// A run as root with a data home of the player's: links the player planted there to root's files
+// and folders are not followed. Root's files stay as they were, nothing is made among them, and
+// no line prints anything of them.
+TEST(UserFolders, ARunAsRootFollowsNoLinkOfThePlayersIntoRootsFiles)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a run as root needs root";
+    FreshStart("root_links", "");
+    const uid_t nobody = 65534;
+    HighScoreTable damaged[HIGH_SCORE_TABLES];
+    FillTables(damaged, 900000, 10000, [](int, int) { return std::string("P"); });
+    damaged[0][0].score = -1;
+    const std::string damagedBytes = TableBytes(damaged, HIGH_SCORE_TABLES);
+    char crc[16];
+    snprintf(crc, sizeof crc, "%08x", ~Crc32Register((const uint8_t*)damagedBytes.data(), damagedBytes.size()));
+    using Plant = void (*)(const std::string& saves, const std::string& roots, const std::string& crc);
+    const struct {
+        const char* what;
+        Plant plant;
+    } layouts[] = {
+        { "links to root's files",
+            [](const std::string& saves, const std::string& roots, const std::string& crc) {
+                ASSERT_EQ(mkdir(saves.c_str(), 0755), 0);
+                ASSERT_EQ(chown(saves.c_str(), 65534, 65534), 0);
+                ASSERT_EQ(symlink((roots + "/one").c_str(), (saves + "/config.txt").c_str()), 0);
+                ASSERT_EQ(symlink((roots + "/two").c_str(), (saves + "/config2.txt").c_str()), 0);
+                ASSERT_EQ(symlink((roots + "/planted").c_str(), (saves + "/highscores.dat.damaged-" + crc).c_str()), 0);
+            } },
+        { "the saves folder a link to root's",
+            [](const std::string& saves, const std::string& roots, const std::string&) {
+                ASSERT_EQ(symlink(roots.c_str(), saves.c_str()), 0);
+            } },
+    };
+    for (const auto& layout : layouts) {
+        char made[] = "/tmp/ruvex-root-links-XXXXXX";
+        ASSERT_NE(mkdtemp(made), nullptr);
+        const std::string base = made, home = base + "/home", roots = base + "/roots";
+        ASSERT_EQ(chmod(base.c_str(), 0755), 0);
+        for (const std::string& folder : { home, home + "/ruvex" }) {
+            ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+            ASSERT_EQ(chown(folder.c_str(), nobody, nobody), 0);
+        }
+        ASSERT_EQ(mkdir(roots.c_str(), 0700), 0);
+        WriteTextFile(roots + "/one", "SECRET_ONE 1\n");
+        WriteTextFile(roots + "/two", "SECRET_TWO\n1\n");
+        for (const char* name : { "/one", "/two" })
+            ASSERT_EQ(chmod((roots + name).c_str(), 0640), 0);
+        layout.plant(home + "/ruvex/saves", roots, crc);
+        if (layout.plant == layouts[0].plant) {
+            WriteTextFile(home + "/ruvex/saves/highscores.dat", damagedBytes);
+            ASSERT_EQ(chown((home + "/ruvex/saves/highscores.dat").c_str(), nobody, nobody), 0);
+        }
+        const std::string before = FolderContents(roots);
+        setenv("XDG_DATA_HOME", home.c_str(), 1);
+        const SaidLines said = StartAndExit();
+        g_LevelSetIndex = 0;
+        g_Score = 999999;
+        testing::internal::CaptureStderr();
+        InsertHighScore();
+        const std::string afterInsert = testing::internal::GetCapturedStderr();
+        const std::string all = said.atStart + said.atExit + afterInsert;
+        EXPECT_EQ(FolderContents(roots), before) << layout.what << "\n" << all;
+        EXPECT_EQ(all.find("SECRET"), std::string::npos) << layout.what << "\n" << all;
+        EXPECT_NE(all, "") << layout.what << ": nothing said of the refused links";
+        std::error_code ignored;
+        std::filesystem::remove_all(base, ignored);
+    }
 }
 
 struct StaleFile {

@@ -1,4 +1,5 @@
 // Releasing and reloading the run's resources keeps the device and leaves the menus working.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -69,6 +70,15 @@ TEST_F(ShellScreenTest, AnUnreadablePointerPictureLeavesADrawnArrow)
     EXPECT_NE(err.find(line), std::string::npos) << err;
     EXPECT_EQ(err.find(line), err.rfind(line)) << err;
     EXPECT_TRUE(g_RenderContext.IsTextureValid(0));
+    // The arrow shows where the pointer is: white inside, its edge black (its corner is the
+    // pointer's place).
+    MoveTo(100, 100);
+    const ScreenCapture shot = Capture();
+    int r, g, b;
+    shot.Pixel(103, 112, &r, &g, &b);
+    EXPECT_GE(std::min({ r, g, b }), 240) << r << " " << g << " " << b << ": the arrow's inside";
+    shot.Pixel(100, 112, &r, &g, &b);
+    EXPECT_LE(std::max({ r, g, b }), 40) << r << " " << g << " " << b << ": the arrow's edge";
     // Missing, at a reload: said, and the arrow again.
     ASSERT_EQ(rmdir("data/gfx/divers/mouse.png"), 0);
     testing::internal::CaptureStderr();

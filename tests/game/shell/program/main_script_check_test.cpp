@@ -1,6 +1,7 @@
 // A main script whose counts later steps divide by, or that names no stage a new game could
 // play, stops start-up with one line.
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
@@ -69,7 +70,7 @@ TEST(MainScriptCheck, CountsThatWouldDivideByZeroAreRefused)
 
 // The data set's own main script, missing or cut before the level set it names, leaves a new game
 // no stage to play: every one would be passed over and the game would open on its end. So does a
-// level set without a level file.
+// level set without the file its first stage loads, whatever other level files it holds.
 TEST(MainScriptCheck, AMainScriptWithoutItsStagesIsRefused)
 {
     EnterNewFolder("stages");
@@ -77,48 +78,80 @@ TEST(MainScriptCheck, AMainScriptWithoutItsStagesIsRefused)
     const size_t levelSets = whole.find("DOSSIERS"), firstSet = whole.find("DOSSIER1=\"niveaux\"");
     ASSERT_NE(levelSets, std::string::npos);
     ASSERT_NE(firstSet, std::string::npos);
-    enum LevelSet { MISSING, EMPTY, NO_LEVEL_FILE, ONE_LEVEL };
     struct Case {
         const char* what;
         size_t size; // of the data set's main script kept; npos: no main script
-        LevelSet levelSet; // data/niveaux/
+        // What data/niveaux is: null for nothing, "" for an empty folder, "file" for a plain file,
+        // else the entries of the folder, blank-separated (a trailing '/' makes a folder).
+        const char* levelSet;
         int usable;
         const char* message;
     };
+    const char* const FIRST_STAGE = "NIVEAU1.NIV"; // in upper case, as a set copied from elsewhere may name it
     const Case cases[] = {
-        { "whole", whole.size(), ONE_LEVEL, 1, "" },
-        { "missing", std::string::npos, ONE_LEVEL, 0, "the main script is missing" },
-        { "empty", 0, ONE_LEVEL, 0, "FONDS NBRE is 0" },
-        { "cut in its borders", 197, ONE_LEVEL, 0, "DOSSIERS names no level set (DOSSIER1)" },
-        { "cut before its level sets", levelSets, ONE_LEVEL, 0, "DOSSIERS names no level set (DOSSIER1)" },
-        { "cut in its level set's name", firstSet + 13, ONE_LEVEL, 0, "DOSSIERS names no level set (DOSSIER1)" },
-        { "whole without its level set", whole.size(), MISSING, 0, "the level set data/niveaux/ (DOSSIER1) is not there" },
-        { "whole with an empty level set", whole.size(), EMPTY, 0,
-            "the level set data/niveaux/ (DOSSIER1) holds no level file (*.niv)" },
-        { "whole with a level set of other entries", whole.size(), NO_LEVEL_FILE, 0,
-            "the level set data/niveaux/ (DOSSIER1) holds no level file (*.niv)" },
+        { "whole", whole.size(), FIRST_STAGE, 1, "" },
+        { "whole, first stage under its other name", whole.size(), "level1.niv", 1, "" },
+        { "missing", std::string::npos, FIRST_STAGE, 0, "the main script is missing" },
+        { "empty", 0, FIRST_STAGE, 0, "FONDS NBRE is 0" },
+        { "cut in its borders", 197, FIRST_STAGE, 0, "DOSSIERS names no level set (DOSSIER1)" },
+        { "cut before its level sets", levelSets, FIRST_STAGE, 0, "DOSSIERS names no level set (DOSSIER1)" },
+        { "cut in its level set's name", firstSet + 13, FIRST_STAGE, 0, "DOSSIERS names no level set (DOSSIER1)" },
+        { "whole without its level set", whole.size(), nullptr, 0, "the level set data/niveaux/ (DOSSIER1) is not there" },
+        { "whole with a file for its level set", whole.size(), "file", 0,
+            "the level set data/niveaux/ (DOSSIER1) is a file, not a folder" },
+        { "whole with an empty level set", whole.size(), "", 0,
+            "the level set data/niveaux/ (DOSSIER1) holds no niveau1.niv, the first stage's level file" },
+        // Before, any *.niv passed: a new game then opened on its end screen.
+        { "whole with other level files only", whole.size(), "x.niv niveau0.niv niveau2.niv readme.txt", 0,
+            "the level set data/niveaux/ (DOSSIER1) holds no niveau1.niv" },
+        // Before, only the first *.niv entry was looked at: a folder named so hid the level file.
+        { "whole with a folder before its first stage", whole.size(), "a.niv/ niveau1.niv", 1, "" },
+        { "whole with a folder for its first stage", whole.size(), "niveau1.niv/ niveau2.niv", 0,
+            "the first stage's level file data/niveaux/niveau1.niv: a folder, not a file" },
     };
     for (const Case& c : cases) {
+        ASSERT_EQ(system("rm -rf data/niveaux"), 0);
         WriteMainScript();
         remove(MAIN_SCRIPT);
         if (c.size != std::string::npos)
             WriteTextFile(MAIN_SCRIPT, whole.substr(0, c.size));
-        remove("data/niveaux/unplayed.niv");
-        remove("data/niveaux/readme.txt");
-        rmdir("data/niveaux/folder.niv");
-        rmdir("data/niveaux");
-        if (c.levelSet != MISSING)
+        ASSERT_EQ(system("rm -rf data/niveaux"), 0);
+        if (c.levelSet != nullptr && std::string(c.levelSet) == "file") {
+            WriteTextFile("data/niveaux", "");
+        } else if (c.levelSet != nullptr) {
             mkdir("data/niveaux", 0755);
-        if (c.levelSet == NO_LEVEL_FILE) {
-            WriteTextFile("data/niveaux/readme.txt", "");
-            mkdir("data/niveaux/folder.niv", 0755);
+            std::string entries = c.levelSet;
+            for (size_t at = 0; at < entries.size();) {
+                size_t end = entries.find(' ', at);
+                if (end == std::string::npos)
+                    end = entries.size();
+                const std::string entry = entries.substr(at, end - at);
+                if (entry.back() == '/')
+                    mkdir(("data/niveaux/" + entry).c_str(), 0755);
+                else
+                    WriteTextFile("data/niveaux/" + entry, "");
+                at = end + 1;
+            }
         }
-        // In upper case, as a set copied from elsewhere may name it.
-        if (c.levelSet == ONE_LEVEL)
-            WriteTextFile("data/niveaux/NIVEAU0.NIV", "");
         ExpectCheck(c.usable, c.message, c.what);
-        remove("data/niveaux/NIVEAU0.NIV");
     }
+}
+
+// A level set or menu backdrop the player may not read is said once, with that reason, not as
+// missing or as naming no tile.
+TEST(MainScriptCheck, UnreadableFilesAreSaidOnceWithTheirReason)
+{
+    AsPlayer([](const std::string&) {
+        WriteMainScript();
+        ASSERT_EQ(chmod("data/niveaux", 0), 0);
+        ExpectCheck(0, "the level set data/niveaux/ (DOSSIER1) cannot be read: Permission denied", "mode 000");
+        ASSERT_EQ(chmod("data/niveaux", 0755), 0);
+
+        ASSERT_EQ(chmod("data/scripts/fonds/fond12.txt", 0), 0);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(CheckMainScript(), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "data/scripts/fonds/fond12.txt: Permission denied; not read\n");
+    });
 }
 
 TEST(MainScriptCheck, StopsStartUp)

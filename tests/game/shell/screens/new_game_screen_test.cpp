@@ -15,8 +15,10 @@
 #include "game/shell/files/config_files.h"
 #include "game/shell/files/high_scores.h"
 #include "game/shell/program/game_main.h"
+#include "game/shell/screens/end_screens.h"
 #include "game/shell/screens/menu_widgets.h"
 #include "game/shell/screens/new_game_screen.h"
+#include "game/shell/screens/stage_running.h"
 #include "game/shell/window/shell_state.h"
 #include "renderer/render_context.h"
 #include "screen_fixture.h"
@@ -166,6 +168,31 @@ TEST_F(NewGameScreenTest, KeyTypedBeforeAnEntryOpensIsNotTyped)
             g_NameEntryActive = g_CodeEntryActive = 0;
         }
     }
+}
+
+// A P typed at the main menu is not taken by the game the new-game screen then starts: its first
+// stage plays (before, the stage's first frame took the P and the game stood paused).
+TEST_F(NewGameScreenTest, APTypedInTheMenusDoesNotPauseTheGame)
+{
+    static int updates;
+    updates = 0;
+    g_StagePlayCalls = { [](const char*) { return 1; }, [] {}, [] { updates++; return 0; }, [] {} };
+    // Play's globals as a run starts with them: earlier tests of the program may leave a box open
+    // or an end screen's count.
+    g_InGameQuitBox = g_Paused = g_StartFromCode = 0;
+    g_GameOverTimer = g_GameCompleteTimer = 0;
+    TypeKey('P');
+    Open();
+    ClickItemOf(0);
+    ASSERT_EQ(g_GameState, GAME_STATE_PLAYING);
+    Pass();
+    EXPECT_EQ(g_LevelPending, 0) << "the first stage started";
+    EXPECT_EQ(g_Paused, 0);
+    Pass();
+    EXPECT_EQ(updates, 2);
+    UseRealStagePlayCalls();
+    g_GameState = GAME_STATE_MAIN_MENU;
+    g_Input.captureMouse = 0;
 }
 
 TEST_F(NewGameScreenTest, CursorShowsIn51Of101Passes)

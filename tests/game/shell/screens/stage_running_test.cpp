@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "foundation/image.h"
 #include "game/level/game_state.h"
@@ -194,47 +196,65 @@ TEST_F(StageRunningTest, BonusStageNeedsBothNeighbours)
     EXPECT_EQ(g_BonusLevel, 1);
 }
 
-// A level file cut in half is refused once, by its own line, and the game goes on to the next
-// stage: the first, a middle and the last of three levels; after the last the complete screen.
-// The refused stage is never played (before, it showed the earlier level's bricks, or an empty
-// stage that never ended when the first level was cut).
-TEST_F(StageRunningTest, ACutLevelIsPassedOverToTheNextStage)
+// A level file that cannot be played is said once, by its own line, and the game goes on to the
+// next stage: cut in half (refused by the level start), a folder or a loop of links (never found as
+// a level, once passed over without a word); the first, a middle and the last of three levels;
+// after the last the complete screen. The refused stage is never played (before, it showed the
+// earlier level's bricks, or an empty stage that never ended when the first level was cut).
+TEST_F(StageRunningTest, AnUnplayableLevelIsSaidAndPassedOverToTheNextStage)
 {
-    for (int cut = 1; cut <= 3; cut++) {
-        SCOPED_TRACE(cut);
-        std::vector<std::string> expected;
-        for (int stage = 1; stage <= 3; stage++) {
-            AddLevelFile(NormalFile(stage), stage == cut);
-            if (stage != cut)
-                expected.push_back(NormalFile(stage));
-        }
-        started.clear();
-        unloads = updates = 0;
-        testing::internal::CaptureStderr();
-        StartNewGame();
-        int passes = 1;
-        while (g_GameCompleteTimer == 0 && passes < 1000) {
-            if (g_LevelPending == 0) {
-                // Every stage that plays is one of the whole levels.
-                ASSERT_EQ(g_ShownStage, g_Stage - 1);
-                ASSERT_NE(NormalFile(g_ShownStage), NormalFile(cut));
-                results.push_back(1);
+    const struct {
+        const char* fault;
+        const char* why;
+    } faults[] = { { "cut", "refused" }, { "folder", "a folder, not a file; stage " },
+        { "loop", "Too many levels of symbolic links; stage " } };
+    for (const auto& f : faults) {
+        for (int bad = 1; bad <= 3; bad++) {
+            SCOPED_TRACE(std::string(f.fault) + " at stage " + std::to_string(bad));
+            std::vector<std::string> expected;
+            for (int stage = 1; stage <= 3; stage++) {
+                const std::string path = "data/niveaux/" + NormalFile(stage);
+                remove(path.c_str());
+                rmdir(path.c_str());
+                if (stage != bad || f.fault[0] == 'c')
+                    AddLevelFile(NormalFile(stage), stage == bad);
+                else if (f.fault[0] == 'f')
+                    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+                else
+                    ASSERT_EQ(symlink(NormalFile(stage).c_str(), path.c_str()), 0);
+                if (stage != bad)
+                    expected.push_back(NormalFile(stage));
             }
-            ASSERT_EQ(GameRunPass(), 1);
-            passes++;
+            started.clear();
+            unloads = updates = 0;
+            testing::internal::CaptureStderr();
+            StartNewGame();
+            int passes = 1;
+            while (g_GameCompleteTimer == 0 && passes < 1000) {
+                if (g_LevelPending == 0) {
+                    // Every stage that plays is one of the whole levels.
+                    ASSERT_EQ(g_ShownStage, g_Stage - 1);
+                    ASSERT_NE(NormalFile(g_ShownStage), NormalFile(bad));
+                    results.push_back(1);
+                }
+                ASSERT_EQ(GameRunPass(), 1);
+                passes++;
+            }
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(started, expected);
+            EXPECT_EQ(unloads, (int)expected.size()) << "a refused level has nothing to unload";
+            // Each level plays the frame of its start and the frame that ends it; the refused none.
+            EXPECT_EQ(updates, 2 * (int)expected.size());
+            EXPECT_GT(g_GameCompleteTimer, 0);
+            const size_t said = err.find(NormalFile(bad));
+            EXPECT_NE(said, std::string::npos) << err;
+            EXPECT_NE(err.find("data/niveaux/" + NormalFile(bad)), std::string::npos) << err;
+            EXPECT_EQ(err.find(NormalFile(bad), said + 1), std::string::npos) << "said once: " << err;
+            const std::string why = f.fault[0] == 'c' ? f.why : f.why + std::to_string(bad) + " is not played from it\n";
+            EXPECT_NE(err.find(why), std::string::npos) << err;
+            LeaveEndScreen(true);
+            EXPECT_EQ(g_GameState, GAME_STATE_MAIN_MENU);
         }
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(started, expected);
-        EXPECT_EQ(unloads, (int)expected.size()) << "a refused level has nothing to unload";
-        // Each level plays the frame of its start and the frame that ends it; the refused none.
-        EXPECT_EQ(updates, 2 * (int)expected.size());
-        EXPECT_GT(g_GameCompleteTimer, 0);
-        const size_t said = err.find(NormalFile(cut));
-        EXPECT_NE(said, std::string::npos) << err;
-        EXPECT_EQ(err.find(NormalFile(cut), said + 1), std::string::npos) << "said once: " << err;
-        EXPECT_NE(err.find("refused"), std::string::npos) << err;
-        LeaveEndScreen(true);
-        EXPECT_EQ(g_GameState, GAME_STATE_MAIN_MENU);
     }
 }
 
@@ -295,6 +315,29 @@ TEST_F(StageRunningTest, PauseFreezesPlayUntilPressedAgain)
     EXPECT_EQ(g_Paused, 0);
     EXPECT_EQ(updates, before + 1);
     EXPECT_EQ(unloads, 1);
+}
+
+// P with the in-game quit box open does nothing: no pause under the box, the pointer stays on
+// the box, and no P is left waiting to pause play once the box is answered.
+TEST_F(StageRunningTest, PDoesNothingWhileTheQuitBoxIsOpen)
+{
+    AddNormalLevels(2);
+    StartNewGame();
+    g_InGameQuitBox = 1;
+    GameRunPass(); // the box's frozen frame frees the pointer
+    g_Input.mouseX = 17;
+    g_Input.mouseY = 23;
+    g_Input.keyTyped = 1;
+    g_Input.lastKey = 'P';
+    GameRunPass();
+    EXPECT_EQ(g_Paused, 0);
+    EXPECT_EQ(g_Input.mouseX, 17);
+    EXPECT_EQ(g_Input.mouseY, 23);
+    g_InGameQuitBox = 0;
+    const int before = updates;
+    GameRunPass();
+    EXPECT_EQ(g_Paused, 0);
+    EXPECT_EQ(updates, before + 1);
 }
 
 class EndScreenTest : public PlayShellTest {

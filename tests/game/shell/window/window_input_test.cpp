@@ -192,22 +192,31 @@ TEST_F(ShellWindow, WheelIsSeenOnlyUntilTheNextMessage)
     EXPECT_EQ(g_Input.leftButton, 1);
 }
 
+// Each button message puts the pointer at its own place, where the press or release was made,
+// however far the pointer has gone since.
 TEST_F(ShellWindow, ButtonsAndMovesFollowTheMouse)
 {
     QueueMouseMotion(300, 200);
-    PushButton(SDL_BUTTON_LEFT, true, 300, 200);
-    PushButton(SDL_BUTTON_RIGHT, true, 300, 200);
-    PushButton(SDL_BUTTON_LEFT, false, 300, 200);
-    PushButton(SDL_BUTTON_RIGHT, false, 300, 200);
-    const int expected[][2] = { { 1, 0 }, { 1, 1 }, { 0, 1 }, { 0, 0 } };
+    struct Step {
+        Uint8 button;
+        bool down;
+        int x, y, left, right;
+    };
+    const Step steps[] = { { SDL_BUTTON_LEFT, true, 310, 205, 1, 0 }, { SDL_BUTTON_RIGHT, true, 320, 210, 1, 1 },
+        { SDL_BUTTON_LEFT, false, 330, 215, 0, 1 }, { SDL_BUTTON_RIGHT, false, 340, 220, 0, 0 } };
+    for (const Step& step : steps)
+        PushButton(step.button, step.down, step.x, step.y);
     PumpOneMessage();
     EXPECT_EQ(g_Input.mouseX, 300);
     EXPECT_EQ(g_Input.mouseY, 200);
     EXPECT_EQ(g_Input.cursorPos.x, 300);
-    for (const auto& state : expected) {
+    for (const Step& step : steps) {
         PumpOneMessage();
-        EXPECT_EQ(g_Input.leftButton, state[0]);
-        EXPECT_EQ(g_Input.rightButton, state[1]);
+        EXPECT_EQ(g_Input.leftButton, step.left);
+        EXPECT_EQ(g_Input.rightButton, step.right);
+        EXPECT_EQ(g_Input.mouseX, step.x);
+        EXPECT_EQ(g_Input.mouseY, step.y);
+        EXPECT_EQ(g_Input.cursorPos.x, step.x);
     }
 }
 
