@@ -60,7 +60,8 @@ uid_t FolderOwnerToActAs(const std::string& path, gid_t* gid)
         if (end == std::string::npos)
             end = path.size();
         if (end > begin) {
-            walked += "/" + path.substr(begin, end - begin);
+            walked += '/';
+            walked.append(path, begin, end - begin);
             struct stat status;
             if (lstat(walked.c_str(), &status) != 0)
                 break;

@@ -654,8 +654,11 @@ TEST(UserFolders, ALongDataHomeGetsWholeNamesOrNone)
     for (const auto& c : cases) {
         FreshStart("long_home_" + std::to_string(c.length), "");
         std::string home = Cwd();
-        while (home.size() + 1 < c.length)
-            home += "/" + std::string(std::min<size_t>(200, c.length - home.size() - 1), 'h');
+        while (home.size() + 1 < c.length) {
+            const size_t part = std::min<size_t>(200, c.length - home.size() - 1);
+            home += '/';
+            home.append(part, 'h');
+        }
         setenv("XDG_DATA_HOME", home.c_str(), 1);
         const std::string before = FolderContents(Cwd());
         const SaidLines said = StartAndExit();
