@@ -184,10 +184,10 @@ TEST(ShaderSections, LongStatementsStayWithinTheirBuffers)
     RUVEX_GCC_FALSE_POSITIVE_BEGIN("-Wrestrict")
     for (int i = 0; i < 10; i++)
         script += "a" + std::to_string(i) + "=iPos;\n";
-    RUVEX_GCC_FALSE_POSITIVE_END
     script += "b=iPos;\noPos=" + sum + ";\n";
     script += "x" + std::string(1000, 'y') + "=" + std::string(1000, 'z') + ";\n";
     script += "oDiffuse=" + std::string(600, '(') + "iPos" + std::string(600, ')') + ";\n";
+    RUVEX_GCC_FALSE_POSITIVE_END
     const CompiledScript compiled = CompileScript(script);
     EXPECT_FALSE(compiled.ok);
     EXPECT_LT(strlen(compiled.compiler->errorText), sizeof(compiled.compiler->errorText));
