@@ -5,6 +5,7 @@
 #include <string>
 #include <gtest/gtest.h>
 
+#include "game/level/game_random.h"
 #include "game/level/game_state.h"
 #include "game/level/play_records.h"
 #include "game/play/paddle_movement.h"
@@ -165,6 +166,9 @@ TEST_P(GuardianStage, ComesIntoViewIsHitAndBeaten)
     ASSERT_TRUE(StartRealGame(320, 240));
     const int stage = GetParam();
     StartStageFromCode(stage);
+    // The fight is played from a seed of its own, so its course does not hang on how many random
+    // draws the tests before it took.
+    SeedGameRand((unsigned)stage);
     ASSERT_NE(g_Level.bossNumber, 0);
     const int energy = g_Boss.NRJ;
     ASSERT_GT(energy, 0);

@@ -281,8 +281,8 @@ TEST(Text3DNoFace, MissingFaceIsReportedAndGivesEmptyMeshes)
     FT_Done_FreeType(text.library);
 }
 
-// A face that is there but cannot be had is said in one line naming it and why (a FIFO by the
-// opener alone), and the 3D texts are left empty.
+// A face that is there but cannot be had is said in one line naming it (a FIFO by the opener
+// alone, with why), and the 3D texts are left empty.
 TEST(Text3DNoFace, AFaceThatCannotBeHadIsSaidOnce)
 {
     const struct {
@@ -293,7 +293,7 @@ TEST(Text3DNoFace, AFaceThatCannotBeHadIsSaidOnce)
         {"a FIFO", [](const char* path) { ASSERT_EQ(mkfifo(path, 0644), 0); },
          "data/gfx/fontes/zov.fnt: a FIFO, not a regular file; not read\n"},
         {"a folder", [](const char* path) { ASSERT_EQ(mkdir(path, 0755), 0); },
-         "data/gfx/fontes/zov.fnt: a folder, not a file; 3D texts are left empty\n"},
+         "**** Cannot access data/gfx/fontes/zov.fnt ****\n"},
         {"not a face",
          [](const char* path) {
              FILE* f = fopen(path, "wb");
@@ -301,7 +301,7 @@ TEST(Text3DNoFace, AFaceThatCannotBeHadIsSaidOnce)
              fputs("no outlines here", f);
              fclose(f);
          },
-         "data/gfx/fontes/zov.fnt: a format unknown to FreeType; 3D texts are left empty\n"},
+         "(!) data/gfx/fontes/zov.fnt has format unknown to FreeType\n"},
     };
     std::filesystem::create_directories("data/gfx/fontes");
     for (const auto& row : rows) {

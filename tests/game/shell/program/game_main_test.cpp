@@ -281,6 +281,10 @@ TEST_F(GameMainTest, SpriteGridCellsDrawTheirOwnTiles)
     std::vector<uint8_t> pixels(16 * 16 * 4, 255);
     for (int slot : { 1710, 1711, 1712 }) g_RenderContext.CreateSquareTextureInSlot(slot, 16, pixels.data(), 16, 1);
     g_RenderContext.SetState(27, 1);
+    // Flat sprites go through the quad batch; a start-up earlier in the run may have left the
+    // layer tilted, where each sprite is a 3D quad of its own.
+    const uint8_t tiltBefore = g_Layer2D.tilt;
+    g_Layer2D.tilt = 0;
     const struct {
         const char* name;
         int (*slotOf)(int c, int r);
@@ -302,6 +306,7 @@ TEST_F(GameMainTest, SpriteGridCellsDrawTheirOwnTiles)
         EXPECT_EQ(ReadDrawCounters().drawCalls, k.runs) << k.name;
     }
     g_RenderContext.SetState(27, 0);
+    g_Layer2D.tilt = tiltBefore;
     for (int slot : { 1710, 1711, 1712 }) g_RenderContext.FreeTexture(slot);
 }
 
