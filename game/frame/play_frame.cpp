@@ -271,7 +271,7 @@ int UpdateGameFrame()
     if (g_LevelKind == 2) UpdateTurrets(factor);
     UpdateIntroPhase(s_MeasuredFactor);
     AdvanceFrameClocks(factor);
-    TickEnemyRespawn(factor);
+    TickEnemyRespawn(secondTick);
     g_ScriptDeltaT = factor;
     TickSoundCooldowns();
     UpdateBrickInstances(factor);
@@ -286,7 +286,7 @@ int UpdateGameFrame()
 
     ShowScene(true, factor);
     ShowDebugLine();
-    if (PlayViewTilted()) g_Layer2D.tilt = 1;
+    if (g_PlayFlatDisplay == 0) g_Layer2D.tilt = 1;
 
     PlayInput input{ g_Input.leftButton, g_Input.rightButton };
     UpdatePaddleEnergyAndLaserState(input, factor);

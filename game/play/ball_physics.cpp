@@ -90,6 +90,8 @@ void BombGoesOff(GameBall& b)
         SpawnStandardSparks(1, b.x + dx, b.y + dy);
     }
     AwardPoints(50 + 1500 * g_BonusLevel);
+    // A bomb going off lets the paddle advance, whatever it destroys.
+    g_BrickHitThisFrame = 1;
     for (int c = b.stuckColumn - 2; c <= b.stuckColumn + 2; ++c) {
         for (int r = b.stuckRow - 2; r <= b.stuckRow + 2; ++r) DestroyBrickOutright(c, r);
     }

@@ -189,10 +189,11 @@ void ShotHitsBrick(PaddleShot& shot, int column, int row)
         return;
     }
     if (cell->value <= 0) return;
-    g_BrickHitThisFrame = 1;
     DamageBrickAt(g_Level.cells, column, row, 1);
     AwardPoints(BRICK_POINTS);
     if (cell->value == 0) {
+        // Only a brick the shot destroys lets the paddle advance.
+        g_BrickHitThisFrame = 1;
         PlayBrickSound(Variant(g_HitSoundCounter));
         DamageBrickAt(g_Level.cells, column, row, g_DyingBrickFadeLength);
         AwardPoints(DestroyPoints());
@@ -253,6 +254,21 @@ void KillEnemy(int index, bool withPoints)
     PushEnemyRespawn(enemy.generatorIndex);
     RemoveEnemy(index);
     if (withPoints) AwardPoints(ENEMY_POINTS);
+}
+
+void LaserKillsEnemy(int index)
+{
+    if (index < 0 || index >= g_EnemyCount) return;
+    const EnemyInstance& enemy = g_Enemies[index];
+    AddScoreMarker(ENEMY_POINTS * g_ScoreMultiplier, enemy.x, enemy.y);
+    // The laser's kill sounds its explosion with every spark it throws.
+    for (int i = 0; i < 32; ++i) {
+        PlayCue(g_ExplosionSound);
+        SpawnStandardSparks(1, enemy.x, enemy.y);
+    }
+    PushEnemyRespawn(enemy.generatorIndex);
+    RemoveEnemy(index);
+    AwardPoints(ENEMY_POINTS);
 }
 
 namespace {

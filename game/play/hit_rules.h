@@ -33,8 +33,11 @@ void LaserHitsBrick(int column, int row);
 // Enemy hits; they return 1 when the enemy died (and was removed). A shot or missile at (x, y).
 int ShotHitsEnemy(int index, float x, float y);
 int BallHitsEnemy(const GameBall& ball, int index);
-// An enemy killed with points (the laser) or without (the wall line, touching the paddle).
+// An enemy killed with points (a shot, a ball, a missile) or without (the wall line, touching
+// the paddle).
 void KillEnemy(int index, bool withPoints);
+// An enemy the laser meets: killed with points, its explosion sounding once per spark.
+void LaserKillsEnemy(int index);
 
 // Boss parts: 0 body, 1 satellite 1, 2 satellite 2.
 float BossPartX(int part);

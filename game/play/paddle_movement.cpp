@@ -250,7 +250,7 @@ void MoveLaserSubStep(float h)
         const float dx = g_Enemies[e].x - g_LaserX, dy = g_Enemies[e].y - cy;
         if (std::sqrt(dx * dx + dy * dy) < w) {
             // The last enemy moves into slot e and is tested next.
-            KillEnemy(e, true);
+            LaserKillsEnemy(e);
         } else {
             ++e;
         }

@@ -6,6 +6,7 @@
 #include "game/level/game_state.h"
 #include "game/level/paddle.h"
 #include "game/level/play_records.h"
+#include "game/level/play_view.h"
 #include "game/play/play_frame_state.h"
 #include "game/play/play_level_kinds.h"
 #include "screens2d/layer2d.h"
@@ -56,7 +57,7 @@ PlayCameraView UpdatePlayCamera(bool playFrame, float factor, int screenWidth, i
     const float viewTop = g_Scroll - 0.1f;
     if (playFrame) {
         g_BallTopLine = viewTop;
-        if (g_Layer2D.tilt != 0) g_BallTopLine -= g_Layer2D.tiltAngle * 0.2f / 30.0f;
+        if (g_PlayFlatDisplay == 0) g_BallTopLine -= g_Layer2D.tiltAngle * 0.2f / 30.0f;
     }
     g_ViewDepth = depth + 0.175f;
     g_ViewSpan = span;

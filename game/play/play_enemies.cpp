@@ -16,25 +16,14 @@
 #include "scripts/script_program.h"
 
 int g_RespawnTimer = 20;
-float g_RespawnClockMs = 0.0f;
 
 namespace {
 
 constexpr int RESPAWN_SECONDS = 20;
-constexpr float NOMINAL_FRAME_MS = 17.0f;
 constexpr int MAX_SHOTS = 8;
 constexpr float RAM_DAMAGE = 45.0f;
 // THIS.flottant3, the third float of the script's record: 1 in a frame the enemy fired.
 constexpr int FIRED_SLOT = 2;
-
-// True in the frame in which another second of play has passed.
-bool SecondTick(float factor)
-{
-    g_RespawnClockMs += factor * NOMINAL_FRAME_MS;
-    if (g_RespawnClockMs <= 1000.0f) return false;
-    while (g_RespawnClockMs > 1000.0f) g_RespawnClockMs -= 1000.0f;
-    return true;
-}
 
 void AnnounceRespawn(const EnemyGenerator& generator)
 {
@@ -103,7 +92,7 @@ void Animate(EnemyInstance& e, float factor)
 
 } // namespace
 
-void TickEnemyRespawn(float factor)
+void TickEnemyRespawn(bool secondTick)
 {
     if (g_RespawnTimer < 1) {
         g_RespawnTimer = RESPAWN_SECONDS;
@@ -111,7 +100,7 @@ void TickEnemyRespawn(float factor)
         if (g >= 0 && g < LEVEL_GENERATORS) AnnounceRespawn(g_Level.generators[g]);
         return;
     }
-    if (SecondTick(factor)) g_RespawnTimer -= 1;
+    if (secondTick) g_RespawnTimer -= 1;
 }
 
 void UpdateEnemies(float factor)

@@ -4,13 +4,13 @@
 
 // Seconds until the next respawn attempt.
 extern int g_RespawnTimer;
-// Milliseconds of play counted toward the next one-second tick of the respawn timer.
-extern float g_RespawnClockMs;
 // The boss's gigablitz: its charge (90 down to 0; it drops at 30) and the falling blitz.
 extern int g_GigablitzTimer;
 extern int g_GigablitzFalling;
 extern float g_GigablitzX, g_GigablitzY;
 
-void TickEnemyRespawn(float factor);
+// The respawn attempt when the timer has run out, else one second off it in a frame that brings
+// the play clock's second tick.
+void TickEnemyRespawn(bool secondTick);
 void UpdateBoss(float factor);
 void UpdateEnemies(float factor);

@@ -4,8 +4,8 @@
 #include <initializer_list>
 
 #include "foundation/matrix4x4.h"
-#include "game/level/game_config.h"
 #include "game/level/paddle.h"
+#include "game/level/play_view.h"
 #include "game/scene/paddle_drawing.h"
 #include "mesh/object3d.h"
 #include "renderer/render_context.h"
@@ -106,7 +106,7 @@ void DrawPaddleMiddle(int look, float alpha, float w)
     const Paddle& p = g_Paddle;
     const float s = PaddleStretchLength(w);
     const float y = p.y + p.yOffset;
-    if (g_Config.flatDisplay) {
+    if (g_PlayFlatDisplay != 0) {
         SetPaddleStripLayoutA(Sprite(look));
         const float x0 = p.x - w * 0.05f;
         DrawStrip(x0, y, CAP, s, CENTRE, STRIP_HEIGHT, alpha);
@@ -143,7 +143,7 @@ void DrawPaddleEnds(int state, float alpha, float w)
     const Paddle& p = g_Paddle;
     const float s = PaddleStretchLength(w);
     const float y = p.y + p.yOffset;
-    if (g_Config.flatDisplay) {
+    if (g_PlayFlatDisplay != 0) {
         SetPaddleStripLayoutC(Sprite(state));
         DrawStrip(p.x - w * 0.05f - END_OFFSET, y, WIDE_CAP, s, CENTRE, STRIP_HEIGHT, alpha);
         return;

@@ -19,6 +19,7 @@
 #include "game/level/menu_frame.h"
 #include "game/level/menu_texts.h"
 #include "game/level/paddle.h"
+#include "game/level/play_view.h"
 #include "game/level/screen_metrics.h"
 #include "game/play/lightning_bolts.h"
 #include "game/shell/editor/editor_texts.h"
@@ -445,6 +446,7 @@ int GameRunPass()
     if (g_Layer2D.tiltAngle > 30.0f)
         g_Layer2D.tiltAngle = 30.0f;
     g_Layer2D.tilt = g_Config.flatDisplay ? 0 : 1;
+    g_PlayFlatDisplay = g_Config.flatDisplay ? 1 : 0;
 
     DrawState();
 

@@ -11,12 +11,15 @@
 #include "game/level/level_start.h"
 #include "game/level/paddle.h"
 #include "game/level/play_records.h"
+#include "game/level/play_view.h"
 #include "game/play/ball_physics.h"
 #include "game/play/paddle_movement.h"
+#include "game/play/play_enemies.h"
 #include "game/play/play_frame_state.h"
 #include "game_fixtures.h"
 #include "platform/win32.h"
 #include "screens2d/input_state.h"
+#include "screens2d/layer2d.h"
 
 namespace {
 
@@ -301,6 +304,45 @@ TEST(PlayFrame, TheRevealKeepsToTheClockOnSlowFrames)
     EXPECT_LE(frames, 4 * (steps + 2));
     EXPECT_GE(frames, 4 * steps);
     SetPlayClock(nullptr);
+}
+
+// The respawn timer counts the same one-second ticks as the rest of play, also after it has run
+// out and started again.
+TEST(PlayFrame, TheRespawnTimerCountsThePlayClocksSeconds)
+{
+    ResetPlayFrame();
+    RunFirstFrame();
+    g_Lives = 99;
+    g_RespawnTimer = 2;
+    int ticks = 0;
+    for (int frame = 0; frame < 1500; ++frame) {
+        const float ms = g_PlayMs;
+        const int timer = g_RespawnTimer;
+        UpdateGameFrame();
+        const bool tick = g_PlayMs < ms;
+        ticks += tick;
+        EXPECT_EQ(g_RespawnTimer == timer - 1, tick && timer >= 1) << "frame " << frame;
+        if (timer < 1) {
+            EXPECT_EQ(g_RespawnTimer, 20);
+        }
+    }
+    EXPECT_GE(ticks, 25);
+}
+
+// After the scene (whose HUD flattens the layer) a frame tilts the layer again when the display
+// is in 3D, and leaves it flat otherwise.
+TEST(PlayFrame, TheFrameTiltsTheLayerAgainIn3D)
+{
+    for (const int flat : { 0, 1 }) {
+        ResetPlayFrame();
+        RunFirstFrame();
+        g_PlayFlatDisplay = flat;
+        g_Layer2D.tilt = 0;
+        UpdateGameFrame();
+        EXPECT_EQ(g_Layer2D.tilt, flat ? 0 : 1) << "flat " << flat;
+    }
+    g_PlayFlatDisplay = 0;
+    g_Layer2D.tilt = 0;
 }
 
 TEST(PlayFrame, MouseDrivesThePaddleUntilTheLaserCharges)

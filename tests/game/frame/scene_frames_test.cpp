@@ -11,6 +11,7 @@
 #include "foundation/png_reader.h"
 #include "foundation/png_writer.h"
 #include "game/frame/play_frame.h"
+#include "game/level/play_view.h"
 #include "game/level/brick_instances.h"
 #include "game/level/game_config.h"
 #include "game/level/level_start.h"
@@ -54,6 +55,7 @@ protected:
         FreeBrickInstances();
         FreeShadowMap();
         g_Config.flatDisplay = 1;
+        g_PlayFlatDisplay = 1;
         g_Layer2D.tilt = 0;
         SetDrawMerging(g_RenderContext.device, 1);
         ReleaseSceneDevice();
@@ -61,6 +63,7 @@ protected:
     static void DisplayMode(bool flat)
     {
         g_Config.flatDisplay = flat ? 1 : 0;
+        g_PlayFlatDisplay = flat ? 1 : 0;
         g_Layer2D.tilt = flat ? 0 : 1;
         g_Layer2D.tiltAngle = 25.0f;
     }

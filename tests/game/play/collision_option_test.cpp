@@ -6,6 +6,7 @@
 #include "game/level/game_config.h"
 #include "game/level/game_state.h"
 #include "game/level/play_records.h"
+#include "game/level/play_view.h"
 #include "game/play/ball_physics.h"
 #include "game/play/paddle_movement.h"
 #include "game/play/play_camera.h"
@@ -33,6 +34,7 @@ TopOfView Observe(int scriptVariable)
     ResetHazards();
     g_CollisionTopOfScreen = scriptVariable;
     g_Layer2D.tilt = 0;
+    g_PlayFlatDisplay = 1;
     g_Scroll = 2.0f;
     g_BallTopLine = 1.9f;
     GameBall& b = AddTestBall(0.5f, 1.901f, 0.0f, -0.01f);
@@ -69,6 +71,7 @@ TopOfView Observe(int scriptVariable)
     AddTestBall(0.5f, 1.8f, 0.0f, -0.01f);
     UpdatePlayCamera(true, 1.0f, 800, 600);
     seen.cameraClimbs = g_Scroll < 2.0f;
+    g_PlayFlatDisplay = 0;
     return seen;
 }
 

@@ -2,6 +2,7 @@
 
 #include "game/level/game_state.h"
 #include "game/level/play_records.h"
+#include "game/play/ball_physics.h"
 #include "game/play/hit_rules.h"
 #include "game/play/play_frame_state.h"
 #include "game_fixtures.h"
@@ -61,6 +62,44 @@ TEST(HitRules, ShotsWearBricksOfValue5000AndStopAtHarderOnes)
     EXPECT_EQ(shot.active, 0);
     EXPECT_EQ(g_PendingScore, 50 + 50 + 50);
     EXPECT_EQ(g_FallingCapsuleCount, 0) << "shots drop nothing";
+}
+
+// The paddle climbs only in a frame in which a ball met a brick, a shot destroyed one or a bomb
+// went off: a shot that merely wears a brick does not count, a bomb counts with nothing to break.
+TEST(HitRules, HitsThatLetThePaddleAdvance)
+{
+    struct Case {
+        const char* name;
+        void (*hit)();
+        int counts;
+    };
+    const Case cases[] = {
+        { "shot wears a brick", [] {
+             PutBrick(&g_Level, 7, 5, 1, 1, 1, 3, 1);
+             PaddleShot shot{ 0, 0, 1 };
+             ShotHitsBrick(shot, 7, 5);
+         }, 0 },
+        { "shot destroys a brick", [] {
+             PutBrick(&g_Level, 7, 5, 1, 1, 1, 1, 1);
+             PaddleShot shot{ 0, 0, 1 };
+             ShotHitsBrick(shot, 7, 5);
+         }, 1 },
+        { "ball meets an indestructible brick", [] {
+             PutBrick(&g_Level, 7, 5, 1, 1, 1, 6000, 1);
+             BallHitsBrick(AddTestBall(0.19f, 0.18f, 0.0f, -0.01f), 7, 5);
+         }, 1 },
+        { "bomb goes off over empty cells", [] {
+             GameBall& b = AddTestBall(0.5f, 2.0f, 0.0f, -0.01f);
+             b.stickState = 2, b.holderEnemy = -1, b.stuckColumn = 20, b.stuckRow = 60;
+             PlayInput input{ 0, 0 };
+             MoveBallsSubStep(0, input);
+         }, 1 },
+    };
+    for (const Case& c : cases) {
+        ResetPlayState();
+        c.hit();
+        EXPECT_EQ(g_BrickHitThisFrame, c.counts) << c.name;
+    }
 }
 
 TEST(HitRules, BonusNumbersFollowTheirOdds)

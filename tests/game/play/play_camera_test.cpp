@@ -2,6 +2,7 @@
 
 #include "game/level/game_state.h"
 #include "game/level/paddle.h"
+#include "game/level/play_view.h"
 #include "game/level/play_records.h"
 #include "game/play/play_camera.h"
 #include "game/play/play_frame_state.h"
@@ -13,6 +14,7 @@ TEST(PlayCamera, FollowsARestingBallDownToAScreenAboveThePaddle)
 {
     ResetPlayState();
     g_Layer2D.tilt = 0;
+    g_PlayFlatDisplay = 1;
     g_Scroll = 0.0f;
     AddTestBall(0.5f, 3.875f, 0, 0);
     UpdatePlayCamera(true, 1.0f, 800, 600);
@@ -24,6 +26,26 @@ TEST(PlayCamera, FollowsARestingBallDownToAScreenAboveThePaddle)
     EXPECT_FLOAT_EQ(g_Layer2D.width, g_ViewSpan * 0.93f);
     EXPECT_FLOAT_EQ(g_Layer2D.scaleY, 600.0f / g_ViewDepth);
     EXPECT_FLOAT_EQ(g_BallTopLine, 2.9f);
+    g_PlayFlatDisplay = 0;
+}
+
+// Shown in 3D, the balls turn back higher than the view top by the tilt, as the display setting
+// says, whether or not the layer is tilted at that moment (the HUD drawing flattens it).
+TEST(PlayCamera, TheBallsTopLineRisesWithTheTiltOfThe3DDisplay)
+{
+    const float angle = g_Layer2D.tiltAngle;
+    for (const int flat : { 0, 1 }) {
+        ResetPlayState();
+        g_PlayFlatDisplay = flat;
+        g_Layer2D.tilt = 0;
+        g_Layer2D.tiltAngle = 15.0f;
+        g_Scroll = 3.0f;
+        AddTestBall(0.5f, 3.875f, 0, 0);
+        UpdatePlayCamera(true, 1.0f, 800, 600);
+        EXPECT_FLOAT_EQ(g_BallTopLine, flat ? 2.9f : 2.9f - 0.1f) << "flat " << flat;
+    }
+    g_PlayFlatDisplay = 0;
+    g_Layer2D.tiltAngle = angle;
 }
 
 TEST(PlayCamera, ClimbsAtTheBallsSpeedAndKeepsItsPlaceWithoutBalls)

@@ -166,13 +166,13 @@ TEST(PlayEnemies, RespawnTick)
     PushEnemyRespawn(1); // below the line: dropped
     PushEnemyRespawn(0);
     g_RespawnTimer = 1;
-    // One second of play at factor 1 is 59 frames of 17 ms.
-    for (int frame = 0; frame < 58; ++frame) TickEnemyRespawn(1.0f);
+    // The timer counts only the play clock's second ticks.
+    for (int frame = 0; frame < 100; ++frame) TickEnemyRespawn(false);
     EXPECT_EQ(g_RespawnTimer, 1);
-    TickEnemyRespawn(1.0f);
+    TickEnemyRespawn(true);
     EXPECT_EQ(g_RespawnTimer, 0);
     EXPECT_EQ(g_EnemyCount, 0);
-    TickEnemyRespawn(1.0f);
+    TickEnemyRespawn(false);
     EXPECT_EQ(g_RespawnTimer, 20);
     ASSERT_EQ(g_EnemyCount, 1);
     EXPECT_FLOAT_EQ(g_Enemies[0].x, 0.3f);
@@ -180,13 +180,12 @@ TEST(PlayEnemies, RespawnTick)
     EXPECT_EQ(g_LightningBoltCount, 1);
     EXPECT_EQ(CountItemsOfKind(6), 20);
     EXPECT_EQ(g_EnemyRespawnCount, 0);
-    // The next attempt waits a full 20 seconds: 20,000 ms are over after 1,177 frames of 17 ms
-    // (3 ms were left over), and the attempt comes in the frame after.
+    // The next attempt waits 20 more ticks, and comes in the frame after the last.
     PushEnemyRespawn(0);
-    for (int frame = 0; frame < 1177; ++frame) TickEnemyRespawn(1.0f);
+    for (int second = 0; second < 20; ++second) TickEnemyRespawn(true);
     EXPECT_EQ(g_RespawnTimer, 0);
     EXPECT_EQ(g_EnemyCount, 1);
-    TickEnemyRespawn(1.0f);
+    TickEnemyRespawn(false);
     EXPECT_EQ(g_EnemyCount, 2);
     g_EnemyTypeUsable[0] = 0;
     g_EnemyCount = 0;

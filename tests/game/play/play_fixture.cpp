@@ -43,7 +43,6 @@ void ResetPlayState(unsigned int seed)
     g_LaunchWave = 16.0f;
     g_LaunchWaveSpeed = 1.0f;
     g_RespawnTimer = 20;
-    g_RespawnClockMs = 0.0f;
     g_PlayMs = 0.0f;
     g_BoltFrame = 0;
     memset(&g_Paddle, 0, sizeof g_Paddle);

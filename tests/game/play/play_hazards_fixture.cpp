@@ -29,7 +29,6 @@ void ResetHazards(unsigned int seed)
     g_CollisionTopOfScreen = 0;
     g_LaserChargeState = 0;
     g_RespawnTimer = 20;
-    g_RespawnClockMs = 0.0f;
     g_GigablitzTimer = g_GigablitzFalling = 0;
     g_TurretLevelValue = 0;
     g_RayTimer = -200.0f;

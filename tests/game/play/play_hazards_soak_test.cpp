@@ -17,6 +17,7 @@
 #include "game/play/play_effects.h"
 #include "game/play/play_effects_shared.h"
 #include "game/play/play_enemies.h"
+#include "game/play/play_frame_state.h"
 #include "game/play/play_level_kinds.h"
 #include "game/play/play_lists.h"
 #include "game_fixtures.h"
@@ -24,13 +25,22 @@
 
 namespace {
 
+// The play clock's second tick, as the frame update counts it (17 ms a factor unit).
+bool SecondOfPlay(float factor)
+{
+    g_PlayMs += factor * 17.0f;
+    if (g_PlayMs < 1000.0f) return false;
+    g_PlayMs -= 1000.0f;
+    return true;
+}
+
 // The modules' steps in the order one play frame runs them.
 void HazardFrame(const PlayInput& input, float factor)
 {
     if (g_LevelKind != 2) UpdateIntroSparks(factor);
     UpdateTurrets(factor);
     UpdateIntroPhase(factor);
-    TickEnemyRespawn(factor);
+    TickEnemyRespawn(SecondOfPlay(factor));
     g_ScriptDeltaT = factor;
     UpdateFireButton(input);
     UpdateShockwave(factor);
@@ -85,6 +95,7 @@ enum class Kind { Boss, Turrets, Rays };
 void SetUpLevel(Kind kind, unsigned int seed)
 {
     ResetHazards(seed);
+    g_PlayMs = 0.0f;
     ASSERT_EQ(LoadEnemyType(0, "data/scripts/buibui0.txt"), 1);
     g_EnemyTypeShot[0] = 40;
     g_EnemyTypeGroupsPlay[0] = -1;

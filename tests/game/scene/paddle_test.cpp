@@ -4,6 +4,7 @@
 
 #include "data_tree_fixture.h"
 #include "foundation/matrix4x4.h"
+#include "game/level/play_view.h"
 #include "game/level/game_config.h"
 #include "game/level/paddle.h"
 #include "game/play/paddle_contact.h"
@@ -137,8 +138,8 @@ TEST(PaddleStrip, FlatStripReadsBackWhereThePaddleIs)
     g_Layer2D.scaleX = g_Layer2D.scaleY = 320.0f;
     g_Paddle = Paddle{};
     g_Paddle.x = 0.5f, g_Paddle.y = 3.9f;
-    const uint8_t flat = g_Config.flatDisplay;
-    g_Config.flatDisplay = 1;
+    const int flat = g_PlayFlatDisplay;
+    g_PlayFlatDisplay = 1;
     g_RenderContext.ClearFrameColor(0, 0, 0);
     ASSERT_TRUE(g_RenderContext.BeginFrame());
     g_RenderContext.SetState(6, 1);
@@ -149,7 +150,7 @@ TEST(PaddleStrip, FlatStripReadsBackWhereThePaddleIs)
     EXPECT_EQ(BackBufferPixel(146, 110), 0xFF0000u);
     EXPECT_EQ(BackBufferPixel(120, 104), 0u);
     EXPECT_EQ(BackBufferPixel(160, 90), 0u);
-    g_Config.flatDisplay = flat;
+    g_PlayFlatDisplay = flat;
 }
 
 namespace {
@@ -188,9 +189,9 @@ TEST(PaddleModel, DrawingCallsShow)
     g_Paddle = Paddle{};
     g_Paddle.x = 0.5f, g_Paddle.y = 3.9f;
     g_SecondPaddle = g_Paddle;
-    const uint8_t flat = g_Config.flatDisplay;
+    const int flat = g_PlayFlatDisplay;
     for (int mode : { 0, 1 }) {
-        g_Config.flatDisplay = (uint8_t)mode;
+        g_PlayFlatDisplay = mode;
         g_RenderContext.ClearFrameColor(0, 0, 0);
         ASSERT_TRUE(g_RenderContext.BeginFrame());
         g_RenderContext.nearPlane = 0.1f, g_RenderContext.farPlane = 100.0f;
@@ -205,7 +206,7 @@ TEST(PaddleModel, DrawingCallsShow)
         g_RenderContext.EndFrame();
         EXPECT_GT(LitPixels(), 0) << "mode " << mode;
     }
-    g_Config.flatDisplay = 1;
+    g_PlayFlatDisplay = 1;
     g_RenderContext.ClearFrameColor(0, 0, 0);
     ASSERT_TRUE(g_RenderContext.BeginFrame());
     g_GunLevel = 2;
@@ -220,6 +221,6 @@ TEST(PaddleModel, DrawingCallsShow)
     DrawLifeIcon(0.5f, 3.7f, 1);
     g_RenderContext.EndFrame();
     EXPECT_GT(LitPixels(), 0);
-    g_Config.flatDisplay = flat;
+    g_PlayFlatDisplay = flat;
     UnloadPaddleModel();
 }

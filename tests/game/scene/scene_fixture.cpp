@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "game/level/play_view.h"
 #include "game/level/boss_definition.h"
 #include "game/level/brick_instances.h"
 #include "game/level/brick_types.h"
@@ -45,6 +46,7 @@ void ResetSceneState()
     FreeBrickInstances();
     g_BrickInstanceEnd = 0;
     g_Config.flatDisplay = 1;
+    g_PlayFlatDisplay = 1;
     g_Config.tekno = 1;
     g_ShowBricks = 1;
     g_ShowBackdropTiles = 1;

@@ -13,6 +13,7 @@
 #include "game/level/game_config.h"
 #include "game/level/game_resources.h"
 #include "game/level/menu_texts.h"
+#include "game/level/play_view.h"
 #include "game/shell/files/config_files.h"
 #include "game/shell/files/high_scores.h"
 #include "game/shell/files/user_folders.h"
@@ -110,6 +111,19 @@ TEST_F(GameMainTest, StartupReachesTheMainMenuWithTheUserTree)
     EXPECT_EQ(ReadTextFile(g_HighScoresPath).size(), 7920u);
     EXPECT_GT(g_FontMenu0.imageHeight, 0);
     EXPECT_EQ(GameRunPass(), 1);
+}
+
+// Every pass shows the display setting: the layer's tilt and the play's flat-display flag, which
+// the level editor may have left at 1 for its own view.
+TEST_F(GameMainTest, PassesSetTheDisplayFromTheSetting)
+{
+    for (const int flat : { 1, 0 }) {
+        g_Config.flatDisplay = (uint8_t)flat;
+        g_PlayFlatDisplay = 1 - flat;
+        ASSERT_EQ(GameRunPass(), 1);
+        EXPECT_EQ(g_PlayFlatDisplay, flat);
+        EXPECT_EQ(g_Layer2D.tilt, flat ? 0 : 1);
+    }
 }
 
 TEST_F(GameMainTest, EachMainMenuItemReachesItsState)
