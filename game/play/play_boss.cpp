@@ -89,6 +89,7 @@ void ReleaseEnemy()
 // A worn boss smokes: the odds grow as its energy falls below what it started with.
 void Smoke()
 {
+    // A start energy of 0 or less (a definition without NRJ) would take a remainder by zero.
     const int start = g_BossStartEnergy > 0 ? g_BossStartEnergy : 1;
     if (!(GameRand() % start > g_Boss.NRJ)) return;
     const float reach = g_Boss.zoom * g_Boss.bodyRadius;

@@ -250,7 +250,8 @@ TEST_F(PlayBoss, FireFrequency)
     EXPECT_FLOAT_EQ(g_EnemyFloor, g_Paddle.y + 0.15f);
 }
 
-// Smoke odds follow the energy the boss started with: a fresh boss never smokes, a worn one often.
+// Smoke odds follow the energy the boss started with: a fresh boss never smokes, a worn one often;
+// a boss defined without energy plays as one that started with 1.
 TEST_F(PlayBoss, SmokeOdds)
 {
     struct Case {
@@ -258,7 +259,8 @@ TEST_F(PlayBoss, SmokeOdds)
         int energy;
         int atLeast, atMost;
     };
-    for (const Case c : { Case{ 50, 50, 0, 0 }, Case{ 50, 1, 180, 200 }, Case{ 1000, 50, 180, 200 }, Case{ 50, 25, 80, 120 } }) {
+    for (const Case c : { Case{ 50, 50, 0, 0 }, Case{ 50, 1, 180, 200 }, Case{ 1000, 50, 180, 200 }, Case{ 50, 25, 80, 120 },
+             Case{ 0, 1, 0, 0 } }) {
         g_FallingItemCount = 0;
         g_BossStartEnergy = c.start;
         g_Boss.NRJ = c.energy;
