@@ -52,7 +52,9 @@ constexpr float FRAME_MS = 17.0f;
 // down instead.
 float s_MeasuredFactor = 1.0f;
 
-// The factor of this frame, bounded, with the second's tick it brings.
+// The factor of this frame, bounded, with the second's tick it brings. The seconds are counted in
+// play time, so a stall that slows play slows its one-second events (the paddle's advance check,
+// the enemies' respawn timer) with it.
 float ReadClock(bool* secondTick)
 {
     const float measured = g_PlayClock();
