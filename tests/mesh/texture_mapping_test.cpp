@@ -199,7 +199,7 @@ TEST(TextureMapping, WeightedCentroid)
     o.Free();
 }
 
-TEST(LightmapAtlas, FreeCellsAreWholeBlocksInsideTheGrid)
+TEST(LightmapAtlas, FreeCellsAreBlocksInsideTheGrid)
 {
     uint8_t grid[16] = {};
     grid[0] = grid[2] = 1;
