@@ -14,7 +14,7 @@
 // coordinates past the page) and, found on the last rows, be marked past the end of the grid.
 int FindFreeAtlasCell(const uint8_t* grid, int stepX, int stepY, int side)
 {
-    if (stepX <= 0 || stepY <= 0) return -1;
+    if (stepX <= 0 || stepY <= 0) return -1; // a step of 0 would never leave its first position
     for (int row = 0; row + stepY <= side; row += stepY)
         for (int column = 0; column + stepX <= side; column += stepX)
             if (grid[row * side + column] == 0) return (row << 16) + column;
