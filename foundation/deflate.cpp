@@ -20,9 +20,6 @@ constexpr int LITLEN_SYMBOLS = 286;
 constexpr int DIST_SYMBOLS = 30;
 constexpr int CODELEN_SYMBOLS = 19;
 constexpr int END_OF_BLOCK = 256;
-// A search follows at most this many earlier positions per try allowed, so that repetitive
-// data cannot make every position scan the whole window.
-constexpr int CHAIN_PER_TRY = 12;
 // Worst case of one block: a dynamic header and 2048 matches of 48 bits.
 constexpr size_t BLOCK_BOUND = 320 + BLOCK_SYMBOLS * 6 + 16;
 
@@ -335,6 +332,25 @@ void WriteDeflateBlock(const BlockSymbols& block, bool final, BitOutput& out) {
     out.Put(litCode[END_OF_BLOCK], litLength[END_OF_BLOCK]);
 }
 
+// Every 3-byte sequence recorded so far, one bit each, keyed b0 x 65536 + b2 x 256 + b1: a
+// position whose sequence is not in the set is not searched.
+struct SequenceSet {
+    uint64_t* bits;
+
+    static uint32_t Key(const uint8_t* p) {
+        return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[1];
+    }
+    void Record(const uint8_t* p) {
+        const uint32_t k = Key(p);
+        bits[k >> 6] |= uint64_t{1} << (k & 63);
+    }
+    bool Holds(const uint8_t* p) const {
+        const uint32_t k = Key(p);
+        return (bits[k >> 6] >> (k & 63)) & 1;
+    }
+};
+constexpr size_t SEQUENCE_SET_WORDS = (size_t{1} << 24) / 64;
+
 uint32_t Hash3(const uint8_t* p, int shift) {
     const uint32_t key = static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
     return (key * 2654435761u) >> shift;
@@ -366,8 +382,12 @@ unsigned char* DeflateCompress(const unsigned char* source, unsigned int size, i
     BitOutput out{nullptr, 0, 0, 0, 0};
     if (!out.Reserve(size + size / 8 + BLOCK_BOUND)) return nullptr;
 
-    // Chains of earlier positions by the hash of their first three bytes: head holds the
-    // latest position of each hash, previous the one before each position (-1 for none).
+    SequenceSet seen{static_cast<uint64_t*>(calloc(SEQUENCE_SET_WORDS, sizeof(uint64_t)))};
+    // The search visits the earlier positions whose first three bytes equal those at pos, nearest
+    // first: the others would be passed over by the byte test anyway. Every position is chained
+    // by a hash of its three bytes (head: the latest of each hash; previous: the one before each
+    // position, -1 for none), so the search is that of a scan of the whole window without
+    // touching the positions that cannot match.
     int hashBits = 8;
     while (hashBits < 16 && (1 << hashBits) < n) hashBits++;
     unsigned int ring = 256;
@@ -376,7 +396,8 @@ unsigned char* DeflateCompress(const unsigned char* source, unsigned int size, i
     int32_t* head = static_cast<int32_t*>(malloc(sizeof(int32_t) << hashBits));
     int32_t* previous = static_cast<int32_t*>(malloc(sizeof(int32_t) * ring));
     BlockSymbols* block = static_cast<BlockSymbols*>(malloc(sizeof(BlockSymbols)));
-    if (!head || !previous || !block) {
+    if (!seen.bits || !head || !previous || !block) {
+        free(seen.bits);
         free(head);
         free(previous);
         free(block);
@@ -385,12 +406,13 @@ unsigned char* DeflateCompress(const unsigned char* source, unsigned int size, i
     }
     memset(head, 0xFF, sizeof(int32_t) << hashBits);
     const int shift = 32 - hashBits;
-    const int chainLimit = std::max(1, maxTries) * CHAIN_PER_TRY;
-    auto insert = [&](int p) {
-        if (p + 2 >= n) return;
-        const uint32_t h = Hash3(source + p, shift);
-        previous[static_cast<unsigned int>(p) & ringMask] = head[h];
-        head[h] = p;
+    int chained = 0;  // positions below this are in the chains
+    auto chainUpTo = [&](int end) {
+        for (; chained < end && chained + 2 < n; chained++) {
+            const uint32_t h = Hash3(source + chained, shift);
+            previous[static_cast<unsigned int>(chained) & ringMask] = head[h];
+            head[h] = chained;
+        }
     };
 
     block->Clear();
@@ -398,34 +420,38 @@ unsigned char* DeflateCompress(const unsigned char* source, unsigned int size, i
     bool ok = true;
     while (pos < n && ok) {
         int bestLength = 0, bestDistance = 0;
-        // No match starts before position 5, and a match never covers the last byte.
-        const int limit = std::min(MAX_MATCH, n - pos - 2);
-        if (pos > 4 && limit >= MIN_MATCH) {
-            const uint8_t* here = source + pos;
-            const int oldest = pos > static_cast<int>(window) ? pos - static_cast<int>(window) : 0;
-            int candidate = head[Hash3(here, shift)];
-            int chain = chainLimit, tries = 0;
-            while (candidate > oldest && chain-- > 0) {
+        const uint8_t* here = source + pos;
+        if (pos > 4 && pos + 3 < n && seen.Holds(here)) {
+            // A match never covers the last byte. With only four bytes left that allows two,
+            // a length deflate has no code for: such a match would corrupt the stream, so it is
+            // neither sought nor taken (matches are taken from three bytes on).
+            const int limit = std::min(MAX_MATCH, n - pos - 2);
+            const int oldest = std::max(pos - static_cast<int>(window), 0);
+            int tries = 0;
+            chainUpTo(pos);
+            // Backwards through the window; a longer match replaces the best, an equal one
+            // leaves the nearer. Once a match reaches the limit nothing can replace it.
+            for (int candidate = head[Hash3(here, shift)]; limit >= MIN_MATCH && candidate > oldest && tries < maxTries;
+                 candidate = previous[static_cast<unsigned int>(candidate) & ringMask]) {
                 const uint8_t* there = source + candidate;
-                if (there[bestLength] == here[bestLength] && there[0] == here[0] && there[1] == here[1] &&
-                    there[2] == here[2]) {
-                    const int length = MatchLength(there, here, limit);
-                    if (length > bestLength) {
-                        bestLength = length;
-                        bestDistance = pos - candidate;
-                        if (++tries >= maxTries || length >= limit) break;
-                    }
-                }
-                candidate = previous[static_cast<unsigned int>(candidate) & ringMask];
+                if (there[0] != here[0] || there[1] != here[1] || there[2] != here[2]) continue;
+                const int length = MatchLength(there, here, limit);
+                if (length <= bestLength) continue;
+                bestLength = length;
+                bestDistance = pos - candidate;
+                tries++;
+                if (length == limit) break;
             }
         }
         if (bestLength >= MIN_MATCH) {
             block->AddMatch(bestLength, bestDistance);
-            for (int i = 0; i < bestLength; i++) insert(pos + i);
+            // Only the two sequences at the match's end are recorded, not those inside it.
+            seen.Record(source + pos + bestLength - 3);
+            seen.Record(source + pos + bestLength - 2);
             pos += bestLength;
         } else {
             block->AddLiteral(source[pos]);
-            insert(pos);
+            if (pos + 3 < n) seen.Record(here);
             pos++;
         }
         if (block->count == BLOCK_SYMBOLS) {
@@ -440,6 +466,7 @@ unsigned char* DeflateCompress(const unsigned char* source, unsigned int size, i
         ok = out.Reserve(BLOCK_BOUND);
         if (ok) WriteDeflateBlock(*block, true, out);
     }
+    free(seen.bits);
     free(head);
     free(previous);
     free(block);
@@ -448,6 +475,9 @@ unsigned char* DeflateCompress(const unsigned char* source, unsigned int size, i
         return nullptr;
     }
     out.Finish();
+    // The bytes that hold the stream's bits. A count of bits / 8 + 1 would add a byte holding
+    // none whenever the bits fill whole bytes: the PNG writer would put it between the stream
+    // and its checksum, which readers then refuse, and packed blobs would give a wrong size.
     g_DeflateOutputSize = static_cast<int>(out.length);
     return out.data;
 }

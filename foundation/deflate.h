@@ -11,7 +11,7 @@ extern unsigned char g_DeflateFastMode;
 extern int g_DeflateOutputSize;
 
 // Compresses size bytes with matches found among the last `window` bytes (at most 32,768),
-// a match search ending after maxTries improvements. Returns a malloc buffer holding the
+// a match search scanning back through the window and ending after maxTries improvements. Returns a malloc buffer holding the
 // stream, g_DeflateOutputSize bytes long, that the caller frees.
 unsigned char* DeflateCompress(const unsigned char* source, unsigned int size, int maxTries, unsigned int window);
 

@@ -209,6 +209,8 @@ CObject3D CObject3D::ClipToRectangle(float minX, float minY, float maxX, float m
 CObject3D* CObject3D::CreateGridWeldedCopy(float tolerance)
 {
     const float scale = (float)(int)(1.0f / tolerance);
+    // A coordinate beyond the range of an integer (or NaN) has no cell number of its own; it is
+    // held at the range's end so that converting it is defined instead of undefined behaviour.
     auto cell = [scale](float x) {
         const double c = std::trunc((double)(x * scale));
         return (int64_t)std::clamp(std::isnan(c) ? 0.0 : c, -9.0e18, 9.0e18);

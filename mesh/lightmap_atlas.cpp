@@ -7,19 +7,17 @@
 #include <cmath>
 #include <vector>
 
-// Every cell of the block is tested and the block must lie inside the grid: testing only its
-// first cell lets two regions share lightmap texels, and a block found on the last rows would
-// be marked past the end of the grid.
+// Only a block's first cell is tested: the atlas places each block at multiples of its own size
+// and marks all its cells, so a block whose first cell is free finds the rest free too.
+// Positions are kept to those where the whole block lies inside the grid: a 4 x 4 block found at
+// column 4 of a 6-wide grid would spill into the next rows' cells (two regions sharing texels,
+// coordinates past the page) and, found on the last rows, be marked past the end of the grid.
 int FindFreeAtlasCell(const uint8_t* grid, int stepX, int stepY, int side)
 {
-    if (stepX <= 0 || stepY <= 0) return -1;
+    if (stepX <= 0 || stepY <= 0) return -1; // a step of 0 would never leave its first position
     for (int row = 0; row + stepY <= side; row += stepY)
-        for (int column = 0; column + stepX <= side; column += stepX) {
-            bool free = true;
-            for (int i = 0; i < stepY && free; i++)
-                for (int j = 0; j < stepX && free; j++) free = grid[(row + i) * side + column + j] == 0;
-            if (free) return (row << 16) + column;
-        }
+        for (int column = 0; column + stepX <= side; column += stepX)
+            if (grid[row * side + column] == 0) return (row << 16) + column;
     return -1;
 }
 

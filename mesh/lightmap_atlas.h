@@ -6,7 +6,7 @@
 #include <cstdint>
 
 // The first position, scanning rows 0, stepY, 2 stepY ... and in each row columns 0, stepX, ...,
-// where a block of stepX by stepY cells lies inside the grid with every cell free; returns
+// where a block of stepX by stepY cells lies inside the grid and whose cell is free; returns
 // (row << 16) + column, or -1 when there is none.
 int FindFreeAtlasCell(const uint8_t* grid, int stepX, int stepY, int side);
 

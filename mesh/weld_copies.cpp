@@ -169,9 +169,12 @@ CObject3D* WeldCopy(CObject3D& src, const WeldRule& rule, WorkCount work = {})
     }
     int kept = 0;
     for (int i = 0; i < src.vertexCount; i++) kept += into[(size_t)i] < 0;
-    out->Allocate(kept, src.faceCount);
-    memset((void*)out->vertices, 0, sizeof(Vertex3D) * (size_t)kept);
-    memset((void*)out->faces, 0, sizeof(Face3D) * (size_t)std::max(src.faceCount, 0));
+    // The fixed form is sized for what it writes: a fixed 50,000 would be overrun by larger
+    // sources, since it keeps every face. The others leave room for twice the source.
+    if (rule.kind == Weld::FIXED) out->Allocate(kept, src.faceCount);
+    else out->Allocate(2 * std::max(src.vertexCount, 0), 2 * std::max(src.faceCount, 0));
+    memset((void*)out->vertices, 0, sizeof(Vertex3D) * (size_t)out->vertexCount);
+    memset((void*)out->faces, 0, sizeof(Face3D) * (size_t)out->faceCount);
 
     // Vertices that stay, in source order; select holds the new index.
     int nv = 0;
@@ -234,8 +237,8 @@ CObject3D* WeldCopy(CObject3D& src, const WeldRule& rule, WorkCount work = {})
         for (int v = 0; v < nv; v++) out->vertices[v].position = out->morphKeys[0][v].position;
         out->ComputeNormals(-1);
         out->morphKeyCount = nk;
-        CopyKeyNames(*out, src);
     }
+    if (keys) CopyKeyNames(*out, src);
     CopyWeldSettings(*out, src);
     return out;
 }

@@ -55,18 +55,20 @@ struct EngineVariable {
 int EngineVariableHash(const char* text);
 
 // One allocation of the lightmap atlas: where its texels lie on which page. Positions are in
-// blocks of g_LightmapBlockSize texels, then in quarter blocks inside the block.
+// blocks of g_LightmapBlockSize texels, then in quarter blocks inside the block. A new entry is a
+// whole block at its block's corner with no pixels; its page and block position are left for
+// whoever places it.
 struct LightmapEntry {
     int page;
     int column;
     int row;
-    uint8_t* extraPixels;   // freed with the entry, never filled by the atlas
-    uint8_t* pixelCopy;     // system-memory RGBA copy of the uploaded texels
+    uint8_t* extraPixels = nullptr;  // freed with the entry, never filled by the atlas
+    uint8_t* pixelCopy = nullptr;    // system-memory RGBA copy of the uploaded texels
     int unused[12];
-    int subColumn;
-    int subRow;
-    int width;              // in quarter blocks: 1, 2 or 4
-    int height;
+    int subColumn = 0;
+    int subRow = 0;
+    int width = 4;                   // in quarter blocks: 1, 2 or 4
+    int height = 4;
 };
 
 // One of the context's fixed-function light records: what is needed to give the light to the

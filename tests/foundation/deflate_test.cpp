@@ -50,6 +50,7 @@ TEST(Deflate, RoundTripsThroughOursAndZlib) {
         Bytes(8, 'a'),
         Bytes(9, 'a'),
         Bytes(300, 'a'),
+        {'x', 'a', 'b', 'c', 'd', 'e', 'a', 'b', 'c', 'y'},  // a repeat four bytes before the end
         Bytes(100000, 0),
         TextSample(1000, 1),
         TextSample(200000, 2),
@@ -79,6 +80,8 @@ TEST(Deflate, ShortInputsHoldOnlyLiterals) {
         Compress(Bytes(n, 'a'), false);
         EXPECT_EQ(g_DeflateOutputSize, static_cast<int>((3 + 8 * n + 7 + 7) / 8)) << n;
     }
+    // Six literals of 9 bits fill whole bytes (3 + 54 + 7 = 64 bits): eight bytes, none after.
+    EXPECT_EQ(Compress(Bytes(6, 0xFF), true).size(), 8u);
     // The empty input is one empty final block.
     EXPECT_EQ(Compress({}, true), (Bytes{0x03, 0x00}));
 }

@@ -113,6 +113,22 @@ TEST(PngWriter, FilesOpenInLibpngWithTheWrittenPixels)
     free(back.pixels);
 }
 
+// Whatever the length of the compressed rows, the checksum follows the stream directly: zlib
+// accepts the picture data of every size, also when the stream's bits fill whole bytes.
+TEST(PngWriter, ChecksumFollowsTheStreamAtEveryLength)
+{
+    for (uint32_t h = 1; h <= 3; h++)
+        for (uint32_t w = 1; w <= 24; w++) {
+            Bytes rgba = TestPixels(w, h, 4, w * 7 + h);
+            const Image image = {rgba.data(), int(w), int(h), 1, 0};
+            Bytes out(8192);
+            size_t length = 0;
+            EncodePngRgba(&image, out.data(), out.size(), &length);
+            out.resize(length);
+            EXPECT_FALSE(FilteredRows(out, size_t(h) * (1 + 4 * w)).empty()) << w << " x " << h;
+        }
+}
+
 TEST(PngWriter, EachWriterFiltersRowsAndPicksItsColourType)
 {
     const std::string path = TestFile();

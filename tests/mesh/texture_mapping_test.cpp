@@ -199,11 +199,12 @@ TEST(TextureMapping, WeightedCentroid)
     o.Free();
 }
 
-TEST(LightmapAtlas, FreeCellsAreWholeBlocksInsideTheGrid)
+TEST(LightmapAtlas, FreeCellsAreBlocksInsideTheGrid)
 {
     uint8_t grid[16] = {};
     grid[0] = grid[2] = 1;
     EXPECT_EQ(FindFreeAtlasCell(grid, 2, 2, 4), (2 << 16) + 0);
+    EXPECT_EQ(FindFreeAtlasCell(grid, 0, 2, 4), -1); // a step of 0 finds nothing (and does not hang)
     // A 4 x 4 block on a 6 x 6 grid fits only at the origin; once it is taken, none.
     uint8_t six[36] = {};
     EXPECT_EQ(FindFreeAtlasCell(six, 4, 4, 6), 0);

@@ -3,12 +3,28 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "render_test_context.h"
 #include "renderer/lightmap_atlas.h"
 
 namespace {
+
+// A new entry, made over memory that held something else, is a whole block at its block's
+// corner with no pixels.
+TEST(LightmapEntryDefault, IsAWholeBlockAtItsCornerWithNoPixels)
+{
+    alignas(LightmapEntry) unsigned char raw[sizeof(LightmapEntry)];
+    memset(raw, 0xAB, sizeof raw);
+    const LightmapEntry* e = new (raw) LightmapEntry;
+    EXPECT_EQ(e->width, 4);
+    EXPECT_EQ(e->height, 4);
+    EXPECT_EQ(e->subColumn, 0);
+    EXPECT_EQ(e->subRow, 0);
+    EXPECT_EQ(e->extraPixels, nullptr);
+    EXPECT_EQ(e->pixelCopy, nullptr);
+}
 
 class LightmapAtlasTest : public RenderTest {
 protected:
