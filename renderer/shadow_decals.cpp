@@ -15,7 +15,7 @@ using namespace shadow;
 namespace {
 
 struct DecalBuilder {
-    Scratch& scratch = BuilderScratch();
+    Scratch scratch = BuilderScratch();
     Vertex3D* vertices = scratch.vertices;
     ClipTriangle* triangles = scratch.triangles;
     int* map = scratch.map;
