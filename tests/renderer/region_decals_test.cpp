@@ -164,8 +164,10 @@ TEST_F(RegionDecalTest, SplitDecalsDropPiecesBeyondTheRegionPlane)
     occluder.vertices[2].SetPosition(0.0f, -3.0f, 1.0f);
     occluder.faces[0].normal = Vector3{ 0.0f, -1.0f, -2.0f }; // turned away from the light
     const CRenderObject* o = context->projectionObject;
+    occluder.faces[0].shadowUsed = 1;   // the split decals leave this mark of the region decals alone
     context->DrawSplitRegionShadowDecals(0, &occluder, &instance);
     EXPECT_EQ(o->drawIndexCount, 0);
+    EXPECT_EQ(occluder.faces[0].shadowUsed, 1);
     context->DrawRegionShadowDecals(0, &occluder, &instance);
     EXPECT_EQ(o->drawIndexCount, 3);
 }

@@ -268,6 +268,10 @@ TEST_F(ShadowBuilderTest, ShadowDecalsLieOnTheReceiverWithItsTextureCoordinates)
         EXPECT_NEAR(largest, 1.5f, 1e-4f);
         EXPECT_EQ(o->drawBatches.count, c.byMaterial ? 1 : 0);
         EXPECT_EQ(o->alternatePath, c.byMaterial ? 1 : 0);
+        if (c.byMaterial) {
+            EXPECT_EQ(o->drawBatches.first->value.texture, 3);
+            EXPECT_EQ(o->drawBatches.first->value.endIndex, o->drawIndexCount);
+        }
     }
     // A light below the receiver: no face is turned to it, no decal.
     context->SetPointLight(0, Vector3{ 0.0f, -5.0f, 0.0f }, 1, 1, 1, 0.1f, 100.0f);
