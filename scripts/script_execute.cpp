@@ -301,9 +301,8 @@ int Execute(CScriptFunction* f, void* thisRecord, bool floatMode, float* floatRe
               f->EvaluateVector(&value, s.expression, 0, (int)strlen(s.expression));
               f->StoreValueByCode(s.target, value);
             } else if (s.expression) {
-              const int length = (int)strlen(s.expression);
-              const int bytes = length > 6 ? f->EvaluateInt(s.expression, 6, length - 6) : 0;
-              void* const block = f->EvaluateMallocText(s.expression, length);
+              int bytes = 0;
+              void* const block = f->EvaluateMallocText(s.expression, (int)strlen(s.expression), &bytes);
               if (block) f->StoreBlockByCode(s.target, block, bytes);
             }
           } else if (op[0] == '+' || op[0] == '-') {
