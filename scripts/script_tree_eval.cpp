@@ -288,7 +288,8 @@ Slot LeafSlot(CScriptFunction* f, ScriptExprNode* n) {
     return slot;
   }
   if (type == N_INTARR_HOST || type == N_FLTARR_HOST) {
-    // Host variables are single values: only element 0 exists.
+    // Host variables are single values: only element 0 exists, and another index would read
+    // whatever the host keeps beside the variable.
     const int index = f->EvaluateTreeInt(n->link);
     if (index != 0) {
       ScriptFault(f, "index outside a host variable", index);

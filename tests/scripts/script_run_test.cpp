@@ -248,6 +248,7 @@ TEST(ScriptRun, RuntimeFaultsStopTheCallAndAreReportedOnce) {
       {"int t[3];\n", "k = 5;\nt[k] = 1;\ng = 9;"},
       {"int t[3];\n", "k = -1;\ng = t[k];\ng = 9;"},
       {"struct S\n{\nint a;\n}\nstruct S s[2];\n", "k = 2;\ns[k].a = 1;\ng = 9;"},
+      {"", "k = 1;\ng = FLAG[k];\ng = 9;"},
       {"char* p;\n", "p = malloc(8);\nmemset(p, 65, 8);\nmemset(p, 0, 100);\ng = 9;"},
       {"char* p;\nchar* q;\n", "p = malloc(4);\nq = malloc(64);\nmemcpy(p, q, 64);\ng = 9;"},
       {"", "while (1) { k++; }\ng = 9;"},
