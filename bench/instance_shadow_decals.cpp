@@ -1,7 +1,6 @@
 // Cost of the shadow decals of a 112-face sphere on a 2,048-face grid, with "E" = 0 (filled, not
 // drawn). Ours is CRenderContext::DrawInstanceShadowDecals, which visits only the faces the
-// grid's face tree offers inside a pyramid around the sphere and builds a light solid only for
-// those whose light volume can hold a part of the sphere; the all-faces side is
+// grid's face tree offers inside a pyramid around the sphere; the all-faces side is
 // CRenderContext::DrawShadowDecals, which clips the sphere against every face of the grid.
 #include <benchmark/benchmark.h>
 

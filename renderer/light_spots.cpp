@@ -15,7 +15,7 @@ namespace {
 
 // The scratch arrays of one call, and the running output into the target object.
 struct Projection {
-    Scratch& scratch = BuilderScratch();
+    Scratch scratch = BuilderScratch();
     Vertex3D* vertices = scratch.vertices;
     ClipTriangle* triangles = scratch.triangles;
     int* map = scratch.map;

@@ -40,7 +40,7 @@ CObject3D* UsedOccluder(CObject3D* occluder, const char* operation)
 }
 
 Vector3 PlaceOccluder(CRenderContext* context, CObject3D* occluder, CObject3D* used, CObject3D* receiver,
-                      const Vector3& L, float third)
+                      const Vector3& L, float third, bool clearUsed)
 {
     if (used->cachedRadius < 0.0f) {
         used->cachedRadius = used->GetRadius();
@@ -54,7 +54,9 @@ Vector3 PlaceOccluder(CRenderContext* context, CObject3D* occluder, CObject3D* u
     used->TransformByMatrices(position, normal);
     for (int f = 0; f < used->faceCount; ++f) {
         Face3D& face = used->faces[f];
-        face.shadowUsed = 0;
+        if (clearUsed) {
+            face.shadowUsed = 0;
+        }
         if (!FaceValid(*used, face)) {
             face.tag = 0;
             continue;

@@ -25,10 +25,10 @@ bool FitsScratch(const CObject3D* mesh, const char* what, const char* operation)
 // Places the used occluder by the occluder's matrices (stored ones or its pose), computes the
 // cached radii, sets the world transform to the identity and tags the used occluder's faces: 1
 // when turned away from the light or edge-on, from their world corners (mean taken with the
-// factor `third`) and world normals; `shadowUsed` is cleared. Returns the occluder's world
-// position (the translation of its position matrix).
+// factor `third`) and world normals; `shadowUsed` is cleared when `clearUsed`. Returns the
+// occluder's world position (the translation of its position matrix).
 Vector3 PlaceOccluder(CRenderContext* context, CObject3D* occluder, CObject3D* used, CObject3D* receiver,
-                      const Vector3& L, float third);
+                      const Vector3& L, float third, bool clearUsed = true);
 
 // The reference plane of a region: its first face's world corners q, world normal n (as
 // stored), d = -(n . q0), and plane (a, b, c, d), divided by |n| when `normalise` and |n| > 0;

@@ -3,7 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <memory>
+#include <cstdlib>
 
 #include "solid/csg_context.h"
 
@@ -92,17 +92,28 @@ bool EmitClippedTriangles(CRenderObject* target, const ClipTriangle* triangles, 
     return true;
 }
 
-Scratch& BuilderScratch()
+Scratch::Scratch()
+    : vertices(new Vertex3D[SCRATCH_SIZE]),
+      triangles(new ClipTriangle[SCRATCH_SIZE]),
+      map(static_cast<int*>(malloc(sizeof(int) * SCRATCH_SIZE)))
 {
-    struct Owned {
-        std::unique_ptr<Vertex3D[]> vertices{ new Vertex3D[SCRATCH_SIZE]() };
-        std::unique_ptr<ClipTriangle[]> triangles{ new ClipTriangle[SCRATCH_SIZE]() };
-        std::unique_ptr<int[]> map{ new int[SCRATCH_SIZE]() };
-        Scratch view{ vertices.get(), triangles.get(), map.get() };
-    };
-    static thread_local Owned owned;
-    return owned.view;
 }
+
+Scratch::~Scratch()
+{
+    delete[] vertices;
+    delete[] triangles;
+    free(map);
+}
+
+Scratch::Scratch(Scratch&& other) noexcept : vertices(other.vertices), triangles(other.triangles), map(other.map)
+{
+    other.vertices = nullptr;
+    other.triangles = nullptr;
+    other.map = nullptr;
+}
+
+Scratch BuilderScratch() { return Scratch(); }
 
 void AttachScratch(CCSGContext& csg, const Scratch& scratch, int triangleCount, int vertexCount)
 {

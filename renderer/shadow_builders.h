@@ -23,11 +23,12 @@ inline Vector3 Add(const Vector3& a, const Vector3& b) { return Vector3{ a.x + b
 inline Vector3 Scale(const Vector3& a, float s) { return Vector3{ a.x * s, a.y * s, a.z * s }; }
 
 // The light's position from the table, or false (with one message) for a light number outside
-// it or a null mesh.
+// it or a null mesh: either would be read past the end of its array or through a null pointer.
 bool LightPosition(const CRenderContext* context, int light, const CObject3D* mesh, const char* operation,
     Vector3* out);
 
-// True when the face's three corner indices name vertices of the mesh.
+// True when the face's three corner indices name vertices of the mesh. The builders pass over a
+// face that fails it: its corners would be read past the end of the vertex array.
 bool FaceValid(const CObject3D& mesh, const Face3D& face);
 
 // The projection parameter t of V from light L onto the plane (a, b, c, d): P = L + t (V - L).
@@ -42,18 +43,27 @@ bool EmitClippedTriangles(CRenderObject* target, const ClipTriangle* triangles, 
                           float minimumWork = 0.0f);
 
 // Entries of each scratch array: the clip triangles, the working vertices and the index map
-// from a working vertex to the target vertex written for it.
+// from a working vertex to the target vertex written for it. The map is as long as the vertex
+// array: it is indexed by working-vertex numbers, which run up to the vertex array's length, so a
+// shorter map would be written past its end by an occluder with more vertices than the map.
 constexpr int SCRATCH_SIZE = 20000;
 
-// The scratch arrays of the builders. They are made once per thread and kept between calls:
-// making and clearing 3.6 MB on every call would cost more than a small shadow itself. A
-// builder writes every field it reads before reading it.
+// The scratch arrays of one call: made when the call starts and freed when it returns (the
+// value BuilderScratch returns owns them). The vertices start zeroed; the triangles and the map
+// hold whatever the allocator returned, and a builder writes every field it reads first.
 struct Scratch {
     Vertex3D* vertices;
     ClipTriangle* triangles;
     int* map;
+
+    Scratch();
+    ~Scratch();
+    Scratch(Scratch&& other) noexcept;
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    Scratch& operator=(Scratch&&) = delete;
 };
-Scratch& BuilderScratch();
+Scratch BuilderScratch();
 
 // Points a solid-modelling context at the scratch arrays with their capacities.
 void AttachScratch(CCSGContext& csg, const Scratch& scratch, int triangleCount, int vertexCount);

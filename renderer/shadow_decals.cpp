@@ -15,7 +15,7 @@ using namespace shadow;
 namespace {
 
 struct DecalBuilder {
-    Scratch& scratch = BuilderScratch();
+    Scratch scratch = BuilderScratch();
     Vertex3D* vertices = scratch.vertices;
     ClipTriangle* triangles = scratch.triangles;
     int* map = scratch.map;
@@ -26,50 +26,6 @@ struct DecalBuilder {
     bool offset;   // written 0.0002 off the face along its normal
     bool grow = false; // each piece pushed 0.0005 outwards along both in-plane axes
     std::vector<Vector3> projected; // grow mode: the flattened positions of one face
-    // When set, a sphere around the occluder's world positions: a face whose light pyramid
-    // leaves it wholly outside one side plane cannot receive a piece, and is passed over
-    // without building its solid.
-    bool cull = false;
-    Vector3 sphereCentre{};
-    float sphereRadius = 0.0f;
-
-    void BoundOccluder()
-    {
-        if (occluder->vertexCount <= 0) {
-            return;
-        }
-        Vector3 low = vertices[0].transformedPosition, high = low;
-        for (int i = 1; i < occluder->vertexCount; ++i) {
-            const Vector3& p = vertices[i].transformedPosition;
-            low = Vector3{ fminf(low.x, p.x), fminf(low.y, p.y), fminf(low.z, p.z) };
-            high = Vector3{ fmaxf(high.x, p.x), fmaxf(high.y, p.y), fmaxf(high.z, p.z) };
-        }
-        sphereCentre = Scale(Add(low, high), 0.5f);
-        float largest = 0.0f;
-        for (int i = 0; i < occluder->vertexCount; ++i) {
-            largest = fmaxf(largest, Length(Sub(vertices[i].transformedPosition, sphereCentre)));
-        }
-        sphereRadius = largest;
-        cull = std::isfinite(sphereRadius);
-    }
-
-    // True when the sphere lies wholly in front of (outside) one of the three planes through
-    // the light and an edge of the face, the planes of the face's light volume.
-    bool OutsideLightVolume(const Vector3 q[3]) const
-    {
-        const float margin = 1e-3f * (1.0f + sphereRadius + Length(Sub(sphereCentre, L)));
-        for (int k = 0; k < 3; ++k) {
-            const Vector3 normal = Cross(Sub(q[(k + 1) % 3], L), Sub(q[k], L));
-            const float length = Length(normal);
-            if (!(length > 0.0f)) {
-                return false;
-            }
-            if (Dot(normal, Sub(sphereCentre, L)) / length > sphereRadius + margin) {
-                return true;
-            }
-        }
-        return false;
-    }
     int outVertices = 0;
     int outTriangles = 0;
     bool full = false;
@@ -104,7 +60,7 @@ struct DecalBuilder {
             }
         }
         const Vector3 c = Scale(Add(Add(q[0], q[1]), q[2]), 0.33333334f);
-        if (!(Dot(n, Sub(c, L)) < 0.0f) || occluderVertices == 0 || !(t > 1.0f) || (cull && OutsideLightVolume(q))) {
+        if (!(Dot(n, Sub(c, L)) < 0.0f) || occluderVertices == 0 || !(t > 1.0f)) {
             return;
         }
         for (int i = 0; i < occluderVertices; ++i) {
@@ -174,7 +130,9 @@ struct DecalBuilder {
         // Grow mode: every piece is flattened first, then moved 0.0005 further from the mean of
         // the flattened points along each in-plane axis, so that neighbouring pieces overlap.
         // The flattened points are kept apart from the scratch world positions, which the
-        // next receiving face still reads.
+        // next receiving face still reads: written back, an occluder vertex would lie on an
+        // earlier face's plane, no longer above the next one, and once every corner had been
+        // flattened the faces visited after would find no vertex above them and get no shadow.
         Vector3 mean{ 0.0f, 0.0f, 0.0f }, E1{}, E2{};
         if (grow) {
             projected.resize(vertexCount);
@@ -252,6 +210,8 @@ bool Begin(CRenderContext* context, DecalBuilder& b, int light, CObject3D* occlu
     Matrix4x4 position, normal;
     PoseMatrices(*receiver, false, &position, &normal);
     receiver->TransformByMatrices(position, normal);
+    // A face's light volume is built through its vertex pointers, which meshes built face by
+    // face never set: read unlinked, they would point anywhere.
     receiver->LinkFaceVertices();
     PoseMatrices(*occluder, true, &position, &normal);
     IdentityWorld(context);
@@ -316,32 +276,23 @@ void CRenderContext::DrawShadowDecalsByMaterial(int light, CObject3D* occluder, 
     if (!Begin(this, b, light, occluder, receiver, "DrawShadowDecalsByMaterial")) {
         return;
     }
-    // Faces grouped by material, groups in order of first appearance.
-    std::vector<int> materials;
-    std::vector<std::vector<int>> groups;
+    // Faces grouped by material, groups in order of first appearance, faces in face order.
+    CKeyedList<CIntList> groups;
     for (int f = 0; f < receiver->faceCount; ++f) {
-        const int material = receiver->faces[f].material;
-        size_t g = 0;
-        while (g < materials.size() && materials[g] != material) {
-            ++g;
-        }
-        if (g == materials.size()) {
-            materials.push_back(material);
-            groups.emplace_back();
-        }
-        groups[g].push_back(f);
+        groups.FindOrAdd(receiver->faces[f].material)->value.Append(f);
     }
-    for (size_t g = 0; g < groups.size(); ++g) {
+    for (CKeyedList<CIntList>::Node* group = groups.first; group != nullptr; group = group->next) {
         const int before = b.outTriangles;
-        for (const int f : groups[g]) {
-            b.OnFace(receiver, f);
+        for (const CListNode<int>* face = group->value.first; face != nullptr; face = face->next) {
+            b.OnFace(receiver, face->value);
         }
         if (b.outTriangles > before) {
-            const DrawBatch batch = { 3 * before, 3 * b.outTriangles, 0, -1, (int16_t)materials[g], 0, 0, 0, 0, 0 };
+            const DrawBatch batch = { 3 * before, 3 * b.outTriangles, 0, -1, (int16_t)group->key, 0, 0, 0, 0, 0 };
             b.target->drawBatches.Append(batch);
         }
     }
     b.target->alternatePath = 1;
+    groups.Clear();
     End(this, b);
 }
 
@@ -374,6 +325,7 @@ void CRenderContext::DrawInstanceShadowDecals(int light, CObject3D* occluder, CO
     b.target->drawBatches.Clear();
     b.target->alternatePath = 0;
     instance->UpdateWorldFaces();
+    // As in Begin: the light volumes read the faces' vertex pointers.
     receiver->LinkFaceVertices();
     if (used->cachedRadius < 0.0f) {
         used->cachedRadius = used->GetRadius();
@@ -412,7 +364,6 @@ void CRenderContext::DrawInstanceShadowDecals(int light, CObject3D* occluder, CO
         b.vertices[v].position = used->vertices[v].position;
         b.vertices[v].transformedPosition = used->vertices[v].transformedPosition;
     }
-    b.BoundOccluder();
     for (const CListNode<int>* node = faces != nullptr ? faces->first : nullptr; node != nullptr; node = node->next) {
         if (node->value >= 0 && node->value < receiver->faceCount) {
             b.OnFace(receiver, node->value);

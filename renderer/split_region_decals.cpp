@@ -40,7 +40,7 @@ void CRenderContext::DrawSplitRegionShadowDecals(int light, CObject3D* occluder,
     o->drawBatches.Clear();
     o->alternatePath = 0;
     instance->UpdateWorldFaces();
-    const Vector3 C = PlaceOccluder(this, occluder, used, receiver, L, 0.33333334f);
+    const Vector3 C = PlaceOccluder(this, occluder, used, receiver, L, 0.33333334f, false);
     SetState(6, 0);
     SetState(10, 0);
     float pyramid[15];

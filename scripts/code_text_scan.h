@@ -18,7 +18,8 @@ inline int MatchParen(const char* code, int open, int end) {
   return -1;
 }
 
-// Drops parentheses that enclose the whole range [s, e).
+// Drops parentheses that enclose the whole range [s, e), every such pair and not only the
+// outer one: "((a))" with one pair dropped would be the operand "(a)", read as the number 0.
 inline void StripEnclosing(const char* code, int* s, int* e) {
   while (*e - *s >= 2 && code[*s] == '(' && MatchParen(code, *s, *e) == *e - 1) {
     ++*s;

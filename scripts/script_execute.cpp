@@ -177,6 +177,7 @@ void MemoryBuiltin(CScriptFunction* f, const char* text) {
     const int bytes = f->EvaluateInt(args[2].c_str(), 0, (int)args[2].size());
     if (bytes < 0 || bytes > a->stringBytes || bytes > b->stringBytes)
       return ScriptFault(f, "memcpy count outside its buffers", bytes);
+    // A copy within one buffer ("memcpy(p, p, n)") overlaps itself, which only memmove copies.
     memmove(a->stringValue, b->stringValue, (size_t)bytes);
   } else if (n == 2 && a && a->stringValue) {
     free(a->stringValue);
@@ -270,6 +271,7 @@ int Execute(CScriptFunction* f, void* thisRecord, bool floatMode, float* floatRe
       if (v.kind == SCRIPT_VAR_INT) v.intValue = v.intInit;
       if (v.kind == SCRIPT_VAR_FLOAT) v.floatValue = v.floatInit;
       if ((v.kind == SCRIPT_VAR_INT_ARRAY || v.kind == SCRIPT_VAR_FLOAT_ARRAY) && v.initData) {
+        // Never more than the array holds.
         const int bytes = v.initBytes < v.dataBytes ? v.initBytes : v.dataBytes;
         memcpy(v.kind == SCRIPT_VAR_INT_ARRAY ? (void*)v.intData : (void*)v.floatData, v.initData, (size_t)bytes);
       }
@@ -301,9 +303,8 @@ int Execute(CScriptFunction* f, void* thisRecord, bool floatMode, float* floatRe
               f->EvaluateVector(&value, s.expression, 0, (int)strlen(s.expression));
               f->StoreValueByCode(s.target, value);
             } else if (s.expression) {
-              const int length = (int)strlen(s.expression);
-              const int bytes = length > 6 ? f->EvaluateInt(s.expression, 6, length - 6) : 0;
-              void* const block = f->EvaluateMallocText(s.expression, length);
+              int bytes = 0;
+              void* const block = f->EvaluateMallocText(s.expression, (int)strlen(s.expression), &bytes);
               if (block) f->StoreBlockByCode(s.target, block, bytes);
             }
           } else if (op[0] == '+' || op[0] == '-') {
@@ -387,14 +388,13 @@ int Execute(CScriptFunction* f, void* thisRecord, bool floatMode, float* floatRe
       *floatResult = 0.0f;
     }
   }
+  // The records pointed into the caller's storage or the string pool.
   for (int i = 0; i < f->paramCount; ++i) {
     f->params[i].stringValue = nullptr;
     f->params[i].stringBytes = 0;
-    if (f->params[i].kind == SCRIPT_VAR_STRUCT) {
-      f->params[i].intData = nullptr;
-      f->params[i].floatData = nullptr;
-      f->params[i].dataBytes = 0;
-    }
+    f->params[i].intData = nullptr;
+    f->params[i].floatData = nullptr;
+    f->params[i].dataBytes = 0;
   }
   return result;
 }

@@ -219,7 +219,7 @@ struct CScriptFunction {
   ScriptValue* EvaluateVector(ScriptValue* result, const char* code, int start, int length);
   int EvaluateIntText(const char* code);
   float EvaluateFloatText(const char* code);
-  void* EvaluateMallocText(const char* code, int length);
+  void* EvaluateMallocText(const char* code, int length, int* bytes = nullptr);
   void StoreFloatByCode(float value, const char* code);
   // The same with an int (float targets take it converted).
   void StoreIntByCode(int value, const char* code);

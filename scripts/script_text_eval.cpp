@@ -398,14 +398,18 @@ void CScriptFunction::FillParamsFromList(CScriptFunction* callee, ScriptExprNode
 
 // ---- heap blocks and stores ----
 
-void* CScriptFunction::EvaluateMallocText(const char* code, int length) {
+// The block's size goes to *bytes (when given), so that the caller need not evaluate the size
+// a second time: a size that calls a native would call it twice.
+void* CScriptFunction::EvaluateMallocText(const char* code, int length, int* bytes) {
+  if (bytes) *bytes = 0;
   if (length <= 6 || strncmp(code, "malloc", 6) != 0) return nullptr;
-  const int bytes = EvaluateInt(code, 6, length - 6);
-  if (bytes <= 0 || bytes > SCRIPT_MAX_ARRAY_COUNT * 4) {
-    ScriptFault(this, "bad block size", bytes);
+  const int size = EvaluateInt(code, 6, length - 6);
+  if (size <= 0 || size > SCRIPT_MAX_ARRAY_COUNT * 4) {
+    ScriptFault(this, "bad block size", size);
     return nullptr;
   }
-  return calloc((size_t)bytes, 1);
+  if (bytes) *bytes = size;
+  return calloc((size_t)size, 1);
 }
 
 void CScriptFunction::StoreBlockByCode(const char* code, void* block, int bytes) {

@@ -121,6 +121,8 @@ ScriptExprNode* CScriptFunction::BuildTree(const char* code, int start, int leng
     int p = s + 2;
     bool indexed = false;
     if (p + 1 < e && code[p] == ':' && code[p + 1] == '(') {
+      // The index runs to the ')' that matches, not to the first one: an index holding a call,
+      // a parenthesised sum or another element ("t[t[0]]") would be cut short.
       const int close = MatchParen(code, p + 1, e);
       if (close < 0) return n;
       n->link = BuildTree(code, p + 2, close - p - 2);
@@ -145,6 +147,8 @@ ScriptExprNode* CScriptFunction::BuildTree(const char* code, int start, int leng
     }
     if (letter == 'T') {
       if (number < 0 || number >= HostVariableCount(this)) return n;
+      // Host bindings have no array kind: an indexed int binding is still read as an int (taken
+      // by the array kind alone, its int would be read as a float's bits).
       const bool isInt = bindings[number].kind == SCRIPT_BIND_INT;
       n->type = indexed ? (isInt ? N_INTARR_HOST : N_FLTARR_HOST) : (isInt ? N_INT_HOST : N_FLOAT_HOST);
       return n;
@@ -284,7 +288,8 @@ Slot LeafSlot(CScriptFunction* f, ScriptExprNode* n) {
     return slot;
   }
   if (type == N_INTARR_HOST || type == N_FLTARR_HOST) {
-    // Host variables are single values: only element 0 exists.
+    // Host variables are single values: only element 0 exists, and another index would read
+    // whatever the host keeps beside the variable.
     const int index = f->EvaluateTreeInt(n->link);
     if (index != 0) {
       ScriptFault(f, "index outside a host variable", index);
@@ -456,6 +461,8 @@ int CScriptFunction::EvaluateTreeInt(ScriptExprNode* n) {
       const int a = EvaluateTreeInt(n->left);
       const int b = EvaluateTreeInt(n->right);
       if (b == 0) return 999999;
+      // The one quotient outside the int range wraps as the sum does; divided, it stops the
+      // program (a processor fault).
       return a == (-2147483647 - 1) && b == -1 ? a : a / b;
     }
     case N_MOD: {

@@ -164,8 +164,10 @@ TEST_F(RegionDecalTest, SplitDecalsDropPiecesBeyondTheRegionPlane)
     occluder.vertices[2].SetPosition(0.0f, -3.0f, 1.0f);
     occluder.faces[0].normal = Vector3{ 0.0f, -1.0f, -2.0f }; // turned away from the light
     const CRenderObject* o = context->projectionObject;
+    occluder.faces[0].shadowUsed = 1;   // the split decals leave this mark of the region decals alone
     context->DrawSplitRegionShadowDecals(0, &occluder, &instance);
     EXPECT_EQ(o->drawIndexCount, 0);
+    EXPECT_EQ(occluder.faces[0].shadowUsed, 1);
     context->DrawRegionShadowDecals(0, &occluder, &instance);
     EXPECT_EQ(o->drawIndexCount, 3);
 }
@@ -210,6 +212,27 @@ TEST_F(RegionDecalTest, LightSpotsOnRegionsAccumulateAndBatchByRegionGroup)
     // A spot whose grid is not wholly in front of the region's plane adds nothing.
     context->ProjectLightSpotOnRegions(0, 0.0f, -3.0f, 0.0f, 1.0f, 1.0f, &instance, 4, 1);
     EXPECT_EQ(o->drawIndexCount, 0);
+
+    // A light from the side (|D.y| below 0.9): with the pyramid the quad runs from the spot's
+    // centre across 2U, so the spot moves by about U; without it, it stays centred.
+    const Vector3 L{ 0.0f, 4.0f, -3.0f }, spot{ 0.0f, -1.0f, 0.0f };
+    context->SetPointLight(0, L, 1, 1, 1, 0.1f, 100.0f);
+    const Vector3 U = ComputePerpendicular(Normalized(spot - L), 0) * 0.4f;
+    for (const int flags : { 1, 1 | 4 }) {
+        SCOPED_TRACE(flags);
+        context->ProjectLightSpotOnRegions(0, spot.x, spot.y, spot.z, 0.4f, 0.4f, &instance, 4, flags);
+        ASSERT_GT(o->drawVertexCount, 0);
+        Vector3 mean{ 0.0f, 0.0f, 0.0f };
+        for (int k = 0; k < o->drawVertexCount; ++k) {
+            mean = mean + Position(o, k);
+        }
+        mean = mean * (1.0f / (float)o->drawVertexCount);
+        // The quad's centre, T or T + U, seen from the light on the floor.
+        const Vector3 centre = (flags & 4) ? spot + U : spot;
+        const Vector3 expected = L + (centre - L) * ((L.y + 1.0f) / (L.y - centre.y));
+        EXPECT_NEAR(mean.x, expected.x, 0.1f);
+        EXPECT_NEAR(mean.z, expected.z, 0.1f);
+    }
 }
 
 TEST_F(RegionDecalTest, ProjectorPiecesKeepTheirPairsAndAccumulate)

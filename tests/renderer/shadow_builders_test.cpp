@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "mesh/object_instance.h"
 #include "shadow_test_fixture.h"
@@ -267,11 +268,61 @@ TEST_F(ShadowBuilderTest, ShadowDecalsLieOnTheReceiverWithItsTextureCoordinates)
         EXPECT_NEAR(largest, 1.5f, 1e-4f);
         EXPECT_EQ(o->drawBatches.count, c.byMaterial ? 1 : 0);
         EXPECT_EQ(o->alternatePath, c.byMaterial ? 1 : 0);
+        if (c.byMaterial) {
+            EXPECT_EQ(o->drawBatches.first->value.texture, 3);
+            EXPECT_EQ(o->drawBatches.first->value.endIndex, o->drawIndexCount);
+        }
     }
     // A light below the receiver: no face is turned to it, no decal.
     context->SetPointLight(0, Vector3{ 0.0f, -5.0f, 0.0f }, 1, 1, 1, 0.1f, 100.0f);
     context->DrawShadowDecals(0, &occluder, &mesh);
     EXPECT_EQ(o->drawIndexCount, 0);
+    occluder.Free();
+}
+
+// A face naming a vertex its mesh does not have is passed over; the good faces still cast and
+// receive.
+TEST_F(ShadowBuilderTest, FacesNamingMissingVerticesArePassedOver)
+{
+    OpenWithStencil(false);
+    constexpr int missing = 1 << 28;
+    CObject3D occluder;
+    occluder.Allocate(3, 2);
+    for (int v = 0; v < 3; ++v) {
+        const float corners[3][2] = { { -1, -1 }, { 1, -1 }, { 0, 1 } };
+        occluder.vertices[v].SetPosition(corners[v][0], 1.0f, corners[v][1]);
+    }
+    occluder.SetTriangleFace(0, 0, 1, 2);
+    occluder.SetTriangleFace(1, 0, missing, 2);
+    for (int f = 0; f < 2; ++f) {
+        occluder.faces[f].normal = Vector3{ 0.0f, -1.0f, 0.0f };
+    }
+    FloorMesh(mesh);
+    mesh.faces[1].index[1] = missing;
+    context->SetPointLight(0, Vector3{ 0.0f, 5.0f, 0.0f }, 1, 1, 1, 0.1f, 100.0f);
+    context->SetVariable("E", 0);
+    struct Case {
+        const char* name;
+        std::function<void()> draw;
+        const CRenderObject* target;
+    };
+    const Case cases[] = {
+        { "planar shadow", [&] { context->DrawPlanarShadow(0, &occluder, 0, 1, 0, 1); }, context->builtInObjects[1] },
+        { "planar decal",
+            [&] { context->DrawPlanarShadowDecal(0, &occluder, 0, 1, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 1); },
+            context->projectionObject },
+        { "decals", [&] { context->DrawShadowDecals(0, &occluder, &mesh); }, context->projectionObject },
+        { "by material", [&] { context->DrawShadowDecalsByMaterial(0, &occluder, &mesh); },
+            context->projectionObject },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.draw();
+        EXPECT_GE(c.target->drawIndexCount, 3);
+        for (int k = 0; k < c.target->drawVertexCount; ++k) {
+            EXPECT_NEAR(fabsf(Position(c.target, k).y), 1.0f, 1e-3f);
+        }
+    }
     occluder.Free();
 }
 

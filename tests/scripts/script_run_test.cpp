@@ -35,6 +35,8 @@ int NativeHit(ScriptVariable* params) {
 }
 float NativeHalf(ScriptVariable* params) { return params[0].floatValue / 2; }
 float NativeFloat(ScriptVariable*) { return g_FloatNativeResult; }
+int g_Ticks = 0;
+int NativeTick(ScriptVariable*) { return ++g_Ticks; }
 int NativeName(ScriptVariable* params) {
   g_SeenText = params[0].stringValue ? params[0].stringValue : "(null)";
   return 1;
@@ -48,6 +50,7 @@ ScriptBinding g_Bindings[] = {
     {SCRIPT_BIND_NATIVE, "float HALF(float v)", nullptr, nullptr, nullptr, NativeHalf},
     {SCRIPT_BIND_NATIVE, "float FLOATY()", nullptr, nullptr, nullptr, NativeFloat},
     {SCRIPT_BIND_NATIVE, "int NAME(char* s)", nullptr, nullptr, NativeName, nullptr},
+    {SCRIPT_BIND_NATIVE, "int TICK()", nullptr, nullptr, NativeTick, nullptr},
     {SCRIPT_BIND_END, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 ScriptThisField g_ThisFields[] = {{2, "THIS.x"}, {2, "THIS.y"}, {1, "THIS.life"}, {2, "THIS.speed"}, {-1, nullptr}};
@@ -132,11 +135,24 @@ TEST(ScriptRun, ProgramsAgainstAHostRecordAndNatives) {
       {"int bump(vector v)\n{\nv.y = 7;\n}\nvector a;\n", "bump(a);\ng = a.y;", 7},
       {"vector v;\n", "v.Init(1, 2, 3);\nv.Zero();\ng = v.x + v.y + v.z + 1;", 1},
       {"matrix m;\n", "m.Rotation(0, 0, 0);\ng = m.a11 + m.a22 + m.a33 + m.a44 + m.a12;", 4},
+      {"", "g = ((2 + 3)) * 2;", 10},                                  // every enclosing pair goes
+      {"int t[3] = {1, 5, 6};\n", "g = t[t[0]] * 10 + t[abs(0 - 2)];", 56},  // indices with parentheses
+      {"", "FLAG = 3;\ng = FLAG[0] * 2;", 6},                         // an int host read as an int
+      {"", "switch ((0 - 2147483647 - 1) / (0 - 1)) {\ncase 1:\ng = 1;\n}\ng += 5;", 5},
+      {"", "switch ((0 - 2147483647 - 1) % (0 - 1)) {\ncase 0:\ng = 1;\n}\ng += 5;", 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.globals) + c.body);
     EXPECT_EQ(RunProgram(c.globals, c.body).g, c.g);
   }
+}
+
+// The size of a block is evaluated once, and a new block replaces the old one, which is released
+// (the sanitizer build reports the second block lost otherwise).
+TEST(ScriptRun, AllocationEvaluatesItsSizeOnceAndReleasesTheOldBlock) {
+  g_Ticks = 0;
+  const Outcome o = RunProgram("char* p;\n", "p = malloc(TICK() + 3);\np = malloc(8);\np[7] = 9;\ng = TICK() * 100 + p[7];");
+  EXPECT_EQ(o.g, 209);
 }
 
 TEST(ScriptRun, LocalsStartFromTheirInitialValuesAtEveryCall) {
@@ -214,13 +230,13 @@ TEST(ScriptRun, ProgramsThatCannotRunAreReportedAndNeverRun) {
 TEST(ScriptRun, LinkAddsNativesAfterScriptFunctionsOnce) {
   CScriptProgram program;
   ASSERT_TRUE(Build(program, "int three = 3;\nint f()\n{\nreturn 1;\n}\nvoid LOOP()\n{\nx = 1;\n}\n"));
-  EXPECT_EQ(program.FunctionCount(), 5);
+  EXPECT_EQ(program.FunctionCount(), 6);
   EXPECT_STREQ(program.functionTable[1]->name, "HIT");
   EXPECT_EQ(program.functionTable[1]->paramCount, 1);
   EXPECT_EQ(program.functionTable[3]->paramCount, 0);
   EXPECT_EQ(Global(program, "three")->intValue, 3);
   program.Link(g_Bindings, g_ThisFields);
-  EXPECT_EQ(program.FunctionCount(), 5);
+  EXPECT_EQ(program.FunctionCount(), 6);
 }
 
 // Out-of-range accesses and endless loops stop the call and are reported once per function.
@@ -232,6 +248,7 @@ TEST(ScriptRun, RuntimeFaultsStopTheCallAndAreReportedOnce) {
       {"int t[3];\n", "k = 5;\nt[k] = 1;\ng = 9;"},
       {"int t[3];\n", "k = -1;\ng = t[k];\ng = 9;"},
       {"struct S\n{\nint a;\n}\nstruct S s[2];\n", "k = 2;\ns[k].a = 1;\ng = 9;"},
+      {"", "k = 1;\ng = FLAG[k];\ng = 9;"},
       {"char* p;\n", "p = malloc(8);\nmemset(p, 65, 8);\nmemset(p, 0, 100);\ng = 9;"},
       {"char* p;\nchar* q;\n", "p = malloc(4);\nq = malloc(64);\nmemcpy(p, q, 64);\ng = 9;"},
       {"", "while (1) { k++; }\ng = 9;"},
