@@ -130,16 +130,13 @@ int LoadLevelFile(LevelData* level, FILE* file, const char* name)
     const size_t got = fread(copy.get(), 1, sizeof(LevelData), file);
     const bool longer = got == sizeof(LevelData) && fgetc(file) != EOF;
     fclose(file);
-    const char* reason = nullptr;
-    if (got != sizeof(LevelData) || longer) {
-        reason = "not 39048 bytes";
-    } else {
-        reason = CheckLevelImage(copy.get());
-    }
+    // A short file would leave the rest of the record as the level before it had it: refused.
+    const char* reason = got != sizeof(LevelData) ? "not 39048 bytes" : CheckLevelImage(copy.get());
     if (reason != nullptr) {
         fprintf(stderr, "level: %s refused: %s\n", name ? name : "level file", reason);
         return 0;
     }
+    if (longer) fprintf(stderr, "level: %s: longer than 39048 bytes; the rest is not read\n", name ? name : "level file");
     memcpy(level, copy.get(), sizeof(LevelData));
     int mended = 0;
     const int nextId = RenumberBricks(level, 1, &mended);
