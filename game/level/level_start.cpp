@@ -171,6 +171,8 @@ static void LoadSpriteSheet(const char* script, int slot, int shadowSlot, int al
     Image image = {};
     if (sheetName) LoadImageByBaseName(sheetName, &image, (char)alphaMode);
     free(sheetName);
+    // The sheet goes up at its own width and height: taken as a square of its width, a sheet
+    // shorter than it is wide would be read past its end.
     const int w = image.pixels ? image.width : MOSAIC, h = image.pixels ? image.height : MOSAIC;
     g_RenderContext.FreeTexture(slot);
     g_RenderContext.CreateTextureInSlot(slot, MOSAIC, MOSAIC, image.pixels, w, h, 1);
