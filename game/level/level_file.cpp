@@ -136,7 +136,8 @@ int LoadLevelFile(LevelData* level, FILE* file, const char* name)
         fprintf(stderr, "level: %s refused: %s\n", name ? name : "level file", reason);
         return 0;
     }
-    if (longer) fprintf(stderr, "level: %s: longer than 39048 bytes; the rest is not read\n", name ? name : "level file");
+    if (longer)
+        fprintf(stderr, "level: %s: longer than 39048 bytes; the rest is not read\n", name ? name : "level file");
     memcpy(level, copy.get(), sizeof(LevelData));
     int mended = 0;
     const int nextId = RenumberBricks(level, 1, &mended);

@@ -135,7 +135,8 @@ TEST(BossDefinition, FixtureBossAndMissingFile)
     g_Boss.tir[2].x = 0.7f;
     g_Boss.sat1X = 0.2f;
     WriteFile("data/scripts/boss4.txt",
-        "BOSSDEF\n{\n  NRJBOSS=7\n  NRJSAT1=5\n  BOSS_SAT1_0=\"data/3d/boss/s0.3d\"\n  BOSS_SAT1_1=\"data/3d/boss/s1.3d\"\n}\n"
+        "BOSSDEF\n{\n  NRJBOSS=7\n  NRJSAT1=5\n"
+        "  BOSS_SAT1_0=\"data/3d/boss/s0.3d\"\n  BOSS_SAT1_1=\"data/3d/boss/s1.3d\"\n}\n"
         "PROG\n{\nvoid LOOP()\n{\n}\n}\n");
     WriteBoxMesh("data/3d/boss/s0.3d", 0.2f);
     WriteBoxMesh("data/3d/boss/s1.3d", 0.2f);
