@@ -264,6 +264,8 @@ void UnloadBoss()
 
 void LoadBossDefinition(const char* path, const char* level)
 {
+    // The boss loaded before (the editor loads one after another) goes first, or its script,
+    // meshes and objects would leak.
     UnloadBoss();
     ResetBossNumbers();
     g_CurrentScriptProgram = &g_BossScript;
@@ -284,6 +286,9 @@ void LoadBossDefinition(const char* path, const char* level)
     for (int i = 0; i < 3; ++i) {
         if (g_Textures[i]) LoadTextureSquareOfWidth(BOSS_TEXTURE + i, NormalizePath(g_Textures[i]), 0, 0);
     }
+    // The whole record starts from zero: the members set below leave the shots' places and their
+    // active mask, the satellites' places and the hit flashes alone, which would carry the
+    // previous boss's fight into this one.
     memset(&g_Boss, 0, sizeof g_Boss);
     g_Boss.animFrame = 0;
     if (g_Body0 && LoadMeshPair(g_Body0, g_Body1, g_BossBodyMeshes, "body", path)) {
@@ -306,11 +311,12 @@ void LoadBossDefinition(const char* path, const char* level)
         g_Boss.nextAnimFrame = 0;
         g_Boss.Tir = 0;
     }
-    // Satellites count only when their meshes loaded.
-    const bool sat1 = g_SatCount >= 1 && g_Sat10 && LoadMeshPair(g_Sat10, g_Sat11, g_BossSat1Meshes, "satellite 1", path);
-    const bool sat2 =
-        g_SatCount >= 2 && sat1 && g_Sat20 && LoadMeshPair(g_Sat20, g_Sat21, g_BossSat2Meshes, "satellite 2", path);
-    const int satellites = sat2 ? 2 : (sat1 ? 1 : 0);
+    // Satellites count only when their meshes loaded: one without meshes would be hit and drawn
+    // with nothing there.
+    const bool sat1 = g_Sat10 && LoadMeshPair(g_Sat10, g_Sat11, g_BossSat1Meshes, "satellite 1", path);
+    const bool sat2 = g_Sat20 && LoadMeshPair(g_Sat20, g_Sat21, g_BossSat2Meshes, "satellite 2", path);
+    const int loaded = sat1 ? (sat2 ? 2 : 1) : 0;
+    const int satellites = g_SatCount < loaded ? g_SatCount : loaded;
     g_BossSat1Object = EnvMapped(g_BossSat1Meshes[0]);
     g_BossSat2Object = EnvMapped(g_BossSat2Meshes[0]);
 

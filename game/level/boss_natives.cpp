@@ -25,8 +25,8 @@ static int HalfTurn(float heading, float target)
 
 int BossNativeDoAnim(int n)
 {
-    // Only the four groups exist, and an empty one has nothing to play.
-    if (n < 0 || n >= BOSS_GROUPS || g_BossGroupFrameCounts[n] <= 0) return 0;
+    // Only the four groups exist: another number would read past the frame counts.
+    if (n < 0 || n >= BOSS_GROUPS) return 0;
     g_Boss.animFrame = -1;
     g_Boss.nextAnimFrame = 0;
     g_Boss.animFrameCount = g_BossGroupFrameCounts[n];

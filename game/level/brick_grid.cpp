@@ -50,6 +50,7 @@ template <typename F> static void ForEachCell(BrickCell* grid, const BrickRect& 
 
 void PlaceBrick(BrickCell* grid, int column, int row, int type, int value)
 {
+    // A cell outside the grid or a type outside the 64 would be read or written past its table.
     if (column < 0 || column >= GRID_COLUMNS || row < 0 || row >= GRID_ROWS) return;
     if (type < 0 || type >= 64) return;
     const BrickSize size = BrickTypeSize(type, BRICK_SIZE_PLACE);
@@ -57,7 +58,8 @@ void PlaceBrick(BrickCell* grid, int column, int row, int type, int value)
     if (CellType(grid[column * GRID_ROWS + row].idAndType) == type) {
         rect = FindBrickRect(grid, column, row);
     } else {
-        // A brick that would run past the grid's edge is not placed, like one over a taken cell.
+        // A brick that would run past the grid's edge is not placed, like one over a taken cell:
+        // its cells would wrap into the top of the next column, or past the grid.
         if (column + rect.widthCells > GRID_COLUMNS || row + rect.heightCells > GRID_ROWS) return;
         bool free = true;
         ForEachCell(grid, rect, [&](BrickCell& cell) { free = free && cell.idAndType == EMPTY_CELL; });
@@ -77,7 +79,8 @@ void PlaceBrick(BrickCell* grid, int column, int row, int type, int value)
 
 void StampBrick(BrickCell* grid, int column, int row, uint32_t idAndType, int value)
 {
-    const BrickSize size = BrickTypeSize(CellType(idAndType), BRICK_SIZE_PLACE);
+    // Sized by the type in bits 24-29.
+    const BrickSize size = BrickTypeSize((int)((idAndType >> 24) & 0x3F), BRICK_SIZE_PLACE);
     ForEachCell(grid, BrickRect{ column, row, size.widthCells, size.heightCells }, [&](BrickCell& cell) {
         cell.idAndType = idAndType;
         cell.value = value;

@@ -154,22 +154,24 @@ static bool BoxOnTheImage(const SpriteFrame& box)
 int CheckBrickTypes(const char* path)
 {
     std::string unusable;
-    int usable = 0, leftOut = 0;
+    int defined = 0, usable = 0, odd = 0;
     for (int type = 0; type < BRICK_TYPE_COUNT; ++type) {
-        SpriteFrame& sprite = g_BrickSprites[type];
+        const SpriteFrame& sprite = g_BrickSprites[type];
         if (sprite.slot != 1) continue;
+        ++defined;
         if (BoxOnTheImage(sprite)) {
             ++usable;
             continue;
         }
-        sprite.slot = 0;
-        unusable += (leftOut++ == 0 ? "" : ", ") + std::to_string(type);
+        // The type stays defined: an empty box sizes its bricks to nothing, so they draw nothing,
+        // and one off the image only shows the image repeated (it is drawn, never read, by its box).
+        unusable += (odd++ == 0 ? "" : ", ") + std::to_string(type);
     }
-    if (usable == 0) {
+    if (defined == 0) {
         fprintf(stderr, "brick types: %s defines no brick type with a usable box; no brick is drawn\n", path);
     } else if (!unusable.empty()) {
-        fprintf(stderr, "brick types: %s: %s %s %s no usable box (empty, or not within the image); left out\n", path,
-            leftOut == 1 ? "type" : "types", unusable.c_str(), leftOut == 1 ? "has" : "have");
+        fprintf(stderr, "brick types: %s: %s %s %s no usable box (empty, or not within the image)\n", path,
+            odd == 1 ? "type" : "types", unusable.c_str(), odd == 1 ? "has" : "have");
     }
     return usable;
 }

@@ -54,9 +54,9 @@ void BeginBrickTypeRead();
 void EndBrickTypeRead();
 void FillBrickTypeList();
 // Between the read and the type list: a defined type whose box is not a rectangle of some width
-// and height on the brick image (zero, negative, not a number, or reaching beyond the image by
-// more than a pixel) is left out. One line on stderr names `path` when
-// any was, or when no usable type remains. Returns the number of usable types.
+// and height on the brick image (zero, negative, or reaching beyond the image by more than a
+// pixel) is said in one line on stderr naming `path`, and stays defined; so is a file that
+// defines no type. Returns the number of types with a usable box.
 int CheckBrickTypes(const char* path);
 // Releases the box objects and meshes when they were built.
 void UnloadBrickTypes();

@@ -164,6 +164,9 @@ static CObject3D* LoadMesh(const char* path)
 int LoadEnemyType(int t, const char* path)
 {
     UnloadEnemyType(t);
+    // Each type's file stands alone: a key it leaves out would otherwise take what the previous
+    // type's file gave (its life, its meshes or picture), so that a type's looks and strength
+    // would hang on the order of the files.
     DropEnemyDefinitionTexts();
     g_DefLife = g_DefShot = g_DefFlip = 0;
     g_CurrentScriptProgram = &g_EnemyScripts[t];

@@ -39,6 +39,7 @@ static EnemyInstance& StartEnemy(int type, float x, float y, int generator)
 
 void SpawnEnemyAtGenerator(int generator)
 {
+    // A full table or a generator the level cannot hold would be written or read past its end.
     if (g_EnemyCount >= MAX_ENEMIES || generator < 0 || generator >= LEVEL_GENERATORS) return;
     const EnemyGenerator& g = g_Level.generators[generator];
     if (!TypeCanSpawn(g.enemyType)) return;
@@ -73,7 +74,8 @@ void RemoveEnemy(int index)
 {
     if (index < 0 || index >= g_EnemyCount) return;
     const int last = g_EnemyCount - 1;
-    // Every ball the enemy held is let go; those of the enemy moved into the slot follow it.
+    // Every ball the enemy held is let go (a second one would stay held by an enemy that is gone);
+    // those of the enemy moved into the slot follow it.
     for (int b = 0; b < g_BallCount; ++b) {
         GameBall& ball = g_Balls[b];
         if (ball.stickState == 0) continue;

@@ -61,16 +61,15 @@ static CRenderObject* MakeEffect(const char* script)
     return object;
 }
 
-// The model's first mesh fitted to the unit sphere (optionally mirrored in z) as a render object
-// sharing the common effect; null for a model without vertices.
+// The mesh of the model's first object fitted to the unit sphere (optionally mirrored in z) as a
+// render object sharing the common effect; null, with one line, when that mesh has no vertices
+// (its radius would divide by zero).
 static CRenderObject* LoadShip(const char* path, int texture, bool mirror)
 {
     CModel3D model;
     model.Load(path);
-    CObject3D* mesh = nullptr;
-    for (CModelObject* o = model.objects.first; o && !mesh; o = o->next) {
-        if (o->mesh && o->mesh->vertexCount > 0) mesh = o->mesh;
-    }
+    CObject3D* mesh = model.objects.first ? model.objects.first->mesh : nullptr;
+    if (mesh && mesh->vertexCount <= 0) mesh = nullptr;
     CRenderObject* object = nullptr;
     float radius = 0.0f;
     if (mesh) {
@@ -112,6 +111,7 @@ void LoadGameResources()
     LoadPicture(1512, "data/gfx/fontes/200.png", false, 1);
     LoadPicture(1513, "data/gfx/fontes/500.png", false, 1);
 
+    // The reload of all resources comes here again: what the last load made goes first, or it leaks.
     DropObject(g_EffectObject);
     DropObject(g_BrickEffectWide);
     DropObject(g_BrickEffectTall);
@@ -143,16 +143,16 @@ void UnloadGameResources()
     DropObject(g_TurretObject);
 }
 
-// One softening pass over the alpha bytes: each becomes the average of itself and its right,
-// lower and lower-right neighbours (edges repeat the last values used).
-static void SoftenAlpha(uint8_t* pixels, int w, int h)
+void SoftenAlpha(uint8_t* pixels, int w, int h)
 {
+    const auto alpha = [&](int x, int y) -> uint8_t& { return pixels[((size_t)y * w + x) * 4 + 3]; };
+    int right = 0, below = 0, belowRight = 0;
     for (int x = 0; x < w; ++x) {
         for (int y = 0; y < h; ++y) {
-            const int xr = x + 1 < w ? x + 1 : x, yd = y + 1 < h ? y + 1 : y;
-            const int sum = pixels[((size_t)y * w + x) * 4 + 3] + pixels[((size_t)y * w + xr) * 4 + 3] +
-                pixels[((size_t)yd * w + x) * 4 + 3] + pixels[((size_t)yd * w + xr) * 4 + 3];
-            pixels[((size_t)y * w + x) * 4 + 3] = (uint8_t)(sum / 4);
+            if (x + 1 < w) right = alpha(x + 1, y);
+            if (y + 1 < h) below = alpha(x, y + 1);
+            if (x + 1 < w && y + 1 < h) belowRight = alpha(x + 1, y + 1);
+            alpha(x, y) = (uint8_t)((alpha(x, y) + right + below + belowRight) / 4);
         }
     }
 }
@@ -174,6 +174,7 @@ void LoadMenuBackdrop()
         Image image = {};
         if (g_BackdropTileFiles[i] && !LoadImageByBaseName(g_BackdropTileFiles[i], &image, 0))
             SayPictureMissing(g_BackdropTileFiles[i]);
+        // A tile that did not load is a blank 64 x 64 tile: the vignette writes into its pixels.
         if (image.pixels == nullptr) {
             image.width = image.height = 64;
             image.pixels = (uint8_t*)calloc(64 * 64 * 4, 1);
@@ -200,6 +201,7 @@ void LoadMenuBackdrop()
         free(image.pixels);
     }
     FreeBackdropTileNames();
+    // Without tiles every entry is the first slot (a draw modulo 0 would divide by zero).
     for (auto& row : g_MenuBackdropTiles) {
         for (int c = 0; c < 49; ++c) row[c] = count > 0 ? GameRand() % count + 400 : 400;
     }
@@ -223,7 +225,7 @@ void DrawLoadingScreen(float progress)
         context.BindTexture(1010);
         context.DrawQuad2D(x, y, width, h, 0, 0, 1, 1, 0.9f, 0.9f, 0.9f);
         context.DrawQuad2D(x + 2, y + 2, width * progress - 4, h - 4, 0, 0, 1, 1, 0.1f, 0.1f, 0.1f);
-        context.EndFrame();
-        context.PresentFrame();
     }
+    context.EndFrame();
+    context.PresentFrame();
 }

@@ -3,6 +3,8 @@
 // loading bar drawn while the game starts.
 #pragma once
 
+#include <cstdint>
+
 struct CRenderObject;
 
 constexpr int FILE_LIST_CAPACITY = 1024;
@@ -23,5 +25,10 @@ extern int g_MenuBackdropTileCount;
 void LoadGameResources();
 void UnloadGameResources();
 void LoadMenuBackdrop();
+// One softening pass over the alpha bytes of a w x h RGBA picture, in place, column by column from
+// the left and top to bottom in each: each alpha becomes the integer average of itself and its
+// right, lower and lower-right neighbours; at the last column or row a missing neighbour repeats
+// the value last read for it.
+void SoftenAlpha(uint8_t* pixels, int w, int h);
 void UnloadMenuBackdrop();
 void DrawLoadingScreen(float progress);

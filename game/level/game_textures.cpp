@@ -7,6 +7,8 @@
 #include "foundation/png_reader.h"
 #include "renderer/render_context.h"
 
+// The picture's own height goes with its width: taken as a square of its width, a picture shorter
+// than it is wide would be read past its end.
 void LoadTextureSquareOfWidth(int slot, const char* path, int alphaMode, int withAlpha, bool byBaseName)
 {
     Image image = {};

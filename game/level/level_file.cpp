@@ -20,21 +20,6 @@ static uint32_t g_ScratchIds[GRID_CELLS];
 // whole from any of its cells.
 static constexpr int STORED_BRICK_MAX_CELLS = 8;
 
-// The top-most, then left-most scratch cell holding a type; false when none is left.
-static bool FindFirstBrickCell(int* column, int* row)
-{
-    for (int r = 0; r < GRID_ROWS; ++r) {
-        for (int c = 0; c < GRID_COLUMNS; ++c) {
-            if (g_ScratchTypes[c * GRID_ROWS + r] != -1) {
-                *column = c;
-                *row = r;
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 // A brick of a type without a box has no size of its own: it keeps the cells that held its
 // idAndType, the rectangle of them from its top-left cell (found first by the scan), so that
 // a level opened without the type's definition is saved with its bricks as they were.
@@ -59,6 +44,22 @@ static BrickSize StoredBrickSize(int column, int row)
     return size;
 }
 
+// The top-most, then left-most scratch cell holding a type, and that type's size; the column, or
+// -1 when none is left.
+static int FindFirstBrickCell(int* row, BrickSize* size)
+{
+    for (int r = 0; r < GRID_ROWS; ++r) {
+        for (int c = 0; c < GRID_COLUMNS; ++c) {
+            const int type = g_ScratchTypes[c * GRID_ROWS + r];
+            if (type == -1) continue;
+            *row = r;
+            *size = BrickTypeHasBox(type) ? BrickTypeSize(type, BRICK_SIZE_RENUMBER) : StoredBrickSize(c, r);
+            return c;
+        }
+    }
+    return -1;
+}
+
 int RenumberBricks(LevelData* level, int readingMode, int* mended)
 {
     if (mended) *mended = 0;
@@ -77,15 +78,14 @@ int RenumberBricks(LevelData* level, int readingMode, int* mended)
     }
     int nextId = 1;
     int column, row;
-    while (FindFirstBrickCell(&column, &row)) {
+    BrickSize size;
+    while ((column = FindFirstBrickCell(&row, &size)) != -1) {
         const int type = g_ScratchTypes[column * GRID_ROWS + row];
         int value = g_ScratchValues[column * GRID_ROWS + row];
         if (readingMode) {
             if ((value < 0 || value > LOADED_STRENGTH_MAX) && mended) ++*mended;
             value = (int)((uint32_t)value & 0xFFFF);
         }
-        const BrickSize size =
-            BrickTypeHasBox(type) ? BrickTypeSize(type, BRICK_SIZE_RENUMBER) : StoredBrickSize(column, row);
         // The rectangle is cut at the grid's edges; it always holds the found cell, so the scan
         // moves on with every brick.
         const int columnEnd = std::min(column + size.widthCells, GRID_COLUMNS);
@@ -130,16 +130,14 @@ int LoadLevelFile(LevelData* level, FILE* file, const char* name)
     const size_t got = fread(copy.get(), 1, sizeof(LevelData), file);
     const bool longer = got == sizeof(LevelData) && fgetc(file) != EOF;
     fclose(file);
-    const char* reason = nullptr;
-    if (got != sizeof(LevelData) || longer) {
-        reason = "not 39048 bytes";
-    } else {
-        reason = CheckLevelImage(copy.get());
-    }
+    // A short file would leave the rest of the record as the level before it had it: refused.
+    const char* reason = got != sizeof(LevelData) ? "not 39048 bytes" : CheckLevelImage(copy.get());
     if (reason != nullptr) {
         fprintf(stderr, "level: %s refused: %s\n", name ? name : "level file", reason);
         return 0;
     }
+    if (longer)
+        fprintf(stderr, "level: %s: longer than 39048 bytes; the rest is not read\n", name ? name : "level file");
     memcpy(level, copy.get(), sizeof(LevelData));
     int mended = 0;
     const int nextId = RenumberBricks(level, 1, &mended);

@@ -171,6 +171,8 @@ static void LoadSpriteSheet(const char* script, int slot, int shadowSlot, int al
     Image image = {};
     if (sheetName) LoadImageByBaseName(sheetName, &image, (char)alphaMode);
     free(sheetName);
+    // The sheet goes up at its own width and height: taken as a square of its width, a sheet
+    // shorter than it is wide would be read past its end.
     const int w = image.pixels ? image.width : MOSAIC, h = image.pixels ? image.height : MOSAIC;
     g_RenderContext.FreeTexture(slot);
     g_RenderContext.CreateTextureInSlot(slot, MOSAIC, MOSAIC, image.pixels, w, h, 1);
@@ -251,7 +253,8 @@ int StartLevel(const char* name)
     // 2, 3, 4.
     LoadBrickTypes(0);
     // The level file is read as soon as its bricks can be sized: a level that cannot be played
-    // loads nothing more, and the brick images go again.
+    // loads nothing more, and the brick images go again. Going on would play the previous level's
+    // record again (or one half read from a damaged file) under this stage's name.
     char levelPath[2200];
     snprintf(levelPath, sizeof levelPath, "%s%s", g_LevelFolder, name);
     if (!ReadStageLevel(levelPath)) {
@@ -260,8 +263,10 @@ int StartLevel(const char* name)
     }
     g_Layer2D.context = &g_RenderContext;
     g_Layer2D.width = g_Layer2D.height = 1.0f;
+    // The device is always opened at the desktop size, so the display mode is the desktop's:
+    // its width across and its height down.
     g_Layer2D.scaleX = (float)g_RenderContext.width;
-    g_Layer2D.scaleY = (float)g_RenderContext.width;
+    g_Layer2D.scaleY = (float)g_RenderContext.height;
     snprintf(g_LevelFolderCopy, sizeof g_LevelFolderCopy, "%s", g_LevelFolder);
     // 5. Stage values; one backdrop script only is used as backdrop 1.
     const int stage = g_ShownStage;
@@ -310,7 +315,7 @@ int StartLevel(const char* name)
         snprintf(path, sizeof path, "data/gfx/divers/%s.png", e.name);
         LoadTextureSquareOfWidth(e.slot, path, 2, 1);
     }
-    // 15. Capsule models.
+    // 15. Capsule models; those of a level that was never unloaded go first, or they would leak.
     DropCapsule(g_GemsMesh, g_GemsObject);
     DropCapsule(g_BonusMesh, g_BonusObject);
     DropCapsule(g_MalusMesh, g_MalusObject);
@@ -334,8 +339,7 @@ int StartLevel(const char* name)
     }
     // 17. Enemies.
     g_EnemyCount = 0;
-    const int generators = g_Level.generatorCount < LEVEL_GENERATORS ? g_Level.generatorCount : LEVEL_GENERATORS;
-    for (int g = 0; g < generators && g_EnemyCount < MAX_ENEMIES; ++g) SpawnEnemyAtGenerator(g);
+    for (int g = 0; g < g_Level.generatorCount && g_EnemyCount < MAX_ENEMIES; ++g) SpawnEnemyAtGenerator(g);
     // 18.
     LoadTextureSquare(101, "data/gfx/divers/barre.png", 256, 2, 1);
     LoadTextureSquare(102, "data/gfx/divers/debris.png", 256, 2, 1);

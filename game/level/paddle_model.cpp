@@ -79,6 +79,7 @@ void UnloadPaddleModel()
 
 void LoadPaddleModel()
 {
+    // The reload of all resources loads it again: the parts held before go first, or they leak.
     UnloadPaddleModel();
     CModel3D model;
     static const char* const MODEL = "data/3d/raquette/raquette.3d";

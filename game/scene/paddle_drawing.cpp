@@ -58,17 +58,19 @@ void SetPaddleStripLayoutC(const SpriteFrame& sprite)
     CutStrip(sprite, cuts);
 }
 
+// A sprite number outside the sheet's table takes sprite 0 rather than reading past the table.
 static const SpriteFrame& Sprite(int index)
 {
     return g_PaddleSprites[index < 0 || index >= PADDLE_SPRITE_COUNT ? 0 : index];
 }
 
-// The five strip pieces left to right from x with widths cap, s, centre, s, cap.
+// The five strip pieces left to right from x with widths cap, s, centre, s, cap (the stretch
+// pieces of a short paddle are 0 wide and show nothing).
 static void DrawStrip(float x, float y, float cap, float s, float centre, float height, float alpha)
 {
     const float widths[5] = { cap, s, centre, s, cap };
     for (int k = 0; k < 5; ++k) {
-        if (widths[k] > 0.0f) g_Layer2D.DrawSpriteAlpha(x, y, &g_PaddleStripSprites[k], widths[k], height, alpha);
+        g_Layer2D.DrawSpriteAlpha(x, y, &g_PaddleStripSprites[k], widths[k], height, alpha);
         x += widths[k];
     }
 }
@@ -124,6 +126,7 @@ void DrawPaddleMiddle(int look, float alpha, float w)
     for (int i = 1; i <= 3; ++i) {
         if (g_PaddlePartObjects[i] && g_PaddlePartMeshes[i]) g_PaddlePartObjects[i]->UpdateEnvMap(g_PaddlePartMeshes[i], placement);
     }
+    // A look outside the four takes the first rather than reading past the table.
     static const int LOOK_TEXTURES[4] = { 1002, 1004, 1001, 1003 };
     const int lookTexture = LOOK_TEXTURES[look < 0 || look > 3 ? 0 : look];
     const float h = 0.033333335f;

@@ -94,11 +94,16 @@ TEST(BossNatives, Animation)
     }
     g_Boss.animFrame = 7;
     EXPECT_EQ(BossNativeEndAnim(), 1);
-    // Outside 0..3 or onto an empty group nothing changes.
-    for (int n : { -1, 4, 1000, 2 }) {
+    // Outside 0..3 nothing changes; an empty group is played, and it ends at once.
+    for (int n : { -1, 4, 1000 }) {
         BossNativeDoAnim(n);
         EXPECT_EQ(g_Boss.animGroup, 1) << n;
     }
+    BossNativeDoAnim(2);
+    EXPECT_EQ(BossNativeAnim(), 2);
+    EXPECT_EQ(g_Boss.previousAnimGroup, 1);
+    EXPECT_EQ(g_Boss.animFrameCount, 0);
+    EXPECT_EQ(BossNativeEndAnim(), 1);
     g_BossGroupFrameCounts[1] = 0;
 }
 
@@ -123,6 +128,26 @@ TEST(BossDefinition, FixtureBossAndMissingFile)
     EXPECT_FLOAT_EQ(g_Boss.x, 0.5f);
     UnloadBoss();
     EXPECT_EQ(g_BossBodyMeshes[0], nullptr);
+
+    // The next boss starts with no shot, satellite place or flash of the one before; the meshes
+    // of satellites it does not have are loaded all the same.
+    g_Boss.tir_active = 3;
+    g_Boss.tir[2].x = 0.7f;
+    g_Boss.sat1X = 0.2f;
+    WriteFile("data/scripts/boss4.txt",
+        "BOSSDEF\n{\n  NRJBOSS=7\n  NRJSAT1=5\n"
+        "  BOSS_SAT1_0=\"data/3d/boss/s0.3d\"\n  BOSS_SAT1_1=\"data/3d/boss/s1.3d\"\n}\n"
+        "PROG\n{\nvoid LOOP()\n{\n}\n}\n");
+    WriteBoxMesh("data/3d/boss/s0.3d", 0.2f);
+    WriteBoxMesh("data/3d/boss/s1.3d", 0.2f);
+    LoadBossDefinition("data/scripts/boss4.txt");
+    EXPECT_EQ(g_Boss.tir_active, 0);
+    EXPECT_EQ(g_Boss.tir[2].x, 0.0f);
+    EXPECT_EQ(g_Boss.sat1X, 0.0f);
+    EXPECT_NE(g_BossSat1Meshes[0], nullptr);
+    EXPECT_EQ(g_Boss.NBSATS, 0);
+    EXPECT_EQ(g_Boss.NRJSAT1, 0);
+    UnloadBoss();
 
     // Satellites whose meshes are missing do not count; a missing file leaves no live boss.
     WriteFile("data/scripts/boss2.txt",
@@ -271,7 +296,7 @@ TEST(BossDefinition, EveryNativeAnswersThroughTheScript)
         "  THIS.entier3 = LOOKAT(0.5, 0.4);\n"
         "  THIS.entier4 = LOOKATRANDOM();\n"
         "  THIS.entier5 = LOOKAT90(0.5, 0.9);\n"
-        "  THIS.flottant1 = DOANIM(WALK) + 10 * DOANIM(FIRE);\n"
+        "  THIS.flottant1 = DOANIM(FIRE) + 10 * DOANIM(WALK);\n"
         "  THIS.flottant2 = ANIM();\n"
         "  THIS.flottant3 = ENDANIM();\n"
         "  THIS.flottant4 = GOTORANDOM(5.0, 6.0);\n"
@@ -290,7 +315,7 @@ TEST(BossDefinition, EveryNativeAnswersThroughTheScript)
     EXPECT_EQ(g_Boss.entier[3], -140) << "LOOKATRANDOM: towards (1, 0.5), -90";
     EXPECT_EQ(g_Boss.entier[4], -50) << "LOOKAT90(0.5, 0.9): target 90";
     EXPECT_EQ(g_Boss.flottant[0], 0.0f) << "DOANIM answers 0";
-    EXPECT_EQ(g_Boss.flottant[1], 0.0f) << "ANIM: WALK, since FIRE has no frames";
+    EXPECT_EQ(g_Boss.flottant[1], 0.0f) << "ANIM: WALK, the last asked for";
     EXPECT_EQ(g_Boss.flottant[2], 0.0f) << "ENDANIM: the animation just began";
     EXPECT_EQ(g_Boss.flottant[3], 0.0f);
     EXPECT_EQ(g_Boss.animFrameCount, 3);

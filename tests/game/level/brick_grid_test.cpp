@@ -158,6 +158,10 @@ TEST_F(BrickGrid, StampsAndDyingCountdownStayInsideTheGrid)
     StampBrickInLevel(-2, 0, 3u << 24 | 2, 5);
     EXPECT_EQ(IdAt(g_Level, 0, 0), 2);
     EXPECT_EQ(IdAt(g_Level, 1, 0), 2);
+    // The size comes from the type's six bits: type byte 0x43 stamps a brick of type 3.
+    StampBrickInLevel(10, 50, 0x43u << 24 | 3, 5);
+    EXPECT_EQ(Cell(10, 50).idAndType, 0x43u << 24 | 3);
+    EXPECT_EQ(Cell(11, 50).idAndType, 0x43u << 24 | 3);
 
     PutBrick(&g_Level, 20, 20, 2, 1, 1, -3, 4);
     RaiseDyingBrick(g_Level.cells, 21, 20);

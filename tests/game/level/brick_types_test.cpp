@@ -126,8 +126,8 @@ TEST(BrickTypes, FileImageSetsAndBoxesLoadOnce)
 }
 
 // An empty, damaged or cut file, a box that is not a number, and types whose box has no size or
-// lies beyond the image are each reported in one line naming the file; such types are left out
-// of the list.
+// lies beyond the image are each reported in one line naming the file; types with such a box stay
+// in the list.
 TEST(BrickTypes, DamagedFilesGetOneLinePerFault)
 {
     OpenGameDevice();
@@ -146,10 +146,10 @@ TEST(BrickTypes, DamagedFilesGetOneLinePerFault)
         { "boxes without size",
             good + "  BOX:5\n  {\n    DEF=(0,0),(1,16)\n  }\n  BOX:6\n  {\n    DEF=(nan,0),(16,16)\n  }\n"
                    "  BOX:9\n  {\n    DEF=(32,32),(16,16)\n  }\n}\n",
-            { "BOX:6 DEF (nan,0),(16,16) is not a number", "types 5, 9 have no usable box" }, { 3 } },
+            { "BOX:6 DEF (nan,0),(16,16) is not a number", "types 5, 9 have no usable box" }, { 3, 5, 9 } },
         { "boxes beyond the image",
             good + "  BOX:5\n  {\n    DEF=(0,0),(1e20,16)\n  }\n  BOX:6\n  {\n    DEF=(0,0),(1e50,16)\n  }\n}\n",
-            { "BOX:6 DEF (0,0),(1e50,16) is out of range", "type 5 has no usable box" }, { 3 } },
+            { "BOX:6 DEF (0,0),(1e50,16) is out of range", "type 5 has no usable box" }, { 3, 5 } },
         { "cut inside a box's value", good + "  BOX:5\n  {\n    DEF=(16,0),(4", { "ends inside BOX:5" }, { 3 } },
         { "cut before the block's end", good, { "ends inside DEFSPRITE" }, { 3 } },
     };

@@ -337,6 +337,27 @@ TEST(EnemyDefinitions, DamagedNumbersAndScriptsGetOneLineNamingTheFile)
     DropEnemyDefinitionTexts();
 }
 
+// A type's file that leaves a key out takes none of what the file read before it gave.
+TEST(EnemyDefinitions, ATypeTakesNothingFromTheFileBeforeIt)
+{
+    OpenGameDevice();
+    WriteDataTree();
+    const std::string pair = "  OBJET3D_0=\"data/3d/buibui/b0_0.3d\"\n  OBJET3D_1=\"data/3d/buibui/b0_1.3d\"\n";
+    const std::string prog = "}\nPROG\n{\nvoid LOOP()\n{\n  THIS.x = 1;\n}\n}\n";
+    WriteFile("data/scripts/buibui0.txt", "BUIBUIDEF\n{\n  VIE=3\n  TIR=2\n  FLIP=1\n" + pair + prog);
+    WriteFile("data/scripts/buibui1.txt", "BUIBUIDEF\n{\n" + prog);
+    ASSERT_EQ(LoadEnemyType(0, "data/scripts/buibui0.txt"), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadEnemyType(1, "data/scripts/buibui1.txt"), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("a mesh is missing"), std::string::npos) << err;
+    EXPECT_EQ(g_EnemyTypeLife[1], 0);
+    EXPECT_EQ(g_EnemyTypeShot[1], 0);
+    UnloadEnemyType(0);
+    UnloadEnemyType(1);
+    DropEnemyDefinitionTexts();
+}
+
 // The seed scripts of the fuzz targets call every native; they link and run on the fixture.
 TEST(EnemyDefinitions, EveryNativeLinksAndRuns)
 {

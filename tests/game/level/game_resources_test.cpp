@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <cstring>
 #include <string>
 
 #include "data_tree_fixture.h"
@@ -9,6 +10,8 @@
 #include "game/level/main_script.h"
 #include "game/level/screen_metrics.h"
 #include "game_fixtures.h"
+#include "mesh/object3d.h"
+#include "models/model3d.h"
 #include "renderer/render_context.h"
 #include "renderer/render_object.h"
 
@@ -16,8 +19,21 @@ TEST(GameResources, SharedObjectsAndMenuBackdrop)
 {
     OpenGameDevice();
     WriteDataTree();
-    // A ship model without vertices is left undrawn, not divided by zero.
+    // A ship model without vertices is left undrawn, not divided by zero; so is one whose first
+    // object is empty, whatever the objects after it hold.
     WriteBoxModel("data/vais/vais03.3d", nullptr, 0);
+    {
+        CModel3D model;
+        CModelObject* empty = model.objects.Append(1);
+        empty->name = strdup("empty");
+        empty->mesh = new CObject3D;
+        CModelObject* box = model.objects.Append(2);
+        box->name = strdup("box");
+        box->mesh = new CObject3D;
+        box->mesh->MakeBox(0.1f, 0.1f, 0.1f);
+        model.Save("data/vais/vais04.3d");
+        model.Free();
+    }
     LoadGameResources();
     ASSERT_NE(g_EffectObject, nullptr);
     EXPECT_NE(g_EffectObject->effect, nullptr);
@@ -27,6 +43,7 @@ TEST(GameResources, SharedObjectsAndMenuBackdrop)
     EXPECT_STREQ(g_FileList[4], "vais05.3d");
     EXPECT_NE(g_IntroShipObjects[0], nullptr);
     EXPECT_EQ(g_IntroShipObjects[2], nullptr);
+    EXPECT_EQ(g_IntroShipObjects[3], nullptr);
     ASSERT_NE(g_TurretObject, nullptr);
     EXPECT_EQ(g_TurretObject->effect, g_EffectObject->effect);
     EXPECT_FLOAT_EQ(g_KeyboardAspect, 0.25f);
@@ -56,4 +73,18 @@ TEST(GameResources, SharedObjectsAndMenuBackdrop)
         delete *effect;
         *effect = nullptr;
     }
+}
+
+// Softening a 2 x 2 alpha in place, column by column: at the last column and row a neighbour that
+// is not there repeats the value last read for it.
+TEST(GameResources, SofteningRepeatsTheValuesLastRead)
+{
+    uint8_t pixels[2 * 2 * 4] = {};
+    const auto alpha = [&](int x, int y) -> uint8_t& { return pixels[(y * 2 + x) * 4 + 3]; };
+    alpha(0, 0) = 0, alpha(1, 0) = 100, alpha(0, 1) = 200, alpha(1, 1) = 40;
+    SoftenAlpha(pixels, 2, 2);
+    EXPECT_EQ(alpha(0, 0), 85);  // (0 + 100 + 200 + 40) / 4
+    EXPECT_EQ(alpha(0, 1), 120); // (200 + 40 + 200 + 40) / 4: below and lower-right as read before
+    EXPECT_EQ(alpha(1, 0), 55);  // (100 + 40 + 40 + 40) / 4: the right one as read last, 40
+    EXPECT_EQ(alpha(1, 1), 40);
 }

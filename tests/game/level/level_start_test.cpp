@@ -20,6 +20,7 @@
 #include "game/level/play_records.h"
 #include "game_fixtures.h"
 #include "renderer/render_context.h"
+#include "screens2d/layer2d.h"
 
 namespace {
 
@@ -80,6 +81,9 @@ TEST(LevelStart, SlotsStageValuesAndUnload)
     EXPECT_EQ(g_EnemyCount, 1);
     EXPECT_EQ(g_Boss.NRJ, 50);
     EXPECT_FLOAT_EQ(g_Paddle.y, 3.9666667f);
+    // The 2D layer spans the device: its width across, its height down (320 x 240 here).
+    EXPECT_EQ(g_Layer2D.scaleX, (float)g_RenderContext.width);
+    EXPECT_EQ(g_Layer2D.scaleY, (float)g_RenderContext.height);
     for (int slot : LevelSlots(3)) EXPECT_TRUE(g_RenderContext.IsTextureValid(slot)) << slot;
     EXPECT_TRUE(g_RenderContext.IsTextureValid(BOSS_TEXTURE));
     for (int r = 2; r < BACKDROP_ROWS; ++r) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "game/level/brick_types.h"
 #include "game/level/level_file.h"
@@ -159,7 +160,6 @@ TEST(LevelFile, DamagedFilesAreRefusedWithOneLineAndChangeNothing)
         int size;
     } cases[] = {
         { "truncated", [](LevelData*) {}, LEVEL_FILE_SIZE - 1 },
-        { "longer", [](LevelData*) {}, LEVEL_FILE_SIZE + 1 },
         { "empty", [](LevelData*) {}, 0 },
         { "type64", [](LevelData* l) { l->cells[7].idAndType = 64u << 24 | 1; }, LEVEL_FILE_SIZE },
         { "type255", [](LevelData* l) { l->cells[4799].idAndType = 0xFF000001u; }, LEVEL_FILE_SIZE },
@@ -185,6 +185,18 @@ TEST(LevelFile, DamagedFilesAreRefusedWithOneLineAndChangeNothing)
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.name << ": " << err;
         EXPECT_NE(err.find(path), std::string::npos) << err;
         EXPECT_EQ(memcmp(&before, record.get(), sizeof before), 0) << c.name;
+    }
+    // A longer file is read for its first 39,048 bytes, with one line.
+    {
+        std::vector<uint8_t> bytes(sizeof(LevelData) + 1, 0x55);
+        memcpy(bytes.data(), good.get(), sizeof(LevelData));
+        WriteFile("longer.niv", bytes.data(), bytes.size());
+        auto record = NewLevel();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(LoadFrom(record.get(), "longer.niv"), 2);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("longer.niv: longer than 39048 bytes; the rest is not read"), std::string::npos) << err;
+        EXPECT_EQ(record->cells[1 * GRID_ROWS + 1].value, 3);
     }
     // A generator past the count is not looked at.
     LevelData unused = *good;

@@ -150,6 +150,12 @@ TEST(PaddleStrip, FlatStripReadsBackWhereThePaddleIs)
     EXPECT_EQ(BackBufferPixel(146, 110), 0xFF0000u);
     EXPECT_EQ(BackBufferPixel(120, 104), 0u);
     EXPECT_EQ(BackBufferPixel(160, 90), 0u);
+    // A short paddle (w 0.5) has stretch pieces 0 wide: the strip is still five pieces and the light.
+    ResetDrawCounters();
+    ASSERT_TRUE(g_RenderContext.BeginFrame());
+    DrawPaddleMiddle(0, 1.0f, 0.5f);
+    g_RenderContext.EndFrame();
+    EXPECT_EQ(ReadDrawCounters().drawCalls, 6);
     g_PlayFlatDisplay = flat;
 }
 
