@@ -14,6 +14,7 @@
 #include "game/level/game_state.h"
 #include "game/level/paddle.h"
 #include "game/level/play_records.h"
+#include "game/level/play_view.h"
 #include "game/level/shadow_map.h"
 #include "game/play/play_frame_state.h"
 #include "game/scene/play_scene.h"
@@ -221,6 +222,18 @@ TEST_F(SceneDrawing, EnergyGaugeAndLifeIcons)
         EXPECT_EQ(pixel >> 16, 0u) << i;
     }
     EXPECT_EQ(ScenePixel(ix, (int)((-0.1f + 0.675f + 0.015f - 0.0225f * 3.0f + 0.01f) * 320.0f)), 0u);
+}
+
+// The HUD is drawn flat, but the 3D display stays tilted for the frames after it: a paused game
+// draws frame after frame without setting the tilt again.
+TEST_F(SceneDrawing, TheHudLeavesTheDisplayTilted)
+{
+    g_Layer2D.tilt = 1;
+    Begin(0, 0, 0);
+    DrawHud();
+    g_RenderContext.EndFrame();
+    EXPECT_TRUE(PlayViewTilted());
+    g_Layer2D.tilt = 0;
 }
 
 // The boss bar is as long as the energy left, and a boss beaten below 0 leaves none.
