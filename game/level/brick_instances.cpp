@@ -166,6 +166,8 @@ static bool TouchesPaddle(const BrickInstance* instance)
 static void FallOneStep(BrickInstance* instance)
 {
     const BrickCell* cell = InstanceCell(instance);
+    // A brick whose cells were emptied under it has nothing to move: its empty mark would be
+    // stamped lower down as a brick of type 255.
     if (cell == nullptr || cell->idAndType == EMPTY_CELL) return;
     const uint32_t idAndType = cell->idAndType;
     const int value = cell->value;

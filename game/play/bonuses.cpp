@@ -36,6 +36,8 @@ void AddRestingBall()
     if (g_BallCount >= MAX_BALLS) return;
     GameBall& b = g_Balls[g_BallCount++];
     b = GameBall{};
+    // Put on the paddle here: on ray and turret levels no ball step runs to place it, and it
+    // would stay in the field's top-left corner.
     b.x = g_Paddle.x;
     b.y = g_Paddle.y + g_Paddle.yOffset - 0.025f;
     b.kind = b.damage = b.level = 1;

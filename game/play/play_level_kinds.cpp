@@ -42,10 +42,6 @@ void StartLevelIntroAndTurrets()
         g_Scroll = 0.0f;
         g_LevelIntroTimer = PHASE_LENGTH;
         g_LevelIntroPhase = 0;
-        g_LevelIntroSparkTimer = 0.0f;
-        // The sparks of the first frame already fly over the first band.
-        g_LevelIntroBand = BandOfPhase();
-        g_LevelIntroSweep = g_LevelIntroBand;
         PlayCue(g_ReactorSound);
     } else {
         EndReveal();

@@ -66,7 +66,12 @@ void FireVolley(int t)
     for (int j = 0; j < turret.partCount; ++j) {
         float x, y;
         TurretPartPosition(turret, j, &x, &y);
-        if (turret.partCount < 4 || timer <= -100.0f) {
+        if (turret.partCount < 4) {
+            FireMissile(x, y, targetX - turret.x, targetY - turret.y, 1.0f);
+        } else if (timer <= -200.0f) {
+            // A big ring at the very end of its cycle is between volleys.
+            continue;
+        } else if (timer <= -100.0f) {
             FireMissile(x, y, targetX - turret.x, targetY - turret.y, 1.0f);
         } else if (timer <= 0.0f) {
             FireMissileAt(x, y, targetX, targetY, 1.0f);
@@ -221,8 +226,8 @@ void StartTurrets()
     } else if (parts > 5) {
         parts = 5;
     }
-    // A reserve never goes below empty, whatever value the stage gave.
-    g_TurretLevelValue = value - 4 * parts > 0 ? value - 4 * parts : 0;
+    // A small reserve may go below 0; the refill and completion checks take that as empty.
+    g_TurretLevelValue = value - 4 * parts;
     g_TurretRefillSize = parts;
     const float places[TURRET_COUNT][2] = { { 0.2f, 3.5f }, { 0.4f, 3.4f }, { 0.6f, 3.4f }, { 0.8f, 3.5f } };
     const float timers[TURRET_COUNT] = { 100.0f, 50.0f, 0.0f, -50.0f };

@@ -107,6 +107,7 @@ void DrawBox(CRenderObject* object, CObject3D* mesh, const Matrix4x4& r, float p
     if (g_Config.tekno == 0) {
         if (object->effect != nullptr) {
             if (!(dying && branch == BrickBranch::Intro)) {
+                // The parallax shift is two floats (across and 0); its depth is 0.
                 object->SetEffectVector("Translation", g_BrickParallax[0], g_BrickParallax[1], 0.0f);
             }
             const float a = dying ? alpha : 1.0f;

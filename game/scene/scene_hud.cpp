@@ -79,6 +79,8 @@ bool AnyBall(bool (*test)(const GameBall&))
 void DrawBossBar(const HudLayout& l, const HudText* label)
 {
     if (g_Level.bossNumber == 0) return;
+    // The last blow can take the energy below 0: the bar then ends empty instead of being given
+    // a negative width.
     const float share = std::max(0.0f, (float)g_Boss.NRJ / (float)g_BossStartEnergy);
     const SpriteFrame bar = SceneSprite(HUD_TEXTURE, 0.0f, 0.0f, 0.75f * share, 0.05859375f);
     g_Layer2D.DrawSprite(l.left + l.wv / 6.0f, l.top + 0.02f * l.vd, &bar, 2.0f * l.wv * share / 3.0f, 0.02f * l.vd);
@@ -306,7 +308,8 @@ void DrawHud()
 {
     CRenderContext& context = g_RenderContext;
     context.SetState(6, 1);
-    // The HUD lies flat; the tilt comes back for the next frame's scene.
+    // The HUD lies flat; the tilt comes back for the next frame's scene, or a paused game (whose
+    // frames set no tilt) would show the field flat from its second frame on.
     const uint8_t tilt = g_Layer2D.tilt;
     g_Layer2D.tilt = 0;
     const HudLayout l = Layout();

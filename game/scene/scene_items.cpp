@@ -406,6 +406,8 @@ void DrawLaserStep()
         { { -0.075f, 0.0f, 0.15f, 0.12f }, { -0.115f, 0.06f, 0.07f, 0.06f }, { 0.045f, 0.06f, 0.07f, 0.06f } },
         { { -0.055f, 0.0f, 0.11f, 0.12f }, { -0.145f, 0.025f, 0.09f, 0.1f }, { 0.055f, 0.025f, 0.09f, 0.1f } },
     };
+    // Play sets levels 0..4 (a paddle at most three times as wide); another value would index
+    // past the table.
     const int level = std::clamp(g_LaserWidthLevel, 0, 4);
     for (const Piece& piece : PIECES[level]) {
         if (piece.w <= 0.0f) continue;

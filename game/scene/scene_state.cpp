@@ -152,7 +152,8 @@ void FixMultiplierShowLength()
 float TitleSettleY(int screenHeight)
 {
     if (g_Level.bossNumber == 0) return 0.0f;
-    // The HUD's band spans the screen: the bar lies at 2..4 % of its height, the label starts
+    // At the top edge the settled title and code would lie over the boss bar and its label, so on
+    // boss levels they settle just below them. The HUD's band spans the screen: the bar lies at 2..4 % of its height, the label starts
     // at 1 % (see the HUD's layout).
     const float h = (float)screenHeight;
     return std::max(0.04f * h, 0.01f * h + (float)g_FontGame.imageHeight * g_UiScaleX);

@@ -165,9 +165,10 @@ TEST_P(GuardianStage, ComesIntoViewIsHitAndBeaten)
 {
     ASSERT_TRUE(StartRealGame(320, 240));
     const int stage = GetParam();
+    // The stage is set up and the fight played from a seed of its own, so its course does not
+    // hang on how many random draws the tests before it took.
+    SeedGameRand((unsigned)stage);
     StartStageFromCode(stage);
-    // The fight is played from a seed of its own, so its course does not hang on how many random
-    // draws the tests before it took.
     SeedGameRand((unsigned)stage);
     ASSERT_NE(g_Level.bossNumber, 0);
     const int energy = g_Boss.NRJ;

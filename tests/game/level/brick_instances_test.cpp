@@ -194,6 +194,23 @@ TEST_F(BrickInstances, ALandingOnThePaddleBurstsIntoSparks)
     EXPECT_EQ(g_FallingItemCount, MAX_FALLING_ITEMS);
 }
 
+// A tumble that ends over cells emptied meanwhile stamps nothing lower down.
+TEST_F(BrickInstances, ATumbleOverEmptiedCellsStampsNothing)
+{
+    g_BonusLevel = 1;
+    g_ShownStage = 5;
+    PutBrick(&g_Level, 4, 10, 2, 1, 1, 4, 1);
+    g_LevelReference = g_Level;
+    BuildBrickInstances();
+    BrickInstance* b = g_BrickInstances[1];
+    b->state = BRICK_TUMBLING;
+    b->anim = 88.0f;
+    ClearLevel(&g_Level);
+    UpdateBrickInstances(1.0f);
+    for (int i = 0; i < GRID_CELLS; ++i) EXPECT_EQ(g_Level.cells[i].idAndType, EMPTY_CELL) << i;
+    EXPECT_EQ(b->row, 10);
+}
+
 TEST_F(BrickInstances, FallsNearTheBottomStayInTheGrid)
 {
     g_BonusLevel = 1;

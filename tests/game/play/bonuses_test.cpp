@@ -72,6 +72,8 @@ TEST(Bonuses, EveryBonusAndMalus)
              EXPECT_EQ(g_BallCount, 3);
              EXPECT_FLOAT_EQ(g_Balls[2].vx + g_Balls[2].vy, 0.0f);
              EXPECT_EQ(g_Balls[2].launchTimer, 20 * 70);
+             EXPECT_FLOAT_EQ(g_Balls[2].x, g_Paddle.x);
+             EXPECT_FLOAT_EQ(g_Balls[2].y, g_Paddle.y + g_Paddle.yOffset - 0.025f);
          } },
         { "bonus 4 at 16 balls adds none", 1, 4, [] {
              while (g_BallCount < MAX_BALLS) AddTestBall(0.5f, 1.0f, 0.0f, 0.01f);

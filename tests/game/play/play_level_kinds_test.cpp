@@ -102,7 +102,7 @@ TEST(PlayTurrets, StagesSetUpFromTheReserve)
         int value, parts, reserve;
     };
     for (const Case c : { Case{ 20, 2, 12 }, Case{ 40, 5, 20 }, Case{ 24, 2, 16 }, Case{ 28, 5, 8 }, Case{ 60, 5, 40 },
-             Case{ 4, 2, 0 } }) {
+             Case{ 4, 2, -4 } }) {
         StartTurretLevel(c.value);
         for (const Turret& t : g_Turrets) EXPECT_EQ(t.partCount, c.parts) << c.value;
         EXPECT_EQ(g_TurretLevelValue, c.reserve) << c.value;
@@ -158,6 +158,16 @@ TEST(PlayTurrets, WakeRefillAndHold)
     UpdateTurretWake(1.0f);
     EXPECT_EQ(g_Turrets[0].partCount, 1);
     EXPECT_EQ(g_TurretLevelValue, 0);
+    // A reserve below 0 (a stage too small for four turrets) is empty: no refill, and the
+    // level is complete once the turrets are.
+    StartTurretLevel(4);
+    g_TurretsAwake = 2;
+    g_TurretWakeTimer = 0.0f;
+    for (Turret& t : g_Turrets) t.partCount = 0;
+    EXPECT_FALSE(UpdateTurretWake(1.0f));
+    EXPECT_EQ(g_Turrets[0].partCount, 0);
+    EXPECT_FLOAT_EQ(g_Turrets[0].y, 2.5f);
+    EXPECT_TRUE(TurretLevelComplete());
 }
 
 // Turrets fire only once awake and below the camera line; big rings turn in their outward phase.
@@ -181,6 +191,21 @@ TEST(PlayTurrets, FiringAndTurning)
         EXPECT_NEAR(std::hypot(m.vx, m.vy), 0.005f, 1e-6f);
     }
     EXPECT_EQ(g_Turrets[0].fadeIn, 1.0f);
+    // A big ring whose timer lands on -200 exactly is between volleys; a frame earlier it fires
+    // at the paddle.
+    for (const float before : { -199.0f, -198.5f }) {
+        g_FallingItemCount = 0;
+        g_Scroll = 0.0f;
+        for (int trial = 0; trial < 60; ++trial) {
+            for (int t = 0; t < 4; ++t) g_TurretFireTimers[t] = before;
+            UpdateTurrets(1.0f);
+        }
+        if (before == -199.0f) {
+            EXPECT_EQ(CountItemsOfKind(4), 0);
+        } else {
+            EXPECT_GT(CountItemsOfKind(4), 0);
+        }
+    }
 }
 
 // A returned missile destroys the part it meets for 200 points; the laser destroys parts for none.

@@ -14,6 +14,7 @@
 #include "game/level/game_state.h"
 #include "game/level/paddle.h"
 #include "game/level/play_records.h"
+#include "game/level/play_view.h"
 #include "game/level/shadow_map.h"
 #include "game/play/play_frame_state.h"
 #include "game/scene/play_scene.h"
@@ -221,6 +222,49 @@ TEST_F(SceneDrawing, EnergyGaugeAndLifeIcons)
         EXPECT_EQ(pixel >> 16, 0u) << i;
     }
     EXPECT_EQ(ScenePixel(ix, (int)((-0.1f + 0.675f + 0.015f - 0.0225f * 3.0f + 0.01f) * 320.0f)), 0u);
+}
+
+// The HUD is drawn flat, but the 3D display stays tilted for the frames after it: a paused game
+// draws frame after frame without setting the tilt again.
+TEST_F(SceneDrawing, TheHudLeavesTheDisplayTilted)
+{
+    g_Layer2D.tilt = 1;
+    Begin(0, 0, 0);
+    DrawHud();
+    g_RenderContext.EndFrame();
+    EXPECT_TRUE(PlayViewTilted());
+    g_Layer2D.tilt = 0;
+}
+
+// The boss bar is as long as the energy left, and a boss beaten below 0 leaves none.
+TEST_F(SceneDrawing, BossBarFollowsTheEnergyLeft)
+{
+    std::vector<uint8_t> bar((size_t)64 * 64 * 4, 0);
+    for (size_t i = 0; i < bar.size(); i += 4) bar[i + 1] = bar[i + 3] = 255;
+    g_RenderContext.FreeTexture(101);
+    g_RenderContext.CreateSquareTextureInSlot(101, 64, bar.data(), 64, 1);
+    g_ViewDepth = 0.75f;
+    g_Level.bossNumber = 1;
+    g_BossStartEnergy = 100;
+    g_Scroll = 0.2f; // the band's top, where the bar lies, on the screen
+    const float left = 0.45f * 0.07f / 0.9f, wv = 0.93f;
+    const float x0 = (left + wv / 6.0f) * 320.0f, full = 2.0f * wv / 3.0f * 320.0f;
+    const int y = (int)((0.1f + 0.03f * 0.75f) * 320.0f);
+    const struct {
+        int energy;
+        uint32_t before, quarter, threeQuarters;
+    } cases[] = { { 100, 0u, 0x00FF00u, 0x00FF00u }, { 50, 0u, 0x00FF00u, 0u }, { -50, 0u, 0u, 0u } };
+    for (const auto& c : cases) {
+        g_Boss.NRJ = c.energy;
+        Begin(0, 0, 0);
+        DrawHud();
+        g_RenderContext.EndFrame();
+        EXPECT_EQ(ScenePixel((int)(x0 - 0.25f * full), y), c.before) << c.energy;
+        EXPECT_EQ(ScenePixel((int)(x0 + 0.25f * full), y), c.quarter) << c.energy;
+        EXPECT_EQ(ScenePixel((int)(x0 + 0.75f * full), y), c.threeQuarters) << c.energy;
+    }
+    g_Level.bossNumber = 0;
+    g_Scroll = 0.0f;
 }
 
 // Particles by kind: a flagged kind-7 item uses the spark image on ray and turret levels.
