@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -195,5 +197,35 @@ TEST(CoplanarMerge, TiltedRingKeepsItsHole)
     ObjectPtr m(o.CreateCoplanarMergedCopy());
     EXPECT_NEAR(Area(*m), 8.0, 1e-4);
     EXPECT_EQ(m->vertexCount, 8);
+    o.Free();
+}
+
+// Every triangle of eight points in general position (no four in a plane): 56 regions of one
+// face each, so each point is copied into 21 regions, more than a fixed room of 16 copies per
+// source vertex holds. Every face comes through as it was.
+TEST(CoplanarMerge, VerticesSharedByManyRegionsAreAllCopied)
+{
+    const int points = 8;
+    std::vector<std::array<int, 3>> triangles;
+    for (int a = 0; a < points; ++a)
+        for (int b = a + 1; b < points; ++b)
+            for (int c = b + 1; c < points; ++c) triangles.push_back({a, b, c});
+    CObject3D o;
+    o.Allocate(points, (int)triangles.size());
+    std::memset((void*)o.vertices, 0, sizeof(Vertex3D) * points);
+    std::memset((void*)o.faces, 0, sizeof(Face3D) * triangles.size());
+    for (int i = 0; i < points; ++i) {
+        const float t = (float)(i + 1);
+        o.vertices[i].position = Vector3{t, t * t / 8, t * t * t / 64};
+    }
+    for (size_t f = 0; f < triangles.size(); ++f)
+        o.faces[f].SetIndices(triangles[f][0], triangles[f][1], triangles[f][2]);
+    o.LinkFaceVertices();
+    o.ComputeNormals(-1);
+    const double area = Area(o);
+    ObjectPtr m(o.CreateCoplanarMergedCopy());
+    EXPECT_EQ(m->faceCount, (int)triangles.size());
+    EXPECT_EQ(m->vertexCount, 3 * (int)triangles.size());
+    EXPECT_NEAR(Area(*m), area, 1e-3);
     o.Free();
 }
