@@ -321,6 +321,8 @@ CFaceRegionPointerList* CFaceRegionTree::CollectAllRegions()
 
 CIntList* CFaceRegionTree::CollectFacesNearPoint(float radius, float x, float y, float z, Matrix4x4 world, int slot)
 {
+    // A slot outside 0 to 7 would index past the eight result lists and the leaves' slot
+    // cursors, into the tree's other fields: it is taken as slot 0.
     if (slot < 0 || slot > 7) slot = 0;
     ReplaceResult(slotResults[slot]);
     CIntList& out = *slotResults[slot];
