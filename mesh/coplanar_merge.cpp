@@ -19,7 +19,9 @@ constexpr float PI = 3.14159265358979f;
 
 // The output of one merge: vertices and triangles, which the triangulator appends to. The
 // arrays grow before each region by what that region can add at most, so a merge touches
-// memory in proportion to what it makes.
+// memory in proportion to what it makes. A fixed room per source vertex would not do: a vertex
+// is copied once for every region that uses it, and a vertex shared by more regions than the
+// room allows would be written past the end.
 struct MergeOutput {
     std::vector<Vertex3D> vertices;
     std::vector<ClipTriangle> triangles;
@@ -87,9 +89,11 @@ bool AddRegionEdges(const CObject3D& o, CEdgeList& edges, InRegion inRegion, Wor
 }
 
 // Follows boundary edges head to tail from each unused edge until the loop closes. A loop is
-// bounded only by the number of edges, so a long outline stays one loop; a chain that breaks
-// off ends its loop where it broke. Each step looks through the list for the next edge. False
-// once the work is beyond its limit.
+// bounded only by the number of edges, so a long outline stays one loop: cut after a fixed number
+// of steps, its pieces would each be closed by a chord across the region and triangulated as
+// separate outlines, covering ground outside a concave region or over its holes. A chain that
+// breaks off ends its loop where it broke. Each step looks through the list for the next edge.
+// False once the work is beyond its limit.
 bool TraceLoops(CEdgeList& edges, CPolygonList& loops, WorkCount& work)
 {
     for (;;) {
@@ -163,18 +167,21 @@ void TraceLoopsByAngle(CEdgeList& edges, const Vertex3D* v, Vector3 n, CPolygonL
             const int cur = e;
             edges.items[cur].flag = 1;
             scratch.Append(edges.items[cur].a);
+            // One candidate is taken as it is; of several, the first with the smallest angle.
             e = -1;
-            float best = 2.0f * PI;
+            int only = -1;
             int candidates = 0;
+            float best = 2.0f * PI;
             for (int i = 0; i < edges.count; ++i) {
                 if (edges.items[i].flag != 0 || edges.items[i].a != edges.items[cur].b) continue;
-                if (++candidates == 1) e = i;
+                if (++candidates == 1) only = i;
                 const float angle = TurnAngle(v, edges.items[cur], edges.items[i], n);
                 if (angle < best) {
                     best = angle;
                     e = i;
                 }
             }
+            if (candidates == 1) e = only;
         }
         edges.items[s].flag = 1;
         if (e == s) CopyLoop(loops.AppendEmpty()->value.loop, scratch);

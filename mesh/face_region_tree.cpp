@@ -25,7 +25,10 @@ void FreeIntList(CIntList*& list)
 constexpr int MAX_REGIONS = 32767;
 
 // The boundary loops of a region's faces. Edges met in both directions cancel; what is left is
-// traced into loops, each followed until it closes or no unused edge continues it.
+// traced into loops, each followed until it closes or no unused edge continues it. A loop is
+// bounded only by the number of edges: cut after a fixed number of steps, a long outline (a
+// finely divided cap) would end as pieces closed by chords across the region, and the shadow
+// builders would take those chords for edges of the region's outline.
 void TraceLoops(FaceRegion& region, const CObject3D& o, const std::vector<int>& faces)
 {
     CEdgeList edges(3 * (int)faces.size());
@@ -318,6 +321,8 @@ CFaceRegionPointerList* CFaceRegionTree::CollectAllRegions()
 
 CIntList* CFaceRegionTree::CollectFacesNearPoint(float radius, float x, float y, float z, Matrix4x4 world, int slot)
 {
+    // A slot outside 0 to 7 would index past the eight result lists and the leaves' slot
+    // cursors, into the tree's other fields: it is taken as slot 0.
     if (slot < 0 || slot > 7) slot = 0;
     ReplaceResult(slotResults[slot]);
     CIntList& out = *slotResults[slot];

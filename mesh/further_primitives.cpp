@@ -2,7 +2,7 @@
 
 #include "mesh/primitive_helpers.h"
 
-#include <algorithm>
+#include <initializer_list>
 
 void CObject3D::MakeGrid(float sx, float sz, int n)
 {
@@ -313,9 +313,7 @@ void CObject3D::BuildInnerFacetedSphere(float R, int n)
             if (j % 2 == 1) theta += PI_F / (float)(2 * n);
             Vertex3D& v = vertices[2 + t * (n + 1) + j];
             SetVertex(v, ring * Cosf(theta), ring * Sinf(theta), z);
-            // Rounding may take z / R just past 1; the arc sine is taken of the clamped ratio.
-            const double ratio = std::clamp((double)(z / R), -1.0, 1.0);
-            SetUV(v, (float)j / (float)n, (float)(std::asin(ratio) / (double)PI_F) + 0.5f);
+            SetUV(v, (float)j / (float)n, (float)(std::asin((double)(z / R)) / (double)PI_F) + 0.5f);
             v.SetColor(1, 1, 1, 1);
         }
     }

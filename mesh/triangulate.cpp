@@ -1698,7 +1698,9 @@ bool ClipRing(Ring& r, Vector3 n, const int* remap, Output& out)
     r.pos.swap(rest.pos);
 
     // Stalled with corners still turning the wrong way: the tolerant tests found no ear, and a
-    // fan would fold over. Finish with exact tests before fanning what is left.
+    // fan from the first entry would fold triangles back over the region and out of its outline
+    // (a merged grid region with a hole and squares touching at a corner does this). Finish with
+    // exact tests before fanning what is left.
     if (c > 1 && r.Count() > 3) ClipStalledRing(r, n, remap, out);
 
     bool ok = true;

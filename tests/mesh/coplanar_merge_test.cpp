@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -195,5 +197,70 @@ TEST(CoplanarMerge, TiltedRingKeepsItsHole)
     ObjectPtr m(o.CreateCoplanarMergedCopy());
     EXPECT_NEAR(Area(*m), 8.0, 1e-4);
     EXPECT_EQ(m->vertexCount, 8);
+    o.Free();
+}
+
+// Unit squares of a 5 x 5 grid, two triangles each, on shared corners: the region has a hole and
+// squares that touch only at a corner, and after bridging its ear clipping stalls with corners
+// still turning the wrong way. Every merged face must turn as the squares do and together cover
+// them once.
+TEST(CoplanarMerge, StalledClippingFoldsNoFace)
+{
+    const int n = 5;
+    const int cells[] = {2, 3, 5, 6, 7, 8, 9, 11, 13, 16, 17, 18, 19, 20, 23};
+    const int cellCount = (int)(sizeof cells / sizeof cells[0]);
+    CObject3D o;
+    o.Allocate((n + 1) * (n + 1), 2 * cellCount);
+    std::memset((void*)o.vertices, 0, sizeof(Vertex3D) * (n + 1) * (n + 1));
+    std::memset((void*)o.faces, 0, sizeof(Face3D) * 2 * cellCount);
+    for (int y = 0; y <= n; ++y)
+        for (int x = 0; x <= n; ++x) o.vertices[y * (n + 1) + x].position = Vector3{(float)x, (float)y, 0};
+    for (int i = 0; i < cellCount; ++i) {
+        const int a = (cells[i] / n) * (n + 1) + cells[i] % n, b = a + 1, d = a + n + 1, e = d + 1;
+        o.faces[2 * i].SetIndices(a, d, e);
+        o.faces[2 * i + 1].SetIndices(a, e, b);
+    }
+    o.LinkFaceVertices();
+    o.ComputeNormals(-1);
+    ObjectPtr m(o.CreateCoplanarMergedCopy());
+    double area = 0;
+    for (int f = 0; f < m->faceCount; ++f) {
+        const Vector3 a = P(*m, m->faces[f].index[0]), b = P(*m, m->faces[f].index[1]), c = P(*m, m->faces[f].index[2]);
+        // Twice the area about +z, positive for a face turning as the squares do.
+        const double turn = (double)(c.x - a.x) * (b.y - a.y) - (double)(c.y - a.y) * (b.x - a.x);
+        EXPECT_GE(turn, 0.0) << "face " << f << " folds over";
+        area += turn / 2;
+    }
+    EXPECT_NEAR(area, (double)cellCount, 1e-4);
+    o.Free();
+}
+
+// Every triangle of eight points in general position (no four in a plane): 56 regions of one
+// face each, so each point is copied into 21 regions, more than a fixed room of 16 copies per
+// source vertex holds. Every face comes through as it was.
+TEST(CoplanarMerge, VerticesSharedByManyRegionsAreAllCopied)
+{
+    const int points = 8;
+    std::vector<std::array<int, 3>> triangles;
+    for (int a = 0; a < points; ++a)
+        for (int b = a + 1; b < points; ++b)
+            for (int c = b + 1; c < points; ++c) triangles.push_back({a, b, c});
+    CObject3D o;
+    o.Allocate(points, (int)triangles.size());
+    std::memset((void*)o.vertices, 0, sizeof(Vertex3D) * points);
+    std::memset((void*)o.faces, 0, sizeof(Face3D) * triangles.size());
+    for (int i = 0; i < points; ++i) {
+        const float t = (float)(i + 1);
+        o.vertices[i].position = Vector3{t, t * t / 8, t * t * t / 64};
+    }
+    for (size_t f = 0; f < triangles.size(); ++f)
+        o.faces[f].SetIndices(triangles[f][0], triangles[f][1], triangles[f][2]);
+    o.LinkFaceVertices();
+    o.ComputeNormals(-1);
+    const double area = Area(o);
+    ObjectPtr m(o.CreateCoplanarMergedCopy());
+    EXPECT_EQ(m->faceCount, (int)triangles.size());
+    EXPECT_EQ(m->vertexCount, 3 * (int)triangles.size());
+    EXPECT_NEAR(Area(*m), area, 1e-3);
     o.Free();
 }

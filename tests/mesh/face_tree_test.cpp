@@ -196,6 +196,14 @@ TEST(FaceTree, NearPointQueryHoldsEveryFaceWithinTheRadius)
                 EXPECT_TRUE(slot.count(f)) << "region tree misses face " << f;
             }
         }
+        // A slot outside 0 to 7 answers as slot 0 and writes into no other field of the tree.
+        if (trial == 0) {
+            const int regions = tree.regionList->count;
+            const std::set<int> zero = ToSet(tree.CollectFacesNearPoint(2, 0, 0, 0, Matrix4x4{}, 0));
+            for (const int outside : {-1, 8, 9})
+                EXPECT_EQ(ToSet(tree.CollectFacesNearPoint(2, 0, 0, 0, Matrix4x4{}, outside)), zero) << outside;
+            EXPECT_EQ(tree.regionList->count, regions);
+        }
         faces.Free();
         tree.Free();
         o.Free();
