@@ -6,8 +6,6 @@
 #include "renderer/device_setup.h"
 #include "renderer/render_object.h"
 
-using namespace device_setup;
-
 namespace {
 
 // Render-target texture formats in the order a full-screen device tries them.
@@ -74,14 +72,15 @@ D3DFORMAT ChooseFullscreenDepth(CRenderContext* context, D3DFORMAT colour, bool 
     static const D3DFORMAT plainFormats32[] = { D3DFMT_D32, D3DFMT_D24X8, D3DFMT_D16 };
     context->stencilEnabled = 0;
     if (stencilWanted) {
-        const D3DFORMAT withStencil = sixteenBit ? FirstDepthFormat(direct3D, adapter, colour, colour, stencilFormats16, 2)
-                                                 : FirstDepthFormat(direct3D, adapter, colour, colour, stencilFormats32, 1);
+        const D3DFORMAT withStencil = device_setup::FirstDepthFormat(direct3D, adapter, colour, colour,
+            sixteenBit ? stencilFormats16 : stencilFormats32, sixteenBit ? 2 : 1);
         if (withStencil != D3DFMT_UNKNOWN) {
             context->stencilEnabled = 1;
             return withStencil;
         }
     }
-    return FirstDepthFormat(direct3D, adapter, colour, colour, sixteenBit ? plainFormats16 : plainFormats32, 3);
+    return device_setup::FirstDepthFormat(direct3D, adapter, colour, colour,
+        sixteenBit ? plainFormats16 : plainFormats32, 3);
 }
 
 }  // namespace
@@ -133,17 +132,17 @@ int CRenderContext::InitDeviceFullscreen(int w, int h, int mode)
     presentParameters.hDeviceWindow = window;
     presentParameters.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
     presentParameters.FullScreen_RefreshRateInHz = 0;
-    presentParameters.PresentationInterval = PresentationInterval(GetVariable("L"));
+    presentParameters.PresentationInterval = device_setup::PresentationInterval(GetVariable("L"));
     viewport = { 0, 0, (DWORD)width, (DWORD)height, 0.0f, 1.0f };
 
     if (createMode) {
-        ForgetTextures(textures);
+        device_setup::ForgetTextures(textures);
         D3DCAPS9 deviceCaps;
         memset(&deviceCaps, 0, sizeof deviceCaps);
         direct3D->GetDeviceCaps((UINT)adapter, D3DDEVTYPE_HAL, &deviceCaps);
-        const DWORD flags = ChooseVertexProcessing(this, deviceCaps, D3DCREATE_HARDWARE_VERTEXPROCESSING);
+        const DWORD flags = device_setup::ChooseVertexProcessing(this, deviceCaps, D3DCREATE_HARDWARE_VERTEXPROCESSING);
         g_CapsBumpEnvMap = (deviceCaps.TextureOpCaps & D3DTEXOPCAPS_BUMPENVMAP) != 0;
-        if (!CreateNewDevice(this, flags)) {
+        if (!device_setup::CreateNewDevice(this, flags)) {
             fprintf(stderr, "InitDeviceFullscreen: no device for %d x %d in %d-bit colour\n", width, height,
                 sixteenBit ? 16 : 32);
             direct3D->Release();
@@ -152,7 +151,7 @@ int CRenderContext::InitDeviceFullscreen(int w, int h, int mode)
             return 0;
         }
     } else {
-        ResetInPlace(this);
+        device_setup::ResetInPlace(this);
     }
     const int largest = GetVariable("D");
     for (int i = 0; i < renderTargetCount && i < RENDER_TARGET_MAX; ++i) {
@@ -160,7 +159,7 @@ int CRenderContext::InitDeviceFullscreen(int w, int h, int mode)
             renderTargetSizes[i] = largest;
         }
     }
-    FinishOpening(this, FULLSCREEN_TARGET_FORMATS, 3);
+    device_setup::FinishOpening(this, FULLSCREEN_TARGET_FORMATS, 3);
 
     device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
     ClearFrame();

@@ -201,8 +201,6 @@ void device_setup::FinishOpening(CRenderContext* context, const D3DFORMAT* targe
     context->currentTarget = TARGET_BACK_BUFFER;
 }
 
-using namespace device_setup;
-
 int CRenderContext::InitDevice(int w, int h, int)
 {
     if (g_CurrentRenderContext == nullptr) {
@@ -245,34 +243,34 @@ int CRenderContext::InitDevice(int w, int h, int)
         stencilEnabled = 1;
     } else {
         static const D3DFORMAT depthFormats[] = { D3DFMT_D32, D3DFMT_D24X8, D3DFMT_D16 };
-        presentParameters.AutoDepthStencilFormat = FirstDepthFormat(direct3D, 0, mode.Format, mode.Format,
-            depthFormats, 3);
+        presentParameters.AutoDepthStencilFormat
+            = device_setup::FirstDepthFormat(direct3D, 0, mode.Format, mode.Format, depthFormats, 3);
     }
     presentParameters.BackBufferWidth = (UINT)width;
     presentParameters.BackBufferHeight = (UINT)height;
     presentParameters.BackBufferCount = 1;
     presentParameters.hDeviceWindow = window;
     presentParameters.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-    presentParameters.PresentationInterval = PresentationInterval(GetVariable("L"));
+    presentParameters.PresentationInterval = device_setup::PresentationInterval(GetVariable("L"));
 
     if (createMode) {
-        ForgetTextures(textures);
+        device_setup::ForgetTextures(textures);
         direct3D->GetDeviceCaps((UINT)adapter, D3DDEVTYPE_HAL, &caps);
-        const DWORD flags = ChooseVertexProcessing(this, caps, D3DCREATE_MIXED_VERTEXPROCESSING);
+        const DWORD flags = device_setup::ChooseVertexProcessing(this, caps, D3DCREATE_MIXED_VERTEXPROCESSING);
         if (caps.StencilCaps & D3DSTENCILCAPS_TWOSIDED) {
             VariableRef("A") = 1;
         }
-        if (!CreateNewDevice(this, flags)) {
+        if (!device_setup::CreateNewDevice(this, flags)) {
             return 0;
         }
     } else {
         if (device->TestCooperativeLevel() != D3D_OK) {
             return 0;
         }
-        ResetInPlace(this);
+        device_setup::ResetInPlace(this);
     }
     device->GetViewport(&viewport);
-    FinishOpening(this, WINDOWED_TARGET_FORMATS, 3);
+    device_setup::FinishOpening(this, device_setup::WINDOWED_TARGET_FORMATS, 3);
     return 1;
 }
 
@@ -380,8 +378,8 @@ void CRenderContext::CreateRenderTargets(const D3DFORMAT* targetFormats, int for
             == D3D_OK;
         made = made && targetTextures[i]->GetSurfaceLevel(0, &targetSurfaces[i]) == D3D_OK;
         if (made) {
-            targetDepthFormat = FirstDepthFormat(direct3D, (UINT)adapter, adapterFormat, targetTextureFormat,
-                depthFormats, 4);
+            targetDepthFormat = device_setup::FirstDepthFormat(direct3D, (UINT)adapter, adapterFormat,
+                targetTextureFormat, depthFormats, 4);
             made = device->CreateDepthStencilSurface(side, side, targetDepthFormat, D3DMULTISAMPLE_NONE, 0, TRUE,
                        &targetDepthSurfaces[i], nullptr)
                 == D3D_OK;
