@@ -172,6 +172,20 @@ TEST_F(StateTest, FullscreenOpensInTheModesColourAndDepth)
     EXPECT_EQ(context->width, 320);
     EXPECT_EQ(context->height, 240);
     EXPECT_EQ(context->presentParameters.BackBufferWidth, 320u);
+    // An open device is reset in place to the other colour depth, and back into a window.
+    const auto BackBufferFormat = [&] {
+        D3DSURFACE_DESC description = {};
+        context->backBuffer->GetDesc(&description);
+        return description.Format;
+    };
+    IDirect3DDevice9* const device = context->device;
+    ASSERT_EQ(context->InitDeviceFullscreen(640, 480, 1), 1);
+    EXPECT_EQ(context->device, device);
+    EXPECT_EQ(BackBufferFormat(), D3DFMT_R5G6B5);
+    ASSERT_EQ(context->InitDevice(32, 32, 0), 1);
+    EXPECT_EQ(context->device, device);
+    EXPECT_EQ(BackBufferFormat(), D3DFMT_X8R8G8B8);
+    EXPECT_EQ(context->presentParameters.Windowed, TRUE);
     SetDesktopSizeOverride(0, 0);
 }
 
