@@ -139,6 +139,9 @@ void CRenderContext::DrawFaceShadowVolumes(int light, CObject3D* mesh, Matrix4x4
         return;
     }
     length = fabsf(length);
+    // The segment test reads each face's corners through its vertex pointers: a mesh built from
+    // indices alone has none, and the test would follow a null pointer.
+    mesh->LinkFaceVertices();
     mesh->TransformByMatrices(positionMatrix, normalMatrix);
     IdentityWorld(this);
     for (int f = 0; f < mesh->faceCount; ++f) {

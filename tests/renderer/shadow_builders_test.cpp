@@ -222,6 +222,41 @@ TEST_F(ShadowBuilderTest, FaceVolumesWithNoFaceStillRewriteTheStencil)
     EXPECT_EQ(FloorStencil(3.0f, 2.0f), 1);
 }
 
+TEST_F(ShadowBuilderTest, FaceVolumesTakeTheFacesBetweenThePointAndTheLight)
+{
+    OpenWithStencil(true);
+    // Facing down, its corners turned clockwise as seen from below (the side its normal faces).
+    Triangle(0.0f);
+    mesh.SetTriangleFace(0, 0, 2, 1);
+    Matrix4x4 identity;
+    struct Case {
+        const char* name;
+        float lightY;
+        float point[3];
+        int tag;
+    };
+    const Case cases[] = {
+        { "light behind the face, segment through it", 5.0f, { 0.0f, -3.0f, 0.0f }, 1 },
+        { "segment beside the face", 5.0f, { 5.0f, -3.0f, 5.0f }, 0 },
+        { "light in front of the face", -5.0f, { 0.0f, 3.0f, 0.0f }, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        context->SetPointLight(0, Vector3{ 0.0f, c.lightY, 0.0f }, 1, 1, 1, 0.1f, 100.0f);
+        ASSERT_TRUE(context->BeginFrame());
+        Floor();
+        context->DrawFaceShadowVolumes(0, &mesh, identity, identity, c.point[0], c.point[1], c.point[2], 2.0f);
+        DWORD cull = 0, stencilPass = 0;
+        context->device->GetRenderState(D3DRS_CULLMODE, &cull);
+        context->device->GetRenderState(D3DRS_STENCILPASS, &stencilPass);
+        context->EndFrame();
+        EXPECT_EQ(mesh.faces[0].tag, c.tag);
+        // The fourth pass's states stay set: counted down, culling mode 5.
+        EXPECT_EQ(cull, (DWORD)D3DCULL_CCW);
+        EXPECT_EQ(stencilPass, (DWORD)D3DSTENCILOP_DECR);
+    }
+}
+
 TEST_F(ShadowBuilderTest, ALightSpotLiesOnTheFacesAndShowsTheBoundTexture)
 {
     OpenWithStencil(false);
