@@ -130,11 +130,16 @@ struct Direct3D final : IDirect3D9 {
         return D3D_OK;
     }
 
+    // The desktop's 32-bit colour in a window; full screen also 16-bit colour, the display and
+    // the back buffer in the same format.
     HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, D3DFORMAT backBufferFormat,
-        BOOL) override
+        BOOL windowed) override
     {
         if (adapter != 0 || (type != D3DDEVTYPE_HAL && type != D3DDEVTYPE_REF)) {
             return D3DERR_INVALIDCALL;
+        }
+        if (!windowed && (adapterFormat == D3DFMT_R5G6B5 || adapterFormat == D3DFMT_X1R5G5B5)) {
+            return backBufferFormat == adapterFormat ? D3D_OK : D3DERR_NOTAVAILABLE;
         }
         const bool displayOk = adapterFormat == D3DFMT_X8R8G8B8;
         const bool backOk = backBufferFormat == D3DFMT_X8R8G8B8 || backBufferFormat == D3DFMT_A8R8G8B8

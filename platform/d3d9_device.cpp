@@ -96,6 +96,7 @@ HRESULT D3D9Device::Open(SDL_Window* sdlWindow, D3DPRESENT_PARAMETERS* presentPa
     if (FAILED(made)) {
         return made;
     }
+    ApplyWindowMode();
     *presentParameters = parameters;
     presentPacer.Configure(window, parameters.PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE);
     g_Gl.GenSamplers(D3D9_STAGE_COUNT, samplers);
@@ -131,8 +132,12 @@ HRESULT D3D9Device::CreateBackBuffer()
     if (parameters.BackBufferFormat == D3DFMT_UNKNOWN) {
         parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
     }
-    if (parameters.BackBufferWidth == 0 || parameters.BackBufferHeight == 0
-        || (parameters.BackBufferFormat != D3DFMT_X8R8G8B8 && parameters.BackBufferFormat != D3DFMT_A8R8G8B8)) {
+    // A full-screen device may also take 16-bit colour: its pixels are drawn in 8-bit channels
+    // like any other and read back in the 16-bit format.
+    const D3DFORMAT colour = parameters.BackBufferFormat;
+    const bool colourOk = colour == D3DFMT_X8R8G8B8 || colour == D3DFMT_A8R8G8B8
+        || (!parameters.Windowed && (colour == D3DFMT_R5G6B5 || colour == D3DFMT_X1R5G5B5));
+    if (parameters.BackBufferWidth == 0 || parameters.BackBufferHeight == 0 || !colourOk) {
         return D3DERR_INVALIDCALL;
     }
     if (parameters.EnableAutoDepthStencil
@@ -388,6 +393,9 @@ ULONG D3D9Device::Release()
 
 D3D9Device::~D3D9Device()
 {
+    if (madeFullscreen && window != nullptr) {
+        SDL_SetWindowFullscreen(window, 0);
+    }
     if (context != nullptr) {
         SDL_GL_MakeCurrent(window, context);
         DestroyBackBuffer();
@@ -517,10 +525,32 @@ HRESULT D3D9Device::Reset(D3DPRESENT_PARAMETERS* presentParameters)
         return made;
     }
     *presentParameters = parameters;
+    ApplyWindowMode();
     presentPacer.Configure(window, parameters.PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE);
     SetDefaultStates();
     lost = false;
     return D3D_OK;
+}
+
+// The back buffer is scaled onto the window at Present, so a full-screen device shows the
+// desktop-sized window full screen whatever its back buffer's size. A window that cannot go full
+// screen is said so once and kept as it is: the device draws into it as into a windowed one.
+void D3D9Device::ApplyWindowMode()
+{
+    if (!parameters.Windowed) {
+        if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0) {
+            return;
+        }
+        if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+            fprintf(stderr, "CreateDevice: the window cannot go full screen (%s), drawing in it as it is\n",
+                SDL_GetError());
+            return;
+        }
+        madeFullscreen = true;
+    } else if (madeFullscreen) {
+        SDL_SetWindowFullscreen(window, 0);
+        madeFullscreen = false;
+    }
 }
 
 HRESULT D3D9Device::Present(const RECT*, const RECT*, HWND, const void*)

@@ -202,6 +202,7 @@ struct D3D9Device final : IDirect3DDevice9 {
     IDirect3D9* direct3d = nullptr;
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
+    bool madeFullscreen = false; // the window went full screen for this device
     D3DPRESENT_PARAMETERS parameters = {};
 
     DWORD renderStates[D3DRS_COUNT] = {};
@@ -353,6 +354,9 @@ struct D3D9Device final : IDirect3DDevice9 {
     HRESULT Open(SDL_Window* window, D3DPRESENT_PARAMETERS* parameters);
     HRESULT CreateBackBuffer();
     void DestroyBackBuffer();
+    // Shows the window full screen for a full-screen device, and gives back a window that this
+    // device made full screen to a windowed one.
+    void ApplyWindowMode();
     void SetDefaultStates();
     void ApplyAllStates();
     void ApplyRenderState(D3DRENDERSTATETYPE state);

@@ -145,11 +145,14 @@ void CRenderContext::ProjectLightSpot(int light, float halfSizeU, Vector4 pointA
     if (!LightPosition(this, light, mesh, "ProjectLightSpot", &L) || projectionObject == nullptr) {
         return;
     }
-    const int gridVertices = (n + 1) * (n + 1);
-    if (n <= 0 || n > 140 || gridVertices > SCRATCH_SIZE || 2 * n * n > SCRATCH_SIZE) {
+    // A grid whose vertices or triangles would not fit the scratch arrays is refused before
+    // anything is written. A grid of no cells (n of 0 or less) has nothing to clip: the object is
+    // only started anew.
+    if (n > 100) {
         fprintf(stderr, "ProjectLightSpot: a grid of %d cells a side does not fit, nothing drawn\n", n);
         return;
     }
+    const int gridVertices = n > 0 ? (n + 1) * (n + 1) : 0;
     const Vector3 P = { pointAndHalfSizeV.x, pointAndHalfSizeV.y, pointAndHalfSizeV.z };
     Vector3 D = Sub(P, L);
     const float length = sqrtf(Dot(D, D));
@@ -167,7 +170,7 @@ void CRenderContext::ProjectLightSpot(int light, float halfSizeU, Vector4 pointA
     o->LockIndices();
     o->drawBatches.Clear();
     o->alternatePath = 1;
-    for (int f = 0; f < mesh->faceCount; ++f) {
+    for (int f = 0; f < mesh->faceCount && n > 0; ++f) {
         const Face3D& face = mesh->faces[f];
         if (!FaceValid(*mesh, face) || p.full) {
             continue;
@@ -217,7 +220,8 @@ void CRenderContext::ProjectLightSpot(int light, float halfSizeU, Vector4 pointA
         return;
     }
     if (GetVariable("E") != 0) {
-        // Drawn whole: a batch walk would find no batch to draw.
+        // Drawn whole, and left to be drawn whole: with the batch byte set and no batch, the
+        // object renderer would draw nothing at all.
         o->alternatePath = 0;
         currentObject = o;
         SetState(11, 4);

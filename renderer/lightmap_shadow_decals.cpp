@@ -94,7 +94,9 @@ void CRenderContext::BuildLightmapShadowDecals(int light, CObject3D* occluder, C
     }
     CFaceGroupList groups;
     GroupRegions(regions, &groups, LightmapKey);
-    // One block of the atlas in texture coordinates: a page is 128 texels wide.
+    // One block of the atlas in texture coordinates. A page is 128 texels wide, so a block is
+    // its side over 128, as the lightmap pairs of built render objects take it: over 256 the
+    // shadow would sample the lightmap at half its place and size, on texels of other faces.
     const float k = (float)g_LightmapBlockSize / 128.0f;
     const bool thirdPair = (o->flags & 0x400) && (o->layout == 7 || o->layout == 9);
     CList<LightmapEntry>& atlas = lightmapPageList;
@@ -109,6 +111,8 @@ void CRenderContext::BuildLightmapShadowDecals(int light, CObject3D* occluder, C
                 continue;
             }
             const Face3D& F = receiver->faces[rp.face];
+            // Only the three bits that go with the light bytes choose the entry: higher tag bits
+            // would index past the eight-entry choice table.
             int bits = F.tag & 7;
             bool matched = false;
             for (int j = 0; j < 3; ++j) {

@@ -1,6 +1,7 @@
 // The render context record: construction, opening and resetting the device, the resources made
 // right after it, viewports, small accessors and the performance-counter frame timer.
 #include "renderer/render_context.h"
+#include "renderer/device_setup.h"
 #include "renderer/render_object.h"
 
 #include <cstring>
@@ -70,7 +71,7 @@ CRenderContext::~CRenderContext()
     }
 }
 
-static DWORD PresentationInterval(int value)
+DWORD device_setup::PresentationInterval(int value)
 {
     switch (value) {
     case 1:
@@ -84,8 +85,7 @@ static DWORD PresentationInterval(int value)
     }
 }
 
-// The first depth format of the list that goes with the two formats, or UNKNOWN.
-static D3DFORMAT FirstDepthFormat(IDirect3D9* direct3D, UINT adapter, D3DFORMAT displayFormat,
+D3DFORMAT device_setup::FirstDepthFormat(IDirect3D9* direct3D, UINT adapter, D3DFORMAT displayFormat,
     D3DFORMAT targetFormat, const D3DFORMAT* candidates, int count)
 {
     for (int i = 0; i < count; ++i) {
@@ -97,9 +97,7 @@ static D3DFORMAT FirstDepthFormat(IDirect3D9* direct3D, UINT adapter, D3DFORMAT 
     return D3DFMT_UNKNOWN;
 }
 
-// Reads the capabilities into the capability globals and engine variables; returns the
-// behaviour flags of the hardware device.
-static DWORD ChooseVertexProcessing(CRenderContext* context, const D3DCAPS9& caps, DWORD hardwareFlag)
+DWORD device_setup::ChooseVertexProcessing(CRenderContext* context, const D3DCAPS9& caps, DWORD hardwareFlag)
 {
     context->VariableRef("D") = (int)caps.MaxTextureWidth;
     g_CapsMultiTexture = caps.MaxSimultaneousTextures > 1;
@@ -134,14 +132,73 @@ static DWORD ChooseVertexProcessing(CRenderContext* context, const D3DCAPS9& cap
     return flags;
 }
 
-// Frees every texture and the slot table before a new device is made.
-static void ForgetTextures(CTextureManager* manager)
+void device_setup::ForgetTextures(CTextureManager* manager)
 {
     manager->groupTag = nullptr;
     manager->FreeGroup();
     free(manager->slots);
     manager->slots = nullptr;
     manager->Clear();
+}
+
+bool device_setup::CreateNewDevice(CRenderContext* context, DWORD flags)
+{
+    IDirect3D9* const direct3D = context->direct3D;
+    const UINT adapter = (UINT)context->adapter;
+    if (direct3D->CreateDevice(adapter, D3DDEVTYPE_HAL, context->window, flags, &context->presentParameters,
+            &context->device)
+            != D3D_OK
+        && direct3D->CreateDevice(adapter, D3DDEVTYPE_REF, context->window, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+               &context->presentParameters, &context->device)
+            != D3D_OK) {
+        context->device = nullptr;
+        return false;
+    }
+    IDirect3DDevice9* const device = context->device;
+    SetDefaultDevice(device);
+    device->CreateVertexBuffer(96, D3DUSAGE_WRITEONLY, D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1, D3DPOOL_MANAGED,
+        &context->quadVertexBuffer, nullptr);
+    device->CreateVertexBuffer(64, D3DUSAGE_WRITEONLY, D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_MANAGED,
+        &context->lineVertexBuffer, nullptr);
+    context->CreateDeviceResources();
+    memset(context->lightInUse, 0, sizeof context->lightInUse);
+    return true;
+}
+
+void device_setup::ResetInPlace(CRenderContext* context)
+{
+    IDirect3DDevice9* const device = context->device;
+    RenderObjectsOnLostDevice(device);
+    if (g_HardwareVertexProcessing) {
+        ReleaseRenderObjectBuffers(device);
+    }
+    if (context->backBuffer != nullptr) {
+        context->backBuffer->Release();
+        context->backBuffer = nullptr;
+    }
+    context->ReleaseRenderTargets();
+    context->LoseBuiltInEffects();
+    device->Reset(&context->presentParameters);
+    if (g_HardwareVertexProcessing) {
+        RebuildRenderObjectBuffers(device);
+    }
+    RenderObjectsOnResetDevice(device);
+    context->ResetBuiltInEffects();
+    context->ReplayLights();
+}
+
+void device_setup::FinishOpening(CRenderContext* context, const D3DFORMAT* targetFormats, int targetFormatCount)
+{
+    IDirect3DDevice9* const device = context->device;
+    context->CreateRenderTargets(targetFormats, targetFormatCount);
+    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &context->backBuffer);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    for (DWORD sampler = 0; sampler < 2; ++sampler) {
+        device->SetSamplerState(sampler, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        device->SetSamplerState(sampler, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+        device->SetSamplerState(sampler, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+    }
+    context->currentTarget = TARGET_BACK_BUFFER;
 }
 
 int CRenderContext::InitDevice(int w, int h, int)
@@ -186,146 +243,34 @@ int CRenderContext::InitDevice(int w, int h, int)
         stencilEnabled = 1;
     } else {
         static const D3DFORMAT depthFormats[] = { D3DFMT_D32, D3DFMT_D24X8, D3DFMT_D16 };
-        presentParameters.AutoDepthStencilFormat = FirstDepthFormat(direct3D, 0, mode.Format, mode.Format,
-            depthFormats, 3);
+        presentParameters.AutoDepthStencilFormat
+            = device_setup::FirstDepthFormat(direct3D, 0, mode.Format, mode.Format, depthFormats, 3);
     }
     presentParameters.BackBufferWidth = (UINT)width;
     presentParameters.BackBufferHeight = (UINT)height;
     presentParameters.BackBufferCount = 1;
     presentParameters.hDeviceWindow = window;
     presentParameters.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-    presentParameters.PresentationInterval = PresentationInterval(GetVariable("L"));
+    presentParameters.PresentationInterval = device_setup::PresentationInterval(GetVariable("L"));
 
     if (createMode) {
-        ForgetTextures(textures);
+        device_setup::ForgetTextures(textures);
         direct3D->GetDeviceCaps((UINT)adapter, D3DDEVTYPE_HAL, &caps);
-        const DWORD flags = ChooseVertexProcessing(this, caps, D3DCREATE_MIXED_VERTEXPROCESSING);
+        const DWORD flags = device_setup::ChooseVertexProcessing(this, caps, D3DCREATE_MIXED_VERTEXPROCESSING);
         if (caps.StencilCaps & D3DSTENCILCAPS_TWOSIDED) {
             VariableRef("A") = 1;
         }
-        if (direct3D->CreateDevice((UINT)adapter, D3DDEVTYPE_HAL, window, flags, &presentParameters, &device)
-                != D3D_OK
-            && direct3D->CreateDevice((UINT)adapter, D3DDEVTYPE_REF, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                   &presentParameters, &device)
-                != D3D_OK) {
-            device = nullptr;
+        if (!device_setup::CreateNewDevice(this, flags)) {
             return 0;
         }
-        SetDefaultDevice(device);
-        device->CreateVertexBuffer(96, D3DUSAGE_WRITEONLY, D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1,
-            D3DPOOL_MANAGED, &quadVertexBuffer, nullptr);
-        device->CreateVertexBuffer(64, D3DUSAGE_WRITEONLY, D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_MANAGED,
-            &lineVertexBuffer, nullptr);
-        CreateDeviceResources();
-        memset(lightInUse, 0, sizeof lightInUse);
     } else {
         if (device->TestCooperativeLevel() != D3D_OK) {
             return 0;
         }
-        RenderObjectsOnLostDevice(device);
-        if (g_HardwareVertexProcessing) {
-            ReleaseRenderObjectBuffers(device);
-        }
-        if (backBuffer != nullptr) {
-            backBuffer->Release();
-            backBuffer = nullptr;
-        }
-        ReleaseRenderTargets();
-        LoseBuiltInEffects();
-        device->Reset(&presentParameters);
-        if (g_HardwareVertexProcessing) {
-            RebuildRenderObjectBuffers(device);
-        }
-        RenderObjectsOnResetDevice(device);
-        ResetBuiltInEffects();
-        ReplayLights();
+        device_setup::ResetInPlace(this);
     }
-
     device->GetViewport(&viewport);
-    CreateRenderTargets();
-    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer);
-    device->SetRenderState(D3DRS_LIGHTING, FALSE);
-    for (DWORD sampler = 0; sampler < 2; ++sampler) {
-        device->SetSamplerState(sampler, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-        device->SetSamplerState(sampler, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-        device->SetSamplerState(sampler, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
-    }
-    currentTarget = TARGET_BACK_BUFFER;
-    return 1;
-}
-
-int CRenderContext::InitDeviceFullscreen(int w, int h, int mode)
-{
-    for (LightSlot& light : lights) {
-        light.enabled = 0;
-    }
-    if (adapter == -1) {
-        direct3D = Direct3DCreate9(D3D_SDK_VERSION);
-        if (direct3D == nullptr) {
-            return 0;
-        }
-        adapter = 0;
-        const UINT adapters = direct3D->GetAdapterCount();
-        const D3DFORMAT wanted = mode == 1 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8;
-        for (UINT i = 0; adapters > 1 && i < adapters; ++i) {
-            if (direct3D->CheckDeviceType(i, D3DDEVTYPE_HAL, wanted, wanted, FALSE) == D3D_OK
-                || (mode == 1
-                    && direct3D->CheckDeviceType(i, D3DDEVTYPE_HAL, D3DFMT_X1R5G5B5, D3DFMT_X1R5G5B5, FALSE)
-                        == D3D_OK)) {
-                adapter = (int)i;
-                break;
-            }
-        }
-    }
-    // The requested size when a display mode has it, else the best mode not wider than asked.
-    const UINT modes = direct3D->GetAdapterModeCount(0, D3DFMT_X8R8G8B8);
-    int bestWidth = 0, bestHeight = 0;
-    bool exact = false;
-    for (UINT i = 0; i < modes; ++i) {
-        D3DDISPLAYMODE displayMode;
-        if (direct3D->EnumAdapterModes(0, D3DFMT_X8R8G8B8, i, &displayMode) != D3D_OK) {
-            continue;
-        }
-        const int modeWidth = (int)displayMode.Width, modeHeight = (int)displayMode.Height;
-        if (modeWidth == w && modeHeight == h) {
-            exact = true;
-        } else if ((modeWidth > bestWidth || modeHeight > bestHeight) && modeWidth <= w) {
-            bestWidth = modeWidth;
-            bestHeight = modeHeight;
-        }
-    }
-    if (!exact && bestWidth > 0) {
-        w = bestWidth;
-        h = bestHeight;
-    }
-    // The device itself is opened as InitDevice does: this platform shows a full-screen device in
-    // a window of the mode's size on the desktop format, which every mode accepts.
-    const int result = InitDevice(w, h, 0);
-    if (!result) {
-        if (device == nullptr && direct3D != nullptr) {
-            direct3D->Release();
-            direct3D = nullptr;
-            adapter = -1;
-        }
-        return 0;
-    }
-    g_CapsBumpEnvMap = (caps.TextureOpCaps & D3DTEXOPCAPS_BUMPENVMAP) != 0;
-    const int index = (mode == 1 ? 0 : mode == 2 ? 1 : 2) * 2;
-    fullscreenFormats[index] = presentParameters.BackBufferFormat;
-    fullscreenFormats[index + 1] = presentParameters.AutoDepthStencilFormat;
-    viewport = { 0, 0, (DWORD)width, (DWORD)height, 0.0f, 1.0f };
-    device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
-    ClearFrame();
-    device->Present(nullptr, nullptr, nullptr, nullptr);
-    framesPerSecond = 1000.0f / ReadFrameTimer();
-    if (renderTargetsEnabled) {
-        for (int i = 0; i < renderTargetCount && i < RENDER_TARGET_MAX; ++i) {
-            SetState(9, TARGET_TEXTURE_FIRST + i);
-            SetState(1, 1);
-            ClearFrame();
-        }
-        SetState(9, TARGET_BACK_BUFFER);
-    }
+    device_setup::FinishOpening(this, device_setup::WINDOWED_TARGET_FORMATS, 3);
     return 1;
 }
 
@@ -400,14 +345,18 @@ void CRenderContext::ReleaseRenderTargets()
 
 // Makes the first renderTargetCount render-target textures with their surfaces and
 // viewports; any failure releases what was made and switches render targets off.
-void CRenderContext::CreateRenderTargets()
+void CRenderContext::CreateRenderTargets(const D3DFORMAT* targetFormats, int formatCount)
 {
     if (!renderTargetsEnabled) {
         return;
     }
-    static const D3DFORMAT targetFormats[] = { D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R8G8B8 };
+    if (targetFormats == nullptr) {
+        targetFormats = device_setup::WINDOWED_TARGET_FORMATS;
+        formatCount = 3;
+    }
     targetTextureFormat = D3DFMT_UNKNOWN;
-    for (D3DFORMAT format : targetFormats) {
+    for (int k = 0; k < formatCount; ++k) {
+        const D3DFORMAT format = targetFormats[k];
         if (direct3D->CheckDeviceFormat((UINT)adapter, D3DDEVTYPE_HAL, presentParameters.BackBufferFormat,
                 D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, format)
             == D3D_OK) {
@@ -429,8 +378,8 @@ void CRenderContext::CreateRenderTargets()
             == D3D_OK;
         made = made && targetTextures[i]->GetSurfaceLevel(0, &targetSurfaces[i]) == D3D_OK;
         if (made) {
-            targetDepthFormat = FirstDepthFormat(direct3D, (UINT)adapter, adapterFormat, targetTextureFormat,
-                depthFormats, 4);
+            targetDepthFormat = device_setup::FirstDepthFormat(direct3D, (UINT)adapter, adapterFormat,
+                targetTextureFormat, depthFormats, 4);
             made = device->CreateDepthStencilSurface(side, side, targetDepthFormat, D3DMULTISAMPLE_NONE, 0, TRUE,
                        &targetDepthSurfaces[i], nullptr)
                 == D3D_OK;

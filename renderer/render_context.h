@@ -272,7 +272,9 @@ struct CRenderContext {
     void Shutdown();
     void ReleaseBuiltInResources();
     void ReleaseRenderTargets();
-    void CreateRenderTargets();
+    // Makes the render-target textures, their format the first of the list (by default A8R8G8B8,
+    // X8R8G8B8, R8G8B8) that the device takes for render targets.
+    void CreateRenderTargets(const D3DFORMAT* targetFormats = nullptr, int formatCount = 0);
     void ReplayLights();
 
     // Lights (light numbers 0 to 1023).

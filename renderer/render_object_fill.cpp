@@ -67,6 +67,7 @@ struct DirectedEdges {
     std::vector<Edge> edges;
     std::unordered_map<uint64_t, int> owner;
 
+    DirectedEdges() = default;
     explicit DirectedEdges(const CObject3D* mesh)
     {
         for (int f = 0; f < mesh->faceCount; ++f) {
@@ -86,6 +87,29 @@ struct DirectedEdges {
         return found == owner.end() ? -1 : found->second;
     }
 };
+
+// The first face (in face order, any face) that holds each directed edge, as FindFaceWithEdge
+// finds it, built in one pass.
+struct FirstFaceWithEdge {
+    std::unordered_map<uint64_t, int> owner;
+
+    FirstFaceWithEdge() = default;
+    explicit FirstFaceWithEdge(const CObject3D* mesh)
+    {
+        for (int f = 0; f < mesh->faceCount; ++f)
+            for (int c = 0; c < 3; ++c)
+                owner.emplace(EdgeKey(mesh->faces[f].index[c], mesh->faces[f].index[(c + 1) % 3]), f);
+    }
+    int operator()(int a, int b) const
+    {
+        const auto found = owner.find(EdgeKey(a, b));
+        return found == owner.end() ? -1 : found->second;
+    }
+};
+
+// Above this many vertices the capped edge quads take their edges from every face, as the plain
+// edge quads do, instead of from the faces with three distinct corners.
+constexpr int CAPPED_EDGE_TABLE_VERTICES = 16383;
 
 void SetQuadPositions(CRenderObject* o, int k, const CObject3D* mesh, int a, int b)
 {
@@ -187,14 +211,7 @@ void CRenderObject::BuildEdgeQuads(CObject3D* mesh, int newFlags)
 {
     const std::vector<Edge> edges = DistinctEdges(mesh);
     const int count = (int)edges.size();
-    // The first face owning each directed edge, as FindFaceWithEdge finds it, in one pass.
-    std::unordered_map<uint64_t, int> owner;
-    for (int f = 0; f < mesh->faceCount; ++f)
-        for (int c = 0; c < 3; ++c) owner.emplace(EdgeKey(mesh->faces[f].index[c], mesh->faces[f].index[(c + 1) % 3]), f);
-    auto Owner = [&](int a, int b) {
-        const auto found = owner.find(EdgeKey(a, b));
-        return found == owner.end() ? -1 : found->second;
-    };
+    const FirstFaceWithEdge Owner(mesh);
     flags = newFlags;
     Create(4 * count, 6 * count, 0);
     Lock();
@@ -366,8 +383,18 @@ void CRenderObject::BuildEdgeQuadsWithCapObject(CObject3D* mesh)
 
 void CRenderObject::BuildEdgeQuadsWithCaps(CObject3D* mesh)
 {
-    const DirectedEdges table(mesh);
-    const int count = (int)table.edges.size();
+    const bool fromTable = mesh->vertexCount <= CAPPED_EDGE_TABLE_VERTICES;
+    DirectedEdges table;
+    FirstFaceWithEdge search;
+    if (fromTable) {
+        table = DirectedEdges(mesh);
+    } else {
+        table.edges = DistinctEdges(mesh);
+        search = FirstFaceWithEdge(mesh);
+    }
+    const std::vector<Edge>& listed = table.edges;
+    const auto Face = [&](int a, int b) { return fromTable ? table.Face(a, b) : search(a, b); };
+    const int count = (int)listed.size();
     const int faces = mesh->faceCount;
     flags = RO_EDGE_QUAD_FLAGS;
     Create(4 * count + 3 * faces, 6 * count + 3 * faces, 0);
@@ -375,8 +402,8 @@ void CRenderObject::BuildEdgeQuadsWithCaps(CObject3D* mesh)
     Lock();
     LockIndices();
     for (int k = 0; k < count; ++k) {
-        const int a = table.edges[k].a, b = table.edges[k].b;
-        const int e = table.Face(a, b), d = table.Face(b, a);
+        const int a = listed[k].a, b = listed[k].b;
+        const int e = Face(a, b), d = Face(b, a);
         SetQuadPositions(this, k, mesh, a, b);
         const Vector3 ne = e >= 0 ? FaceNormal(mesh, e, false) : Negated(FaceNormal(mesh, d, false));
         SetPairNormals(this, 4 * k, ne);

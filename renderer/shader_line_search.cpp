@@ -17,8 +17,9 @@ constexpr size_t LINE_LIMIT = 1023;
 // Longest assignment target or operand that the compound-assignment rewrite handles.
 constexpr size_t OPERAND_LIMIT = 63;
 
-// The lines of a text, split at LF; a CR before the LF belongs to the line end. A final line
-// without LF counts; the empty rest after a final LF does not.
+// The lines of a text, split at LF; a CR before the LF belongs to the line end (kept in the
+// line, it would end each joined message line in CR CR LF). A final line without LF counts; the
+// empty rest after a final LF does not.
 static std::vector<std::string_view> SplitLines(const char* text)
 {
     std::vector<std::string_view> lines;
@@ -59,7 +60,10 @@ static std::string Prepare(std::string_view line)
 }
 
 // The two search forms of a statement: upper case, and the same with X=X+Y written X+=Y (and
-// X+=Y written X=X+Y), so either spelling in the script matches either report.
+// X+=Y written X=X+Y), so either spelling in the script matches either report: with the first
+// rewrite alone, a statement written in full that the compiler reports in compound form would be
+// named at no line. The statement is prepared as the script lines are (blanks out, '#' on cut):
+// a blank left in it could never match a prepared line.
 struct SearchForms {
     std::string first;
     std::string second;
@@ -197,7 +201,7 @@ std::string JoinLines(const char* text, bool numbered)
     return out;
 }
 
-int MapEffectLine(const char* script, const CShaderCompiler* compiler, int n, const char* effectText)
+int MapEffectLine(const char* script, CShaderCompiler* compiler, int n, const char* effectText)
 {
     if (compiler == nullptr) {
         return -1;
@@ -208,7 +212,13 @@ int MapEffectLine(const char* script, const CShaderCompiler* compiler, int n, co
     passCount = passCount < 0 ? 0 : passCount > SHADER_MAX_PASS_LISTS ? SHADER_MAX_PASS_LISTS : passCount;
     auto clampCount = [](int count) { return count < 0 ? 0 : count > SHADER_MAX_FUNCTIONS ? SHADER_MAX_FUNCTIONS : count; };
 
-    // Each pass's table ends with the start of its program after its last function.
+    // Each pass's table is completed with the start of its program after its last function.
+    for (int p = 0; p < passCount; ++p) {
+        compiler->vertexFunctionLineEnds[clampCount(compiler->vertexFunctionCounts[p])][p]
+            = compiler->passVertexFunctionLine[p];
+        compiler->pixelFunctionLineEnds[clampCount(compiler->pixelFunctionCounts[p])][p]
+            = compiler->passPixelFunctionLine[p];
+    }
     int c = compiler->vertexFunctionLineEnds[0][0];
     for (int p = 0; p < passCount; ++p) {
         const int vsCount = clampCount(compiler->vertexFunctionCounts[p]);

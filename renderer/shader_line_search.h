@@ -17,7 +17,9 @@ int FindLineFrom(const char* script, const char* text, int from);
 int FindLineInPass(const char* script, const char* text, int pass);
 // The line number of an effect-compiler message "name(line,col): ...", -1 when it has none.
 int EffectErrorLine(const char* message);
-// The script line behind line `effectLine` of the effect text built by the compiler.
-int MapEffectLine(const char* script, const CShaderCompiler* compiler, int effectLine, const char* effectText);
+// The script line behind line `effectLine` of the effect text built by the compiler. Completes
+// the compiler's function line tables: the entry after each pass's last function becomes the
+// line of that pass's program.
+int MapEffectLine(const char* script, CShaderCompiler* compiler, int effectLine, const char* effectText);
 // The text's lines, each ended by CR LF; numbered lines start with four digits and a tab.
 std::string JoinLines(const char* text, bool numbered);

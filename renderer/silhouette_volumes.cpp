@@ -20,7 +20,9 @@ struct SilhouetteEdge {
 // Edges between a face turned to the light (or edge-on) and its neighbour turned away, faces in
 // mesh order and edges in winding order; an edge met again in either direction is kept once.
 // The edge index and the set keep their storage from call to call: allocating them afresh each
-// frame costs more than filling them.
+// frame costs more than filling them. At most `capacity` edges are kept (what the volume object
+// holds, four vertices and six indices an edge): more would set draw counts past its buffers,
+// which the device refuses, and the whole shadow would vanish instead of losing some quads.
 const std::vector<SilhouetteEdge>& FindSilhouette(const CObject3D& mesh, size_t capacity)
 {
     static thread_local EdgeIndex index;
@@ -80,6 +82,7 @@ void CRenderContext::DrawSilhouetteShadowVolume(int light, CObject3D* mesh)
     mesh->TransformByMatrices(position, normal);
     for (int f = 0; f < mesh->faceCount; ++f) {
         Face3D& face = mesh->faces[f];
+        // A face naming a vertex the mesh lacks would read past its vertex array: it casts nothing.
         if (!FaceValid(*mesh, face)) {
             face.tag = 0;
             continue;
@@ -136,6 +139,9 @@ void CRenderContext::DrawFaceShadowVolumes(int light, CObject3D* mesh, Matrix4x4
         return;
     }
     length = fabsf(length);
+    // The segment test reads each face's corners through its vertex pointers: a mesh built from
+    // indices alone has none, and the test would follow a null pointer.
+    mesh->LinkFaceVertices();
     mesh->TransformByMatrices(positionMatrix, normalMatrix);
     IdentityWorld(this);
     for (int f = 0; f < mesh->faceCount; ++f) {

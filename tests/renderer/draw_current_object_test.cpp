@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "mesh/object3d.h"
@@ -461,6 +462,21 @@ TEST_F(DrawCurrentObjectTest, EffectTexturesGoThroughStageZero)
     stage->Release();
     Draw(quad);
     EXPECT_EQ(quad->keptTextureCount, 0);
+
+    // A lightmap page reaches the effect through stage 0, which then shows the bound texture again.
+    context->CreateLightmapPage(2);
+    const CTexture* page = context->lightmapPages->GetTexture(2);
+    ASSERT_NE(page, nullptr);
+    quad->SetEffectLightmapTexture("tex", 2);
+    ASSERT_EQ(quad->keptTextureCount, 1);
+    EXPECT_EQ(quad->keptTextures[0], page->texture);
+    IDirect3DBaseTexture9* after = nullptr;
+    context->device->GetTexture(0, &after);
+    EXPECT_EQ(after, context->textures->GetTexture(1)->texture);
+    if (after != nullptr) {
+        after->Release();
+    }
+    Draw(quad);
 }
 
 TEST_F(DrawCurrentObjectTest, EffectVectorsAndPassHooks)
@@ -491,6 +507,57 @@ TEST_F(DrawCurrentObjectTest, EffectVectorsAndPassHooks)
     hooks.Reset();
     EXPECT_EQ(hooks.itemCount, 0);
     EXPECT_EQ(hooks.reserved0, -1);
+}
+
+TEST_F(DrawCurrentObjectTest, EffectMatricesComeFromTheDeviceAndElementsByName)
+{
+    // The rays script with one matrix and one vector named as array elements.
+    std::string script = TEXT3D_RAYS_SCRIPT;
+    script.insert(script.find("[DEFINES]\n") + 10, "\tMATRIX bone2;\n\tVECTOR light3;\n");
+    CRenderObject* quad = MakeQuads(0x8 | 0x4, 1);
+    ASSERT_EQ(quad->AttachShader(script.c_str()), nullptr);
+    D3DXMATRIX world, view, projection;
+    D3DXMatrixTranslation(&world, 1.0f, 2.0f, 3.0f);
+    D3DXMatrixScaling(&view, 2.0f, 3.0f, 4.0f);
+    D3DXMatrixTranslation(&projection, 0.0f, 0.0f, 5.0f);
+    IDirect3DDevice9* device = context->device;
+    device->SetTransform(D3DTS_WORLD, &world);
+    device->SetTransform(D3DTS_VIEW, &view);
+    device->SetTransform(D3DTS_PROJECTION, &projection);
+    const auto Read = [&](const char* name) {
+        D3DXMATRIX m;
+        D3DXMatrixIdentity(&m);
+        quad->effect->GetMatrix(name, &m);
+        return m;
+    };
+    // Row vectors: the world is applied first, then the view, then the projection.
+    quad->UpdateWorld();
+    EXPECT_EQ(Read("WORLD")._41, 1.0f);
+    quad->UpdateViewProj();
+    const D3DXMATRIX viewProjection = Read("VIEWPROJ");
+    EXPECT_EQ(viewProjection._11, 2.0f);
+    EXPECT_EQ(viewProjection._43, 5.0f);
+    quad->SetWorldViewProjMatrix("WORLD");
+    const D3DXMATRIX all = Read("WORLD");
+    EXPECT_EQ(all._41, 2.0f);
+    EXPECT_EQ(all._42, 6.0f);
+    EXPECT_EQ(all._43, 12.0f + 5.0f);
+
+    Matrix4x4 bone;
+    bone.SetIdentity();
+    bone.m[3][0] = 9.0f;
+    quad->SetEffectMatrixElement("bone", 2, bone);
+    EXPECT_EQ(Read("bone2")._41, 9.0f);
+    quad->SetEffectVectorElement("light", 3, 1.0f, 2.0f, 3.0f);
+    D3DXVECTOR4 v = {};
+    quad->effect->GetVector("light3", &v);
+    EXPECT_EQ(v.y, 2.0f);
+    EXPECT_EQ(v.w, 0.0f);
+    quad->SetEffectScalar("light3", 7.0f);
+    quad->effect->GetVector("light3", &v);
+    EXPECT_EQ(v.x, 7.0f);
+    EXPECT_EQ(v.z, 7.0f);
+    EXPECT_EQ(v.w, 0.0f);
 }
 
 }  // namespace

@@ -400,8 +400,9 @@ TEST_F(LightmapDecalTest, OnlyFacesCarryingTheLightReceiveAndAFullObjectTakesNoM
         int indices;
         int page;
     };
-    // Not baked with light 0, or with its bit clear: nothing. Only light 0 baked: entry 0.
-    for (const Case c : { Case{ 3, 5, 0, 0 }, Case{ 2, 0, 0, 0 }, Case{ 1, 0, 3, 10 } }) {
+    // Not baked with light 0, or with its bit clear: nothing. Only light 0 baked: entry 0. Tag
+    // bits above the three light bits do not change the entry.
+    for (const Case c : { Case{ 3, 5, 0, 0 }, Case{ 2, 0, 0, 0 }, Case{ 1, 0, 3, 10 }, Case{ 0x7F1, 0, 3, 10 } }) {
         SCOPED_TRACE(c.bits);
         Bake(c.bits, c.firstLight);
         context->BuildLightmapShadowDecals(0, &occluder, &instance, 0x10);

@@ -123,6 +123,42 @@ TEST_F(FillTest, BorderEdgesFaceAwayFromTheirOnlyFace)
     tri.Free();
 }
 
+TEST_F(FillTest, CappedEdgeQuadsOfLargeMeshesTakeEdgesFromEveryFace)
+{
+    // A triangle and a face with a repeated corner: small meshes leave the repeated-corner face
+    // out of the edges; above 16,383 vertices every face gives its edges, the zero-length one
+    // included, each found on the faces by search.
+    g_HardwareVertexProcessing = 1;
+    struct Case {
+        int vertices;
+        int edges;
+    };
+    for (const Case c : {Case{5, 3}, Case{16383, 3}, Case{16384, 5}}) {
+        SCOPED_TRACE(c.vertices);
+        CObject3D mesh;
+        mesh.Allocate(c.vertices, 2);
+        for (int v = 0; v < 5; ++v) mesh.vertices[v].SetPosition((float)v, (float)(v % 2), 0.0f);
+        mesh.SetTriangleFace(0, 0, 1, 2);
+        mesh.SetTriangleFace(1, 3, 3, 4);
+        mesh.faces[0].normal = Vector3{0.0f, 0.0f, 1.0f};
+        mesh.faces[1].normal = Vector3{0.0f, 1.0f, 0.0f};
+        CRenderObject caps;
+        caps.BuildEdgeQuadsWithCaps(&mesh);
+        EXPECT_EQ(caps.vertexCount, 4 * c.edges + 3 * 2);
+        EXPECT_EQ(caps.indexCount, 6 * c.edges + 3 * 2);
+        if (c.edges == 5 && caps.vertexCount == 4 * 5 + 3 * 2) {
+            // Quad 3 is the edge 3 -> 3 and quad 4 the edge 3 -> 4, both owned by face 1 alone
+            // on their first side and on their second.
+            EXPECT_FLOAT_EQ(Read3(caps, 12, 0).x, 3.0f);
+            EXPECT_FLOAT_EQ(Read3(caps, 13, 0).x, 3.0f);
+            EXPECT_FLOAT_EQ(Read3(caps, 17, 0).x, 4.0f);
+            EXPECT_FLOAT_EQ(Read3(caps, 18, 12).y, 1.0f);
+        }
+        caps.Release();
+        mesh.Free();
+    }
+}
+
 TEST_F(FillTest, CreateFromMeshCopiesVerticesFacesAndCornerCoordinates)
 {
     g_HardwareVertexProcessing = 1;

@@ -86,17 +86,20 @@ TEST(ShaderLineSearch, MapsEffectLinesThroughTheCompilerTables)
 {
     // Two passes; pass 1 has one vertex function, "x". Effect lines: pass 0 vertex program from 10,
     // pixel program from 20, closing brace at 30; pass 1 function from 32, vertex
-    // program from 40, pixel program from 50.
+    // program from 40, pixel program from 50. The tables as the compiler leaves them: function
+    // starts in effect lines, the entry after the last function still counted within the
+    // function text, and each program's line kept beside them.
     CShaderCompiler* compiler = new CShaderCompiler();
     compiler->passCount = 2;
     compiler->vertexFunctionCounts[0] = 0;
-    compiler->vertexFunctionLineEnds[0][0] = 10;
-    compiler->pixelFunctionLineEnds[0][0] = 20;
+    compiler->passVertexFunctionLine[0] = 10;
+    compiler->passPixelFunctionLine[0] = 20;
     compiler->vertexFunctionCounts[1] = 1;
     compiler->vertexFunctionLineEnds[0][1] = 32;
-    compiler->vertexFunctionLineEnds[1][1] = 40;
+    compiler->vertexFunctionLineEnds[1][1] = 7;
     snprintf(compiler->vertexFunctionLabels[0][1], 64, "%s", "x");
-    compiler->pixelFunctionLineEnds[0][1] = 50;
+    compiler->passVertexFunctionLine[1] = 40;
+    compiler->passPixelFunctionLine[1] = 50;
     std::string effect;
     for (int line = 1; line <= 60; ++line) {
         effect += line == 30 ? "}\n" : "line\n";

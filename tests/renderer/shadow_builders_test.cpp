@@ -2,6 +2,7 @@
 // target objects' vertex and index copies and in pixels and stencil read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -125,6 +126,76 @@ TEST_F(ShadowBuilderTest, ACubeLitFromACornerHasSixSilhouetteEdges)
     EXPECT_EQ(context->builtInObjects[0]->drawVertexCount, 16);
 }
 
+// Pairs of triangles folded along a shared edge, one facing up to the light and one down: each
+// pair's shared edge is a silhouette edge.
+void FoldedPairs(CObject3D& mesh, int pairs)
+{
+    mesh.Allocate(4 * pairs, 2 * pairs);
+    for (int k = 0; k < pairs; ++k) {
+        const float x = (float)k * 2.0f;
+        mesh.vertices[4 * k].SetPosition(x, 0.0f, 0.0f);
+        mesh.vertices[4 * k + 1].SetPosition(x, 0.0f, 1.0f);
+        mesh.vertices[4 * k + 2].SetPosition(x + 0.5f, 0.0f, 0.5f);
+        mesh.vertices[4 * k + 3].SetPosition(x - 0.5f, 0.0f, 0.5f);
+        mesh.SetTriangleFace(2 * k, 4 * k, 4 * k + 1, 4 * k + 2);
+        mesh.SetTriangleFace(2 * k + 1, 4 * k + 1, 4 * k, 4 * k + 3);
+        mesh.faces[2 * k].normal = Vector3{ 0.0f, 1.0f, 0.0f };
+        mesh.faces[2 * k + 1].normal = Vector3{ 0.0f, -1.0f, 0.0f };
+    }
+}
+
+TEST_F(ShadowBuilderTest, SilhouetteEdgesAndTheCullingLeftSet)
+{
+    OpenWithStencil(true);
+    CRenderObject* o = context->builtInObjects[0];
+    const int edgeRoom = std::min(o->vertexCount / 4, o->indexCount / 6);
+    DWORD cull = 0;
+    struct Case {
+        const char* name;
+        int pairs;      // folded pairs; 0 for a lone triangle facing the light (an open border)
+        int culling;    // "C", -1 for missing
+        int edges;
+        DWORD cullAfter;   // 0: the culling state is left as it was
+    };
+    const Case cases[] = {
+        { "open border", 0, -1, 0, 0 },
+        { "folded pairs, C set", 3, 1, 3, D3DCULL_CCW },
+        { "folded pairs, C 0", 3, 0, 3, D3DCULL_CW },
+        { "more edges than the volume holds", edgeRoom + 60, 0, edgeRoom, D3DCULL_CW },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mesh.Free();
+        if (c.pairs == 0) {
+            Triangle(0.0f);
+            mesh.faces[0].normal = Vector3{ 0.0f, 1.0f, 0.0f };
+        } else {
+            FoldedPairs(mesh, c.pairs);
+        }
+        if (c.culling >= 0) {
+            context->SetVariable("C", c.culling);
+        }
+        o->drawVertexCount = o->drawIndexCount = 24;
+        context->SetPointLight(0, Vector3{ 0.0f, 100.0f, 0.0f }, 1, 1, 1, 0.1f, 1000.0f);
+        ASSERT_TRUE(context->BeginFrame());
+        context->device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        context->DrawSilhouetteShadowVolume(0, &mesh);
+        context->device->GetRenderState(D3DRS_CULLMODE, &cull);
+        context->EndFrame();
+        EXPECT_EQ(o->drawVertexCount, 4 * c.edges);
+        EXPECT_EQ(o->drawIndexCount, 6 * c.edges);
+        EXPECT_EQ(cull, c.cullAfter != 0 ? c.cullAfter : (DWORD)D3DCULL_NONE);
+        EXPECT_NE(context->FindVariable("C"), nullptr);
+        if (c.edges > 0) {
+            // The first quad stands on the first pair's shared edge, extruded six times as far
+            // from the light.
+            EXPECT_FLOAT_EQ(Position(o, 0).z, 0.0f);
+            EXPECT_FLOAT_EQ(Position(o, 1).z, 1.0f);
+            EXPECT_FLOAT_EQ(Position(o, 2).y, -500.0f);
+        }
+    }
+}
+
 TEST_F(ShadowBuilderTest, WithoutAStencilBufferNothingChanges)
 {
     OpenWithStencil(false);
@@ -150,6 +221,41 @@ TEST_F(ShadowBuilderTest, FaceVolumesWithNoFaceStillRewriteTheStencil)
     context->EndFrame();
     EXPECT_EQ(FloorStencil(0.0f, 0.0f), 1);
     EXPECT_EQ(FloorStencil(3.0f, 2.0f), 1);
+}
+
+TEST_F(ShadowBuilderTest, FaceVolumesTakeTheFacesBetweenThePointAndTheLight)
+{
+    OpenWithStencil(true);
+    // Facing down, its corners turned clockwise as seen from below (the side its normal faces).
+    Triangle(0.0f);
+    mesh.SetTriangleFace(0, 0, 2, 1);
+    Matrix4x4 identity;
+    struct Case {
+        const char* name;
+        float lightY;
+        float point[3];
+        int tag;
+    };
+    const Case cases[] = {
+        { "light behind the face, segment through it", 5.0f, { 0.0f, -3.0f, 0.0f }, 1 },
+        { "segment beside the face", 5.0f, { 5.0f, -3.0f, 5.0f }, 0 },
+        { "light in front of the face", -5.0f, { 0.0f, 3.0f, 0.0f }, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        context->SetPointLight(0, Vector3{ 0.0f, c.lightY, 0.0f }, 1, 1, 1, 0.1f, 100.0f);
+        ASSERT_TRUE(context->BeginFrame());
+        Floor();
+        context->DrawFaceShadowVolumes(0, &mesh, identity, identity, c.point[0], c.point[1], c.point[2], 2.0f);
+        DWORD cull = 0, stencilPass = 0;
+        context->device->GetRenderState(D3DRS_CULLMODE, &cull);
+        context->device->GetRenderState(D3DRS_STENCILPASS, &stencilPass);
+        context->EndFrame();
+        EXPECT_EQ(mesh.faces[0].tag, c.tag);
+        // The fourth pass's states stay set: counted down, culling mode 5.
+        EXPECT_EQ(cull, (DWORD)D3DCULL_CCW);
+        EXPECT_EQ(stencilPass, (DWORD)D3DSTENCILOP_DECR);
+    }
 }
 
 TEST_F(ShadowBuilderTest, ALightSpotLiesOnTheFacesAndShowsTheBoundTexture)
@@ -189,11 +295,22 @@ TEST_F(ShadowBuilderTest, ALightSpotLiesOnTheFacesAndShowsTheBoundTexture)
 
     // Bad grids and lights leave the object as it was.
     const int indices = o->drawIndexCount;
-    context->DrawLightSpot(0, 0.0f, -1.0f, 0.0f, 1.0f, 1.0f, &mesh, 0);
-    context->DrawLightSpot(0, 0.0f, -1.0f, 0.0f, 1.0f, 1.0f, &mesh, 150);
+    context->DrawLightSpot(0, 0.0f, -1.0f, 0.0f, 1.0f, 1.0f, &mesh, 101);
     context->DrawLightSpot(-1, 0.0f, -1.0f, 0.0f, 1.0f, 1.0f, &mesh, 4);
     context->DrawLightSpot(0, 0.0f, -1.0f, 0.0f, 1.0f, 1.0f, nullptr, 4);
     EXPECT_EQ(o->drawIndexCount, indices);
+    // A grid of no cells emits nothing but still starts the object anew.
+    for (const int cells : { 0, -3 }) {
+        context->DrawLightSpot(0, 0.0f, -1.0f, 0.0f, 1.0f, 1.0f, &mesh, 4);
+        ASSERT_GT(o->drawIndexCount, 0);
+        context->DrawLightSpot(0, 0.0f, -1.0f, 0.0f, 1.0f, 1.0f, &mesh, cells);
+        EXPECT_EQ(o->drawIndexCount, 0);
+        EXPECT_EQ(o->drawVertexCount, 0);
+        EXPECT_EQ(o->drawBatches.count, 0);
+    }
+    // The largest grid that fits: 100 cells a side, 20,000 triangles.
+    context->DrawLightSpot(0, 0.0f, -1.0f, 0.0f, 1.0f, 1.0f, &mesh, 100);
+    EXPECT_GT(o->drawIndexCount, 0);
     // A light below the floor faces no face: nothing is emitted.
     context->SetPointLight(0, Vector3{ 0.0f, -5.0f, 0.0f }, 1, 1, 1, 0.1f, 100.0f);
     context->DrawLightSpot(0, 0.0f, -1.0f, 0.0f, 1.0f, 1.0f, &mesh, 4);

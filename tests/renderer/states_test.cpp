@@ -1,5 +1,6 @@
 // Engine variables, the SetState vocabulary and the 2D quad batch rules.
 #include <cstring>
+#include <string>
 
 #include "platform/window.h"
 
@@ -114,6 +115,77 @@ TEST_F(StateTest, FullscreenTakesTheBestModeNotWiderThanAsked)
     EXPECT_EQ(context->fullscreenFormats[2], D3DFMT_X8R8G8B8);
     EXPECT_NE(context->targetTextures[0], nullptr);
     EXPECT_EQ(context->currentTarget, TARGET_BACK_BUFFER);
+    SetDesktopSizeOverride(0, 0);
+}
+
+TEST_F(StateTest, FullscreenOpensInTheModesColourAndDepth)
+{
+    SetDesktopSizeOverride(640, 480);
+    struct Case {
+        int mode;
+        bool stencil;
+        int slot; // of the formats kept for the mode
+        D3DFORMAT colour, depth;
+        WORD red; // the back buffer's first pixel after a red clear, 16-bit modes only
+    };
+    const Case cases[] = {
+        { 1, true, 0, D3DFMT_R5G6B5, D3DFMT_D24S8, 0xF800 },
+        { 1, false, 0, D3DFMT_R5G6B5, D3DFMT_D16, 0xF800 },
+        { 2, true, 2, D3DFMT_X8R8G8B8, D3DFMT_D24S8, 0 },
+        { 3, false, 4, D3DFMT_X8R8G8B8, D3DFMT_D32, 0 },
+        { 0, false, 4, D3DFMT_X8R8G8B8, D3DFMT_D32, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        context = new CRenderContext;
+        Open(32, 32);
+        context->Shutdown();
+        context->stencilEnabled = c.stencil ? 1 : 0;
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(context->InitDeviceFullscreen(640, 480, c.mode), 1);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.find("full screen"), std::string::npos) << said;
+        EXPECT_EQ(context->presentParameters.Windowed, FALSE);
+        EXPECT_EQ(context->fullscreenFormats[c.slot], c.colour);
+        EXPECT_EQ(context->fullscreenFormats[c.slot + 1], c.depth);
+        EXPECT_EQ(context->stencilEnabled, c.stencil ? 1 : 0);
+        EXPECT_EQ(context->viewport.Width, 640u);
+        EXPECT_EQ(State(D3DRS_ZFUNC), (DWORD)D3DCMP_LESSEQUAL);
+        if (c.red != 0) {
+            context->ClearFrameColor(1.0f, 0.0f, 0.0f);
+            D3DLOCKED_RECT locked;
+            ASSERT_EQ(context->backBuffer->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+            EXPECT_EQ(locked.Pitch, 640 * 2);
+            EXPECT_EQ(*(const WORD*)locked.pBits, c.red);
+            context->backBuffer->UnlockRect();
+        }
+        context->Shutdown();
+        delete context;
+        context = nullptr;
+        g_CurrentRenderContext = nullptr;
+    }
+    // A size narrower than every display mode is kept: no mode can replace it.
+    context = new CRenderContext;
+    Open(32, 32);
+    context->Shutdown();
+    ASSERT_EQ(context->InitDeviceFullscreen(320, 240, 2), 1);
+    EXPECT_EQ(context->width, 320);
+    EXPECT_EQ(context->height, 240);
+    EXPECT_EQ(context->presentParameters.BackBufferWidth, 320u);
+    // An open device is reset in place to the other colour depth, and back into a window.
+    const auto BackBufferFormat = [&] {
+        D3DSURFACE_DESC description = {};
+        context->backBuffer->GetDesc(&description);
+        return description.Format;
+    };
+    IDirect3DDevice9* const device = context->device;
+    ASSERT_EQ(context->InitDeviceFullscreen(640, 480, 1), 1);
+    EXPECT_EQ(context->device, device);
+    EXPECT_EQ(BackBufferFormat(), D3DFMT_R5G6B5);
+    ASSERT_EQ(context->InitDevice(32, 32, 0), 1);
+    EXPECT_EQ(context->device, device);
+    EXPECT_EQ(BackBufferFormat(), D3DFMT_X8R8G8B8);
+    EXPECT_EQ(context->presentParameters.Windowed, TRUE);
     SetDesktopSizeOverride(0, 0);
 }
 
