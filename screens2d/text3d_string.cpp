@@ -98,7 +98,7 @@ void CText3D::BuildString(const char* text)
     DeleteObject(rayObject);
     stringMesh = mesh;
     MakeRenderObjects(mesh, &plainObject, &texturedObject);
-    if (renderContext != nullptr && mesh->faceCount > 0) {
+    if (renderContext != nullptr) {
         rayObject = new CRenderObject();
         rayObject->AttachContext(renderContext);
         rayObject->BuildEdgeQuadsWelded(mesh);
