@@ -122,10 +122,11 @@ Mask OutlinedMask(const CompositionFont& f, const Mask& mask)
     return padded;
 }
 
-// The background pass: the mask padded by 3 pixels, grown by the outline steps; where it covers,
-// the picture is darkened (shadow: black; in place: halved), averaged over 2 x 2 samples.
-void BackgroundPass(const CompositionPicture& p, const CompositionFont& f, const Mask& mask, int px, int py,
-                    bool shadow)
+// Visits every pixel of the block the outlined mask covers at (px - 2, py - 2), half its size
+// times the canvas scale, with the picture's pixel, the outlined mask and the sample's place in it.
+template <typename Visit>
+void WalkOutlinedBlock(const CompositionPicture& p, const CompositionFont& f, const Mask& mask, int px, int py,
+                       Visit visit)
 {
     const Mask padded = OutlinedMask(f, mask);
     const CompositionCanvas& c = g_CompositionCanvas;
@@ -135,14 +136,23 @@ void BackgroundPass(const CompositionPicture& p, const CompositionFont& f, const
             const int x = px - 2 + o, y = py - 2 + m;
             if (!p.Inside(x, y)) continue;
             const int sx = (int)((long)o * (mask.width + 5) / bw), sy = (int)((long)m * (mask.height + 5) / bh);
-            uint8_t* q = p.At(x, y);
-            int sum[3] = {0, 0, 0};
-            for (int k = 0; k < 4; k++) {
-                const bool covered = padded.Get(sx + (k & 1), sy + (k >> 1)) != 0;
-                for (int ch = 0; ch < 3; ch++) sum[ch] += covered ? (shadow ? 0 : q[ch] / 2) : q[ch];
-            }
-            for (int ch = 0; ch < 3; ch++) q[ch] = (uint8_t)(sum[ch] / 4);
+            visit(p.At(x, y), padded, sx, sy, o, m);
         }
+}
+
+// The background pass: the mask padded by 3 pixels, grown by the outline steps; where it covers,
+// the picture is darkened (shadow: black; in place: halved), averaged over 2 x 2 samples.
+void BackgroundPass(const CompositionPicture& p, const CompositionFont& f, const Mask& mask, int px, int py,
+                    bool shadow)
+{
+    WalkOutlinedBlock(p, f, mask, px, py, [shadow](uint8_t* q, const Mask& padded, int sx, int sy, int, int) {
+        int sum[3] = {0, 0, 0};
+        for (int k = 0; k < 4; k++) {
+            const bool covered = padded.Get(sx + (k & 1), sy + (k >> 1)) != 0;
+            for (int ch = 0; ch < 3; ch++) sum[ch] += covered ? (shadow ? 0 : q[ch] / 2) : q[ch];
+        }
+        for (int ch = 0; ch < 3; ch++) q[ch] = (uint8_t)(sum[ch] / 4);
+    });
 }
 
 // The font's gradient colour at row i and column j of a text's block: the first colour at the
@@ -193,25 +203,17 @@ void ColourPass(const CompositionPicture& p, const CompositionFont& f, const Mas
 void OutlinedMaskPass(const CompositionPicture& p, const CompositionFont& f, const Mask& mask, int px, int py,
                       bool shadow)
 {
-    const Mask padded = OutlinedMask(f, mask);
-    const CompositionCanvas& c = g_CompositionCanvas;
-    const int bw = ToPixel(padded.width / 2 * c.scaleX), bh = ToPixel(padded.height / 2 * c.scaleY);
-    for (int m = 0; m < bh; m++)
-        for (int o = 0; o < bw; o++) {
-            const int x = px - 2 + o, y = py - 2 + m;
-            if (!p.Inside(x, y)) continue;
-            const int sx = (int)((long)o * (mask.width + 5) / bw), sy = (int)((long)m * (mask.height + 5) / bh);
-            const uint8_t v = padded.Get(sx, sy);
-            if (v == 0) continue;
-            uint8_t* q = p.At(x, y);
-            int colour[3] = {0, 0, 0};
-            if (shadow) {
-                for (int ch = 0; ch < 3; ch++) colour[ch] = q[ch] / 2;
-            } else if (v != 128) {
-                GradientColour(f, std::max(m - 2, 0), o, colour);
-            }
-            for (int ch = 0; ch < 3; ch++) q[ch] = (uint8_t)std::clamp(colour[ch], 0, 255);
+    WalkOutlinedBlock(p, f, mask, px, py, [&f, shadow](uint8_t* q, const Mask& padded, int sx, int sy, int o, int m) {
+        const uint8_t v = padded.Get(sx, sy);
+        if (v == 0) return;
+        int colour[3] = {0, 0, 0};
+        if (shadow) {
+            for (int ch = 0; ch < 3; ch++) colour[ch] = q[ch] / 2;
+        } else if (v != 128) {
+            GradientColour(f, std::max(m - 2, 0), o, colour);
         }
+        for (int ch = 0; ch < 3; ch++) q[ch] = (uint8_t)std::clamp(colour[ch], 0, 255);
+    });
 }
 
 struct TextPlace {
