@@ -98,7 +98,9 @@ void CText3D::BuildString(const char* text)
     DeleteObject(rayObject);
     stringMesh = mesh;
     MakeRenderObjects(mesh, &plainObject, &texturedObject);
-    if (renderContext != nullptr) {
+    // A string with no faces (no letters, or no face to draw them) gets no ray volume: the device
+    // refuses buffers of no vertices, with a line each time, and the caller draws nothing.
+    if (renderContext != nullptr && mesh->faceCount > 0) {
         rayObject = new CRenderObject();
         rayObject->AttachContext(renderContext);
         rayObject->BuildEdgeQuadsWelded(mesh);

@@ -149,22 +149,15 @@ TEST_F(Text3DDraw, HeadOnTheFrontFillsTheProjectedOutline)
     EXPECT_GT(outside, 1000);
 }
 
-// A string with no letters still has its ray volume, empty, and it draws nothing.
-TEST_F(Text3DDraw, AStringOfSpacesHasAnEmptyRayVolumeThatDrawsNothing)
+// A string with no letters has no ray volume to draw, and asks the device for no empty buffers.
+TEST_F(Text3DDraw, AStringOfSpacesHasNoRayVolume)
 {
+    testing::internal::CaptureStderr();
     text.BuildString("  ");
-    CRenderObject* rays = text.DrawStringRays();
-    ASSERT_NE(rays, nullptr);
-    EXPECT_EQ(rays->vertexCount, 0);
-    Place(0);
-    context->ClearFrame();
-    text.DrawString();
-    rays->SetEffectVector("longueur", 0.25f, 0.25f, 0.25f);
-    rays->SetEffectVector("light", 0, 0, 3);
-    context->SetCurrentObject(rays);
-    context->DrawCurrentObject();
-    const std::vector<uint32_t> frame = Frame();
-    EXPECT_EQ(std::count(frame.begin(), frame.end(), 0u), (long)frame.size());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(text.DrawStringRays(), nullptr);
+    text.BuildString("HI");
+    EXPECT_NE(text.DrawStringRays(), nullptr);
 }
 
 // Turned, the walls (textured parts: tag 1, the sphere-map script) show their texture; the ray
