@@ -39,7 +39,7 @@ const FontSet kFonts[FONT_COUNT] = {
     // Extended, spaced letters in a strip made to measure: the stage title stands over the level
     // code by a share of its own width, so its text must be much wider than it is high (the space
     // between its words is only a few columns wide).
-    {"bigfonte.png", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!?:.'()/*-+,<>", 60, 0, 17, 0xFFF4C0, 0xFF9020, 175, 5},
+    {"bigfonte.png", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!?:.'()/*-+,<>", 60, 0, 17, 0xFFF4C0, 0xFF9020, 170, 5},
     {"fontemenu0.png", MenuChars(), 30, 36, 4, 0xFFFFFF, 0xA8C8FF},
     {"fontemenu1.png", MenuChars(), 30, 36, 4, 0xFFFFA0, 0xFF8000},
 };
