@@ -33,7 +33,7 @@ struct CImageFont {
     int firstSlot;    // page k lies in slot firstSlot + k
     int lastPage;     // pages 0 .. lastPage; -1 when the font holds none
     int spacing;      // added after every glyph
-    int spaceWidth;   // advance of the space character: 4, or the width of its glyph when the strip has one
+    int spaceWidth;   // advance of the space character
     char* characters; // character i names glyph i
     ImageFontGlyph glyphs[IMAGE_FONT_MAX_CHARACTERS];
     int colourKey[4]; // r, g, b, a: separator colour of strips without alpha channel
@@ -106,8 +106,7 @@ using ImageFontPage = std::vector<uint8_t>;
 
 // The cut-and-pack step of loading, without a device: from the font's characters, cuts one
 // glyph per character out of the strip (a column belongs to a glyph when any pixel has alpha,
-// or, without byAlpha, when not every pixel equals the colour key; a glyph named by the space
-// sets the space width to its width), packs the glyphs row by row
+// or, without byAlpha, when not every pixel equals the colour key), packs the glyphs row by row
 // into at most maxPages pages, and fills the glyphs, the character map and lastPage. A strip
 // that is empty or taller than a page gives no pages and zero-width glyphs (with one line on
 // stderr, unless rgba is null: the caller tells why). Returns the pages.

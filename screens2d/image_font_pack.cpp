@@ -99,12 +99,6 @@ std::vector<ImageFontPage> CutAndPackImageFont(CImageFont* font, const uint8_t* 
         return pages;
     }
     CutGlyphs(font, InkedColumns(*font, rgba, width, height, byAlpha), width, count);
-    // A strip that holds a glyph for the space gives the space its advance; the space itself is
-    // never drawn.
-    const char* space = font->characters != nullptr ? strchr(font->characters, ' ') : nullptr;
-    if (space != nullptr && font->glyphs[space - font->characters].width > 0) {
-        font->spaceWidth = font->glyphs[space - font->characters].width;
-    }
 
     const size_t pageBytes = (size_t)IMAGE_FONT_PAGE_SIZE * IMAGE_FONT_PAGE_SIZE * 4;
     pages.emplace_back(pageBytes, 0);

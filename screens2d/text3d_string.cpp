@@ -98,6 +98,8 @@ void CText3D::BuildString(const char* text)
     DeleteObject(rayObject);
     stringMesh = mesh;
     MakeRenderObjects(mesh, &plainObject, &texturedObject);
+    // A string with no faces (no letters, or no face to draw them) gets no ray volume: the device
+    // refuses buffers of no vertices, with a line each time, and the caller draws nothing.
     if (renderContext != nullptr && mesh->faceCount > 0) {
         rayObject = new CRenderObject();
         rayObject->AttachContext(renderContext);

@@ -112,5 +112,26 @@ uint8_t* MakeCloudsPicture(int w, int h, int r, int g, int b);
 // half-diagonal, at most 1.
 float CompositionRippleHeight(int x, int y, int amplitude, int frequency);
 
+// A text in the font at reference position (x, y) of a picture of the canvas's output size, drawn
+// as a TEXTE element draws it (its shadow, then in place, each a background and a colour pass);
+// the centred form shifts it left by a quarter of its measured width, as CTEXTE does.
+void DrawCompositionText(uint8_t* picture, const CompositionFont& font, const char16_t* text, int x, int y);
+void DrawCompositionTextCentred(uint8_t* picture, const CompositionFont& font, const char16_t* text, int x, int y);
+// The same text written straight from its outlined mask, one sample a pixel: where the mask is 0
+// the picture stays; in place the outline ring is black and the letters take the font's gradient;
+// the shadow halves the picture under both.
+void DrawCompositionTextOutlined(uint8_t* picture, const CompositionFont& font, const char16_t* text, int x, int y);
+
+// A 5 x 5 filter's kernel: weights for the first 24 cells of the window in row order (the
+// bottom-right cell takes no part) and the divisor of the weighted sum. Cleared, it blackens.
+constexpr int COMPOSITION_FILTER_WEIGHTS = 24;
+struct CompositionFilterKernel {
+    int32_t weights[COMPOSITION_FILTER_WEIGHTS] = {};
+    int32_t divisor = 0;
+};
+// Filters the R, G and B of a picture of the canvas's reference size: each pixel becomes the
+// weighted sum of its 5 x 5 window (centred on it, edges repeated) over the divisor, kept to 0..255.
+void FilterCompositionPicture(uint8_t* picture, const CompositionFilterKernel& kernel);
+
 // The FreeType library of the compositions, made on first use (null when it cannot be made).
 FT_Library CompositionFreeTypeLibrary();

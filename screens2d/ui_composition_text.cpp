@@ -108,10 +108,8 @@ Mask OutlineStep(const Mask& old)
     return next;
 }
 
-// The background pass: the mask padded by 3 pixels, grown by the outline steps; where it covers,
-// the picture is darkened (shadow: black; in place: halved), averaged over 2 x 2 samples.
-void BackgroundPass(const CompositionPicture& p, const CompositionFont& f, const Mask& mask, int px, int py,
-                    bool shadow)
+// The mask padded by 3 zero pixels on every side and grown by the font's outline steps.
+Mask OutlinedMask(const CompositionFont& f, const Mask& mask)
 {
     Mask padded;
     padded.width = mask.width + 6, padded.height = mask.height + 6;
@@ -121,6 +119,16 @@ void BackgroundPass(const CompositionPicture& p, const CompositionFont& f, const
     // Past the mask's size the ring has reached the border and further steps change nothing.
     const int steps = std::min(f.outline, padded.width + padded.height);
     for (int s = 0; s < steps; s++) padded = OutlineStep(padded);
+    return padded;
+}
+
+// Visits every pixel of the block the outlined mask covers at (px - 2, py - 2), half its size
+// times the canvas scale, with the picture's pixel, the outlined mask and the sample's place in it.
+template <typename Visit>
+void WalkOutlinedBlock(const CompositionPicture& p, const CompositionFont& f, const Mask& mask, int px, int py,
+                       Visit visit)
+{
+    const Mask padded = OutlinedMask(f, mask);
     const CompositionCanvas& c = g_CompositionCanvas;
     const int bw = ToPixel(padded.width / 2 * c.scaleX), bh = ToPixel(padded.height / 2 * c.scaleY);
     for (int m = 0; m < bh; m++)
@@ -128,14 +136,36 @@ void BackgroundPass(const CompositionPicture& p, const CompositionFont& f, const
             const int x = px - 2 + o, y = py - 2 + m;
             if (!p.Inside(x, y)) continue;
             const int sx = (int)((long)o * (mask.width + 5) / bw), sy = (int)((long)m * (mask.height + 5) / bh);
-            uint8_t* q = p.At(x, y);
-            int sum[3] = {0, 0, 0};
-            for (int k = 0; k < 4; k++) {
-                const bool covered = padded.Get(sx + (k & 1), sy + (k >> 1)) != 0;
-                for (int ch = 0; ch < 3; ch++) sum[ch] += covered ? (shadow ? 0 : q[ch] / 2) : q[ch];
-            }
-            for (int ch = 0; ch < 3; ch++) q[ch] = (uint8_t)(sum[ch] / 4);
+            visit(p.At(x, y), padded, sx, sy, o, m);
         }
+}
+
+// The background pass: the mask padded by 3 pixels, grown by the outline steps; where it covers,
+// the picture is darkened (shadow: black; in place: halved), averaged over 2 x 2 samples.
+void BackgroundPass(const CompositionPicture& p, const CompositionFont& f, const Mask& mask, int px, int py,
+                    bool shadow)
+{
+    WalkOutlinedBlock(p, f, mask, px, py, [shadow](uint8_t* q, const Mask& padded, int sx, int sy, int, int) {
+        int sum[3] = {0, 0, 0};
+        for (int k = 0; k < 4; k++) {
+            const bool covered = padded.Get(sx + (k & 1), sy + (k >> 1)) != 0;
+            for (int ch = 0; ch < 3; ch++) sum[ch] += covered ? (shadow ? 0 : q[ch] / 2) : q[ch];
+        }
+        for (int ch = 0; ch < 3; ch++) q[ch] = (uint8_t)(sum[ch] / 4);
+    });
+}
+
+// The font's gradient colour at row i and column j of a text's block: the first colour at the
+// top, moving towards the second over half the font's size; with SINUS the rows follow a sine.
+void GradientColour(const CompositionFont& f, int i, int j, int colour[3])
+{
+    const int half = f.size / 2;
+    int t = i;
+    if (f.colourEffect == 2) t = std::clamp(i + (int)(7 * std::sin(j * 3.14159 / 90)), 0, std::max(half, 0));
+    const float L = (float)t / (half + 1);
+    colour[0] = (int)(f.r1 + (f.r2 - f.r1) * L);
+    colour[1] = (int)(f.g1 + (f.g2 - f.g1) * L);
+    colour[2] = (int)(f.b1 + (f.b2 - f.b1) * L);
 }
 
 // The colour pass: the letters' coverage blends the colour (shadow: the picture halved; in place:
@@ -144,7 +174,6 @@ void ColourPass(const CompositionPicture& p, const CompositionFont& f, const Mas
 {
     const CompositionCanvas& c = g_CompositionCanvas;
     const int bw = ToPixel(mask.width / 2 * c.scaleX), bh = ToPixel(mask.height / 2 * c.scaleY);
-    const int half = f.size / 2;
     for (int i = 0; i < bh; i++)
         for (int j = 0; j < bw; j++) {
             const int x = px + j, y = py + i;
@@ -157,12 +186,7 @@ void ColourPass(const CompositionPicture& p, const CompositionFont& f, const Mas
             if (shadow) {
                 for (int ch = 0; ch < 3; ch++) colour[ch] = q[ch] / 2;
             } else {
-                int t = i;
-                if (f.colourEffect == 2) t = std::clamp(i + (int)(7 * std::sin(j * 3.14159 / 90)), 0, std::max(half, 0));
-                const float L = (float)t / (half + 1);
-                colour[0] = (int)(f.r1 + (f.r2 - f.r1) * L);
-                colour[1] = (int)(f.g1 + (f.g2 - f.g1) * L);
-                colour[2] = (int)(f.b1 + (f.b2 - f.b1) * L);
+                GradientColour(f, i, j, colour);
             }
             for (int ch = 0; ch < 3; ch++) {
                 const int v = (int)(q[ch] * (1.0f - C) + colour[ch] * C);
@@ -171,27 +195,103 @@ void ColourPass(const CompositionPicture& p, const CompositionFont& f, const Mas
         }
 }
 
-} // namespace
-
-void PaintText(const CompositionPicture& p, const CompositionFont& font, CompositionElement& e, bool centred)
+// The variant pass: the outlined mask written straight into the picture, one sample a pixel,
+// over the background pass's block. Where the mask is 0 the picture stays; in the shadow pass
+// the ring and the letters halve it; in place the ring (128) is black and the letters take the
+// gradient. Rows are those of the picture: addressed by the reference width, a picture narrower
+// than the reference would be written past its end.
+void OutlinedMaskPass(const CompositionPicture& p, const CompositionFont& f, const Mask& mask, int px, int py,
+                      bool shadow)
 {
-    if (e.text == nullptr || e.text[0] == 0 || font.face == nullptr) return;
+    WalkOutlinedBlock(p, f, mask, px, py, [&f, shadow](uint8_t* q, const Mask& padded, int sx, int sy, int o, int m) {
+        const uint8_t v = padded.Get(sx, sy);
+        if (v == 0) return;
+        int colour[3] = {0, 0, 0};
+        if (shadow) {
+            for (int ch = 0; ch < 3; ch++) colour[ch] = q[ch] / 2;
+        } else if (v != 128) {
+            GradientColour(f, std::max(m - 2, 0), o, colour);
+        }
+        for (int ch = 0; ch < 3; ch++) q[ch] = (uint8_t)std::clamp(colour[ch], 0, 255);
+    });
+}
+
+struct TextPlace {
+    int left, top, right, bottom;
+};
+
+// A text at output pixel (X, Y), shifted left by a quarter of its measured width when centred:
+// its shadow first, then in place, each pass drawn by `draw`. False when nothing is drawn.
+template <typename Draw>
+bool PlaceText(const CompositionPicture& p, const CompositionFont& font, const char16_t* text, int X, int Y,
+               bool centred, TextPlace& place, Draw draw)
+{
+    if (text == nullptr || text[0] == 0 || font.face == nullptr || p.pixels == nullptr) return false;
     Mask mask;
     TextMetrics m;
-    if (!RasteriseText(font, e.text, mask, m)) return;
+    if (!RasteriseText(font, text, mask, m)) return false;
     const CompositionCanvas& c = g_CompositionCanvas;
-    const int X = ToPixel(e.x * c.scaleX), Y = ToPixel(e.y * c.scaleY);
     const int measured = ToPixel((m.right - m.left) * c.scaleX);
     const int shift = centred ? measured / 4 : 0;
     if (font.shadow) {
         const int sx = ToPixel(X + (double)font.shadowDx * c.scaleX640 - shift), sy = ToPixel(Y + (double)font.shadowDy * c.scaleY480);
-        BackgroundPass(p, font, mask, sx, sy, true);
-        ColourPass(p, font, mask, sx, sy, true);
+        draw(mask, sx, sy, true);
     }
-    BackgroundPass(p, font, mask, ToPixel((double)X - shift), Y, false);
-    ColourPass(p, font, mask, ToPixel((double)X - shift), Y, false);
-    e.left = X - shift;
-    e.top = Y;
-    e.right = centred ? X + measured / 4 : X + mask.width / 2;
-    e.bottom = Y + mask.height / 2;
+    draw(mask, ToPixel((double)X - shift), Y, false);
+    place.left = X - shift;
+    place.top = Y;
+    place.right = centred ? X + measured / 4 : X + mask.width / 2;
+    place.bottom = Y + mask.height / 2;
+    return true;
+}
+
+// The two passes of a composition text: the background, then the colour.
+bool PaintTextPasses(const CompositionPicture& p, const CompositionFont& font, const char16_t* text, int X, int Y,
+                     bool centred, TextPlace& place)
+{
+    return PlaceText(p, font, text, X, Y, centred, place, [&](const Mask& mask, int px, int py, bool shadow) {
+        BackgroundPass(p, font, mask, px, py, shadow);
+        ColourPass(p, font, mask, px, py, shadow);
+    });
+}
+
+CompositionPicture OutputPicture(uint8_t* picture)
+{
+    return CompositionPicture{picture, g_CompositionCanvas.outputWidth, g_CompositionCanvas.outputHeight};
+}
+
+} // namespace
+
+void PaintText(const CompositionPicture& p, const CompositionFont& font, CompositionElement& e, bool centred)
+{
+    const CompositionCanvas& c = g_CompositionCanvas;
+    TextPlace place{};
+    if (!PaintTextPasses(p, font, e.text, ToPixel(e.x * c.scaleX), ToPixel(e.y * c.scaleY), centred, place)) return;
+    e.left = place.left;
+    e.top = place.top;
+    e.right = place.right;
+    e.bottom = place.bottom;
+}
+
+void DrawCompositionText(uint8_t* picture, const CompositionFont& font, const char16_t* text, int x, int y)
+{
+    const CompositionCanvas& c = g_CompositionCanvas;
+    TextPlace place{};
+    PaintTextPasses(OutputPicture(picture), font, text, ToPixel(x * c.scaleX), ToPixel(y * c.scaleY), false, place);
+}
+
+void DrawCompositionTextCentred(uint8_t* picture, const CompositionFont& font, const char16_t* text, int x, int y)
+{
+    const CompositionCanvas& c = g_CompositionCanvas;
+    TextPlace place{};
+    PaintTextPasses(OutputPicture(picture), font, text, ToPixel(x * c.scaleX), ToPixel(y * c.scaleY), true, place);
+}
+
+void DrawCompositionTextOutlined(uint8_t* picture, const CompositionFont& font, const char16_t* text, int x, int y)
+{
+    const CompositionCanvas& c = g_CompositionCanvas;
+    const CompositionPicture p = OutputPicture(picture);
+    TextPlace place{};
+    PlaceText(p, font, text, ToPixel(x * c.scaleX), ToPixel(y * c.scaleY), false, place,
+              [&](const Mask& mask, int px, int py, bool shadow) { OutlinedMaskPass(p, font, mask, px, py, shadow); });
 }

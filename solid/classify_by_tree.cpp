@@ -117,7 +117,9 @@ Vertex3D InterpolateListVertex(const Vertex3D& a, const Vertex3D& b, float t)
     return v;
 }
 
-// Key of an unordered pair of vertex indices.
+// Key of an unordered pair of vertex indices, both in full: packed as smaller x 65536 + larger,
+// indices past 65535 would give two edges one key, and a triangle would be cut at the vertex
+// made on another triangle's edge.
 uint64_t EdgeKey(int a, int b)
 {
     const uint32_t lo = (uint32_t)(a < b ? a : b);

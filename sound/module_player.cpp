@@ -414,6 +414,8 @@ static void ChannelTick(MusicModule* m, int c, int xm, int minPeriod, int maxPer
                 tickPeriod = ComputePeriod(ch->note, Clamp(ch->finetune + 16 * offset, -128, 127));
             } else {
                 const int row = Clamp(ch->finetune + offset, 0, 15);
+                // A note left on the channel by an XM module can reach 119; the table's columns
+                // past 107 hold no period, so such a note keeps the highest one.
                 ch->period = tickPeriod = g_PeriodTable[row][Clamp(ch->note, 0, 107)];
             }
         }
@@ -458,6 +460,8 @@ static void ChannelTick(MusicModule* m, int c, int xm, int minPeriod, int maxPer
     ch->volume += tick0 ? ch->fineVolumeSlide : ch->volumeSlide;
     ch->volume = Clamp(ch->volume, 0, 63);
     const int tickVolume = Clamp(ch->volume + tremolo, 0, 63);
+    // A deep vibrato can take a high XM note's period (set at note start, below the slide
+    // limits) to 0 or below: the voice has no step at such a period and the tick is silent.
     if (tickPeriod <= 0) {
         RenderSilence(c);
         return;

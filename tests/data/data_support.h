@@ -66,16 +66,16 @@ inline const std::vector<FontCase>& Fonts()
 {
     static const std::vector<FontCase> fonts = [] {
         std::string main = Range(0x21, 0x5F) + Range(0x61, 0x7E) + "\xB0\xA9\xAB\xBB\xBF" + Range(0xE0, 0xF6) +
-                           Range(0xF9, 0xFC) + " ";
+                           Range(0xF9, 0xFC);
         std::string menu = Range('A', 'Z') + Range('a', 'z') + Range('0', '9') + "~`!@#$%^&*()-_=+[{]};:'\",<.>/?" +
                            "\xA1\xA2\xA3\xA5\xA7\xA9\xAE\xBF" + Range(0xC0, 0xD6) + Range(0xD8, 0xDD) + "\xDF" +
-                           Range(0xE0, 0xF6) + Range(0xF9, 0xFC) + " ";
+                           Range(0xE0, 0xF6) + Range(0xF9, 0xFC);
         return std::vector<FontCase>{
             {"data/gfx/fontes/fonte.png", main, 11},
             {"data/gfx/fontes/fonte_fichier.png",
-             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789,.:/*-+()=&'\xE9\xE8\xE0\xF9<>!?_\xF4 ", 1},
-            {"data/gfx/fontes/fonte_jeu.png", "ABCDEFGHIJKLMNOPQRSTUVWXYZ:0123456789 ", 2},
-            {"data/gfx/fontes/bigfonte.png", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!?:.'()/*-+,<> ", 17},
+             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789,.:/*-+()=&'\xE9\xE8\xE0\xF9<>!?_\xF4", 1},
+            {"data/gfx/fontes/fonte_jeu.png", "ABCDEFGHIJKLMNOPQRSTUVWXYZ:0123456789", 2},
+            {"data/gfx/fontes/bigfonte.png", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!?:.'()/*-+,<>", 17},
             {"data/gfx/fontes/fontemenu0.png", menu, 4},
             {"data/gfx/fontes/fontemenu1.png", menu, 4},
         };

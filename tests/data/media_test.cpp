@@ -15,10 +15,6 @@
 #include "sound/music_player.h"
 #include "sound/sound_device.h"
 #include "sound/sound_effect.h"
-#include "tools/datagen/font_sets.h"
-
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 namespace {
 
@@ -190,33 +186,6 @@ TEST(DataFonts, StripsCutIntoOneGlyphPerCharacterWithinTheirPages)
             }
         }
     });
-}
-
-// Words stay apart: the font loader gives every strip a space at least as wide as the face's own
-// space at the size the strip was drawn.
-TEST(DataFonts, SpaceIsAsWideAsTheFacesSpace)
-{
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    ASSERT_EQ(FT_Init_FreeType(&library), 0);
-    ASSERT_EQ(FT_New_Face(library, Resolve("data/gfx/fontes/zov.fnt").c_str(), 0, &face), 0);
-    for (size_t i = 0; i < Fonts().size(); i++) {
-        SCOPED_TRACE(Fonts()[i].spelled);
-        const FontSet& set = GetFontSet((int)i);
-        FT_Set_Pixel_Sizes(face, (FT_UInt)FontPixelWidth(set), (FT_UInt)set.pixelSize);
-        ASSERT_EQ(FT_Load_Char(face, ' ', FT_LOAD_DEFAULT), 0);
-        const int advance = (int)((face->glyph->advance.x + 32) >> 6);
-        Image image{};
-        LoadPngFile(Resolve(Fonts()[i].spelled).c_str(), &image, 0);
-        ASSERT_NE(image.pixels, nullptr);
-        CImageFont font;
-        font.characters = strdup(Fonts()[i].chars.c_str());
-        CutAndPackImageFont(&font, image.pixels, image.width, image.height, true, IMAGE_FONT_MAX_PAGES);
-        free(image.pixels);
-        EXPECT_GE(font.spaceWidth, advance);
-    }
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
 }
 
 // The game's font table names the same files and characters as the checks above.

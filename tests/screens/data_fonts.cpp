@@ -6,30 +6,14 @@
 #include <cstring>
 #include <vector>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include "foundation/image.h"
 #include "foundation/png_reader.h"
 #include "screens2d/image_font.h"
-#include "tools/datagen/font_sets.h"
 
 namespace {
 
 // Ink: a strip pixel this opaque or more.
 constexpr int INK_ALPHA = 128;
-
-float SpaceAdvance(int pixelSize)
-{
-    static FT_Library library = nullptr;
-    static FT_Face face = nullptr;
-    if (face == nullptr && (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, RUVEX_DEJAVU_SANS, 0, &face) != 0))
-        return 0;
-    FT_Set_Pixel_Sizes(face, 0, (FT_UInt)pixelSize);
-    if (FT_Load_Char(face, ' ', FT_LOAD_DEFAULT) != 0)
-        return 0;
-    return (float)face->glyph->advance.x / 64.0f;
-}
 
 } // namespace
 
@@ -78,7 +62,7 @@ DataFonts::DataFonts(const std::string& dataDir)
                 font.rowColour[y] = Colour { 255, 255, 255 };
             }
         }
-        font.spaceAdvance = SpaceAdvance(GetFontSet(f).pixelSize);
+        font.spaceWidth = cut.spaceWidth;
         free(strip.pixels);
     }
 }
@@ -118,11 +102,11 @@ Colour DataFonts::InkColour(const TourText& text, float row) const
     return Colour { c.r * text.r, c.g * text.g, c.b * text.b };
 }
 
-float DataFonts::FaceSpaceAdvance(const TourText& text) const
+float DataFonts::SpaceWidth(const TourText& text) const
 {
     if (!Loaded(text.font))
         return 0;
-    return fonts_[text.font].spaceAdvance * text.height / (float)fonts_[text.font].height;
+    return fonts_[text.font].spaceWidth * text.height / (float)fonts_[text.font].height;
 }
 
 namespace {

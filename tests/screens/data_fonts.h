@@ -1,6 +1,5 @@
 // The data set's six image fonts as the checks read them: each glyph's place in its strip and the
-// rows its ink covers, the colour each row of the strip draws in, and the space advance of the
-// face the strips were cut from, at each font's size.
+// rows its ink covers, the colour each row of the strip draws in, and the font's space width.
 #pragma once
 
 #include <string>
@@ -18,9 +17,8 @@ public:
     std::pair<float, float> InkRows(const TourText& text) const;
     // The colour a text's fully inked pixels show `row` pixels below its top.
     Colour InkColour(const TourText& text, float row) const;
-    // The advance of the space in the face the font was cut from, at the font's size, scaled as
-    // the text was drawn; 0 when unknown.
-    float FaceSpaceAdvance(const TourText& text) const;
+    // The font's space width, scaled as the text was drawn; 0 when unknown.
+    float SpaceWidth(const TourText& text) const;
 
 private:
     struct Font {
@@ -29,7 +27,7 @@ private:
         std::vector<int> sourceX, width; // per character
         std::vector<std::pair<int, int>> inkRows; // per character, first and last row
         std::vector<Colour> rowColour;
-        float spaceAdvance = 0;
+        int spaceWidth = 0;
     };
     Font fonts_[6];
 };

@@ -257,8 +257,8 @@ TEST(Help, TheHeadingShowsAtTheTop)
     }
 }
 
-// Two words of a menu line lie at least a space apart: the space of the face the menu font was
-// cut from, at its size.
+// Two words of a menu line lie at least a space apart: the font's space width at the size the
+// line was drawn.
 TEST(Menus, WordsOfAMenuLineAreASpaceApart)
 {
     for (const char* name : MENU_SHOTS) {
@@ -272,7 +272,7 @@ TEST(Menus, WordsOfAMenuLineAreASpaceApart)
                 text.text.substr(first, last - first + 1).find(' ') == std::string::npos)
                 continue;
             lines++;
-            const float space = Fonts().FaceSpaceAdvance(text);
+            const float space = Fonts().SpaceWidth(text);
             EXPECT_GE(WidestGap(shot.picture, text, Fonts()) + 0.5f, space)
                 << name << ": " << Quoted(text.text) << " at " << Describe(InkBox(shot.picture, text, Fonts()));
         }

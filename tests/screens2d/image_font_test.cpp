@@ -109,12 +109,13 @@ TEST(ImageFontPacking, WidthsCountSpacingAfterEveryGlyphAndTheSpaceWidth)
         EXPECT_EQ(font.FittingLength("A B", fit.first), fit.second) << fit.first;
     EXPECT_EQ(font.FittingLength("", 5), 0);
 
-    // A strip with a glyph for the space gives the space that glyph's width.
+    // The space is never looked up among the glyphs: a strip with a glyph named by it leaves the
+    // space its own width.
     CImageFont spaced;
     const Strip withSpace = MakePackedStrip({ 5, 9 }, 4);
     spaced.LoadFromPixels(withSpace.pixels, withSpace.width, 4, "A ", 0);
-    EXPECT_EQ(spaced.spaceWidth, 9);
-    EXPECT_EQ(spaced.GetTextWidth("A A"), 5 + 1 + 9 + 5 + 1);
+    EXPECT_EQ(spaced.spaceWidth, 4);
+    EXPECT_EQ(spaced.GetTextWidth("A A"), 5 + 1 + 4 + 5 + 1);
 }
 
 // Limits: long strings are cut, too tall a strip or a missing picture gives an empty font, too

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <vector>
 
@@ -145,6 +147,17 @@ TEST_F(Text3DDraw, HeadOnTheFrontFillsTheProjectedOutline)
         }
     EXPECT_GT(inside, 1000);
     EXPECT_GT(outside, 1000);
+}
+
+// A string with no letters has no ray volume to draw, and asks the device for no empty buffers.
+TEST_F(Text3DDraw, AStringOfSpacesHasNoRayVolume)
+{
+    testing::internal::CaptureStderr();
+    text.BuildString("  ");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(text.DrawStringRays(), nullptr);
+    text.BuildString("HI");
+    EXPECT_NE(text.DrawStringRays(), nullptr);
 }
 
 // Turned, the walls (textured parts: tag 1, the sphere-map script) show their texture; the ray

@@ -281,4 +281,95 @@ TEST(CompositionRipple, HeightFallsFromTheCentreToTheCorners)
     ResetCompositionCanvas();
 }
 
+// A text drawn by call at a reference position, or centred, paints what the TEXTE or CTEXTE
+// element at that place paints.
+TEST_F(CompositionRender, TextsDrawnByCallMatchTheirElements)
+{
+    for (const bool centred : {false, true}) {
+        SCOPED_TRACE(centred);
+        const std::string kind = centred ? "CTEXTE" : "TEXTE";
+        uint8_t* element = Render("MOSAIC=blanc (0,0)\n" + kind + "=degrade (40,4) \"Hi\"", 128, 32, 256, 64);
+        uint8_t* white = Render("MOSAIC=blanc (0,0)", 128, 32, 256, 64);
+        uint8_t* called = Render("MOSAIC=blanc (0,0)", 128, 32, 256, 64);
+        const CompositionFont& font = page->fonts[FindCompositionFont(page, u"degrade")];
+        if (centred)
+            DrawCompositionTextCentred(called, font, u"Hi", 40, 4);
+        else
+            DrawCompositionText(called, font, u"Hi", 40, 4);
+        EXPECT_NE(memcmp(called, white, 256 * 64 * 4), 0);
+        EXPECT_EQ(memcmp(called, element, 256 * 64 * 4), 0);
+        free(element);
+        free(white);
+        free(called);
+    }
+}
+
+// The variant text, on a picture narrower than the reference canvas: its ring is black, its letters
+// take the gradient, every pixel it changes lies in its block, and its shadow halves the picture.
+TEST_F(CompositionRender, OutlinedTextWritesRingAndLettersInItsBlock)
+{
+    uint8_t* p = Render("MOSAIC=blanc (0,0)", 256, 128, 128, 64);
+    CompositionFont font = page->fonts[FindCompositionFont(page, u"degrade")];
+    font.outline = 3;
+    DrawCompositionTextOutlined(p, font, u"HH", 40, 20);
+    const int X = 20, Y = 10; // the reference position at half scale
+    int ring = 0, letters = 0, outside = 0;
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 128; x++) {
+            const uint32_t c = RgbAt(p, 128, x, y);
+            if (c == 0xFFFFFFu) continue;
+            ring += c == 0;
+            letters += c != 0 && (c >> 8 & 255) == 0 && (c >> 16) + (c & 255) >= 250;
+            outside += x < X - 2 || y < Y - 2 || y > Y + 30;
+        }
+    EXPECT_GT(ring, 10);
+    EXPECT_GT(letters, 10);
+    EXPECT_EQ(outside, 0);
+    free(p);
+
+    p = Render("MOSAIC=blanc (0,0)", 256, 128, 128, 64);
+    font.shadow = 1;
+    font.shadowDx = 40;
+    DrawCompositionTextOutlined(p, font, u"HH", 40, 20);
+    int halved = 0;
+    for (int i = 0; i < 128 * 64; i++) halved += RgbAt(p, 128, i % 128, i / 128) == 0x7F7F7Fu;
+    EXPECT_GT(halved, 10);
+    free(p);
+}
+
+// The 5 x 5 filter over a picture of the reference size: a kernel of its centre keeps the picture;
+// 24 ones spread a lone white pixel to the pixels whose window's first 24 cells hold it; a cleared
+// kernel blackens the picture rather than dividing by zero.
+TEST(CompositionFilter, KernelsWeighTheWindow)
+{
+    g_CompositionCanvas.referenceWidth = 8;
+    g_CompositionCanvas.referenceHeight = 8;
+    std::vector<uint8_t> lone(8 * 8 * 4, 0);
+    std::copy_n("\xFF\xFF\xFF", 3, &lone[(3 * 8 + 3) * 4]);
+
+    CompositionFilterKernel centre;
+    centre.weights[12] = 1;
+    centre.divisor = 1;
+    std::vector<uint8_t> p = lone;
+    FilterCompositionPicture(p.data(), centre);
+    EXPECT_EQ(p, lone);
+
+    CompositionFilterKernel ones;
+    std::fill_n(ones.weights, COMPOSITION_FILTER_WEIGHTS, 1);
+    ones.divisor = 1;
+    p = lone;
+    FilterCompositionPicture(p.data(), ones);
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 8; x++) {
+            const int dx = 3 - x + 2, dy = 3 - y + 2;
+            const bool reached = dx >= 0 && dx < 5 && dy >= 0 && dy < 5 && dx + 5 * dy < 24;
+            EXPECT_EQ(RgbAt(p.data(), 8, x, y), reached ? 0xFFFFFFu : 0u) << x << "," << y;
+        }
+
+    p = lone;
+    FilterCompositionPicture(p.data(), CompositionFilterKernel{});
+    EXPECT_EQ(std::count(p.begin(), p.end(), 0), 8 * 8 * 4);
+    ResetCompositionCanvas();
+}
+
 } // namespace

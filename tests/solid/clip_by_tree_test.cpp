@@ -249,6 +249,47 @@ TEST(ClipByTree, ClassifyingIntoListsCountsCorners)
     }
 }
 
+// Cut edges are told apart by both indices in full: edges (0, 65541) and (1, 5), which a key
+// of smaller x 65536 + larger would confuse, are each cut at their own vertex.
+TEST(ClipByTree, ListClipTellsApartEdgesOfFarVertexIndices)
+{
+    CCSGContext c;
+    HalfSpaceTree(c);
+    std::vector<Vector3> at(65542, Vector3{0, 0, 0});
+    at[0] = {-1, -1, -1}, at[65541] = {1, -1, 1}, at[2] = {-1, 1, -1};
+    at[1] = {5, 5, -1}, at[5] = {6, 5, 1}, at[6] = {5, 6, -1};
+    for (const Vector3& p : at) {
+        Vertex3D v;
+        std::memset((void*)&v, 0, sizeof v);
+        v.position = v.transformedPosition = p;
+        c.vertices.Append(v);
+    }
+    CClipTriangleList list;
+    const int faces[2][3] = {{0, 65541, 2}, {1, 5, 6}};
+    double before = 0;
+    for (const auto& f : faces) {
+        ClipTriangle t{};
+        for (int k = 0; k < 3; k++) {
+            t.index[k] = f[k];
+            t.vertex[k] = &c.vertices.GetAt(f[k])->value;
+        }
+        before += TriangleArea(at[(size_t)f[0]], at[(size_t)f[1]], at[(size_t)f[2]]);
+        list.Append(t);
+    }
+    c.ClipTriangleListByTree(-1.0f, c.root, &list);
+    EXPECT_EQ(c.vertices.GetCount(), 65542 + 4);
+    double after = 0;
+    for (CClipTriangleList* l : {&c.insideTriangles, &c.outsideTriangles})
+        for (auto* n = l->first; n; n = n->next)
+            after += TriangleArea(n->value.vertex[0]->position, n->value.vertex[1]->position, n->value.vertex[2]->position);
+    EXPECT_NEAR(after, before, 1e-4);
+    list.Clear();
+    c.insideTriangles.Clear();
+    c.outsideTriangles.Clear();
+    c.vertices.Clear();
+    c.FreeTreeAndPlanes();
+}
+
 // The list clip makes one vertex per cut edge: two triangles of a quad cut across share the
 // vertex on their common edge.
 TEST(ClipByTree, ListClipSharesTheVertexOfACommonEdge)

@@ -27,21 +27,21 @@ std::string MenuChars()
            Range(0xE0, 0xF6) + Range(0xF9, 0xFC);
 }
 
-// Every strip ends with the space, cut as wide as the face's own space advance.
 // The main font's lines sit 20 reference pixels apart in the level editor's panel (and 25 on the
 // closing screen): its strip is that high. The menu fonts' rows fill the options screen's frame
 // with eight rows on wide screens.
 const FontSet kFonts[FONT_COUNT] = {
-    {"fonte.png", MainChars() + " ", 16, 20, 11, 0xFFFFFF, 0xD8E4F0},
+    {"fonte.png", MainChars(), 16, 20, 11, 0xFFFFFF, 0xD8E4F0},
     {"fonte_fichier.png",
-     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789,.:/*-+()=&'\xE9\xE8\xE0\xF9<>!?_\xF4 ",
+     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789,.:/*-+()=&'\xE9\xE8\xE0\xF9<>!?_\xF4",
      20, 24, 1, 0xFFFFFF, 0xFFFFFF},
-    {"fonte_jeu.png", "ABCDEFGHIJKLMNOPQRSTUVWXYZ:0123456789 ", 30, 36, 2, 0xFFFFFF, 0xFFE8B0},
+    {"fonte_jeu.png", "ABCDEFGHIJKLMNOPQRSTUVWXYZ:0123456789", 30, 36, 2, 0xFFFFFF, 0xFFE8B0},
     // Extended, spaced letters in a strip made to measure: the stage title stands over the level
-    // code by a share of its own width, so its text must be much wider than it is high.
-    {"bigfonte.png", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!?:.'()/*-+,<> ", 60, 0, 17, 0xFFF4C0, 0xFF9020, 160, 5},
-    {"fontemenu0.png", MenuChars() + " ", 30, 36, 4, 0xFFFFFF, 0xA8C8FF},
-    {"fontemenu1.png", MenuChars() + " ", 30, 36, 4, 0xFFFFA0, 0xFF8000},
+    // code by a share of its own width, so its text must be much wider than it is high (the space
+    // between its words is only a few columns wide).
+    {"bigfonte.png", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!?:.'()/*-+,<>", 60, 0, 17, 0xFFF4C0, 0xFF9020, 170, 5},
+    {"fontemenu0.png", MenuChars(), 30, 36, 4, 0xFFFFFF, 0xA8C8FF},
+    {"fontemenu1.png", MenuChars(), 30, 36, 4, 0xFFFFA0, 0xFF8000},
 };
 
 }  // namespace

@@ -1,8 +1,7 @@
 // The six image fonts as RGBA strips: each glyph is one run of visible columns (a column the
-// outline leaves empty, as inside '"' or all of the space, gets one pixel of alpha 1 so that the
-// font loader does not split it), glyphs are one fully transparent column apart, and the strip is
-// checked against the loader's page packing so that the font stays within the texture slots left
-// for it.
+// outline leaves empty, as inside '"', gets one pixel of alpha 1 so that the font loader does not
+// split it), glyphs are one fully transparent column apart, and the strip is checked against the
+// loader's page packing so that the font stays within the texture slots left for it.
 // Also copies the TrueType face used for the 3D titles, with its licence.
 #include <algorithm>
 #include <cstring>
@@ -53,9 +52,7 @@ void MakeStrip(DataOutput& out, const FontSet& font)
             FailSource(__FILE__, __LINE__, std::string("DejaVu Sans lacks a glyph of ") + font.file);
         const int left = std::min(0, g.left);
         const int right = std::max(g.advance - 1, g.left + g.width);
-        // The space advances by its glyph's width alone, the others by their width and the
-        // loader's one column of spacing.
-        placed.push_back({x, c == ' ' ? g.advance : std::max(1, right - left) + font.tracking});
+        placed.push_back({x, std::max(1, right - left) + font.tracking});
         g.left -= left;  // now relative to the glyph's first column
         above = std::max(above, g.top);
         below = std::max(below, g.rows - g.top);

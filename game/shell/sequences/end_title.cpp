@@ -303,12 +303,16 @@ void BuildEndTitle(const char* text, int form)
     g_EndTitleText = text ? text : "";
     g_EndTitleForm = form;
     g_EndTitleClock = 0.0f;
+    // The strings are built at start-up from the menu texts of that moment: after a change of
+    // language the title would still read in the old one, so a text other than the one built is
+    // built again here.
     if (s_BuiltText[form] != g_EndTitleText)
         BuildString(form, g_EndTitleText);
     FillSquare(CLEAR_TEXTURE, 0);
     FillSquare(WHITE_TEXTURE, 255);
     LoadPictureTexture(FACE_TEXTURE, "data/gfx/fontes/logo.png", 0, 0, 0);
     LoadPictureTexture(CHROME_TEXTURE, "data/gfx/fontes/chrome.png", 0, 0, 0);
+    // A second build before the release keeps the triangle it has: a new one would leak the first.
     if (g_GlowTriangle == nullptr)
         BuildGlowTriangle();
     InitFlyers();

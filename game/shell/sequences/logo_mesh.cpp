@@ -12,7 +12,6 @@
 // the pentagon.
 const float g_LogoPointTable[] = {
     // 6 points
-    // 6 points
     0.0f, -0.645258f, 0.0f,
     0.6105f, -0.1994f, 0.0f,
     0.3773f, 0.5220f, 0.0f,

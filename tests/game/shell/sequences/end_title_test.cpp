@@ -132,6 +132,17 @@ TEST_F(EndTitle, FormsDifferInBackdropAndSparks)
     EXPECT_EQ(kinds[2], 64);
 }
 
+// Built twice before its release, the title keeps the one spark triangle it made.
+TEST_F(EndTitle, ASecondBuildKeepsItsSparkTriangle)
+{
+    BuildEndTitle("GAME OVER", END_TITLE_GAME_COMPLETE);
+    const CRenderObject* first = g_GlowTriangle;
+    ASSERT_NE(first, nullptr);
+    BuildEndTitle("GAME OVER", END_TITLE_GAME_COMPLETE);
+    EXPECT_EQ(g_GlowTriangle, first);
+    Frame(1, 17);
+}
+
 // With no enemy type the title has no flyers and still draws.
 TEST_F(EndTitle, NoEnemyTypeMeansNoFlyers)
 {
