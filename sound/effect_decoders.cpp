@@ -89,8 +89,6 @@ int8_t* DecodeOggBytes(const unsigned char* bytes, size_t size, const char* name
         const long got = ov_read(&vf, block, sizeof block, 0, 1, 1, &bitstream);
         if (got == 0)
             break;
-        if (got == OV_HOLE)
-            continue;
         if (got < 0) {
             fprintf(stderr, "LoadSoundEffect(%s): the Ogg Vorbis stream is damaged\n", name);
             ov_clear(&vf);
@@ -210,7 +208,10 @@ int16_t* DecodeWaveBytes(const unsigned char* file, size_t size, const char* pat
         fprintf(stderr, "LoadWaveFile(%s): %s\n", path, problem);
         return nullptr;
     }
-    // Effects are mono: the channels of each frame are mixed to their mean.
+    // Effects are mono: the channels of each frame are mixed to their mean. Taken as mono bytes,
+    // a stereo file would play its frames one channel after the other: twice as long, an octave
+    // low. The chunks are walked above for the same reason: the header read at fixed places
+    // would take another chunk's bytes for the format or the length and play noise.
     const long frames = count / channels;
     int16_t* const samples = (int16_t*)malloc(((size_t)frames + 1) * sizeof(int16_t));
     if (!samples)

@@ -55,6 +55,7 @@ static void CloseOggStreamFile()
 
 int16_t* DecodeOggChunk(int frames)
 {
+    // The chunk holds one chunk's frames: more would be written past its end.
     frames = frames < 0 ? 0 : (frames > STREAM_CHUNK_FRAMES ? STREAM_CHUNK_FRAMES : frames);
     const int need = frames * 4;
     uint8_t* const chunk = reinterpret_cast<uint8_t*>(g_OggChunk);
@@ -63,7 +64,9 @@ int16_t* DecodeOggChunk(int frames)
         return g_OggChunk;
     }
     int stopped = 0;
-    int passBytes = 1;  // bytes of the current pass of the file; a pass of none ends a loop
+    // Bytes of the current pass of the file: a looping stream with no samples would otherwise be
+    // read again from its start for ever, and the decoder would never hand its chunk over.
+    int passBytes = 1;
     static char block[OGG_READ_BYTES];
     while (g_OggDecodedBytes < need) {
         int bitstream = 0;
@@ -72,10 +75,9 @@ int16_t* DecodeOggChunk(int frames)
             memcpy(g_OggDecoded + g_OggDecodedBytes, block, (size_t)got);
             g_OggDecodedBytes += (int)got;
             passBytes += (int)got;
-        } else if (got == OV_HOLE) {
-            continue;
         } else if (got == 0 && g_OggLoop && passBytes > 0) {
-            // The next pass reads the stream already open again from its start.
+            // The next pass reads the stream already open again from its start: opening the
+            // path again could find another file put in its place, or none.
             passBytes = 0;
             if (ov_pcm_seek(&g_OggVorbisFile, 0) != 0) {
                 fprintf(stderr, "DecodeOggChunk: %s cannot be read again from its start\n", g_OggPath);

@@ -70,6 +70,8 @@ void CreateMusicStreamBuffer(int frames)
     desc.dwBufferBytes = (DWORD)frames * 4;
     desc.lpwfxFormat = &format;
     g_MusicStreamBuffer = nullptr;
+    // With no device open, or a buffer refused, there is no buffer to fill: the callers check
+    // for it and start nothing, where a call through it would crash.
     if (!g_DirectSound || g_DirectSound->CreateSoundBuffer(&desc, &g_MusicStreamBuffer, nullptr) < 0) {
         g_MusicStreamBuffer = nullptr;
         return;
@@ -96,6 +98,8 @@ void WriteStreamChunkUntil(const int16_t* source, unsigned bytes, const std::ato
             const unsigned free = write < play ? play - write : play - write + STREAM_RING_BYTES;
             if (free >= 4 * bytes)
                 break;
+            // A player being stopped ends its wait here: a play cursor that no longer moves
+            // (the buffer stopped or lost) would otherwise hold the stop for ever.
             if (stop->load())
                 return;
             Sleep(1);
@@ -125,7 +129,9 @@ void WaitForHalfRingPlayed(const std::atomic<int>* stop)
 {
     // The play cursor is read once a millisecond: the other half of the ring still holds 320 ms
     // of silence, so the chunk is in long before it is heard, and the wait leaves the processor
-    // to the rest of the program (a yielding poll kept a core busy through start-up).
+    // to the rest of the program (a yielding poll kept a core busy through start-up). A stop
+    // before half the ring has played ends the wait, else that stop would wait 320 ms or, with a
+    // buffer that does not play, for ever.
     for (;;) {
         DWORD play = 0;
         g_MusicStreamBuffer->GetCurrentPosition(&play, nullptr);
@@ -151,6 +157,8 @@ DWORD MusicOutputThread(LPVOID)
     g_ChunkReady = 1;
     while (!g_MusicStopFlag.load()) {
         if (g_MusicPlayerRunning.load()) {
+            // The stop flag ends this wait too: a mixer that has ended hands over no chunk, and
+            // the stop would wait for this thread for ever.
             while (!g_ChunkReady.load() && !g_MusicStopFlag.load())
                 Sleep(1);
             if (g_MusicStopFlag.load())

@@ -153,7 +153,9 @@ static CSoundEffect* EffectFromSamples(const int16_t* samples, int count)
 // An Ogg effect: the channels of each decoded frame are mixed to their mean and that signed
 // byte value becomes the high byte of a 16-bit sample (a mono stream keeps its bytes exactly).
 // With a rate the samples are resampled from it; without one from the file's own rate, unless
-// that is already 44,100 Hz.
+// that is already 44,100 Hz. Taken as mono at 44,100 Hz whatever it declares, a stereo stream
+// would play its first half slowed, one channel after the other, and a 22,050 Hz one at twice
+// its speed.
 static CSoundEffect* EffectFromOgg(const int8_t* bytes, int rate)
 {
     const int n = g_OggSampleCount;
@@ -194,7 +196,9 @@ static CSoundEffect* EffectFromWave(const unsigned char* bytes, size_t size, con
     return effect;
 }
 
-// The file is read once; its first bytes say whether it is Ogg Vorbis or WAVE.
+// The file is read once; its first bytes say whether it is Ogg Vorbis or WAVE, so a damaged Ogg
+// file is said as such instead of being read again as WAVE noise. A source rate outside what a
+// buffer can play is refused in one line (0 or less would divide by zero in the resampler).
 static CSoundEffect* LoadEffect(const char* path, int rate, bool waveOnly)
 {
     size_t size = 0;

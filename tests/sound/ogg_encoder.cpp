@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 static void WritePage(FILE* f, const ogg_page& page)
 {
@@ -102,4 +103,33 @@ void WriteBytes(const char* path, const std::vector<uint8_t>& bytes)
     FILE* f = fopen(path, "wb");
     fwrite(bytes.data(), 1, bytes.size(), f);
     fclose(f);
+}
+
+// Start of each whole page: a 27-byte header, its lacing table, then the body.
+static std::vector<size_t> OggPageStarts(const std::vector<uint8_t>& bytes)
+{
+    std::vector<size_t> starts;
+    size_t at = 0;
+    while (at + 27 <= bytes.size() && memcmp(&bytes[at], "OggS", 4) == 0) {
+        const size_t segments = bytes[at + 26];
+        if (at + 27 + segments > bytes.size())
+            break;
+        size_t body = 0;
+        for (size_t i = 0; i < segments; i++)
+            body += bytes[at + 27 + i];
+        starts.push_back(at);
+        at += 27 + segments + body;
+    }
+    starts.push_back(at);
+    return starts;
+}
+
+int OggPageCount(const std::vector<uint8_t>& bytes) { return (int)OggPageStarts(bytes).size() - 1; }
+
+std::vector<uint8_t> WithoutOggPage(const std::vector<uint8_t>& bytes, int page)
+{
+    const std::vector<size_t> starts = OggPageStarts(bytes);
+    std::vector<uint8_t> out(bytes.begin(), bytes.begin() + (long)starts[(size_t)page]);
+    out.insert(out.end(), bytes.begin() + (long)starts[(size_t)page + 1], bytes.end());
+    return out;
 }

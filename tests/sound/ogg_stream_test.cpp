@@ -147,3 +147,49 @@ TEST_F(OggStream, AStreamIsOpenedOnceForAllItsPasses)
     for (size_t i = 0; i < 4 * STREAM_CHUNK_FRAMES * 2; i++)
         ASSERT_EQ(out[ring + i], pcm[i % pcm.size()]) << i;
 }
+
+// A stream damaged on its way (a page left out) plays what it held before the damage, then
+// silence, looping or not.
+TEST_F(OggStream, ADamagedStreamPlaysUpToTheDamageThenSilence)
+{
+    std::vector<float> noise(2 * 44100);
+    uint32_t seed = 12345;
+    for (float& v : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        v = (float)(seed >> 8) / (float)(1u << 24) - 0.5f;
+    }
+    ASSERT_TRUE(WriteTestOgg("noise.ogg", 2, 44100, noise));
+    const std::vector<uint8_t> whole = ReadBytes("noise.ogg");
+    ASSERT_GE(OggPageCount(whole), 6);
+    WriteBytes("holed.ogg", WithoutOggPage(whole, 3));
+    const std::vector<int16_t> before = DecodeAll("holed.ogg");  // stops at the damage
+    ASSERT_GT(before.size(), 0u);
+    ASSERT_LT(before.size(), 6u * STREAM_CHUNK_FRAMES * 2);
+    const int chunks = (int)(before.size() / (STREAM_CHUNK_FRAMES * 2)) + 2;
+    for (int loop = 0; loop < 2; loop++) {
+        ASSERT_EQ(StartOggStream("holed.ogg", loop), nullptr);
+        const std::vector<int16_t> out = PlayStreamChunks(chunks);
+        StopOggStream();
+        const size_t ring = STREAM_RING_FRAMES * 2;
+        ASSERT_EQ(out.size(), ring + (size_t)chunks * STREAM_CHUNK_FRAMES * 2);
+        for (size_t i = 0; i < before.size(); i++)
+            ASSERT_EQ(out[ring + i], before[i]) << loop << " " << i;
+        for (size_t i = ring + before.size(); i < out.size(); i++)
+            ASSERT_EQ(out[i], 0) << loop << " " << i;
+    }
+}
+
+// A looping stream with no samples plays silence: its empty passes are not read again for ever.
+TEST_F(OggStream, ALoopingStreamWithNoSamplesPlaysSilence)
+{
+    ASSERT_TRUE(WriteTestOgg("empty.ogg", 2, 44100, {}));
+    ASSERT_TRUE(DecodeAll("empty.ogg").empty());
+    ASSERT_EQ(StartOggStream("empty.ogg", 1), nullptr);
+    for (int t = 0; t < 5000 && g_StreamWritePos.load() < 2u * STREAM_CHUNK_BYTES; t++) {
+        AdvanceVirtualAudioDevice(1024, nullptr);
+        Sleep(1);
+    }
+    EXPECT_GE(g_StreamWritePos.load(), 2u * STREAM_CHUNK_BYTES);
+    EXPECT_EQ(g_OggDecoding.load(), 0);
+    g_OggLoop = 0;  // lets a decoder caught in the empty passes go, so the stop below ends
+}

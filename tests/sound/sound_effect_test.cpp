@@ -330,6 +330,14 @@ TEST_F(SoundEffects, DamagedOggFailsInOneLine)
     WriteBytes("broken.snd", bytes);
     CSoundEffect* e = LoadSoundEffect("broken.snd");  // a damaged stream decodes partly or not at all
     ReleaseSoundEffect(e);
+    // A page left out of the middle: the stream is damaged there and the effect is not had.
+    ASSERT_TRUE(WriteTestOgg("long.snd", 1, 44100, SineFrames(300000, 1, 440, 44100, 0.8f)));
+    const std::vector<uint8_t> whole = ReadBytes("long.snd");
+    ASSERT_GE(OggPageCount(whole), 5);
+    WriteBytes("holed.snd", WithoutOggPage(whole, OggPageCount(whole) / 2 + 1));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadSoundEffect("holed.snd"), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "LoadSoundEffect(holed.snd): the Ogg Vorbis stream is damaged\n");
     bytes.resize(60);
     WriteBytes("cut.snd", bytes);
     testing::internal::CaptureStderr();

@@ -1,4 +1,5 @@
 #include "platform/clock.h"
+#include "platform/threads.h"
 #include "sound/music_player.h"
 #include "sound/sound_device.h"
 #include "sound/sound_effect.h"
@@ -180,4 +181,42 @@ TEST(SoundEngine, ThreadedOutputEqualsTheOfflineRender)
         ASSERT_EQ(out[i], 0) << i;
     for (size_t i = 0; i < offline.size(); i++)
         ASSERT_EQ(out[ring + i], offline[i]) << i;
+}
+
+// The output thread waiting for a chunk the mixer never hands over (the mixer has ended) still
+// ends on the stop flag, so stopping the player cannot hang.
+TEST(SoundEngine, OutputWaitingForAChunkEndsOnTheStopFlag)
+{
+    UseVirtualAudioDevice(1);
+    ASSERT_EQ(InitSound(nullptr), 1);
+    CreateMusicStreamBuffer(STREAM_RING_FRAMES);
+    g_MusicStopFlag = 0;
+    g_MusicPlayerRunning = 0;  // nothing to render before the first write
+    g_ChunkReady = 0;
+    g_MusicThreadsExited = 0;
+    HANDLE output = CreateThread(nullptr, 0, MusicOutputThread, nullptr, 0, nullptr);
+    for (int t = 0; t < 5000 && !g_ChunkReady.load(); t++) {
+        AdvanceVirtualAudioDevice(1024, nullptr);
+        Sleep(1);
+    }
+    ASSERT_EQ(g_ChunkReady.load(), 1);
+    // No mixer runs: once the thread sees the player running it waits for a chunk that never comes.
+    g_ChunkReady = 0;
+    g_MusicPlayerRunning = 1;
+    Sleep(30);  // lets the thread (polling every 10 ms) reach that wait; the check holds either way
+    g_MusicStopFlag = 1;
+    const DWORD waited = WaitForSingleObject(output, 2000);
+    EXPECT_EQ(g_MusicThreadsExited.load(), 1);
+    if (waited != WAIT_OBJECT_0) {
+        g_ChunkReady = 1;  // let a stuck thread go so the program can end
+        WaitForSingleObject(output, INFINITE);
+    }
+    CloseHandle(output);
+    g_MusicPlayerRunning = 0;
+    g_MusicStopFlag = 0;
+    g_MusicThreadsExited = 0;
+    g_MusicStreamBuffer->Release();
+    g_MusicStreamBuffer = nullptr;
+    ReleaseSoundEffects();
+    UseVirtualAudioDevice(0);
 }
