@@ -18,6 +18,7 @@ std::atomic<int> g_ChunkRequest{0};
 std::atomic<int> g_ChunkReady{0};
 std::atomic<int> g_MusicThreadsExited{0};
 std::atomic<int> g_MusicPlayerRunning{0};
+std::atomic<int> g_OutputAwaitsChunk{0};
 
 static int g_SoundDeviceCount = 0;
 
@@ -159,8 +160,10 @@ DWORD MusicOutputThread(LPVOID)
         if (g_MusicPlayerRunning.load()) {
             // The stop flag ends this wait too: a mixer that has ended hands over no chunk, and
             // the stop would wait for this thread for ever.
+            g_OutputAwaitsChunk = 1;
             while (!g_ChunkReady.load() && !g_MusicStopFlag.load())
                 Sleep(1);
+            g_OutputAwaitsChunk = 0;
             if (g_MusicStopFlag.load())
                 break;
             WriteStreamChunk(g_MixBuffer, STREAM_CHUNK_BYTES);

@@ -29,6 +29,8 @@ extern std::atomic<int> g_ChunkRequest;
 extern std::atomic<int> g_ChunkReady;
 extern std::atomic<int> g_MusicThreadsExited;
 extern std::atomic<int> g_MusicPlayerRunning;
+// 1 while the output thread waits for the mixer's next chunk (watched by the tests of stopping).
+extern std::atomic<int> g_OutputAwaitsChunk;
 
 // Clears the effect slots and opens the device: 1, or -1 when there is no sound output.
 int InitSound(HWND window);

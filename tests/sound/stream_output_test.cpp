@@ -203,7 +203,9 @@ TEST(SoundEngine, OutputWaitingForAChunkEndsOnTheStopFlag)
     // No mixer runs: once the thread sees the player running it waits for a chunk that never comes.
     g_ChunkReady = 0;
     g_MusicPlayerRunning = 1;
-    Sleep(30);  // lets the thread (polling every 10 ms) reach that wait; the check holds either way
+    for (int t = 0; t < 5000 && !g_OutputAwaitsChunk.load(); t++)
+        Sleep(1);
+    EXPECT_EQ(g_OutputAwaitsChunk.load(), 1);
     g_MusicStopFlag = 1;
     const DWORD waited = WaitForSingleObject(output, 2000);
     EXPECT_EQ(g_MusicThreadsExited.load(), 1);
