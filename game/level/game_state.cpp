@@ -1,7 +1,7 @@
 #include "game/level/game_state.h"
 
 int g_Score = 0;
-int g_Lives = 0;
+int g_Lives = 5;
 int g_Stage = 1;
 int g_ShownStage = 1;
 int g_LevelStage = 1;

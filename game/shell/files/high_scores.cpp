@@ -114,6 +114,7 @@ void TakeInScoresSavedElsewhere()
 
 int InsertHighScore()
 {
+    // A set index past the six tables would write an entry beyond them: such a score enters none.
     if (g_LevelSetIndex < 0 || g_LevelSetIndex >= HIGH_SCORE_TABLES)
         return -1;
     // The rank is taken among the scores another game saved meanwhile too.
@@ -133,6 +134,8 @@ int InsertHighScore()
     memset(table[rank].name, 0, sizeof(table[rank].name));
     // The player name holds up to 511 bytes; the entry keeps 127 and the terminator.
     snprintf(table[rank].name, sizeof(table[rank].name), "%.*s", (int)sizeof(table[rank].name) - 1, g_PlayerName);
+    // Saved at once, not only at exit: a run that never reaches its exit save (killed, crashed,
+    // power lost) would lose the score, and a second game saving meanwhile would not see it.
     SaveHighScores();
     return rank;
 }

@@ -20,7 +20,7 @@ char g_ScoreServerAddress[SCORE_SETTING_SIZE];
 char g_ScoreAccount[SCORE_SETTING_SIZE] = "okkcum";
 char g_ScorePassword[SCORE_SETTING_SIZE];
 char g_ScoreGameId[SCORE_SETTING_SIZE] = "vyln_ruvex";
-int g_ScoreServerPort = 4242;
+int g_ScoreServerPort = SCORE_SERVER_PORT;
 int g_ScoreConnectTimeoutMs = 3000;
 
 namespace {
@@ -58,6 +58,9 @@ struct PendingRecord {
 
 long long TicketState(long long ticket, ScoreSendState state) { return ticket * 4 + state; }
 
+// 255.255.255.255 is the broadcast address. 0.0.0.0 (an empty or null name's address) would
+// connect to this machine itself: the record, password and all, would go to whatever local
+// program listens on the score port.
 bool UsableAddress(ULONG address) { return address != 0 && address != INADDR_NONE; }
 
 int MillisecondsUntil(Clock::time_point deadline)
@@ -255,19 +258,7 @@ void LoadScoreSettings(const char* path)
     const std::string text = ReadProfileText(path);
     GetProfileValueFrom(text, "Score", "Host", "", g_ScoreServerHost, SCORE_SETTING_SIZE);
     GetProfileValueFrom(text, "Score", "Address", "", g_ScoreServerAddress, SCORE_SETTING_SIZE);
-    GetProfileValueFrom(text, "Score", "Account", "okkcum", g_ScoreAccount, SCORE_SETTING_SIZE);
     GetProfileValueFrom(text, "Score", "Password", "", g_ScorePassword, SCORE_SETTING_SIZE);
-    GetProfileValueFrom(text, "Score", "GameId", "vyln_ruvex", g_ScoreGameId, SCORE_SETTING_SIZE);
-    char value[32];
-    GetProfileValueFrom(text, "Score", "Port", "4242", value, sizeof value);
-    char* end = nullptr;
-    const long port = strtol(value, &end, 10);
-    if (end == value || *end != 0 || port < 1 || port > 65535) {
-        fprintf(stderr, "%s: Port \"%s\" is not a port number; using 4242\n", path, value);
-        g_ScoreServerPort = 4242;
-    } else {
-        g_ScoreServerPort = (int)port;
-    }
     GetProfileValueFrom(text, "Score", "Key", "", g_ScoreKey, sizeof g_ScoreKey);
 }
 
@@ -294,7 +285,13 @@ bool ResolveScoreServer(const char* name, sockaddr_in* address)
     return ResolveAddressWithPort(g_ScoreServerPort, name, address) && UsableAddress(address->sin_addr.s_addr);
 }
 
-SOCKET ConnectToScoreServer(const char* name) { return ConnectWithPort(g_ScoreServerPort, name); }
+bool ConnectToScoreServer(const char* name)
+{
+    // The socket state holds one connection: a connection made over another would leak it.
+    CloseScoreConnection();
+    s_Connection = ConnectWithPort(g_ScoreServerPort, name);
+    return s_Connection != INVALID_SOCKET;
+}
 
 int SendAll(SOCKET s, const char* bytes, int length)
 {
@@ -387,13 +384,7 @@ void StopNetwork()
     s_NetworkStarted = false;
 }
 
-bool ConnectScoreServer()
-{
-    s_Connection = ConnectToScoreServer(g_ScoreServerHost);
-    if (s_Connection == INVALID_SOCKET)
-        s_Connection = ConnectToScoreServer(g_ScoreServerAddress);
-    return s_Connection != INVALID_SOCKET;
-}
+bool ConnectScoreServer() { return ConnectToScoreServer(g_ScoreServerHost) || ConnectToScoreServer(g_ScoreServerAddress); }
 
 bool SendToScoreServer(const char* bytes, int length)
 {

@@ -17,22 +17,26 @@ extern char g_ScoreServerAddress[SCORE_SETTING_SIZE];
 extern char g_ScoreAccount[SCORE_SETTING_SIZE];
 extern char g_ScorePassword[SCORE_SETTING_SIZE];
 extern char g_ScoreGameId[SCORE_SETTING_SIZE];
+// The score server's port: always SCORE_SERVER_PORT in the game; tests point it at a listener
+// of their own on the loopback.
+constexpr int SCORE_SERVER_PORT = 4242;
 extern int g_ScoreServerPort;
 // How long one submission may wait on the network in all (milliseconds): its name lookups,
 // connects and the wait for the server's close share it, so a worker always ends this long after
 // its start.
 extern int g_ScoreConnectTimeoutMs;
 
-// Reads the settings (Host, Address, Account, Password, GameId, Port, Key); missing ones keep
-// their defaults: no host, no address, "okkcum", no password, "vyln_ruvex", 4242, no key.
+// Reads the deployment settings (Host, Address, Password, Key); missing ones are empty. The
+// account "okkcum", the game id "vyln_ruvex" and the port are the game's own, not settings.
 void LoadScoreSettings(const char* path = "data/scoreserver.ini");
 
 // A host name or dotted address into an IPv4 address with the score port. False for a null or
 // empty name, a name that does not resolve, and the addresses 0.0.0.0 and 255.255.255.255.
 bool ResolveScoreServer(const char* name, winsock::sockaddr_in* address);
 bool ResolveAddressWithPort(int port, const char* name, winsock::sockaddr_in* address);
-// Resolves and connects with TCP_NODELAY in blocking mode; INVALID_SOCKET on failure.
-winsock::SOCKET ConnectToScoreServer(const char* name);
+// Resolves and connects with TCP_NODELAY in blocking mode, as the connection of the separate
+// steps below (closing the one held before); false on failure.
+bool ConnectToScoreServer(const char* name);
 // Sends until all are sent or a send fails; the count sent.
 int SendAll(winsock::SOCKET s, const char* bytes, int length);
 
@@ -61,7 +65,7 @@ int CompletedScoreSubmissions();
 enum class ScoreServerAnswer { CLOSED, RESET, SILENT };
 ScoreServerAnswer AwaitScoreServerClose(winsock::SOCKET s, std::chrono::steady_clock::time_point deadline);
 
-// The separate steps the game does not call.
+// The separate steps the game does not call: they share one connection.
 bool StartNetwork();
 void StopNetwork();
 bool ConnectScoreServer();

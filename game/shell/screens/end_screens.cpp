@@ -99,7 +99,8 @@ void Submission()
 }
 
 // The "sent" line shows from the first frame after the worker reported the record taken; a send
-// that failed or has not ended shows nothing.
+// that failed or has not ended, or a set whose scores are not sent, shows nothing: the line tells
+// the player the score went online, which it would then say of a score that never did.
 void DrawSubmittedLine()
 {
     if (s_SubmissionStarted && !g_ScoreSent && LatestScoreSubmissionState() == SCORE_SEND_SENT)

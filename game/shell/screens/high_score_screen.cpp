@@ -62,7 +62,8 @@ void DrawHighScoresScreen()
     g_FontMenu0.DrawTextCentered((float)(W / 2), H / 3.0f - 2 * r, UpperCaseStatic(MenuText(71 + g_ShownScoreTable)),
         s, 1, 1, 1);
     char score[16];
-    // The names are cut to their column, which ends a blank before the table's widest score.
+    // The names are cut to their column, which ends a blank before the table's widest score:
+    // uncut, a long name (up to 127 characters) would run over the scores beside it.
     float widestScore = 0;
     for (const HighScoreEntry& entry : table) {
         snprintf(score, sizeof score, "%d", entry.score);

@@ -132,6 +132,7 @@ protected:
         winsock::SetHostLookupOverride(nullptr);
         SetComputerNameOverride(nullptr);
         SetVolumeSerialOverride(0, 0);
+        g_ScoreServerPort = SCORE_SERVER_PORT;
     }
     std::string ExpectedText() const
     {
@@ -542,6 +543,20 @@ private:
     std::thread thread;
 };
 
+// A connection of its own to 127.0.0.1 at the score port, for the close's wait.
+winsock::SOCKET ConnectLoopback()
+{
+    winsock::sockaddr_in address;
+    if (!ResolveScoreServer("127.0.0.1", &address))
+        return winsock::INVALID_SOCKET;
+    const winsock::SOCKET s = winsock::socket(AF_INET, SOCK_STREAM, 0);
+    if (s != winsock::INVALID_SOCKET && winsock::connect(s, (const winsock::sockaddr*)&address, sizeof address) != 0) {
+        winsock::closesocket(s);
+        return winsock::INVALID_SOCKET;
+    }
+    return s;
+}
+
 // Only the server's close is its answer: a byte it sends is no close, and a close already there
 // counts even when the deadline was spent as the record went out.
 TEST_F(ScoreSubmissionTest, OnlyTheServersCloseIsItsAnswer)
@@ -566,7 +581,7 @@ TEST_F(ScoreSubmissionTest, OnlyTheServersCloseIsItsAnswer)
         g_ScoreServerPort = port;
         {
             OneConnectionServer server(listener, row.bytes, row.closes);
-            const winsock::SOCKET s = ConnectToScoreServer("127.0.0.1");
+            const winsock::SOCKET s = ConnectLoopback();
             ASSERT_NE(s, winsock::INVALID_SOCKET) << row.server;
             ASSERT_TRUE(HoldsWithin(ARRIVAL_LIMIT_MS, [&server] { return server.answered.load(); })) << row.server;
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(row.waitMs);
@@ -576,6 +591,32 @@ TEST_F(ScoreSubmissionTest, OnlyTheServersCloseIsItsAnswer)
         ::close(listener);
     }
     StopNetwork();
+}
+
+// The separate steps share one connection: a refused host leaves none, the address's takes the
+// record whole, and after the close nothing more is sent.
+TEST_F(ScoreSubmissionTest, TheSeparateStepsSendOneRecordOverOneConnection)
+{
+    int port = 0;
+    const int listener = Listen("127.0.0.2", 4, &port);
+    ASSERT_GE(listener, 0);
+    g_ScoreServerPort = port;
+    snprintf(g_ScoreServerAddress, SCORE_SETTING_SIZE, "127.0.0.2");
+    const std::string wire = Scrambled(ExpectedText());
+    ASSERT_TRUE(StartNetwork());
+    {
+        LoopbackRecordServer server(listener);
+        EXPECT_FALSE(ConnectToScoreServer("127.0.0.1")) << "nothing listens there";
+        EXPECT_FALSE(SendToScoreServer(wire.data(), (int)wire.size()));
+        ASSERT_TRUE(ConnectScoreServer());
+        EXPECT_TRUE(SendToScoreServer(wire.data(), (int)wire.size()));
+        CloseScoreConnection();
+        EXPECT_FALSE(SendToScoreServer(wire.data(), (int)wire.size()));
+        EXPECT_TRUE(HoldsWithin(ARRIVAL_LIMIT_MS, [&server] { return !server.Records().empty(); }));
+        EXPECT_EQ(server.Records(), std::vector<std::string> { wire });
+    }
+    StopNetwork();
+    ::close(listener);
 }
 
 // A server that takes the record and never closes holds no other submission: the network is let
@@ -614,8 +655,9 @@ void CountSettingsOpen(const char*) { s_SettingsOpens++; }
 TEST(ScoreSettings, ReadFromTheIniWithDefaults)
 {
     EnterNewFolder("score_settings");
+    // The account, the game id and the port are the game's own: the file does not change them.
     WriteTextFile("data/scoreserver.ini", "[Score]\nHost=scores.example\nAddress=10.1.2.3\nPassword=ab123456\n"
-                                          "Port=5000\nKey=ABCDEFG\n");
+                                          "Port=5000\nAccount=someone\nGameId=other\nKey=ABCDEFG\n");
     // The file is opened once for all its values.
     s_SettingsOpens = 0;
     SetRegularFileOpenHook(CountSettingsOpen);
@@ -627,7 +669,7 @@ TEST(ScoreSettings, ReadFromTheIniWithDefaults)
     EXPECT_STREQ(g_ScorePassword, "ab123456");
     EXPECT_STREQ(g_ScoreAccount, "okkcum");
     EXPECT_STREQ(g_ScoreGameId, "vyln_ruvex");
-    EXPECT_EQ(g_ScoreServerPort, 5000);
+    EXPECT_EQ(g_ScoreServerPort, 4242);
     EXPECT_STREQ(g_ScoreKey, "ABCDEFG");
     EXPECT_EQ(ScoreKeyIsValid(), 1);
 
@@ -635,15 +677,7 @@ TEST(ScoreSettings, ReadFromTheIniWithDefaults)
     LoadScoreSettings("data/missing.ini");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_STREQ(g_ScoreServerHost, "");
-    EXPECT_EQ(g_ScoreServerPort, 4242);
     EXPECT_EQ(ScoreKeyIsValid(), 0);
-
-    WriteTextFile("data/bad.ini", "[Score]\nPort=70000\n");
-    testing::internal::CaptureStderr();
-    LoadScoreSettings("data/bad.ini");
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_EQ(g_ScoreServerPort, 4242);
     EXPECT_EQ(chdir(".."), 0);
 }
 

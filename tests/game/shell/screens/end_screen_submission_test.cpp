@@ -79,6 +79,7 @@ protected:
         g_ImageFontTextObserver = nullptr;
         s_Drawn.clear();
         g_ScoreConnectTimeoutMs = savedTimeoutMs;
+        g_ScoreServerPort = SCORE_SERVER_PORT;
         PlayShellTest::TearDown();
     }
     // A game of set `set` ends with a qualifying score; the settings point at the listener, or

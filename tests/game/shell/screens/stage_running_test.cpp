@@ -10,6 +10,7 @@
 #include "game/level/game_state.h"
 #include "game/level/level_code.h"
 #include "game/level/level_sequence.h"
+#include "game/level/screen_metrics.h"
 #include "game/play/play_effects.h"
 #include "game/play/play_frame_state.h"
 #include "game/shell/files/high_scores.h"
@@ -111,7 +112,15 @@ TEST_F(StageRunningTest, CodeStartTakesStageAndLivesWithinBounds)
     g_GemFlags[4] = 1;
     g_LevelEndCode = 5;
     g_LevelEndTimer = g_LevelStartTimer = 100;
+    // Play reads the pointer's offset from the screen's centre as the paddle's speed: a stage
+    // must start with the mouse record there, whatever the screen's size.
+    const ScreenMetrics screen = g_Screen;
+    g_Screen.centreX = 400;
+    g_Screen.centreY = 300;
     StartNewGame();
+    EXPECT_EQ(g_Input.mouseX, 400);
+    EXPECT_EQ(g_Input.mouseY, 300);
+    g_Screen = screen;
     EXPECT_EQ(g_GemFlags[4], 0);
     EXPECT_EQ(g_LevelEndCode + g_LevelEndTimer + g_LevelStartTimer, 0);
     EXPECT_EQ(g_Lives, 3);
