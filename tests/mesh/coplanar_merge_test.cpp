@@ -264,3 +264,27 @@ TEST(CoplanarMerge, VerticesSharedByManyRegionsAreAllCopied)
     EXPECT_NEAR(Area(*m), area, 1e-3);
     o.Free();
 }
+
+// 32,768 faces on one triangle's corners, the first turned the other way and the rest stacked:
+// faces that run the same way share no edge, so each is its own region, one more than the 16-bit
+// region numbers hold, and each finds its neighbours at the front of the array, so numbering
+// them all is quick. Both merges refuse the object rather than drop the faces past the last
+// number.
+TEST(CoplanarMerge, RegionsBeyondSixteenBitsAreRefused)
+{
+    const int faces = 32768;
+    CObject3D o;
+    o.Allocate(3, faces);
+    std::memset((void*)o.vertices, 0, sizeof(Vertex3D) * 3);
+    std::memset((void*)o.faces, 0, sizeof(Face3D) * faces);
+    o.vertices[1].position = Vector3{1, 0, 0};
+    o.vertices[2].position = Vector3{0, 1, 0};
+    o.faces[0].SetIndices(2, 1, 0);
+    for (int f = 1; f < faces; ++f) o.faces[f].SetIndices(0, 1, 2);
+    o.LinkFaceVertices();
+    o.ComputeNormals(-1);
+    EXPECT_EQ(o.CreateCoplanarMergedCopy(), nullptr);
+    for (int f = 0; f < faces; ++f) o.faces[f].tag = 0;
+    EXPECT_EQ(o.CreateTagwiseCoplanarMergedCopy(1), nullptr);
+    o.Free();
+}
