@@ -1705,6 +1705,13 @@ bool SmallBlocksKeepResult(const Ring& r, Vector3 n)
 // wrong way or the output was full.
 bool ClipRing(Ring& r, Vector3 n, const int* remap, Output& out)
 {
+    // An entry naming the same vertex as the one before it closes an edge of no length, as a
+    // bridge between a hole and an outline that share a corner does. Neither such entry can be
+    // an ear (each has a side of no length), so they hide the ear at that corner, the clipping
+    // stalls with the ring folded around the shared corner, and the fan overlaps. The edge adds
+    // nothing to the outline: one of the two entries goes.
+    for (int i = r.Count() - 1; i >= 0 && r.Count() > 3; --i)
+        if (r.idx[i] == r.idx[i == 0 ? r.Count() - 1 : i - 1]) r.Erase(i);
     Workspace& work = Work();
     Ring& rest = work.spare;
     int c = 0;

@@ -205,7 +205,8 @@ TEST(CoplanarMerge, TiltedRingKeepsItsHole)
 // squares that touch only at a corner, and after bridging its ear clipping stalls with corners
 // still turning the wrong way. The 4 x 4 grid is a plain outline with one square hole, whose
 // bridged ring offers a flat ear at a bridge end that would leave the rest of the ring folded
-// over itself.
+// over itself. In the last grid two square holes touch at a corner, and the bridge between them
+// joins two entries of that one vertex.
 TEST(CoplanarMerge, StalledClippingFoldsNoFace)
 {
     struct Grid {
@@ -215,6 +216,7 @@ TEST(CoplanarMerge, StalledClippingFoldsNoFace)
     const Grid grids[] = {
         {5, {2, 3, 5, 6, 7, 8, 9, 11, 13, 16, 17, 18, 19, 20, 23}},
         {4, {1, 3, 4, 5, 6, 7, 8, 9, 11, 13, 14, 15}},
+        {5, {1, 6, 7, 8, 10, 11, 13, 14, 15, 17, 18, 19, 20, 21, 23, 24}},
     };
     for (const Grid& g : grids) {
         const int n = g.n;
