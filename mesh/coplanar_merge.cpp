@@ -218,8 +218,8 @@ void CopySingleFace(const CObject3D& o, const Face3D& f, MergeOutput& out)
 // Regions are numbered in a 16-bit face field, so at most 32,767 positive numbers exist.
 constexpr int MAX_MERGE_REGIONS = 32767;
 
-// Numbers the regions of the faces that inRegionSet admits, 1 upwards in face order, with
-// flood(seed, number) tagging each from its seed, and returns their seeds. Every region is
+// Numbers regions 1 upwards in face order: each face that is seedable when its turn comes seeds
+// one, which flood(seed, number) tags; the seeds are returned in order. Every region is
 // numbered before any is triangulated, so an object needing more numbers than the field holds is
 // refused (false, with one line) before the costly work: stopping at the last number would drop
 // the remaining faces from the copy while it reports success.
