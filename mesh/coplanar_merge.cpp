@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -214,6 +215,30 @@ void CopySingleFace(const CObject3D& o, const Face3D& f, MergeOutput& out)
     out.triangleCount += 1;
 }
 
+// Regions are numbered in a 16-bit face field, so at most 32,767 positive numbers exist.
+constexpr int MAX_MERGE_REGIONS = 32767;
+
+// Numbers regions 1 upwards in face order: each face that is seedable when its turn comes seeds
+// one, which flood(seed, number) tags; the seeds are returned in order. Every region is
+// numbered before any is triangulated, so an object needing more numbers than the field holds is
+// refused (false, with one line) before the costly work: stopping at the last number would drop
+// the remaining faces from the copy while it reports success.
+template <typename Seedable, typename Flood>
+bool NumberRegions(const CObject3D& o, Seedable seedable, Flood flood, std::vector<int>& seeds)
+{
+    for (int i = 0; i < o.faceCount; ++i) {
+        if (!seedable(o.faces[i])) continue;
+        if ((int)seeds.size() == MAX_MERGE_REGIONS) {
+            std::fprintf(stderr, "coplanar merge: more than %d regions; object of %d faces refused\n",
+                         MAX_MERGE_REGIONS, o.faceCount);
+            return false;
+        }
+        seeds.push_back(i);
+        flood(i, (int16_t)seeds.size());
+    }
+    return true;
+}
+
 // The settings a merged copy takes from its source (not userInt1 nor userFlag).
 void CopyMergeSettings(CObject3D& to, const CObject3D& from)
 {
@@ -237,17 +262,18 @@ CObject3D* CObject3D::CreateCoplanarMergedCopy(long long* workDone, long long wo
     TransformByPose();
     MergeOutput out;
     for (int i = 0; i < faceCount; ++i) faces[i].tag = 0;
-    for (int t = 1; t < 32768; ++t) {
-        int seed = -1;
-        for (int i = 0; i < faceCount; ++i)
-            if (faces[i].tag == 0 && LongerThanHalf(faces[i])) {
-                seed = i;
-                break;
-            }
-        if (seed < 0) break;
+    std::vector<int> seeds;
+    const bool numbered = NumberRegions(
+        *this, [](const Face3D& f) { return f.tag == 0 && LongerThanHalf(f); },
+        [this](int seed, int16_t tag) {
+            FloodTagByNormal(seed, seed, tag);
+            faces[seed].tag = tag;
+        },
+        seeds);
+    if (!numbered) return nullptr;
+    for (int t = 1; t <= (int)seeds.size(); ++t) {
+        const int seed = seeds[(size_t)(t - 1)];
         const int16_t tag = (int16_t)t;
-        FloodTagByNormal(seed, seed, tag);
-        faces[seed].tag = tag;
         auto inRegion = [tag](const Face3D& f) { return f.tag == tag; };
         int k = 0;
         for (int i = 0; i < faceCount; ++i)
@@ -342,17 +368,18 @@ CObject3D* CObject3D::CreateTagwiseCoplanarMergedCopy(int tagCount)
     bool ok = true;
     for (int p = 0; p < tagCount; ++p) {
         for (int i = 0; i < faceCount; ++i) faces[i].tag2 = 0;
-        for (int t = 1; t < 32768; ++t) {
-            int seed = -1;
-            for (int i = 0; i < faceCount; ++i)
-                if (faces[i].tag2 == 0 && faces[i].tag == p && LongerThanHalf(faces[i])) {
-                    seed = i;
-                    break;
-                }
-            if (seed < 0) break;
+        std::vector<int> seeds;
+        const bool numbered = NumberRegions(
+            *this, [p](const Face3D& f) { return f.tag2 == 0 && f.tag == p && LongerThanHalf(f); },
+            [this, p](int seed, int16_t tag) {
+                FloodTag2WithinTag(seed, seed, tag, (int16_t)p);
+                faces[seed].tag2 = tag;
+            },
+            seeds);
+        if (!numbered) return nullptr;
+        for (int t = 1; t <= (int)seeds.size(); ++t) {
+            const int seed = seeds[(size_t)(t - 1)];
             const int16_t tag = (int16_t)t;
-            FloodTag2WithinTag(seed, seed, tag, (int16_t)p);
-            faces[seed].tag2 = tag;
             auto inRegion = [tag](const Face3D& f) { return f.tag2 == tag; };
             int k = 0;
             for (int i = 0; i < faceCount; ++i)

@@ -61,12 +61,20 @@ void TraceLoops(FaceRegion& region, const CObject3D& o, const std::vector<int>& 
 
 // Tags regions with FloodTagByAttributes and fills regionList. Faces whose tag is not 0 take no
 // part; every seed is tagged even when the fill does not take it (a degenerate seed), so the
-// numbering always moves on.
+// numbering always moves on. An object needing more regions than the tags can number is refused
+// with one line and leaves the list empty: stopping at the last number would leave the remaining
+// faces out of every region, and the tree would answer for them as if they were not there.
 void BuildRegions(CFaceRegionList& regions, CObject3D& o)
 {
     int j = 1;
-    for (int s = 0; s < o.faceCount && j <= MAX_REGIONS; s++) {
+    for (int s = 0; s < o.faceCount; s++) {
         if (o.faces[s].tag != 0) continue;
+        if (j > MAX_REGIONS) {
+            std::fprintf(stderr, "face region tree: more than %d regions; object of %d faces refused\n", MAX_REGIONS,
+                         o.faceCount);
+            regions.Clear();
+            return;
+        }
         FaceRegion& r = regions.AppendEmpty()->value;
         r.number = (int16_t)j;
         r.material = o.faces[s].material;

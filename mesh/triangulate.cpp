@@ -1621,6 +1621,24 @@ Workspace& Work()
     return work;
 }
 
+// Whether the ear at cur is flat (its three corners on one line) while another entry of the ring
+// lies at cur's position, as the two ends of a bridge do. Such an ear has no area, so the triangle
+// test passes it, but cutting it leaves an edge running straight through the other entry: the
+// ring then touches itself in the middle of an edge, the triangle tests take that entry for a
+// vertex on the sides of every ear next to it, and the ring can be left folded over itself, which
+// the closing fan turns into faces that overlap. Keeping the corner keeps the touching point a
+// vertex, and the ring is clipped around it.
+template <typename Linked>
+bool FlatEarAtSharedPosition(const Linked& ring, const Ring& r, Vector3 n, int pv, int cur, int nx)
+{
+    const Vector3 pc = r.pos[cur];
+    const Vector3 m = Normalised(n.Cross(r.pos[nx] - pc));
+    if (!(std::fabs(m.Dot(r.pos[pv]) - m.Dot(pc)) <= SIDE_EPS)) return false;
+    for (int k = ring.next[cur]; k != cur; k = ring.next[k])
+        if (k != pv && k != nx && LengthBelowEps(r.pos[k] - pc)) return true;
+    return false;
+}
+
 // The ear clipping proper, on a linked ring of either block size. The entries it leaves go to
 // rest, from the first entry on; c is what the walk's count of edges to pass stopped at.
 template <typename Linked>
@@ -1638,7 +1656,7 @@ void ClipEars(Linked& ring, const Ring& r, Vector3 n, const int* remap, Output& 
             cur = nx;
         } else {
             const int pv = ring.prev[cur];
-            const bool accepted = ring.EarAccepted(cur);
+            const bool accepted = ring.EarAccepted(cur) && !FlatEarAtSharedPosition(ring, r, n, pv, cur, nx);
             const int prv = r.idx[pv];
             const int vcur = r.idx[cur];
             const int nxt = r.idx[nx];
@@ -1687,6 +1705,13 @@ bool SmallBlocksKeepResult(const Ring& r, Vector3 n)
 // wrong way or the output was full.
 bool ClipRing(Ring& r, Vector3 n, const int* remap, Output& out)
 {
+    // An entry naming the same vertex as the one before it closes an edge of no length, as a
+    // bridge between a hole and an outline that share a corner does. Neither such entry can be
+    // an ear (each has a side of no length), so they hide the ear at that corner, the clipping
+    // stalls with the ring folded around the shared corner, and the fan overlaps. The edge adds
+    // nothing to the outline: one of the two entries goes.
+    for (int i = r.Count() - 1; i >= 0 && r.Count() > 3; --i)
+        if (r.idx[i] == r.idx[i == 0 ? r.Count() - 1 : i - 1]) r.Erase(i);
     Workspace& work = Work();
     Ring& rest = work.spare;
     int c = 0;

@@ -200,39 +200,53 @@ TEST(CoplanarMerge, TiltedRingKeepsItsHole)
     o.Free();
 }
 
-// Unit squares of a 5 x 5 grid, two triangles each, on shared corners: the region has a hole and
+// Unit squares of a grid, two triangles each, on shared corners; every merged face must turn as
+// the squares do and together cover them once. In the 5 x 5 grid the region has a hole and
 // squares that touch only at a corner, and after bridging its ear clipping stalls with corners
-// still turning the wrong way. Every merged face must turn as the squares do and together cover
-// them once.
+// still turning the wrong way. The 4 x 4 grid is a plain outline with one square hole, whose
+// bridged ring offers a flat ear at a bridge end that would leave the rest of the ring folded
+// over itself. In the last grid two square holes touch at a corner, and the bridge between them
+// joins two entries of that one vertex.
 TEST(CoplanarMerge, StalledClippingFoldsNoFace)
 {
-    const int n = 5;
-    const int cells[] = {2, 3, 5, 6, 7, 8, 9, 11, 13, 16, 17, 18, 19, 20, 23};
-    const int cellCount = (int)(sizeof cells / sizeof cells[0]);
-    CObject3D o;
-    o.Allocate((n + 1) * (n + 1), 2 * cellCount);
-    std::memset((void*)o.vertices, 0, sizeof(Vertex3D) * (n + 1) * (n + 1));
-    std::memset((void*)o.faces, 0, sizeof(Face3D) * 2 * cellCount);
-    for (int y = 0; y <= n; ++y)
-        for (int x = 0; x <= n; ++x) o.vertices[y * (n + 1) + x].position = Vector3{(float)x, (float)y, 0};
-    for (int i = 0; i < cellCount; ++i) {
-        const int a = (cells[i] / n) * (n + 1) + cells[i] % n, b = a + 1, d = a + n + 1, e = d + 1;
-        o.faces[2 * i].SetIndices(a, d, e);
-        o.faces[2 * i + 1].SetIndices(a, e, b);
+    struct Grid {
+        int n;
+        std::vector<int> cells;
+    };
+    const Grid grids[] = {
+        {5, {2, 3, 5, 6, 7, 8, 9, 11, 13, 16, 17, 18, 19, 20, 23}},
+        {4, {1, 3, 4, 5, 6, 7, 8, 9, 11, 13, 14, 15}},
+        {5, {1, 6, 7, 8, 10, 11, 13, 14, 15, 17, 18, 19, 20, 21, 23, 24}},
+    };
+    for (const Grid& g : grids) {
+        const int n = g.n;
+        const int cellCount = (int)g.cells.size();
+        CObject3D o;
+        o.Allocate((n + 1) * (n + 1), 2 * cellCount);
+        std::memset((void*)o.vertices, 0, sizeof(Vertex3D) * (n + 1) * (n + 1));
+        std::memset((void*)o.faces, 0, sizeof(Face3D) * 2 * cellCount);
+        for (int y = 0; y <= n; ++y)
+            for (int x = 0; x <= n; ++x) o.vertices[y * (n + 1) + x].position = Vector3{(float)x, (float)y, 0};
+        for (int i = 0; i < cellCount; ++i) {
+            const int a = (g.cells[i] / n) * (n + 1) + g.cells[i] % n, b = a + 1, d = a + n + 1, e = d + 1;
+            o.faces[2 * i].SetIndices(a, d, e);
+            o.faces[2 * i + 1].SetIndices(a, e, b);
+        }
+        o.LinkFaceVertices();
+        o.ComputeNormals(-1);
+        ObjectPtr m(o.CreateCoplanarMergedCopy());
+        double area = 0;
+        for (int f = 0; f < m->faceCount; ++f) {
+            const Vector3 a = P(*m, m->faces[f].index[0]), b = P(*m, m->faces[f].index[1]),
+                          c = P(*m, m->faces[f].index[2]);
+            // Twice the area about +z, positive for a face turning as the squares do.
+            const double turn = (double)(c.x - a.x) * (b.y - a.y) - (double)(c.y - a.y) * (b.x - a.x);
+            EXPECT_GE(turn, 0.0) << n << " x " << n << " grid: face " << f << " folds over";
+            area += turn / 2;
+        }
+        EXPECT_NEAR(area, (double)cellCount, 1e-4) << n << " x " << n << " grid";
+        o.Free();
     }
-    o.LinkFaceVertices();
-    o.ComputeNormals(-1);
-    ObjectPtr m(o.CreateCoplanarMergedCopy());
-    double area = 0;
-    for (int f = 0; f < m->faceCount; ++f) {
-        const Vector3 a = P(*m, m->faces[f].index[0]), b = P(*m, m->faces[f].index[1]), c = P(*m, m->faces[f].index[2]);
-        // Twice the area about +z, positive for a face turning as the squares do.
-        const double turn = (double)(c.x - a.x) * (b.y - a.y) - (double)(c.y - a.y) * (b.x - a.x);
-        EXPECT_GE(turn, 0.0) << "face " << f << " folds over";
-        area += turn / 2;
-    }
-    EXPECT_NEAR(area, (double)cellCount, 1e-4);
-    o.Free();
 }
 
 // Every triangle of eight points in general position (no four in a plane): 56 regions of one
@@ -262,5 +276,29 @@ TEST(CoplanarMerge, VerticesSharedByManyRegionsAreAllCopied)
     EXPECT_EQ(m->faceCount, (int)triangles.size());
     EXPECT_EQ(m->vertexCount, 3 * (int)triangles.size());
     EXPECT_NEAR(Area(*m), area, 1e-3);
+    o.Free();
+}
+
+// 32,768 faces on one triangle's corners, the first turned the other way and the rest stacked:
+// faces that run the same way share no edge, so each is its own region, one more than the 16-bit
+// region numbers hold, and each finds its neighbours at the front of the array, so numbering
+// them all is quick. Both merges refuse the object rather than drop the faces past the last
+// number.
+TEST(CoplanarMerge, RegionsBeyondSixteenBitsAreRefused)
+{
+    const int faces = 32768;
+    CObject3D o;
+    o.Allocate(3, faces);
+    std::memset((void*)o.vertices, 0, sizeof(Vertex3D) * 3);
+    std::memset((void*)o.faces, 0, sizeof(Face3D) * faces);
+    o.vertices[1].position = Vector3{1, 0, 0};
+    o.vertices[2].position = Vector3{0, 1, 0};
+    o.faces[0].SetIndices(2, 1, 0);
+    for (int f = 1; f < faces; ++f) o.faces[f].SetIndices(0, 1, 2);
+    o.LinkFaceVertices();
+    o.ComputeNormals(-1);
+    EXPECT_EQ(o.CreateCoplanarMergedCopy(), nullptr);
+    for (int f = 0; f < faces; ++f) o.faces[f].tag = 0;
+    EXPECT_EQ(o.CreateTagwiseCoplanarMergedCopy(1), nullptr);
     o.Free();
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <set>
 #include <vector>
@@ -435,4 +436,29 @@ TEST(FaceRegion, ContextsAreReleasedThroughTheSolidModellersHook)
     }
     EXPECT_EQ(g_releasedLists, 1);
     g_FreeCSGContextList = nullptr;
+}
+
+// 32,768 faces on one triangle's corners, the first turned the other way and the rest stacked:
+// each is its own region, one more than the 16-bit region numbers hold. The build refuses the
+// object and leaves an empty tree rather than one that leaves the last face out.
+TEST(FaceRegionTree, RegionsBeyondSixteenBitsAreRefused)
+{
+    const int faces = 32768;
+    CObject3D o;
+    o.Allocate(3, faces);
+    std::memset((void*)o.vertices, 0, sizeof(Vertex3D) * 3);
+    std::memset((void*)o.faces, 0, sizeof(Face3D) * faces);
+    o.vertices[1].position = Vector3{1, 0, 0};
+    o.vertices[2].position = Vector3{0, 1, 0};
+    o.faces[0].SetIndices(2, 1, 0);
+    for (int f = 1; f < faces; ++f) o.faces[f].SetIndices(0, 1, 2);
+    o.LinkFaceVertices();
+    o.ComputeNormals(-1);
+    CFaceRegionTree tree;
+    tree.Build(4, &o);
+    EXPECT_EQ(tree.regionList->count, 0);
+    EXPECT_EQ(tree.root, nullptr);
+    EXPECT_EQ(tree.CollectAllRegions()->count, 0);
+    tree.Free();
+    o.Free();
 }
