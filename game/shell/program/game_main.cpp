@@ -21,6 +21,7 @@
 #include "game/level/paddle.h"
 #include "game/level/screen_metrics.h"
 #include "game/play/lightning_bolts.h"
+#include "game/play/play_camera.h"
 #include "game/shell/editor/editor_texts.h"
 #include "game/shell/editor/level_editor.h"
 #include "game/shell/files/config_files.h"
@@ -53,6 +54,7 @@
 #include "platform/win32.h"
 #include "renderer/render_context.h"
 #include "renderer/render_object.h"
+#include "scripts/script_codegen.h"
 #include "screens2d/image_font.h"
 #include "screens2d/input_state.h"
 #include "screens2d/layer2d.h"
@@ -68,7 +70,9 @@ namespace {
 const int POINTER_TEXTURE = 0;
 const int WHITE_TEXTURE = 1010;
 
-// Frames per second of the render context, from the renderer's clock.
+// Frames per second of the render context, from the renderer's clock. The first update has no
+// previous one to measure from, and two updates within one count of the clock would divide by
+// zero: both leave the figure as it was.
 int64_t s_LastFigureCounter = 0;
 
 void UpdateFrameFigure()
@@ -282,6 +286,8 @@ void ReleaseRunObjects()
 
 int GameStartup()
 {
+    g_BrickParallax[0] = 0.0f;
+    g_BrickParallax[1] = 0.0f;
     GetPrivateProfileStringA("Name", "GameName", "3D Ruvex", g_GameName, sizeof g_GameName, "data/gamename.ini");
     GetPrivateProfileStringA("Name", "SubTitle", "Ovalis", g_GameSubTitle, sizeof g_GameSubTitle, "data/gamename.ini");
 
@@ -334,6 +340,7 @@ int GameStartup()
     LoadFont(0);
     DrawLoadingScreen(0.05f);
     InitTitleFonts();
+    LoadScoreSettings();
     LoadEnemyDefinitions();
     LoadPaddleModel();
     static const int states17[][2] = { { 6, 0 }, { 3, 1 }, { 5, 1 }, { 5, 6 }, { 1, 1 }, { 4, 1 }, { 4, 5 } };
@@ -484,6 +491,7 @@ void GameShutdown()
     for (int font = 2; font < 6; font++)
         g_ImageFontSources[font].font->Release();
     FreeBrickInstances();
+    PoolFree();
     g_FontFile.Release();
     UnloadEnemyDefinitions();
     UnloadPaddleModel();

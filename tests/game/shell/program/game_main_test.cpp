@@ -13,8 +13,10 @@
 #include "game/level/game_config.h"
 #include "game/level/game_resources.h"
 #include "game/level/menu_texts.h"
+#include "game/play/play_camera.h"
 #include "game/shell/files/config_files.h"
 #include "game/shell/files/high_scores.h"
+#include "game/shell/files/score_submitter.h"
 #include "game/shell/files/user_folders.h"
 #include "game/shell/program/game_main.h"
 #include "game/shell/screens/menu_widgets.h"
@@ -29,6 +31,7 @@
 #include "renderer/render_context.h"
 #include "screens2d/image_font.h"
 #include "screens2d/layer2d.h"
+#include "scripts/script_codegen.h"
 #include "shell_fixtures.h"
 #include "tests/common/special_files.h"
 
@@ -69,6 +72,11 @@ protected:
         WriteMainScript();
         WriteMenuFontStrips();
         WriteSolidPicture("data/gfx/divers/mouse.png", 32, 32, 0, 0, 255); // the pointer
+        WriteTextFile("data/scoreserver.ini", "[Score]\nHost=scores.example\n");
+        // What a game before left behind: start-up clears it.
+        g_BrickParallax[0] = 3.0f;
+        g_BrickParallax[1] = 2.0f;
+        g_ScoreServerHost[0] = 0;
         g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
         SetDesktopSizeOverride(1920, 1080);
         ASSERT_EQ(OpenMainWindow(nullptr, SW_SHOWNORMAL), 1);
@@ -109,6 +117,10 @@ TEST_F(GameMainTest, StartupReachesTheMainMenuWithTheUserTree)
     EXPECT_EQ(ReadTextFile(std::string(g_SavesFolder) + "config2.txt"), "Player\n0\n");
     EXPECT_EQ(ReadTextFile(g_HighScoresPath).size(), 7920u);
     EXPECT_GT(g_FontMenu0.imageHeight, 0);
+    // The score service is known before any game is played.
+    EXPECT_STREQ(g_ScoreServerHost, "scores.example");
+    EXPECT_EQ(g_BrickParallax[0], 0.0f);
+    EXPECT_EQ(g_BrickParallax[1], 0.0f);
     EXPECT_EQ(GameRunPass(), 1);
 }
 
@@ -239,7 +251,9 @@ TEST(TroubleshootingPage, NamesTheAdapterTwiceAsText)
     const size_t first = page.find("<I>" + name + "</I>");
     ASSERT_NE(first, std::string::npos) << name;
     EXPECT_NE(page.find("<I>" + name + "</I>", first + 1), std::string::npos);
-    EXPECT_NE(page.find("TroubleShooting"), std::string::npos);
+    for (const char* text : { "TroubleShooting", "DirectX End-User Runtimes (June 2010)",
+             "(D3DX9_43.LIB or D3DCompiler_43.LIB missing)" })
+        EXPECT_NE(page.find(text), std::string::npos) << text;
 }
 
 // The page is saved as every file of the program is: a FIFO in its place is neither waited for
@@ -325,9 +339,15 @@ TEST_F(GameMainTest, F12SavesTheChangedSettings)
     while (GameRunPass() && passes < 10)
         passes++;
     EXPECT_EQ(g_ExitCode, 1);
+    // Every entry of the scripts' string pool is in use: shutdown frees the pool, so a later
+    // start begins with a fresh one.
+    while (PoolTake() != nullptr) {
+    }
     PushShellKey(SDL_SCANCODE_RETURN, false);
     GameShutdown();
     shutDown = true;
+    EXPECT_NE(PoolTake(), nullptr) << "the pool was kept through shutdown";
+    PoolFree();
     g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
     LoadCONFIG();
     EXPECT_EQ(g_Config.volume, 4);
