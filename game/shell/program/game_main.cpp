@@ -60,6 +60,7 @@
 #include "screens2d/layer2d.h"
 #include "screens2d/slide_screen.h"
 #include "sound/music_player.h"
+#include "sound/sound_device.h"
 #include "sound/sound_effect.h"
 
 char g_GameName[512];
@@ -141,13 +142,11 @@ void ApplySoundSettings()
         EnableSoundEffects();
     else
         DisableSoundEffects();
-    if (g_SoundRunning) {
-        SetMusicVolume(g_Config.volume / 10.0f);
-        SetMusicFadeMode(g_Config.music == 1 ? 4 : 3);
-    }
+    SetMusicVolume(g_Config.volume / 10.0f);
+    SetMusicFadeMode(g_Config.music == 1 ? 4 : 3);
 }
 
-// The screens of the states. Screens built by later work draw their background and frame only.
+// The screens of the states.
 void DrawState()
 {
     switch (g_GameState) {
@@ -479,6 +478,7 @@ void GameShutdown()
         SaveCONFIG();
     SaveHighScores();
     if (g_SoundRunning) {
+        g_ChunkRequest = 0;
         StopMusicPlayer();
         ReleaseSoundEffects();
     }
