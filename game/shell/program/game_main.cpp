@@ -234,7 +234,11 @@ void HandleEscape()
     }
 }
 
-// html.ini names the page opened at exit: only an existing local .html file under html/.
+// html.ini names the page opened at exit: only an existing local .html file under html/. The
+// name goes to the desktop's opener, so anything else (a program, a web address, a file outside
+// the game) would be run or opened at the file's word. It is taken from the start folder, where
+// the default ".\html\index.html" names the game's page; taken from inside html/ it would name
+// html/html/index.html, which is not there.
 void OpenClosingHtmlPage()
 {
     char name[1024];

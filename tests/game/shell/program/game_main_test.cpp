@@ -5,6 +5,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "platform/cursor.h"
 #include "platform/d3d9.h"
 #include "platform/messages.h"
+#include "platform/shell_open.h"
 #include "platform/window.h"
 #include "renderer/render_context.h"
 #include "screens2d/image_font.h"
@@ -353,6 +355,33 @@ TEST_F(GameMainTest, F12SavesTheChangedSettings)
     EXPECT_EQ(g_Config.volume, 4);
     EXPECT_EQ(g_Config.flatDisplay, 1);
     EXPECT_NE(ReadTextFile(g_ConfigPath).find("AFFICHAGE3D 0\n"), std::string::npos);
+}
+
+// At exit the game's own page is opened, named from the start folder: the default
+// ".\\html\\index.html" is html/index.html there. A viewer that writes down what it was given
+// stands in for the desktop's.
+TEST_F(GameMainTest, ExitOpensTheGamesOwnPage)
+{
+    mkdir("html", 0755);
+    WriteTextFile("html/index.html", "<HTML></HTML>\n");
+    WriteTextFile("viewer.sh", "#!/bin/sh\nprintf '%s' \"$1\" > opened.tmp && mv opened.tmp opened.txt\n");
+    chmod("viewer.sh", 0755);
+    char cwd[1024];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    SetShellOpenProgram((std::string(cwd) + "/viewer.sh").c_str());
+    SetShellOpenEnabled(1);
+    g_ExitCode = 1;
+    GameShutdown();
+    shutDown = true;
+    SetShellOpenEnabled(0);
+    SetShellOpenProgram(nullptr);
+    std::string opened = "<missing>";
+    for (int wait = 0; wait < 1000 && opened == "<missing>"; wait++) {
+        opened = ReadTextFile("opened.txt");
+        if (opened == "<missing>")
+            SDL_Delay(10);
+    }
+    EXPECT_EQ(opened, std::string(cwd) + "/html/index.html");
 }
 
 // A sound engine that cannot start leaves the run silent but CARTESON as configured, and says
