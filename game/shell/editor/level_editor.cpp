@@ -320,17 +320,17 @@ void LevelEditorState()
 {
     if (!EditorResourcesLoaded())
         LoadEditorResources();
+    g_Layer2D.tilt = 0;
+    g_RenderContext.SetState(4, 1);
+    g_RenderContext.SetState(4, 5);
     // The depth test goes off before the background is drawn: the frame starts with it on (the
     // pointer leaves it so), and a background writing depth would hide the generators and boss.
     g_RenderContext.SetState(1, 0);
     g_RenderContext.BindTexture(MENU_BACKGROUND_TEXTURE);
     g_RenderContext.DrawQuad2D(0.0f, 0.0f, (float)g_RenderContext.width, (float)g_RenderContext.height, 0.0f, 0.0f,
         1.0f, 1.0f, 1.0f, 1.0f, 1.0f);
-    g_Layer2D.tilt = 0;
-    g_RenderContext.SetState(4, 1);
-    g_RenderContext.SetState(4, 5);
-    const int leave = LevelEditorScreen();
-    g_RenderContext.FlushQuadBatch();
-    if (leave == 1)
+    g_RenderContext.SetState(1, 0);
+    if (LevelEditorScreen() == 1)
         LeaveLevelEditor();
+    g_RenderContext.FlushQuadBatch();
 }

@@ -78,6 +78,9 @@ void FromFileValues(const int values[CONFIG_SETTING_COUNT], GameConfig* config)
     config->tekno = values[8];
 }
 
+// Settings are found by their keys, not by their place in the file: read by place, one line
+// lost or added by hand would shift every later value into the wrong setting, and the exit
+// save would then write them back so.
 int FindConfigSetting(const char* key, size_t length)
 {
     for (int i = 0; i < CONFIG_SETTING_COUNT; i++) {
@@ -409,6 +412,15 @@ void LoadShortConfig()
     } else {
         g_ScoreSubmitMode = value;
     }
+}
+
+bool FileExists(const char* path)
+{
+    FILE* const file = OpenPlayerFileQuietly(path);
+    if (file == nullptr)
+        return false;
+    fclose(file);
+    return true;
 }
 
 void SaveShortConfig()

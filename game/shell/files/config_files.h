@@ -36,6 +36,9 @@ void SaveCONFIG();
 void LoadShortConfig();
 // Writes config2.txt atomically (as player_files.h saves): "name\nmode\n".
 void SaveShortConfig();
+// True when path opens for reading (it is closed at once). A device or FIFO in its place is
+// not waited on and counts as not there.
+bool FileExists(const char* path);
 // g_PlayerName = menu text line 58 without the characters the menu font cannot draw (as a typed
 // name is kept), with one stderr line when some are left out.
 void SetDefaultPlayerName();

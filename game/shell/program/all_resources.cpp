@@ -16,6 +16,7 @@
 #include "mesh/object3d.h"
 #include "renderer/render_context.h"
 #include "renderer/texture_manager.h"
+#include "scripts/script_codegen.h"
 #include "screens2d/image_font.h"
 
 namespace {
@@ -30,6 +31,7 @@ void ReleaseAllResources()
     for (int font = 2; font < 6; font++)
         g_ImageFontSources[font].font->Release();
     FreeBrickInstances();
+    PoolFree();
     g_FontFile.Release();
     UnloadEnemyDefinitions();
     g_FontMain.Release();

@@ -22,6 +22,7 @@
 #include "game/level/play_view.h"
 #include "game/level/screen_metrics.h"
 #include "game/play/lightning_bolts.h"
+#include "game/play/play_camera.h"
 #include "game/shell/editor/editor_texts.h"
 #include "game/shell/editor/level_editor.h"
 #include "game/shell/files/config_files.h"
@@ -54,11 +55,13 @@
 #include "platform/win32.h"
 #include "renderer/render_context.h"
 #include "renderer/render_object.h"
+#include "scripts/script_codegen.h"
 #include "screens2d/image_font.h"
 #include "screens2d/input_state.h"
 #include "screens2d/layer2d.h"
 #include "screens2d/slide_screen.h"
 #include "sound/music_player.h"
+#include "sound/sound_device.h"
 #include "sound/sound_effect.h"
 
 char g_GameName[512];
@@ -69,7 +72,9 @@ namespace {
 const int POINTER_TEXTURE = 0;
 const int WHITE_TEXTURE = 1010;
 
-// Frames per second of the render context, from the renderer's clock.
+// Frames per second of the render context, from the renderer's clock. The first update has no
+// previous one to measure from, and two updates within one count of the clock would divide by
+// zero: both leave the figure as it was.
 int64_t s_LastFigureCounter = 0;
 
 void UpdateFrameFigure()
@@ -138,13 +143,11 @@ void ApplySoundSettings()
         EnableSoundEffects();
     else
         DisableSoundEffects();
-    if (g_SoundRunning) {
-        SetMusicVolume(g_Config.volume / 10.0f);
-        SetMusicFadeMode(g_Config.music == 1 ? 4 : 3);
-    }
+    SetMusicVolume(g_Config.volume / 10.0f);
+    SetMusicFadeMode(g_Config.music == 1 ? 4 : 3);
 }
 
-// The screens of the states. Screens built by later work draw their background and frame only.
+// The screens of the states.
 void DrawState()
 {
     switch (g_GameState) {
@@ -232,7 +235,11 @@ void HandleEscape()
     }
 }
 
-// html.ini names the page opened at exit: only an existing local .html file under html/.
+// html.ini names the page opened at exit: only an existing local .html file under html/. The
+// name goes to the desktop's opener, so anything else (a program, a web address, a file outside
+// the game) would be run or opened at the file's word. It is taken from the start folder, where
+// the default ".\html\index.html" names the game's page; taken from inside html/ it would name
+// html/html/index.html, which is not there.
 void OpenClosingHtmlPage()
 {
     char name[1024];
@@ -283,6 +290,8 @@ void ReleaseRunObjects()
 
 int GameStartup()
 {
+    g_BrickParallax[0] = 0.0f;
+    g_BrickParallax[1] = 0.0f;
     GetPrivateProfileStringA("Name", "GameName", "3D Ruvex", g_GameName, sizeof g_GameName, "data/gamename.ini");
     GetPrivateProfileStringA("Name", "SubTitle", "Ovalis", g_GameSubTitle, sizeof g_GameSubTitle, "data/gamename.ini");
 
@@ -335,6 +344,7 @@ int GameStartup()
     LoadFont(0);
     DrawLoadingScreen(0.05f);
     InitTitleFonts();
+    LoadScoreSettings();
     LoadEnemyDefinitions();
     LoadPaddleModel();
     static const int states17[][2] = { { 6, 0 }, { 3, 1 }, { 5, 1 }, { 5, 6 }, { 1, 1 }, { 4, 1 }, { 4, 5 } };
@@ -474,6 +484,7 @@ void GameShutdown()
         SaveCONFIG();
     SaveHighScores();
     if (g_SoundRunning) {
+        g_ChunkRequest = 0;
         StopMusicPlayer();
         ReleaseSoundEffects();
     }
@@ -486,6 +497,7 @@ void GameShutdown()
     for (int font = 2; font < 6; font++)
         g_ImageFontSources[font].font->Release();
     FreeBrickInstances();
+    PoolFree();
     g_FontFile.Release();
     UnloadEnemyDefinitions();
     UnloadPaddleModel();

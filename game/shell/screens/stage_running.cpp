@@ -46,15 +46,8 @@ const int RESULT_SKIP_AHEAD = 5;
 const int RESULT_BACK = -1;
 const int PAUSE_KEY = 'P';
 
-bool s_ScoreSettingsLoaded = false;
-
 void NewGame()
 {
-    // The score service's settings are read once, before the first game can end.
-    if (!s_ScoreSettingsLoaded) {
-        LoadScoreSettings();
-        s_ScoreSettingsLoaded = true;
-    }
     SetPlayClock(FrameTimer);
     g_NextExtraLifeScore = FIRST_EXTRA_LIFE_SCORE;
     UnloadMenuBackdrop();

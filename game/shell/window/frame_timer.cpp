@@ -8,14 +8,17 @@
 FrameTimerState g_FrameTimerState = { 0, 0, 0, 0 };
 
 static const float NOMINAL_FRAME_MS = 17.0f;
-// Whole milliseconds counted per call are kept within an int's range.
+// Whole milliseconds counted per call are kept within an int's range: a stall longer than that
+// (a machine suspended for weeks) would convert out of range, which is undefined and on x86 adds
+// 2^31 to the accumulator, giving a second's remainder the time never had.
 static const float MAX_COUNTED_MS = 1.0e9f;
 
 float FrameTimer()
 {
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
-    // A clock that was never reset has no frequency yet: start it now and count one frame.
+    // A clock that was never reset has no frequency yet, and dividing by it would make the
+    // factor infinite or not a number: start it now and count one frame.
     if (g_FrameTimerState.frequency <= 0) {
         LARGE_INTEGER frequency;
         QueryPerformanceFrequency(&frequency);

@@ -40,20 +40,15 @@ int OpenMainWindow(HINSTANCE instance, int showCommand)
 
     memset(g_Input.keyDown, 0, sizeof(g_Input.keyDown));
 
-    // Let the window settle: what it was sent is taken, a millisecond apart, for as long as
-    // messages keep coming (at most STARTUP_PUMP_ROUNDS rounds); start-up does not wait out the
-    // rounds once none came. A window closed this early is kept: start-up then skips its intro
-    // and the game ends at the first pass of its loop. F12's quit taken before the main loop is
+    // Let the window settle: each of STARTUP_PUMP_ROUNDS rounds takes every message waiting, then
+    // sleeps a millisecond. A window closed this early is kept: start-up then skips its intro and
+    // the game ends at the first pass of its loop. F12's quit taken before the main loop is
     // dropped.
     g_QuitRequested = 0;
     for (int round = 0; round < STARTUP_PUMP_ROUNDS; round++) {
-        bool came = false;
         while (PeekMessageA(nullptr, nullptr, 0, 0, PM_NOREMOVE)) {
             PumpOneMessage();
-            came = true;
         }
-        if (!came)
-            break;
         Sleep(1);
     }
     return g_MainWindow != nullptr ? 1 : 0;

@@ -958,6 +958,24 @@ TEST(UserFolders, PlayerFileNamesAndModes)
 
 // The default name (menu text 58) keeps only the characters a typed name may hold, with one
 // stderr line when some go, so a score entered under it is one the next start keeps.
+// A file counts as there when it opens for reading; a FIFO is not waited on (nothing writes
+// to it), and neither a folder nor a name that is not there counts.
+TEST(UserFolders, FileExistsOnlyForFilesThatOpen)
+{
+    FreshStart("exists", "[Path]\nGamePath=u\n");
+    WriteTextFile("plain.txt", "x");
+    WriteTextFile("empty.txt", "");
+    ASSERT_TRUE(MakeFifo("pipe"));
+    mkdir("folder", 0755);
+    const struct {
+        const char* path;
+        bool there;
+    } cases[] = { { "plain.txt", true }, { "empty.txt", true }, { "missing.txt", false }, { "pipe", false },
+        { "folder", false } };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileExists(c.path), c.there) << c.path;
+}
+
 TEST(UserFolders, DefaultNameHoldsOnlyNameCharacters)
 {
     FreshStart("default_name", "[Path]\nGamePath=u\n");

@@ -13,13 +13,19 @@
 #include "renderer/render_context.h"
 #include "screen_fixture.h"
 #include "screens2d/image_font.h"
+#include "scripts/script_codegen.h"
 
 namespace {
 
 TEST_F(ShellScreenTest, ReleaseAndReloadAllResources)
 {
     for (int round = 0; round < 2; round++) {
+        // A release lets the scripts' string pool go too: the one after holds every entry free.
+        while (PoolTake() != nullptr) {
+        }
         ReleaseAllResources();
+        EXPECT_NE(PoolTake(), nullptr);
+        PoolFreeAll();
         EXPECT_FALSE(g_RenderContext.IsTextureValid(1010));
         EXPECT_FALSE(g_RenderContext.IsTextureValid(1611));
         ReloadAllResources();

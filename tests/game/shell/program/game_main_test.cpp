@@ -5,6 +5,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -14,8 +15,10 @@
 #include "game/level/game_resources.h"
 #include "game/level/menu_texts.h"
 #include "game/level/play_view.h"
+#include "game/play/play_camera.h"
 #include "game/shell/files/config_files.h"
 #include "game/shell/files/high_scores.h"
+#include "game/shell/files/score_submitter.h"
 #include "game/shell/files/user_folders.h"
 #include "game/shell/program/game_main.h"
 #include "game/shell/screens/menu_widgets.h"
@@ -26,10 +29,12 @@
 #include "platform/cursor.h"
 #include "platform/d3d9.h"
 #include "platform/messages.h"
+#include "platform/shell_open.h"
 #include "platform/window.h"
 #include "renderer/render_context.h"
 #include "screens2d/image_font.h"
 #include "screens2d/layer2d.h"
+#include "scripts/script_codegen.h"
 #include "shell_fixtures.h"
 #include "tests/common/special_files.h"
 
@@ -70,6 +75,11 @@ protected:
         WriteMainScript();
         WriteMenuFontStrips();
         WriteSolidPicture("data/gfx/divers/mouse.png", 32, 32, 0, 0, 255); // the pointer
+        WriteTextFile("data/scoreserver.ini", "[Score]\nHost=scores.example\n");
+        // What a game before left behind: start-up clears it.
+        g_BrickParallax[0] = 3.0f;
+        g_BrickParallax[1] = 2.0f;
+        g_ScoreServerHost[0] = 0;
         g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
         SetDesktopSizeOverride(1920, 1080);
         ASSERT_EQ(OpenMainWindow(nullptr, SW_SHOWNORMAL), 1);
@@ -110,6 +120,10 @@ TEST_F(GameMainTest, StartupReachesTheMainMenuWithTheUserTree)
     EXPECT_EQ(ReadTextFile(std::string(g_SavesFolder) + "config2.txt"), "Player\n0\n");
     EXPECT_EQ(ReadTextFile(g_HighScoresPath).size(), 7920u);
     EXPECT_GT(g_FontMenu0.imageHeight, 0);
+    // The score service is known before any game is played.
+    EXPECT_STREQ(g_ScoreServerHost, "scores.example");
+    EXPECT_EQ(g_BrickParallax[0], 0.0f);
+    EXPECT_EQ(g_BrickParallax[1], 0.0f);
     EXPECT_EQ(GameRunPass(), 1);
 }
 
@@ -253,7 +267,9 @@ TEST(TroubleshootingPage, NamesTheAdapterTwiceAsText)
     const size_t first = page.find("<I>" + name + "</I>");
     ASSERT_NE(first, std::string::npos) << name;
     EXPECT_NE(page.find("<I>" + name + "</I>", first + 1), std::string::npos);
-    EXPECT_NE(page.find("TroubleShooting"), std::string::npos);
+    for (const char* text : { "TroubleShooting", "DirectX End-User Runtimes (June 2010)",
+             "(D3DX9_43.LIB or D3DCompiler_43.LIB missing)" })
+        EXPECT_NE(page.find(text), std::string::npos) << text;
 }
 
 // The page is saved as every file of the program is: a FIFO in its place is neither waited for
@@ -339,14 +355,47 @@ TEST_F(GameMainTest, F12SavesTheChangedSettings)
     while (GameRunPass() && passes < 10)
         passes++;
     EXPECT_EQ(g_ExitCode, 1);
+    // Every entry of the scripts' string pool is in use: shutdown frees the pool, so a later
+    // start begins with a fresh one.
+    while (PoolTake() != nullptr) {
+    }
     PushShellKey(SDL_SCANCODE_RETURN, false);
     GameShutdown();
     shutDown = true;
+    EXPECT_NE(PoolTake(), nullptr) << "the pool was kept through shutdown";
+    PoolFree();
     g_Config = GameConfig { 1, 1, 1, 1, 10, 0, 0, 0, 0 };
     LoadCONFIG();
     EXPECT_EQ(g_Config.volume, 4);
     EXPECT_EQ(g_Config.flatDisplay, 1);
     EXPECT_NE(ReadTextFile(g_ConfigPath).find("AFFICHAGE3D 0\n"), std::string::npos);
+}
+
+// At exit the game's own page is opened, named from the start folder: the default
+// ".\\html\\index.html" is html/index.html there. A viewer that writes down what it was given
+// stands in for the desktop's.
+TEST_F(GameMainTest, ExitOpensTheGamesOwnPage)
+{
+    mkdir("html", 0755);
+    WriteTextFile("html/index.html", "<HTML></HTML>\n");
+    WriteTextFile("viewer.sh", "#!/bin/sh\nprintf '%s' \"$1\" > opened.tmp && mv opened.tmp opened.txt\n");
+    chmod("viewer.sh", 0755);
+    char cwd[1024];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    SetShellOpenProgram((std::string(cwd) + "/viewer.sh").c_str());
+    SetShellOpenEnabled(1);
+    g_ExitCode = 1;
+    GameShutdown();
+    shutDown = true;
+    SetShellOpenEnabled(0);
+    SetShellOpenProgram(nullptr);
+    std::string opened = "<missing>";
+    for (int wait = 0; wait < 1000 && opened == "<missing>"; wait++) {
+        opened = ReadTextFile("opened.txt");
+        if (opened == "<missing>")
+            SDL_Delay(10);
+    }
+    EXPECT_EQ(opened, std::string(cwd) + "/html/index.html");
 }
 
 // A sound engine that cannot start leaves the run silent but CARTESON as configured, and says

@@ -61,6 +61,10 @@ TEST_F(FrameClock, TickFlagRisesInTheFrameThatPassesASecond)
     Frame(3000 * COUNTS_PER_MS);
     EXPECT_EQ(g_FrameTimerState.secondTick, 1);
     EXPECT_EQ(g_FrameTimerState.accumulatorMs, (1u + 17u + 3000u) % 1000u);
+    // A stall beyond an int's milliseconds (about 35 days) adds whole seconds only.
+    const unsigned int beforeWeeks = g_FrameTimerState.accumulatorMs;
+    Frame(3000000000LL * COUNTS_PER_MS);
+    EXPECT_EQ(g_FrameTimerState.accumulatorMs, beforeWeeks);
 }
 
 TEST_F(FrameClock, ResetDropsTheTimeBeforeIt)

@@ -3,6 +3,7 @@
 
 #include <SDL2/SDL.h>
 #include <cstdio>
+#include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -118,7 +119,11 @@ TEST(ShellEntry, MissingIniFileGivesTheDefaultTitleAndOddDesktopHalvesRoundDown)
 {
     EnterFolder("entry_default");
     SetDesktopSizeOverride(1025, 769);
+    // The window settles through all fifty rounds of a millisecond, quiet or not, so what the
+    // desktop sends the new window in that time is taken before the game starts.
+    const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(OpenMainWindow(nullptr, SW_SHOWNORMAL), 1);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
     EXPECT_STREQ(g_WindowTitle, "3D Ruvex");
     EXPECT_EQ(g_Screen.centreX, 512);
     EXPECT_EQ(g_Screen.centreY, 384);
