@@ -42,6 +42,10 @@ void StartLevelIntroAndTurrets()
         g_Scroll = 0.0f;
         g_LevelIntroTimer = PHASE_LENGTH;
         g_LevelIntroPhase = 0;
+        // The puffs' countdown starts anew: left as the last reveal ended, it would time this
+        // stage's sparks, and the random numbers they draw, by whatever was played before, so
+        // one seed and one input would not give one game.
+        g_LevelIntroSparkTimer = 0.0f;
         PlayCue(g_ReactorSound);
     } else {
         EndReveal();

@@ -328,6 +328,9 @@ TEST_F(CompositionRender, OutlinedTextWritesRingAndLettersInItsBlock)
     free(p);
 
     p = Render("MOSAIC=blanc (0,0)", 256, 128, 128, 64);
+    // The render loads the page anew: the font's face is the new page's.
+    font = page->fonts[FindCompositionFont(page, u"degrade")];
+    font.outline = 3;
     font.shadow = 1;
     font.shadowDx = 40;
     DrawCompositionTextOutlined(p, font, u"HH", 40, 20);
