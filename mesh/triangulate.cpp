@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstddef>
@@ -292,11 +293,24 @@ bool SegmentBlocked(const Ring& r, Vector3 n, int a, int b, Vector3 pa, Vector3 
 
 // The triangle test of the clipper: a vertex blocks an ear when it lies inside or on the
 // triangle, is none of its corners and lies 0.001 or further from each of them.
+// "On" a side takes in a point up to a millionth of the corners' size beyond it. A vertex
+// exactly on a side (a merged grid's diagonal through a corner of the grid) gets a plane value
+// of 0 only in exact arithmetic; rounded, it may come out a little above 0, the ear would be
+// cut with the vertex on its diagonal, and the ring left behind turns some of its later
+// triangles over. Each plane's offset is moved out by that amount, so every form of the test
+// (the exact one and the block passes before it) compares the same numbers with 0.
+float SideSlack(float size)
+{
+    // A NaN or infinite size gets none: the plane values are meaningless there anyway, and an
+    // infinite slack would put every point inside.
+    return size <= FLT_MAX ? 1e-6f * size : 0.0f;
+}
+
 struct TriangleTest {
     int a, b, c;
     Vector3 pa, pb, pc;
     Vector3 mab, mbc, mca;
-    float oab, obc, oca;
+    float oab, obc, oca; // the planes' offsets, moved out by SideSlack
     Vector3 lo, hi; // the triangle's box, widened well past the rounding of the plane tests
     bool degenerate;
 
@@ -327,10 +341,13 @@ struct TriangleTest {
     // 0.001 or shorter at hand too (the clipper keeps these per edge).
     TriangleTest(int ia, int ib, int ic, Vector3 qa, Vector3 qb, Vector3 qc, Vector3 nab, Vector3 nbc, Vector3 nca,
                  float size, float offsetAb, float offsetBc, bool shortAb, bool shortBc, bool shortCa)
-        : a(ia), b(ib), c(ic), pa(qa), pb(qb), pc(qc), mab(nab), mbc(nbc), mca(nca), oab(offsetAb), obc(offsetBc)
+        : a(ia), b(ib), c(ic), pa(qa), pb(qb), pc(qc), mab(nab), mbc(nbc), mca(nca)
     {
         degenerate = a == b || b == c || a == c || shortAb || shortBc || shortCa;
-        oca = -mca.Dot(pc);
+        const float slack = SideSlack(size);
+        oab = offsetAb - slack;
+        obc = offsetBc - slack;
+        oca = -mca.Dot(pc) - slack;
         const float margin = LENGTH_EPS + 1e-5f * size;
         lo = Vector3{std::min(std::min(pa.x, pb.x), pc.x) - margin, std::min(std::min(pa.y, pb.y), pc.y) - margin,
                      std::min(std::min(pa.z, pb.z), pc.z) - margin};
@@ -1198,12 +1215,14 @@ struct LinkedRing {
     // The exact triangle test of an ear.
     TriangleTest TriangleOf(const Ear& e) const
     {
-        // TriangleTest::Size from the entries' own largest coordinates: the same value.
-        const float size =
-            std::isnan(e.pa.x) ? std::fabs(e.pa.x) : std::max(std::max(extent[e.pv], extent[e.k]), extent[e.nx]);
         return TriangleTest(e.a, e.b, e.c, e.pa, e.pb, e.pc, e.ab->m, e.bc->m,
-                            Vector3{-e.diagonal.x, -e.diagonal.y, -e.diagonal.z}, size, e.ab->offset, e.bc->offset,
-                            e.ab->isShort, e.bc->isShort, LengthAtMostEps(e.pa - e.pc));
+                            Vector3{-e.diagonal.x, -e.diagonal.y, -e.diagonal.z}, EarSize(e), e.ab->offset,
+                            e.bc->offset, e.ab->isShort, e.bc->isShort, LengthAtMostEps(e.pa - e.pc));
+    }
+    // TriangleTest::Size from the entries' own largest coordinates: the same value.
+    float EarSize(const Ear& e) const
+    {
+        return std::isnan(e.pa.x) ? std::fabs(e.pa.x) : std::max(std::max(extent[e.pv], extent[e.k]), extent[e.nx]);
     }
 
     // Whether the ear at entry k, between its present neighbours, may be cut. A refusal that
@@ -1436,8 +1455,9 @@ struct LinkedRing {
     // Without grids, the triangle test and the diagonal test of an ear in one pass over the
     // blocks: a block is looked at for the triangle when its point box meets the triangle's,
     // for the diagonal when its edge box meets the diagonal's, as the separate scans do. The
-    // diagonal's line is the triangle's third side, negated: one plane value serves both
-    // (-(s - sb) is (-s) + sb exactly, so the signs agree with the triangle's own numbers).
+    // diagonal's line is the triangle's third side, negated: the diagonal test takes d · p less
+    // sb, the triangle test d · p less sb moved out by the side slack ((-s) + t is -(s - t)
+    // exactly, so the signs agree with the triangle's own numbers).
     template <bool Flat>
     EarBlock EarBlockedInBlocks(const Ear& ear, bool degenerate, int& witness)
     {
@@ -1450,9 +1470,13 @@ struct LinkedRing {
         const float* z = pz.data();
         const int* id = ix.data();
 #if defined(__SSE2__)
+        // The offsets TriangleOf gives the exact test: the third side's is sb moved out, and
+        // (-d) · p + t <= 0 holds exactly when d · p - t >= 0, with the same rounding.
+        const float slack = SideSlack(EarSize(ear));
         const __m128 zero = _mm_setzero_ps();
         const Lanes::Wide wm(m), wab(ear.ab->m), wbc(ear.bc->m);
-        const __m128 wsb = _mm_set1_ps(sb), woab = _mm_set1_ps(ear.ab->offset), wobc = _mm_set1_ps(ear.bc->offset);
+        const __m128 wsb = _mm_set1_ps(sb), woab = _mm_set1_ps(ear.ab->offset - slack),
+                     wobc = _mm_set1_ps(ear.bc->offset - slack), wsca = _mm_set1_ps(sb - slack);
         const __m128i wa = _mm_set1_epi32(a), wb = _mm_set1_epi32(b), wc = _mm_set1_epi32(ear.b);
 #endif
         // With every position finite, the exact tests answer the same for any block they are
@@ -1507,7 +1531,7 @@ struct LinkedRing {
                     const __m128i namedAb = _mm_or_si128(_mm_cmpeq_epi32(ids, wa), _mm_cmpeq_epi32(ids, wb));
                     const __m128 inAb = _mm_cmple_ps(_mm_add_ps(Lanes::Plane<Flat>(wab, x, y, z, h), woab), zero);
                     const __m128 inBc = _mm_cmple_ps(_mm_add_ps(Lanes::Plane<Flat>(wbc, x, y, z, h), wobc), zero);
-                    const __m128 inCa = _mm_cmpge_ps(s0, zero);
+                    const __m128 inCa = _mm_cmpge_ps(_mm_sub_ps(Lanes::Plane<Flat>(wm, x, y, z, h), wsca), zero);
                     const __m128i namedAbc = _mm_or_si128(namedAb, _mm_cmpeq_epi32(ids, wc));
                     const __m128i inside = _mm_castps_si128(_mm_and_ps(_mm_and_ps(inAb, inBc), inCa));
                     anyIn = _mm_or_si128(anyIn, _mm_andnot_si128(namedAbc, inside));

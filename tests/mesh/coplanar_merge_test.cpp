@@ -205,8 +205,9 @@ TEST(CoplanarMerge, TiltedRingKeepsItsHole)
 // squares that touch only at a corner, and after bridging its ear clipping stalls with corners
 // still turning the wrong way. The 4 x 4 grid is a plain outline with one square hole, whose
 // bridged ring offers a flat ear at a bridge end that would leave the rest of the ring folded
-// over itself. In the last grid two square holes touch at a corner, and the bridge between them
-// joins two entries of that one vertex.
+// over itself. In the third grid two square holes touch at a corner, and the bridge between them
+// joins two entries of that one vertex. In the 6 x 6 grid an ear's diagonal runs exactly through
+// another corner of the grid, which rounding can put a hair outside the ear.
 TEST(CoplanarMerge, StalledClippingFoldsNoFace)
 {
     struct Grid {
@@ -217,6 +218,7 @@ TEST(CoplanarMerge, StalledClippingFoldsNoFace)
         {5, {2, 3, 5, 6, 7, 8, 9, 11, 13, 16, 17, 18, 19, 20, 23}},
         {4, {1, 3, 4, 5, 6, 7, 8, 9, 11, 13, 14, 15}},
         {5, {1, 6, 7, 8, 10, 11, 13, 14, 15, 17, 18, 19, 20, 21, 23, 24}},
+        {6, {0, 3, 4, 7, 8, 10, 11, 12, 15, 18, 19, 20, 22, 24, 26, 27, 31, 32, 35}},
     };
     for (const Grid& g : grids) {
         const int n = g.n;
