@@ -290,15 +290,7 @@ TEST(CoplanarMerge, RegionsBeyondSixteenBitsAreRefused)
 {
     const int faces = 32768;
     CObject3D o;
-    o.Allocate(3, faces);
-    std::memset((void*)o.vertices, 0, sizeof(Vertex3D) * 3);
-    std::memset((void*)o.faces, 0, sizeof(Face3D) * faces);
-    o.vertices[1].position = Vector3{1, 0, 0};
-    o.vertices[2].position = Vector3{0, 1, 0};
-    o.faces[0].SetIndices(2, 1, 0);
-    for (int f = 1; f < faces; ++f) o.faces[f].SetIndices(0, 1, 2);
-    o.LinkFaceVertices();
-    o.ComputeNormals(-1);
+    StackFacesOnOneTriangle(o, faces);
     EXPECT_EQ(o.CreateCoplanarMergedCopy(), nullptr);
     for (int f = 0; f < faces; ++f) o.faces[f].tag = 0;
     EXPECT_EQ(o.CreateTagwiseCoplanarMergedCopy(1), nullptr);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <tuple>
 
@@ -107,3 +108,18 @@ inline ::testing::AssertionResult Near3(Vector3 v, double x, double y, double z,
 }
 
 #define EXPECT_VEC3_NEAR(v, X, Y, Z, tol) EXPECT_TRUE(Near3((v), (X), (Y), (Z), (tol)))
+
+// `faces` faces on one triangle's three corners, the first turned the other way and the rest
+// stacked: faces running the same way share no edge, so each is a region of its own.
+inline void StackFacesOnOneTriangle(CObject3D& o, int faces)
+{
+    o.Allocate(3, faces);
+    std::memset((void*)o.vertices, 0, sizeof(Vertex3D) * 3);
+    std::memset((void*)o.faces, 0, sizeof(Face3D) * faces);
+    o.vertices[1].position = Vector3{1, 0, 0};
+    o.vertices[2].position = Vector3{0, 1, 0};
+    o.faces[0].SetIndices(2, 1, 0);
+    for (int f = 1; f < faces; ++f) o.faces[f].SetIndices(0, 1, 2);
+    o.LinkFaceVertices();
+    o.ComputeNormals(-1);
+}
