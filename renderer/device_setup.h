@@ -24,6 +24,11 @@ void ForgetTextures(CTextureManager* manager);
 // parameters; then the default device, the two quad and line buffers and the built-in resources.
 // False (device null) when neither device opens.
 bool CreateNewDevice(CRenderContext* context, DWORD flags);
+// What lives in the device's default pool and must be given up before any reset: the render
+// objects' default-pool data, their buffers when the hardware processes vertices, the back buffer.
+void ReleaseDefaultPoolObjects(CRenderContext* context);
+// The render objects' buffers and default-pool data made again after a reset.
+void RestoreRenderObjects(IDirect3DDevice9* device);
 // Resets the open device with the context's present parameters, its render objects, targets,
 // effects and lights given up before and made again after.
 void ResetInPlace(CRenderContext* context);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/clock.h"
+#include "renderer/device_setup.h"
 #include "renderer/render_context.h"
 #include "renderer/render_object.h"
 
@@ -73,14 +74,7 @@ static void RecoverLostDevice(CRenderContext* context)
 {
     IDirect3DDevice9* device = context->device;
     context->LoseBuiltInEffects();
-    RenderObjectsOnLostDevice(device);
-    if (g_HardwareVertexProcessing) {
-        ReleaseRenderObjectBuffers(device);
-    }
-    if (context->backBuffer != nullptr) {
-        context->backBuffer->Release();
-        context->backBuffer = nullptr;
-    }
+    device_setup::ReleaseDefaultPoolObjects(context);
     // A device lost while a render target is current holds the target's texture and the back
     // buffer's saved surfaces; the reset fails while any of them is referenced, and the device would
     // stay lost. The back buffer becomes current again and the saved surfaces are released.
@@ -122,10 +116,7 @@ static void RecoverLostDevice(CRenderContext* context)
         device->SetSamplerState(sampler, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
         device->SetSamplerState(sampler, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
     }
-    if (g_HardwareVertexProcessing) {
-        RebuildRenderObjectBuffers(device);
-    }
-    RenderObjectsOnResetDevice(device);
+    device_setup::RestoreRenderObjects(device);
     context->CreateRenderTargets();
     if (context->renderTargetsEnabled) {
         for (int i = 0; i < context->renderTargetCount && i < RENDER_TARGET_MAX; ++i) {

@@ -165,7 +165,7 @@ bool device_setup::CreateNewDevice(CRenderContext* context, DWORD flags)
     return true;
 }
 
-void device_setup::ResetInPlace(CRenderContext* context)
+void device_setup::ReleaseDefaultPoolObjects(CRenderContext* context)
 {
     IDirect3DDevice9* const device = context->device;
     RenderObjectsOnLostDevice(device);
@@ -176,13 +176,23 @@ void device_setup::ResetInPlace(CRenderContext* context)
         context->backBuffer->Release();
         context->backBuffer = nullptr;
     }
-    context->ReleaseRenderTargets();
-    context->LoseBuiltInEffects();
-    device->Reset(&context->presentParameters);
+}
+
+void device_setup::RestoreRenderObjects(IDirect3DDevice9* device)
+{
     if (g_HardwareVertexProcessing) {
         RebuildRenderObjectBuffers(device);
     }
     RenderObjectsOnResetDevice(device);
+}
+
+void device_setup::ResetInPlace(CRenderContext* context)
+{
+    ReleaseDefaultPoolObjects(context);
+    context->ReleaseRenderTargets();
+    context->LoseBuiltInEffects();
+    context->device->Reset(&context->presentParameters);
+    RestoreRenderObjects(context->device);
     context->ResetBuiltInEffects();
     context->ReplayLights();
 }
