@@ -1663,6 +1663,52 @@ bool FlatEarAtSharedPosition(const Linked& ring, const Ring& r, Vector3 n, int p
     return false;
 }
 
+// After an ear is cut, the entries on either side of it meet. Where the ring touches itself at a
+// vertex (two holes, or a hole and the outline, sharing a corner), the cut can leave an entry
+// whose two neighbours name that one vertex: the ring runs out to the entry and straight back.
+// Such a spike encloses nothing, but the ears beside it find no entry inside their triangles
+// (the vertex's other copy sits at a corner, where the triangle test does not look): one is cut
+// across the spike, and what is left of the spike then turns the other way, which a later ear
+// or the fan writes as a mirror copy of that triangle. The tip goes at once instead, with the
+// second copy of the vertex (the edge between the two copies would have no length), and no
+// triangle, as none would cover any area. Returns the entry before the junction, where the
+// clipping goes on. Out of line, behind the quick test SpikeAt: spikes are rare, and the clipping
+// loop is hot.
+template <typename Linked>
+[[gnu::noinline]] int DropSpikesAt(Linked& ring, const Ring& r, int pv)
+{
+    while (ring.count >= 3) {
+        const int nx = ring.next[pv];
+        const int before = ring.prev[pv];
+        if (r.idx[pv] == r.idx[nx]) {
+            ring.Remove(nx);
+        } else if (r.idx[ring.next[nx]] == r.idx[pv]) {
+            // The tip is nx.
+            ring.Remove(ring.next[nx]);
+            ring.Remove(nx);
+        } else if (r.idx[before] == r.idx[nx]) {
+            // The tip is pv.
+            ring.Remove(nx);
+            ring.Remove(pv);
+            pv = before;
+        } else {
+            break;
+        }
+    }
+    return pv;
+}
+
+// Whether DropSpikesAt has anything to drop at pv: its successor names the same vertex, or the
+// two entries around one of them do.
+template <typename Linked>
+inline bool SpikeAt(const Linked& ring, const Ring& r, int pv)
+{
+    const int nx = ring.next[pv];
+    const int a = r.idx[pv];
+    const int b = r.idx[nx];
+    return a == b || r.idx[ring.next[nx]] == a || r.idx[ring.prev[pv]] == b;
+}
+
 // The ear clipping proper, on a linked ring of either block size. The entries it leaves go to
 // rest, from the first entry on; c is what the walk's count of edges to pass stopped at.
 template <typename Linked>
@@ -1689,10 +1735,10 @@ void ClipEars(Linked& ring, const Ring& r, Vector3 n, const int* remap, Output& 
                 ring.Remove(cur);
                 // The new edge from the previous entry is the ear's diagonal: its plane is at hand.
                 ring.SetEdge(pv, nx, ring.earDiagonal, ring.earDiagonalShort);
+                cur = SpikeAt(ring, r, pv) ? DropSpikesAt(ring, r, pv) : pv;
                 c = ring.count;
                 failed = false;
                 steps = 0;
-                cur = pv;
             } else {
                 c = ring.count;
                 failed = true;

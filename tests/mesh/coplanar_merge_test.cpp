@@ -206,8 +206,11 @@ TEST(CoplanarMerge, TiltedRingKeepsItsHole)
 // still turning the wrong way. The 4 x 4 grid is a plain outline with one square hole, whose
 // bridged ring offers a flat ear at a bridge end that would leave the rest of the ring folded
 // over itself. In the third grid two square holes touch at a corner, and the bridge between them
-// joins two entries of that one vertex. In the 6 x 6 grid an ear's diagonal runs exactly through
-// another corner of the grid, which rounding can put a hair outside the ear.
+// joins two entries of that one vertex. In the first 6 x 6 grid an ear's diagonal runs exactly
+// through another corner of the grid, which rounding can put a hair outside the ear. In the other
+// three, holes touch each other and the outline at corners: the first two could be bridged along
+// a side of the other hole, and clipping any of them can leave the ring running out to an entry
+// and straight back to the shared corner.
 TEST(CoplanarMerge, StalledClippingFoldsNoFace)
 {
     struct Grid {
@@ -219,6 +222,9 @@ TEST(CoplanarMerge, StalledClippingFoldsNoFace)
         {4, {1, 3, 4, 5, 6, 7, 8, 9, 11, 13, 14, 15}},
         {5, {1, 6, 7, 8, 10, 11, 13, 14, 15, 17, 18, 19, 20, 21, 23, 24}},
         {6, {0, 3, 4, 7, 8, 10, 11, 12, 15, 18, 19, 20, 22, 24, 26, 27, 31, 32, 35}},
+        {6, {0, 1, 7, 8, 9, 10, 12, 13, 14, 16, 17, 19, 21, 22, 24, 25, 26, 29, 30, 34}},
+        {6, {1, 2, 3, 4, 7, 8, 10, 12, 13, 15, 16, 19, 20, 23, 24, 25, 26, 29, 30, 32, 33, 35}},
+        {6, {0, 1, 4, 6, 7, 8, 9, 11, 13, 15, 16, 18, 19, 21, 22, 24, 26, 27, 28, 30, 31, 33, 34, 35}},
     };
     for (const Grid& g : grids) {
         const int n = g.n;
