@@ -291,6 +291,30 @@ bool SegmentBlocked(const Ring& r, Vector3 n, int a, int b, Vector3 pa, Vector3 
     return false;
 }
 
+// Whether some edge of the ring lies along the segment from pa to pb for a length: both its ends
+// within 0.001 of the segment's line, and the stretch between them overlapping the segment by
+// more than 0.001. The crossing tests pass over an edge that ends where the segment ends, so
+// they do not see a bridge laid over such an edge: where two holes touch at a corner, the
+// bridge from the far end of one hole's side to that corner is the side itself.
+bool RunsAlongEdge(const Ring& r, Vector3 n, Vector3 pa, Vector3 pb)
+{
+    const Vector3 d = pb - pa;
+    const float length = d.Length();
+    if (!(length > LENGTH_EPS)) return false;
+    const Vector3 dh = d / length;
+    const Vector3 m = Normalised(n.Cross(d));
+    const int count = r.Count();
+    for (int i = 0; i < count; ++i) {
+        const Vector3 p0 = r.pos[i] - pa;
+        const Vector3 p1 = r.pos[i + 1 == count ? 0 : i + 1] - pa;
+        if (!(std::fabs(m.Dot(p0)) < LENGTH_EPS && std::fabs(m.Dot(p1)) < LENGTH_EPS)) continue;
+        const float t0 = dh.Dot(p0);
+        const float t1 = dh.Dot(p1);
+        if (std::min(std::max(t0, t1), length) - std::max(std::min(t0, t1), 0.0f) > LENGTH_EPS) return true;
+    }
+    return false;
+}
+
 // The triangle test of the clipper: a vertex blocks an ear when it lies inside or on the
 // triangle, is none of its corners and lies 0.001 or further from each of them.
 // "On" a side takes in a point up to a millionth of the corners' size beyond it. A vertex
@@ -2087,7 +2111,7 @@ bool NearestFreeBridge(const Ring& w, const Ring& h, BridgeEnds& outerEnds, Brid
 // of the least have their lengths compared, so ties fall as the lengths give them. Once a
 // pair is blocked, the others are taken by length and scanning order from the same table.
 bool FindBridge(const Ring& w, const Ring& h, const std::vector<Ring*>& others, Vector3 n, CrossingTest test,
-                int& bestOuter, int& bestHole)
+                bool refuseAlongHoles, int& bestOuter, int& bestHole)
 {
     Workspace& work = Work();
     const int wn = w.Count();
@@ -2103,6 +2127,8 @@ bool FindBridge(const Ring& w, const Ring& h, const std::vector<Ring*>& others, 
         const Vector3 pb = h.pos[hole];
         bool hit = SegmentBlocked(w, n, a, b, pa, pb, test);
         for (size_t k = 0; !hit && k < others.size(); ++k) hit = SegmentBlocked(*others[k], n, a, b, pa, pb, test);
+        for (size_t k = 0; refuseAlongHoles && !hit && k < others.size(); ++k)
+            hit = RunsAlongEdge(*others[k], n, pa, pb);
         return hit;
     };
     if (NearestFreeBridge(w, h, outerEnds, holeEnds, nearW, nearH, blocked, bestOuter, bestHole)) return true;
@@ -2371,9 +2397,19 @@ bool TriangulatePolygonsWithHoles(float nx, float ny, float nz, Vertex3D* outVer
 
     // Sweeps over the holes still unbridged; a hole that no bridge reaches yet may become
     // reachable once others have joined the outline.
+    // Where a hole touches the outline and another hole at the two ends of one of its sides,
+    // the other hole's shortest bridge can run down that side. Both corners then end bridges on
+    // the outline, where a corner ends at most one, so the hole whose side it is may be left no
+    // corner to bridge from, and is dropped and filled over. A bridge along a side of a hole
+    // still waiting (the one being bridged included) is refused: the hole takes another, or
+    // waits until the hole owning that side has joined the outline, when the side is outline
+    // and the bridge may run along it. Once a sweep bridges nothing, the refusal is lifted, so
+    // that no hole is dropped for it.
+    bool refuseAlongHoles = true;
     int sweeps = 0;
     while (!left.empty() && sweeps < 2 * (int)left.size()) {
         ++sweeps;
+        bool bridged = false;
         for (size_t hi = 0; hi < left.size();) {
             Ring& h = *left[hi];
             if (!ExtentAbove(h, 0.01f)) {
@@ -2384,15 +2420,18 @@ bool TriangulatePolygonsWithHoles(float nx, float ny, float nz, Vertex3D* outVer
             int bestHole = -1;
             bool found = false;
             for (int pass = 0; pass < 2 && !found; ++pass)
-                found = FindBridge(w, h, left, n, pass == 0 ? CROSS_STRICT : CROSS_THROUGH, bestOuter, bestHole);
+                found = FindBridge(w, h, left, n, pass == 0 ? CROSS_STRICT : CROSS_THROUGH, refuseAlongHoles,
+                                   bestOuter, bestHole);
             if (found) {
                 Splice(w, h, bestOuter, bestHole);
                 left.erase(left.begin() + hi);
                 sweeps = 0;
+                bridged = true;
             } else {
                 ++hi;
             }
         }
+        refuseAlongHoles = refuseAlongHoles && bridged;
     }
     // Holes never bridged leave no triangles.
     return TriangulateRing(w, n, vertices, out);

@@ -36,16 +36,20 @@ void Fill(CIntList& loop, std::initializer_list<int> values)
     for (const int v : values) loop.Append(v);
 }
 
+// Area of output triangle t, signed as it turns about +z.
+double TriangleArea(const Outputs& o, int t)
+{
+    const Vector3 a = o.vertices[o.triangles[t].index[0]].position;
+    const Vector3 b = o.vertices[o.triangles[t].index[1]].position;
+    const Vector3 c = o.vertices[o.triangles[t].index[2]].position;
+    return ((double)(b.x - a.x) * (c.y - a.y) - (double)(b.y - a.y) * (c.x - a.x)) / 2;
+}
+
 // Area of the output triangles, each signed as it turns about +z.
 double Area(const Outputs& o)
 {
     double sum = 0;
-    for (int t = 0; t < o.triangleCount; ++t) {
-        const Vector3 a = o.vertices[o.triangles[t].index[0]].position;
-        const Vector3 b = o.vertices[o.triangles[t].index[1]].position;
-        const Vector3 c = o.vertices[o.triangles[t].index[2]].position;
-        sum += ((double)(b.x - a.x) * (c.y - a.y) - (double)(b.y - a.y) * (c.x - a.x)) / 2;
-    }
+    for (int t = 0; t < o.triangleCount; ++t) sum += TriangleArea(o, t);
     return sum;
 }
 
@@ -135,6 +139,26 @@ TEST(Triangulate, SquareWithAHoleBridgesAtTheFirstShortestPair)
     // The bridge joins (0,3) to (1,2): the loop copies the outline up to (0,3), then the hole.
     EXPECT_EQ(o.vertices[2].position.x, 1.0f);
     EXPECT_EQ(o.vertices[2].position.y, 2.0f);
+}
+
+// Holes touching the outline and one another at corners, as a merged grid region gives them
+// (vertex y * 5 + x lies at (x, y)): the triangular hole touches the outline at (1,1) and the
+// square hole at (2,2). A bridge from (1,1) to (2,2) for the square hole would run down the
+// triangle's side and leave the triangle no corner to bridge from: it would be dropped and
+// filled over.
+TEST(Triangulate, HolesTouchingOtherLoopsAreAllCutOut)
+{
+    std::vector<Vertex3D> v(25);
+    for (int i = 0; i < 25; ++i) v[i].position = Vector3{(float)(i % 5), (float)(i / 5), 0};
+    CPolygonList list;
+    Fill(list.AppendEmpty()->value.loop, {1, 6, 5, 10, 16, 15, 20, 24, 4});
+    Fill(list.AppendEmpty()->value.loop, {7, 8, 13, 12});
+    Fill(list.AppendEmpty()->value.loop, {11, 6, 12});
+    Outputs o;
+    EXPECT_TRUE(TriangulatePolygonsWithHoles(0, 0, 1, o.vertices.data(), o.triangles.data(), &o.vertexCount,
+                                             &o.triangleCount, 0, 0, 0, v.data(), list));
+    EXPECT_NEAR(Area(o), -14.5 + 1.0 + 0.5, 1e-5);
+    for (int t = 0; t < o.triangleCount; ++t) EXPECT_LE(TriangleArea(o, t), 0.0) << "triangle " << t << " turns over";
 }
 
 TEST(Triangulate, TinyHolesAreDroppedButSmallRoundOnesKept)
