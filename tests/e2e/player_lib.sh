@@ -51,12 +51,14 @@ begin_session() {
   out=$build/$2
   # The session holds its folder until it ends: another session on the same build folder
   # would clear it as it began, under the captures and dumps this one is reading, and both
-  # would write the same files. A second session stops at once instead. What the session
+  # would write the same files. A second session stops instead. What the session
   # starts in the background closes the lock's descriptor (`{session_lock}>&-`), so the lock
-  # ends with the session, not with the last of them to exit.
+  # ends with the session, not with the last of them to exit. A session killed outright leaves
+  # the command it was running (a check, the pause of a wait) holding the lock a moment longer:
+  # a session starting then waits up to 5 s for it.
   mkdir -p "$(dirname "$out")"
   exec {session_lock}>"$out.lock"
-  flock -n "$session_lock" ||
+  flock -w 5 "$session_lock" ||
     fail_now "another session is using $out (it holds $out.lock): run one at a time in a build folder"
   check=$build/tests/e2e_check
   points_tool=$build/tests/e2e_points

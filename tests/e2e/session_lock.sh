@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The scripted player's session lock (player_lib.sh's begin_session), on a stand-in build folder
-# whose click-point program is a script: a second session on the same folder stops at once while
-# the first holds it, and a session killed outright (its exit trap never runs) leaves the lock
-# free for the next, though its X server and headless drawing live on as orphans.
+# whose click-point program is a script: a second session on the same folder stops (after
+# waiting 5 s for the lock) while the first holds it, and a session killed outright (its exit
+# trap never runs) leaves the lock free for the next, though its X server and headless drawing
+# live on as orphans.
 # Usage: session_lock.sh (exits 77 when Xvfb is missing).
 set -uo pipefail
 command -v Xvfb >/dev/null || { echo "session lock: Xvfb is not installed; skipped"; exit 77; }
