@@ -42,6 +42,20 @@ protected:
         FreeBrickInstances();
         FreeShadowMap();
     }
+    // A bonus level's one-cell brick at (col, row), in the reference grid too, near the end of its
+    // tumble to the next row.
+    static BrickInstance* TumblingBrickAt(int col, int row)
+    {
+        g_BonusLevel = 1;
+        g_ShownStage = 5;
+        PutBrick(&g_Level, col, row, 2, 1, 1, 4, 1);
+        g_LevelReference = g_Level;
+        BuildBrickInstances();
+        BrickInstance* b = g_BrickInstances[1];
+        b->state = BRICK_TUMBLING;
+        b->anim = 88.0f;
+        return b;
+    }
     static int CountInState(uint8_t state)
     {
         int n = 0;
@@ -161,17 +175,10 @@ TEST_F(BrickInstances, BonusStageTenMovesSixteenAndSparesBlockedAndHeavyBricks)
 
 TEST_F(BrickInstances, ALandingOnThePaddleBurstsIntoSparks)
 {
-    g_BonusLevel = 1;
-    g_ShownStage = 5;
     g_PaddleEnergy = 100;
     g_PendingScore = 0;
     g_ScoreMultiplier = 2;
-    PutBrick(&g_Level, 19, 117, 2, 1, 1, 4, 1);
-    g_LevelReference = g_Level;
-    BuildBrickInstances();
-    BrickInstance* b = g_BrickInstances[1];
-    b->state = BRICK_TUMBLING;
-    b->anim = 88.0f;
+    BrickInstance* b = TumblingBrickAt(19, 117);
     UpdateBrickInstances(1.0f);
     EXPECT_EQ(b->row, 118);
     EXPECT_EQ(g_FallingItemCount, 80);
@@ -197,14 +204,7 @@ TEST_F(BrickInstances, ALandingOnThePaddleBurstsIntoSparks)
 // A tumble that ends over cells emptied meanwhile stamps nothing lower down.
 TEST_F(BrickInstances, ATumbleOverEmptiedCellsStampsNothing)
 {
-    g_BonusLevel = 1;
-    g_ShownStage = 5;
-    PutBrick(&g_Level, 4, 10, 2, 1, 1, 4, 1);
-    g_LevelReference = g_Level;
-    BuildBrickInstances();
-    BrickInstance* b = g_BrickInstances[1];
-    b->state = BRICK_TUMBLING;
-    b->anim = 88.0f;
+    BrickInstance* b = TumblingBrickAt(4, 10);
     ClearLevel(&g_Level);
     UpdateBrickInstances(1.0f);
     for (int i = 0; i < GRID_CELLS; ++i) EXPECT_EQ(g_Level.cells[i].idAndType, EMPTY_CELL) << i;
