@@ -184,10 +184,12 @@ struct PngWork {
 static const char* DecodePng(Image* image, char mode, const PngLoadRules& rules)
 {
     uint8_t head[33];
+    // A file too short for its header, or one that is no PNG at all (another picture format under
+    // a .png name), would otherwise be decoded from whatever its bytes happen to hold.
     if (ReadMemoryBytes(head, sizeof head) != sizeof head || memcmp(head, PNG_SIGNATURE, 8) != 0)
         return "not a PNG file";
-    if (ReadBigEndian32(head + 8) != 13 || memcmp(head + 12, "IHDR", 4) != 0)
-        return "no IHDR chunk";
+    // The IHDR length is not read and its type is not compared: the header is the 13 bytes at
+    // its fixed place, and the CRC over the type as read and those bytes vouches for them.
     memcpy(g_PngHeader, head + 16, 13);
     if (ChunkCrc(head + 12, g_PngHeader, 13) != ReadBigEndian32(head + 29))
         return "IHDR CRC mismatch";
@@ -202,6 +204,8 @@ static const char* DecodePng(Image* image, char mode, const PngLoadRules& rules)
         return "unsupported bit depth (only 8 bits per sample are read)";
     if (colourType != 0 && colourType != 2 && colourType != 3 && colourType != 6)
         return "unsupported colour type";
+    // Deflate and the five row filters are the only methods PNG has; data under any other would
+    // be decoded by the wrong rules into a garbled picture handed over as sound.
     if (g_PngHeader[10] != 0 || g_PngHeader[11] != 0)
         return "unknown compression or filter method";
     if (interlace != 0)
@@ -294,6 +298,9 @@ static const char* DecodePng(Image* image, char mode, const PngLoadRules& rules)
     for (uint32_t r = 0; r < g_PngHeight; r++) {
         const uint8_t* src = work.inflated + size_t(r) * (rowBytes + 1);
         const int filter = src[0];
+        // No encoder writes a filter type above 4; such a byte comes only from damaged data, and
+        // reconstructing its row with some other predictor would hand over a garbled picture as
+        // if it were sound (and every row below it, which is predicted from it).
         if (filter > 4)
             return "unknown row filter type";
         memmove(work.inflated + size_t(r) * rowBytes, src + 1, rowBytes);

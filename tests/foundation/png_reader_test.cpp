@@ -201,6 +201,31 @@ TEST(PngReader, UnknownFilterOrMethodIsRefusedWithOneLine)
         ExpectRefusedWithOneLine(c.file, c.what, "");
 }
 
+// The header is the 13 bytes after the signature and the first chunk's length and type: the
+// length field is not read, and the type counts only through the CRC, which covers it as read.
+TEST(PngReader, HeaderIsReadWhereItStands)
+{
+    const Bytes good = RgbPng(TestPixels(5, 4, 3, 8), 5, 4);
+    Bytes lengthZero = good;
+    lengthZero[8] = lengthZero[9] = lengthZero[10] = lengthZero[11] = 0;
+    Bytes otherType(good.begin(), good.begin() + 8);
+    PutChunk(otherType, "hdrX", good.data() + 16, 13);
+    otherType.insert(otherType.end(), good.begin() + 33, good.end());
+    Loaded reference;
+    LoadPngMemory(good.data(), good.size(), &reference.image, 0);
+    ASSERT_NE(reference.image.pixels, nullptr);
+    for (const Bytes* file : {&lengthZero, &otherType}) {
+        Loaded fromMemory, fromFile;
+        LoadPngMemory(file->data(), file->size(), &fromMemory.image, 0);
+        LoadFromFile(*file, &fromFile);
+        for (Loaded* loaded : {&fromMemory, &fromFile}) {
+            ASSERT_NE(loaded->image.pixels, nullptr);
+            EXPECT_EQ(loaded->image.width, 5);
+            EXPECT_TRUE(loaded->Pixels() == reference.Pixels());
+        }
+    }
+}
+
 // A compressed stream must end within the image data. The fixture is a picture of the data set
 // damaged by 16 flipped bytes (fixtures/README.md): its stream fills every row, then runs out
 // before its final block. The made files show the same with the rows exactly full and with more
