@@ -363,6 +363,8 @@ BlockEnd DecodeSymbols(BitReader& br, const uint32_t* litLen, const uint32_t* di
         // covered by one refill).
         const uint32_t length = (e >> 16) + lengthExtra;
         const uint32_t distance = TakeDistance(br, dist);
+        // A match reaching before the output's start has nothing to copy: the stream is damaged,
+        // and ending here with the count so far would report the damaged decode as a success.
         if (distance == 0 || distance > static_cast<size_t>(out - start)) return BlockEnd::FAILED;
 
         const size_t room = static_cast<size_t>(outEnd - out);
@@ -565,6 +567,7 @@ __attribute__((always_inline)) inline FastEnd DecodeSymbolsFastBody(BitReader& b
             }
             consume(e);
             const uint32_t distance = (e >> 16) + extra(e);
+            // A match reaching before the output's start is damage, as in DecodeSymbols.
             if (distance > static_cast<size_t>(out - start)) {
                 result = FastEnd::FAILED;
                 goto done;
@@ -636,7 +639,9 @@ struct StreamPosition {
 int Failure(const BitReader& br) { return br.Intact() ? -1 : INFLATE_STREAM_CUT; }
 
 // Reads a stored block's header at the next byte boundary and moves the reader past its data.
-// Returns 0, -1 (LEN and NLEN disagree) or INFLATE_STREAM_CUT (the block runs past the source).
+// Returns 0, INFLATE_STREAM_CUT when the block runs past the source, or -1 when NLEN is not the
+// complement of LEN: the header is damaged, and copying LEN bytes on as data would pass off
+// whatever follows as the stream's content.
 int TakeStoredBlock(BitReader& br, const uint8_t** data, unsigned int* length) {
     br.Drop(br.count & 7);
     if (!br.Intact()) return INFLATE_STREAM_CUT;

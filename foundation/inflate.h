@@ -12,9 +12,13 @@ extern int g_InflateNodeCount;
 
 // Decodes the raw deflate stream of sourceLength bytes at source into destination and returns
 // the number of bytes written: at most g_InflateOutputLimit, less when the final block ends
-// first. Decoding stops at the limit without reading further blocks. Returns -1 when the stream
-// is malformed or ends before its final block (nothing outside either buffer is touched; bytes
-// of the destination after the count returned, within the limit, may be overwritten).
+// first. Decoding stops at the limit without reading further blocks. A malformed stream (a
+// stored block whose NLEN is not the complement of its LEN, a match reaching before the start
+// of the output, a code that is in no table, block type 3) or one that ends before its final
+// block gives -1: copying such a stored block as data, or ending at the bad match with the count
+// so far, would hand damaged bytes to the caller as a sound decode. Nothing outside either
+// buffer is touched; bytes of the destination after the count returned, within the limit, may
+// be overwritten.
 int InflateRaw(const unsigned char* source, unsigned int sourceLength, unsigned char* destination);
 
 // The same for a zlib stream: the two header bytes are skipped unexamined and the Adler-32
