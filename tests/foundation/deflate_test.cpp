@@ -109,3 +109,16 @@ TEST(Deflate, NormalIsSmallerThanFastOnRepetitiveData) {
     EXPECT_LT(normal, fast);
     EXPECT_LT(normal, text.size() / 2);
 }
+
+// A position is searched only when its 3-byte sequence was recorded: literals record their own,
+// a match only the two sequences starting 3 and 2 bytes before its end. In "01234ABCDABCD!?xyz
+// D!?xyzq" the match "ABCD" ends at the D of "D!?", which is thus never recorded: the second
+// "D!?xy" is the literal 'D' and a match of "!?xy", not one match of five bytes.
+TEST(Deflate, OnlyRecordedSequencesAreSearched) {
+    const char* text = "01234ABCDABCD!?xyzD!?xyzq";
+    const Bytes data(text, text + 25);
+    const Bytes expected = {0x33, 0x30, 0x34, 0x32, 0x36, 0x71, 0x74, 0x72, 0x76, 0x01, 0x61,
+                            0x45, 0xfb, 0x8a, 0xca, 0x2a, 0x17, 0x10, 0x59, 0x55, 0x08, 0x00};
+    EXPECT_EQ(Compress(data, true), expected);
+    EXPECT_EQ(OurInflate(expected, data.size()), data);
+}
