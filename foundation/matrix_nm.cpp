@@ -13,8 +13,6 @@ void MatrixNM::Release()
 
 void MatrixNM::Resize(int newRows, int newCols)
 {
-    if (newRows < 0) newRows = 0;
-    if (newCols < 0) newCols = 0;
     const long long oldCount = (long long)rows * cols;
     const long long newCount = (long long)newRows * newCols;
     if (newCount != oldCount || (!data && newCount > 0)) {
@@ -26,7 +24,9 @@ void MatrixNM::Resize(int newRows, int newCols)
     if (newCount > 0) std::memset(data, 0, sizeof(float) * (size_t)newCount);
 }
 
-// Operations whose operand may be this itself build the result aside and then take it over.
+// Operations whose operand may be this itself build the result aside and then take it over:
+// resizing this first would zero that operand before it is read (r.SetDifference(r, a) would give
+// -a, r.SetProduct(r, b) zeros).
 static void TakeOver(MatrixNM& dst, MatrixNM& src)
 {
     std::swap(dst.data, src.data);
@@ -36,6 +36,7 @@ static void TakeOver(MatrixNM& dst, MatrixNM& src)
 
 void MatrixNM::Assign(const MatrixNM& m)
 {
+    // Resizing zeroes the elements: assigned to itself, a matrix would lose them all.
     if (&m == this) return;
     Resize(m.rows, m.cols);
     if (rows * cols > 0) std::memcpy(data, m.data, sizeof(float) * (size_t)(rows * cols));
