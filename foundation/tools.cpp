@@ -132,6 +132,8 @@ int Tools::FileOpen(const char* path) {
         length = textLength;
     }
     // The text's byte-order mark is left out; the two spare bytes behind the data move with it.
+    // A text saved by an editor that writes the mark would otherwise begin with three stray
+    // bytes: its first line or keyword would not be recognised and its setting would be lost.
     const size_t mark = Utf8BomLength(buffer, length);
     memmove(buffer, buffer + mark, length - mark + 2);
     length -= static_cast<unsigned int>(mark);
