@@ -81,8 +81,11 @@ int DistIndex(int distance) {
 }
 
 // The cheapest prefix code with no code longer than maxLength for the given frequencies
-// (package-merge), so that every code it makes is complete. Symbols of frequency 0 get length
-// 0; a lone used symbol gets length 1.
+// (package-merge), so that every code it makes is complete. A search that gives no symbol a
+// 1-bit code and lets a level take all the symbols left leaves codes incomplete (three symbols
+// get 2, 2 and 2 bits, five 2, 2, 3, 3 and 3): standard inflaters refuse such a block, so the
+// packed blocks and model chunks would be readable by this program only. Symbols of frequency
+// 0 get length 0; a lone used symbol gets length 1.
 void SearchCodeLengths(const uint32_t* freq, int count, int maxLength, uint8_t* lengths) {
     memset(lengths, 0, static_cast<size_t>(count));
     int symbols[LITLEN_SYMBOLS];
@@ -461,7 +464,8 @@ unsigned char* DeflateCompress(const unsigned char* source, unsigned int size, i
         }
     }
     // The remaining symbols form the final block; an empty input gets one empty final block so
-    // that the stream is complete.
+    // that the stream is complete. Writing no block at all would leave a zero byte, which every
+    // inflater reads as the start of a stored block that is cut off: a damaged stream.
     if (ok && (block->count > 0 || n == 0)) {
         ok = out.Reserve(BLOCK_BOUND);
         if (ok) WriteDeflateBlock(*block, true, out);

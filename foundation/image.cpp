@@ -17,6 +17,6 @@ void ClearImage(Image* image)
 
 bool ImageSizeAllowed(int64_t width, int64_t height)
 {
-    return width >= 1 && height >= 1 && width <= IMAGE_MAX_SIDE && height <= IMAGE_MAX_SIDE &&
+    return width >= 1 && height >= 1 && width <= IMAGE_MAX_PIXELS && height <= IMAGE_MAX_PIXELS &&
            width * height <= IMAGE_MAX_PIXELS;
 }

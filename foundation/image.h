@@ -25,8 +25,10 @@ constexpr char IMAGE_MODE_PALETTE_INDEX = 'X';
 // Sets the record to the empty image (no pixels, size 0): what a loader leaves after bad data.
 void ClearImage(Image* image);
 
-// Largest image a loader accepts: each side and the pixel count are bounded so that every
-// buffer size fits in 32 bits with room to spare.
-constexpr int64_t IMAGE_MAX_SIDE = 32768;
-constexpr int64_t IMAGE_MAX_PIXELS = int64_t(1) << 27;
+// Largest image a loader accepts, by its pixel count: 16384 x 16384, or a strip of any width
+// with as many pixels. Four bytes per pixel then stay within 2^30, so every buffer size, row
+// offset and count the loaders and the users of an Image form in 32-bit ints fits; a header
+// claiming more (two sides of 2^30) would overflow them into small buffers that the decoding
+// then overruns.
+constexpr int64_t IMAGE_MAX_PIXELS = int64_t(1) << 28;
 bool ImageSizeAllowed(int64_t width, int64_t height);

@@ -226,6 +226,17 @@ TEST(PngReader, HeaderIsReadWhereItStands)
     }
 }
 
+// The size bound counts pixels: a strip wider than any texture still loads, a 16384 x 16384
+// picture is allowed, and one row more is not.
+TEST(PngReader, SizesAreBoundedByThePixelCount)
+{
+    const Bytes strip = LibpngEncode(40000, 2, PNG_COLOR_TYPE_GRAY, TestPixels(40000, 2, 1, 4));
+    ExpectMatchesLibpng(strip, "40000 x 2");
+    EXPECT_TRUE(ImageSizeAllowed(16384, 16384));
+    EXPECT_FALSE(ImageSizeAllowed(16384, 16385));
+    EXPECT_FALSE(ImageSizeAllowed(int64_t(1) << 30, int64_t(1) << 30));
+}
+
 // A compressed stream must end within the image data. The fixture is a picture of the data set
 // damaged by 16 flipped bytes (fixtures/README.md): its stream fills every row, then runs out
 // before its final block. The made files show the same with the rows exactly full and with more
