@@ -22,7 +22,8 @@ size_t g_PngMemoryLength = 0;
 static const uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
 // Deflate expands at most 1032 times (a 258-byte match in two 1-bit codes); image data that
-// would need more than that is damaged, which is known before anything is allocated.
+// would need more than that is damaged, which is known before anything is allocated (a small
+// file claiming a huge size would otherwise take gigabytes only to be refused).
 static constexpr uint64_t DEFLATE_MAX_EXPANSION = 1032;
 
 typedef void (*UnfilterFunction)(int row);
@@ -275,9 +276,10 @@ static const char* DecodePng(Image* image, char mode, const PngLoadRules& rules)
     if (!work.inflated)
         return "out of memory";
 
-    // The zlib header (2 bytes) is skipped unexamined. The data must fill every row, and the
-    // compressed stream must end within the image data: a stream cut short is damage even
-    // when the rows are already full. What the stream holds after the last row is left out.
+    // The zlib header (2 bytes) is skipped unexamined. The data must fill every row: rows it
+    // leaves unfilled would hand over whatever the buffer held as pixels. The compressed stream
+    // must also end within the image data: a stream cut short is damage even when the rows are
+    // already full. What the stream holds after the last row is left out.
     g_InflateOutputLimit = unsigned(inflatedSize);
     g_InflateNodeCount = 0;
     const int produced = InflateRawWhole(stream + 2, unsigned(streamLength - 2), work.inflated);

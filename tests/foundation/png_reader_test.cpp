@@ -471,6 +471,7 @@ TEST(PngReader, BadFilesGiveEmptyImage)
         {"IHDR CRC mismatch", badIhdrCrc},
         {"width x height overflows", withIhdr(Ihdr(0x40000000u, 0x40000000u, 8, 6))},
         {"zero height", withIhdr(Ihdr(8, 0, 8, 2))},
+        {"data for 8 rows, header says 9", withIhdr(Ihdr(8, 9, 8, 2))},
         {"corrupt deflate data", badData},
         {"chunk length past 2^31", hugeChunk},
         {"only IDAT has a bad CRC", idatBadCrc},
