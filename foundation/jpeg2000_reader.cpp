@@ -73,7 +73,8 @@ static uint8_t J2kModeAlpha(int mode, const uint8_t* rgb)
 }
 
 // Checks the decoded planes against the image they make: 1, 3 or 4 components, each with the
-// layout of component 0 and exactly width x height samples.
+// layout of component 0 and exactly width x height samples. The conversion reads every plane at
+// component 0's sample positions: a subsampled or smaller plane would be read past its end.
 static bool J2kPlanesFit(const opj_image_t* codecImage, int width, int height)
 {
     const opj_image_comp_t& first = codecImage->comps[0];
@@ -131,6 +132,8 @@ static void DecodeCodestream(const uint8_t* data, size_t length, int mode, const
             problem = "unsupported JPEG 2000 image size";
         else if (!opj_decode(codec, stream, codecImage) || !opj_end_decompress(codec, stream))
             problem = "corrupt JPEG 2000 data";
+        // The codec decodes on past damage it notices and only warns: the picture it gives then
+        // has garbled or missing blocks, which would be handed over as a sound image.
         else if (J2kFirstWarning()[0] != 0)
             problem = "damaged JPEG 2000 picture data";
         else if (!J2kPlanesFit(codecImage, width, height))

@@ -115,7 +115,9 @@ static opj_image_t* BuildCodecImage(const Image* image)
 // One tile, one layer of the given budget, LRCP, reversible 5/3 without quantisation, 64 x 64
 // code blocks. An image too small for 6 resolutions gets as many as its smaller side allows.
 // Each code block ends with predictable termination, which lets the reader tell damaged
-// picture data from sound (the codestream's layout says nothing of the coded bits).
+// picture data from sound (the codestream's layout says nothing of the coded bits): with the
+// plain code-block style, a file of ours whose coded data is damaged would load as a garbled
+// picture with no word said.
 static void BuildCodingParams(J2kCodingParams* params, const Image* image, int components, uint64_t budget)
 {
     memset(params, 0, sizeof *params);
