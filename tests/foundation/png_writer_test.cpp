@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -186,4 +187,25 @@ TEST(PngWriter, MemoryEncodersReportTheirLengthAndRespectCapacity)
     EXPECT_EQ(smallLength, 0u);
     EXPECT_EQ(small[0], 0xEE) << "nothing written when it does not fit";
     SavePngFile("no/such/folder/x.png", &image, 0);  // cannot be created: nothing happens
+}
+
+// The RGB and RGBA writers read four bytes per pixel: a grey image (one byte per pixel) is
+// refused with one line each, and nothing is written.
+TEST(PngWriter, FourByteWritersRefuseGreyImages)
+{
+    Bytes grey(16 * 16, 7);
+    const Image single = {grey.data(), 16, 16, 0, 1};
+    const std::string path = TestFile();
+    remove(path.c_str());
+    Bytes out(100000);
+    size_t rgbaLength = 99, rgb565Length = 99;
+    testing::internal::CaptureStderr();
+    SavePngRgb(path.c_str(), &single);
+    EncodePngRgba(&single, out.data(), out.size(), &rgbaLength);
+    EncodePngRgb565(&single, 0, out.data(), out.size(), &rgb565Length);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 3) << said;
+    EXPECT_TRUE(ReadBytes(path).empty());
+    EXPECT_EQ(rgbaLength, 0u);
+    EXPECT_EQ(rgb565Length, 0u);
 }
