@@ -160,7 +160,7 @@ int CTgaReader::ParseHeader()
 int CTgaReader::ReadRawImage()
 {
     const size_t offset = PixelOffset();
-    if (imageSize <= 0 || fileLength < offset + size_t(imageSize))
+    if (imageSize < 0 || fileLength < offset + size_t(imageSize))
         return TGA_ERR_DATA;
     image = new (std::nothrow) uint8_t[size_t(imageSize)];
     if (!image)
@@ -174,8 +174,9 @@ int CTgaReader::ReadRawImage()
 // buffer would otherwise reach the image as uninitialised memory.
 int CTgaReader::DecodeRle()
 {
+    // Pixels under 8 bits have no whole bytes: the image size is then 0 and nothing is read.
     const size_t pixelSize = size_t(bitsPerPixel / 8);
-    if (imageSize <= 0 || pixelSize == 0)
+    if (imageSize < 0)
         return TGA_ERR_DATA;
     image = new (std::nothrow) uint8_t[size_t(imageSize)];
     if (!image)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 #include "foundation/byte_order_io.h"
@@ -205,22 +207,26 @@ TEST(Tga, BadFilesGiveTheirResultAndAnEmptyImage)
     EXPECT_EQ(reader.Load("no/such/file.tga"), TGA_ERR_OPEN);
 }
 
+// Depths without a conversion load in the reader (under 8 bits there are no pixel bytes) and
+// leave the image empty.
 TEST(Tga, PixelDepthsWithoutAConversionLeaveTheImageEmpty)
 {
-    for (int type : {1, 3}) {
-        const std::string path = TestFile(".tga");
-        Bytes file = TgaHeader(type, 2, 1, 16);
-        if (type == 1)
-            file = Concat({file, TgaPalette()});
-        file = Concat({file, {1, 2, 3, 4}});
-        WriteBytes(path, file);
-        CTgaReader reader;
-        EXPECT_EQ(reader.Load(path.c_str()), TGA_OK) << type;
-        EXPECT_EQ(reader.GetBitsPerPixel(), 16);
-        Loaded loaded;
-        LoadTgaImage(path.c_str(), &loaded.image);
-        EXPECT_EQ(loaded.image.pixels, nullptr) << type;
-        EXPECT_EQ(loaded.image.width, 0) << type;
+    for (int type : {1, 3, 9}) {
+        for (int depth : {16, 4}) {
+            const std::string path = TestFile(".tga");
+            Bytes file = TgaHeader(type, 2, 1, depth);
+            if (type != 3)
+                file = Concat({file, TgaPalette()});
+            file = Concat({file, {type == 9 ? uint8_t(0x81) : uint8_t(1), 2, 3, 4}});
+            WriteBytes(path, file);
+            CTgaReader reader;
+            EXPECT_EQ(reader.Load(path.c_str()), TGA_OK) << type << " " << depth;
+            EXPECT_EQ(reader.GetBitsPerPixel(), depth);
+            Loaded loaded;
+            LoadTgaImage(path.c_str(), &loaded.image);
+            EXPECT_EQ(loaded.image.pixels, nullptr) << type << " " << depth;
+            EXPECT_EQ(loaded.image.width, 0) << type << " " << depth;
+        }
     }
 }
 
@@ -309,6 +315,52 @@ TEST(ImageConvert, ExtractImageChannelKeepsOneByte)
         const int row = channel == 4 ? 0 : channel == 0 ? 1 : 2;
         EXPECT_EQ(image.pixels[0], expected[row][0]) << channel;
         EXPECT_EQ(image.pixels[1], expected[row][1]) << channel;
+        free(image.pixels);
+    }
+}
+
+// What the TGA writer and the conversions cannot read or store is refused with one line and
+// changes nothing: a grey image has one byte per pixel where they read four, a channel beyond 4
+// lies outside the pixel, and a side beyond 32767 does not fit the header's signed 16 bits.
+TEST(ImageConvert, ImagesTheyCannotReadAreLeftAlone)
+{
+    Bytes grey(8, 50);
+    Bytes wide(size_t(40000) * 4, 60);
+    Bytes colour = {1, 2, 3, 4, 5, 6, 7, 8};
+    const Image greyImage = {grey.data(), 4, 2, 0, 1};
+    const Image wideImage = {wide.data(), 40000, 1, 0, 0};
+    const std::string path = TestFile(".tga");
+    for (const Image* image : {&greyImage, &wideImage}) {
+        remove(path.c_str());
+        testing::internal::CaptureStderr();
+        SaveTgaFile(path.c_str(), image);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << image->width << ": " << said;
+        EXPECT_TRUE(ReadBytes(path).empty()) << image->width;
+    }
+    // The conversions free the pixels they replace: each case works on a malloc'ed copy.
+    struct Change {
+        const char* what;
+        const Bytes* pixels;
+        int width, height, singleChannel;
+        void (*apply)(Image*);
+    } const changes[] = {
+        {"square of a grey image", &grey, 4, 2, 1, [](Image* i) { MakeImageSquare(i, 1); }},
+        {"channel of a grey image", &grey, 4, 2, 1, [](Image* i) { ExtractImageChannel(i, 0); }},
+        {"channel 5", &colour, 2, 1, 0, [](Image* i) { ExtractImageChannel(i, 5); }},
+        {"channel -1", &colour, 2, 1, 0, [](Image* i) { ExtractImageChannel(i, -1); }},
+    };
+    for (const Change& c : changes) {
+        uint8_t* pixels = static_cast<uint8_t*>(malloc(c.pixels->size()));
+        memcpy(pixels, c.pixels->data(), c.pixels->size());
+        Image image = {pixels, c.width, c.height, 0, c.singleChannel};
+        testing::internal::CaptureStderr();
+        c.apply(&image);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.what << ": " << said;
+        EXPECT_EQ(image.pixels, pixels) << c.what;
+        EXPECT_EQ(image.width, c.width) << c.what;
+        EXPECT_EQ(image.singleChannel, c.singleChannel) << c.what;
         free(image.pixels);
     }
 }
