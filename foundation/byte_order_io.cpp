@@ -22,6 +22,8 @@ static void WriteOrdered(uint32_t value, int count, FILE* file)
     fwrite(bytes, 1, size_t(count), file);
 }
 
+// A value cut off by the end of the file reads as 0: built from bytes that were never read, it
+// would be whatever the buffer held.
 static uint32_t ReadOrdered(int count, FILE* file)
 {
     uint8_t bytes[4] = {0, 0, 0, 0};
