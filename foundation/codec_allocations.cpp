@@ -52,6 +52,7 @@ void* CodecMalloc(size_t size)
 
 void* CodecCalloc(size_t count, size_t size)
 {
+    // A product past the address space would wrap to a small block that the caller overruns.
     if (size && count > SIZE_MAX / size)
         return nullptr;
     void* block = CodecMalloc(count * size);
