@@ -598,3 +598,41 @@ TEST(ShaderExpressions, AConstantNameLongerThanAnOperandHoldsIsRefusedNotCut)
         }
     }
 }
+
+TEST(ShaderExpressionsDeathTest, MacrosThatCallThemselvesAreRefusedWhileDeepNestingCompiles)
+{
+    // A product of 32 factors nests 32 deep, as deep as the temporaries let any expression go.
+    std::string product = "t";
+    for (int i = 1; i < 32; i++)
+        product += "*t";
+    const struct
+    {
+        int flags;
+        const char* technique;
+    } forms[] = {{GAME_FLAGS, ""}, {GAME_FLAGS | SHADER_CAP_PS20, "MODEL3"}, {SHADER_TARGET_OPENGL | SHADER_CAP_PS20, "MODEL2X"},
+                 {SHADER_TARGET_CPU, ""}};
+    for (const auto& form : forms)
+    {
+        const CompiledScript deep = CompileScript(std::string("[TECHNIQUE] ") + form.technique +
+                                                      "\n[PASS0]\n[POSITION] t=iPos; t=" + product + "; oPos=t;\n",
+                                                  form.flags);
+        EXPECT_TRUE(deep.ok) << form.technique << ": " << deep.compiler->errorText;
+    }
+
+    // A macro that calls itself, directly or through another, expands without end: the compile
+    // fails naming the statement, in a child process so that a stack overflow fails the test
+    // rather than ending the suite.
+    for (const char* macros : {"F(x)\n{\ny=F(x);\ny;\n}\n", "F(x)\n{\ny=G(x);\ny;\n}\nG(x)\n{\nz=F(x);\nz;\n}\n"})
+    {
+        const std::string script =
+            std::string("[MACROS]\n") + macros + "[TECHNIQUE]\n[PASS0]\n[POSITION] t=iPos; oPos=F(t);\n";
+        EXPECT_EXIT(
+            {
+                const CompiledScript recursive = CompileScript(script);
+                fprintf(stderr, "%s %s\n", recursive.ok ? "compiled" : "refused", recursive.compiler->errorText);
+                exit(0);
+            },
+            ::testing::ExitedWithCode(0), "refused oPos=F\\(t\\)")
+            << macros;
+    }
+}
