@@ -219,6 +219,15 @@ TEST(ShaderOperands, IndexedConstantsLoadTheAddressRegister)
     auto arb = Prepare(k_Defines, ARB);
     EXPECT_EQ(CompileSection(arb.get(), "i=iPos; t=tab[i.x];"),
               (std::vector<std::string>{"MOV r0,iPos", "ARL A0.x,r0.x", "MOV r1,tab[A0.x]"}));
+
+    // An empty index holds no characters other than digits: it reads element 0 in every form.
+    for (const TestForm form : {VS11, VS2X, HLSL, GLSL, ARB})
+    {
+        auto empty = Prepare(k_Defines, form);
+        auto zero = Prepare(k_Defines, form);
+        EXPECT_EQ(CompileSection(empty.get(), "t=tab[];"), CompileSection(zero.get(), "t=tab[0];")) << form;
+        EXPECT_EQ(empty->hasSyntaxError, zero->hasSyntaxError) << form;
+    }
 }
 
 TEST(ShaderOperands, VariablesKeepTheirRegisters)
