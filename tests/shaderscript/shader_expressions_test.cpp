@@ -645,3 +645,29 @@ TEST(ShaderExpressionsDeathTest, MacrosThatCallThemselvesAreRefusedWhileDeepNest
             << macros;
     }
 }
+
+TEST(ShaderExpressions, AStatementThatRunsPastTheScratchPoolIsRefused)
+{
+    // Each term of a sum takes texts of the scratch pool that every statement starts afresh; past
+    // the pool's end its operands would share one spare text and write broken lines.
+    for (const int terms : {150, 200})
+    {
+        std::string statement = "t=t";
+        for (int i = 1; i < terms; i++)
+            statement += "+t";
+        auto c = Prepare("", VS11);
+        c->errorText[0] = 0;
+        const std::vector<std::string> lines = CompileSection(c.get(), ("t=iPos; " + statement + ";").c_str());
+        const bool fits = terms == 150;
+        EXPECT_EQ(c->hasSyntaxError != 0, !fits) << terms;
+        if (fits)
+        {
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), "add r2,r2,r0"), terms - 2) << terms;
+            EXPECT_EQ(lines.back(), "add r0,r2,r0") << terms;
+        }
+        else
+        {
+            EXPECT_EQ(std::string(c->errorText), statement.substr(0, sizeof(c->errorText) - 1)) << terms;
+        }
+    }
+}
