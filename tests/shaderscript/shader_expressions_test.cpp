@@ -291,7 +291,12 @@ TEST(ShaderStatements, JumpsLoopsAndPhase)
     CompileSection(hlsl.get(), "phase");
     EXPECT_TRUE(hlsl->hasSyntaxError);
 
-    // Loops nest at most four deep.
+    // Loops nest at most four deep: four loop counters exist.
+    auto four = Prepare(k_Defines, HLSL);
+    const std::vector<std::string> nested =
+        CompileSection(four.get(), "rep(1); rep(1); rep(1); rep(2); endrep; endrep; endrep; endrep;");
+    EXPECT_FALSE(four->hasSyntaxError);
+    EXPECT_EQ(nested[6], "[loop] for (int d3=0;d3<2;d3++)");
     auto deep = Prepare(k_Defines, HLSL);
     CompileSection(deep.get(), "rep(1); rep(1); rep(1); rep(1); rep(1); endrep; endrep; endrep; endrep; endrep;");
     EXPECT_TRUE(deep->hasSyntaxError);
