@@ -102,10 +102,11 @@ static void ParseFunctions(CShaderCompiler* c, const char* text, UserFunction* t
         if (text[i] == '{' && depth == 0)
         {
             depth = 1;
-            // A table that is full refuses the function.
+            // A table that is full refuses the function, and so does a header longer than the name
+            // field holds: either would be written past its record. The refusal names the header.
             if (*count >= SHADER_MAX_FUNCTIONS || i - start >= 1024)
             {
-                c->hasSyntaxError = 1;
+                c->ReportError(std::string(text + start, (size_t)(i - start)).c_str(), true);
                 current = nullptr;
                 start = i + 1;
                 continue;
@@ -127,7 +128,7 @@ static void ParseFunctions(CShaderCompiler* c, const char* text, UserFunction* t
             }
             else
             {
-                c->hasSyntaxError = 1;
+                c->ReportError(header.c_str(), true);
             }
             ParseReturnType(current, header.c_str());
             ParseParameterList(current, parameters.c_str());
@@ -141,8 +142,9 @@ static void ParseFunctions(CShaderCompiler* c, const char* text, UserFunction* t
         {
             if (current != nullptr)
             {
+                // A body longer than its field would be cut short and compile as another body.
                 if (i - start >= (int)sizeof(current->body))
-                    c->hasSyntaxError = 1;
+                    c->ReportError(current->name, true);
                 StoreBody(current->body, sizeof(current->body), text + start, i - start);
             }
             depth = 0;
@@ -608,9 +610,11 @@ void CShaderCompiler::ExpandMacros(const char* text)
                 while (!header.empty() && (header[0] == '\n' || header[0] == ';'))
                     header.erase(0, 1);
                 const size_t paren = header.find('(');
+                // A header without "(" names no macro; one longer than the name field would be
+                // written past it. Either entry is refused, named by its header.
                 open = paren != std::string::npos && header.size() < sizeof(macro->name);
                 if (!open)
-                    hasSyntaxError = 1;
+                    ReportError(header.c_str(), true);
                 else
                 {
                     snprintf(macro->name, sizeof(macro->name), "%s", header.substr(0, paren).c_str());
@@ -630,8 +634,9 @@ void CShaderCompiler::ExpandMacros(const char* text)
             {
                 if (open)
                 {
+                    // A body longer than its field would be cut short and expand as another body.
                     if (i - start >= (int)sizeof(macro->body))
-                        hasSyntaxError = 1;
+                        ReportError(macro->name, true);
                     StoreBody(macro->body, sizeof(macro->body), text + start, i - start);
                     macros.Append(*macro);
                 }
