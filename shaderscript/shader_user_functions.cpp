@@ -557,8 +557,15 @@ char* CShaderCompiler::ExpandMacroCall(const ShaderMacro* macro, const char* arg
     while (parameterCount < 16 && (word = ReadArgument(parameterText, &position)) != nullptr)
         parameters[parameterCount++] = ResolveOperand(word, 0);
     position = 0;
+    // Arguments and the result word are resolved as operands, never compiled: inside a macro an
+    // expression such as "t+u" would resolve as a name of its own, a register nothing writes, and
+    // the statement would read it after a compile that said it succeeded.
     while (argumentCount < 16 && (word = ReadArgument(argumentText, &position)) != nullptr)
+    {
+        if (!IsSimpleOperand(word))
+            hasSyntaxError = 1;
         values[argumentCount++] = ResolveOperand(word, 0);
+    }
     for (int i = 0; i < argumentCount && i < parameterCount; i++)
     {
         const ShaderForm form = Form();
@@ -578,7 +585,11 @@ char* CShaderCompiler::ExpandMacroCall(const ShaderMacro* macro, const char* arg
         if (FindCharIndex(text, '=') >= 0)
             CompileStatement(text, list, 0);
         else if (text[0] != 0)
+        {
+            if (!IsSimpleOperand(text))
+                hasSyntaxError = 1;
             result = ResolveOperand(text, 0);
+        }
     }
     statementRegisterCount = heldRegisterCount;
     for (int& taken : tempTaken)

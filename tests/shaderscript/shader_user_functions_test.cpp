@@ -232,3 +232,29 @@ TEST(ShaderUserFunctions, EntriesBeyondTheirRecordsAreRefusedByName)
         EXPECT_EQ(compiler.macros.GetCount(), c.records) << c.section.substr(0, 40);
     }
 }
+
+TEST(ShaderMacros, ArgumentsAndResultsMustBePlainOperands)
+{
+    // Inside a macro an expression would resolve as a name of its own, a register nothing writes.
+    const struct
+    {
+        const char* body;
+        const char* call;
+        bool compiles;
+    } cases[] = {
+        {"y=x*half;\ny;", "F(t)", true},   {"y=x*half;\n-y;", "F(t)", true}, {"y=x*half;\ny;", "F(-t)", true},
+        {"x*half;", "F(t)", false},        {"y=x;\ny+y;", "F(t)", false},    {"y=x*half;\ny;", "F(t+t)", false},
+        {"y=x*half;\ny;", "F(t*half)", false},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string script = std::string("[DEFINES] VECTOR half;\n[MACROS]\nF(x)\n{\n") + c.body +
+                                   "\n}\n[TECHNIQUE]\n[PASS0]\n[POSITION] t=iPos; oPos=" + c.call + ";\n";
+        const CompiledScript compiled = CompileScript(script);
+        EXPECT_EQ(compiled.ok, c.compiles) << c.body << " " << c.call;
+        if (!c.compiles)
+        {
+            EXPECT_EQ(std::string(compiled.compiler->errorText), std::string("oPos=") + c.call);
+        }
+    }
+}
