@@ -524,6 +524,36 @@ TEST(ShaderIntrinsics, TextureReads)
     }
 }
 
+TEST(ShaderIntrinsics, ReadsOfAStageTheProgramCannotReadAreRefused)
+{
+    // ps.1.4 has the registers r0 to r5 for its stages, the other forms the sixteen stages of the
+    // render states; GLSL and the D3D10 style name the texture bound to the stage.
+    const struct
+    {
+        TestForm form;
+        bool d3d10;
+        const char* statement;
+        bool refused;
+    } cases[] = {
+        {VS11, false, "x=sample(5,Tex0);", false}, {VS11, false, "x=sample(6,Tex0);", true},
+        {VS2X, false, "x=sample(15,Tex0);", false}, {VS2X, false, "x=sample(16,Tex0);", true},
+        {VS2X, false, "x=sample(-1,Tex0);", true}, {ARB, false, "x=sample(15,Tex0);", false},
+        {ARB, false, "x=sample(16,Tex0);", true}, {GLSL, false, "x=sample(1,Tex0);", false},
+        {GLSL, false, "x=sample(2,Tex0);", true}, {HLSL, true, "x=sample(1,Tex0);", false},
+        {HLSL, true, "x=sample(2,Tex0);", true}, {HLSL, false, "x=sample(2,Tex0);", false},
+    };
+    for (const auto& test : cases)
+    {
+        auto c = Prepare(std::string(k_Defines) + " TEXTURE a;", test.form);
+        c->isD3D10 = test.d3d10 ? 1 : 0;
+        c->ResetRenderStateSlots();
+        g_RenderStateSlots.textures[1] = c->textureNames[0];
+        c->phaseDeclared = 1;
+        CompileSection(c.get(), test.statement, true);
+        EXPECT_EQ(c->hasSyntaxError != 0, test.refused) << test.form << " " << test.statement;
+    }
+}
+
 TEST(ShaderExpressions, AnInstructionLineTooLongIsRefusedNotCut)
 {
     // A vector constructor of four named constants writes one line holding the four names; the
