@@ -344,7 +344,6 @@ TEST(ShaderIntrinsics, RoundingTranscendentalAndComparisonPerForm)
         {VS11, "t=iPos; u=floor(t.x);", {"mov r0,v0", "expp r3.y,r0.x", "add r1.x,-r3.y,r0.x", "mov r1.yzw,r1.x"}},
         {VS11, "t=iPos; u.y=floor(t.x);", {"mov r0,v0", "expp r3.y,r0.x", "add r1.y,-r3.y,r0.x"}},
         {HLSL, "t=iPos; u=floor(t.xy);", {"r0 = i.v0;", "r1.xy = floor( r0.xy );", "r1 = r1.xy;"}},
-        {VS11, "t=iPos; u=sqrt(t);", {"mov r0,v0"}},
         {GLSL, "t=iPos; u=sqrt(t);", {"r0 = VertexPosition", "r1 = sqrt( r0 )"}},
         {VS11, "t=iPos; u=max(t,iNorm);", {"mov r0,v0", "max r1,r0,v3"}},
         {HLSL, "t=iPos; u=min(t.x,2.0);", {"r0 = i.v0;", "r1.x = min( r0.x , 2.0f );", "r1 = r1.x;"}},
@@ -405,7 +404,7 @@ TEST(ShaderIntrinsics, WidthChecksAndMalformedCalls)
     };
     const Case cases[] = {
         {"t=iPos; u.x=floor(t);", true, false},
-        {"t=iPos; u.x=sqrt(t);", true, false},
+        {"t=iPos; u.x=log2(t);", true, false},
         {"t=iPos; u=max(t);", false, true},
         {"t=iPos; u=interpolate(t,t);", false, true},
         {"t=iPos; u=maxi;", false, true},
@@ -416,6 +415,39 @@ TEST(ShaderIntrinsics, WidthChecksAndMalformedCalls)
         CompileSection(c.get(), test.statements);
         EXPECT_EQ(c->hasModifierError != 0, test.modifier) << test.statements;
         EXPECT_EQ(c->hasSyntaxError != 0, test.syntax) << test.statements;
+    }
+}
+
+TEST(ShaderIntrinsics, FunctionsOnlyTheHighLevelFormsHaveAreRefusedElsewhere)
+{
+    // Nothing in the assembly and CPU programs writes their destination, which would be read unset.
+    const char* const calls[] = {"trunc(t)",     "round(t)",         "degrees(t)",         "radians(t)",
+                                 "sqrt(t)",      "sat(t)",           "saturate(t)",        "ValueToRGB(t)",
+                                 "RGBToValue(t)", "log(t)",          "exp(t)",             "atan2(t,iNorm)",
+                                 "pow(t,iNorm)", "reflect(t,iNorm)", "mod(t,iNorm)",       "refract(t,iNorm,half)",
+                                 "smoothstep(t,iNorm,half)"};
+    for (const char* call : calls)
+    {
+        const std::string statements = std::string("t=iPos; u=") + call + ";";
+        for (const TestForm form : {VS11, VS2X, ARB, HLSL, GLSL})
+        {
+            auto c = Prepare(k_Defines, form);
+            const std::vector<std::string> lines = CompileSection(c.get(), statements.c_str());
+            const bool highLevel = form == HLSL || form == GLSL;
+            EXPECT_EQ(c->hasSyntaxError != 0, !highLevel) << call << " " << form;
+            // Only the line of "t=iPos" in assembly; the high-level forms write the function too.
+            EXPECT_EQ(lines.size() > 1, highLevel) << call << " " << form;
+        }
+        const CompiledScript cpu =
+            CompileScript("[TECHNIQUE]\n[PASS0]\n[POSITION] " + statements + " oPos=u;\n", SHADER_TARGET_CPU);
+        EXPECT_FALSE(cpu.ok) << call;
+    }
+    // log2, exp2 and abs have instructions in every form.
+    for (const char* call : {"log2(t)", "exp2(t)", "abs(t)"})
+    {
+        auto c = Prepare(k_Defines, VS11);
+        CompileSection(c.get(), (std::string("t=iPos; u=") + call + ";").c_str());
+        EXPECT_FALSE(c->hasSyntaxError) << call;
     }
 }
 
@@ -452,7 +484,6 @@ TEST(ShaderIntrinsics, ArithmeticAndVectorPerForm)
           "r1.w = ( r0.w >= 0.0 ) ? VertexNormal.w : VertexPosition.w"}},
         {VS11, "t=iPos; u=lerp(t,iNorm,half);", {"lrp r1,c13,r0,v3"}},
         {GLSL, "t=iPos; u=mix(t,iNorm,half);", {"r1 =  mix( r0 , VertexNormal , half  )"}},
-        {VS11, "t=iPos; u=smoothstep(t,iNorm,half);", {}},
         {VS11, "t=iPos; u=normalize(t);", {"dp3 r2,r0,r0", "rsq r2,r2.w", "mul r1,r0,r2"}},
         {VS11, "t=iPos; u=norm(t);", {"dp3 r2,r0,r0", "rsq r2,r2.w", "rcp r1,r2.w"}},
         {VS11, "t=iPos; u=inv(t);", {"dp3 r3,r0,r0", "rsq r1,r3.w"}},
@@ -461,7 +492,6 @@ TEST(ShaderIntrinsics, ArithmeticAndVectorPerForm)
         {GLSL, "t=iPos; u.xy=bx2(t.xy);", {"r1.xy = 2.0 * (r0.xy - vec2(0.5,0.5))"}},
         {VS11, "t=iPos; u=log2(t);", {"log r1,r0"}},
         {ARB, "t=iPos; u=exp2(t);", {"EX2 r1,r0"}},
-        {VS11, "t=iPos; u=log(t);", {}},
         {VS11, "t=iPos; u=abs(t);", {"max r1,r0,-r0"}},
         {VS11, "t=iPos; u=tangent(t,iNorm);", {"dp3 r1,r0,v3", "mad r1,-r1,v3,r0"}},
         {HLSL, "t=iPos; u=mod(t,iNorm);", {"r1 = fmod( r0 , i.v3 );"}},
