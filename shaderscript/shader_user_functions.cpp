@@ -522,6 +522,24 @@ bool CShaderCompiler::CompileCall(const char* expression, const char* destinatio
     return true;
 }
 
+// A text that operand resolution takes whole: a simple operand once the index inside its square
+// brackets, which the resolution compiles itself, is set aside.
+static bool IsPlainOperand(const char* text)
+{
+    std::string outside;
+    int depth = 0;
+    for (const char* p = text; *p != 0; p++)
+    {
+        if (*p == '[')
+            depth++;
+        if (depth == 0 || *p == '[' || *p == ']')
+            outside += *p;
+        if (*p == ']' && depth > 0)
+            depth--;
+    }
+    return IsSimpleOperand(outside.c_str());
+}
+
 char* CShaderCompiler::ExpandMacroCall(const ShaderMacro* macro, const char* arguments, ShaderLineList* list)
 {
     statementRegisterCount = heldRegisterCount;
@@ -562,7 +580,7 @@ char* CShaderCompiler::ExpandMacroCall(const ShaderMacro* macro, const char* arg
     // the statement would read it after a compile that said it succeeded.
     while (argumentCount < 16 && (word = ReadArgument(argumentText, &position)) != nullptr)
     {
-        if (!IsSimpleOperand(word))
+        if (!IsPlainOperand(word))
             hasSyntaxError = 1;
         values[argumentCount++] = ResolveOperand(word, 0);
     }
@@ -586,7 +604,7 @@ char* CShaderCompiler::ExpandMacroCall(const ShaderMacro* macro, const char* arg
             CompileStatement(text, list, 0);
         else if (text[0] != 0)
         {
-            if (!IsSimpleOperand(text))
+            if (!IsPlainOperand(text))
                 hasSyntaxError = 1;
             result = ResolveOperand(text, 0);
         }

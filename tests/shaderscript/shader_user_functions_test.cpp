@@ -244,11 +244,12 @@ TEST(ShaderMacros, ArgumentsAndResultsMustBePlainOperands)
     } cases[] = {
         {"y=x*half;\ny;", "F(t)", true},   {"y=x*half;\n-y;", "F(t)", true}, {"y=x*half;\ny;", "F(-t)", true},
         {"x*half;", "F(t)", false},        {"y=x;\ny+y;", "F(t)", false},    {"y=x*half;\ny;", "F(t+t)", false},
-        {"y=x*half;\ny;", "F(t*half)", false},
+        {"y=x*half;\ny;", "F(t*half)", false},    {"y=x*half;\ny;", "F(tab[t.x+t.y])", true},
+        {"y=x*half;\ny;", "F(tab[t.x]+t)", false},
     };
     for (const auto& c : cases)
     {
-        const std::string script = std::string("[DEFINES] VECTOR half;\n[MACROS]\nF(x)\n{\n") + c.body +
+        const std::string script = std::string("[DEFINES] VECTOR half; VECTOR tab[3];\n[MACROS]\nF(x)\n{\n") + c.body +
                                    "\n}\n[TECHNIQUE]\n[PASS0]\n[POSITION] t=iPos; oPos=" + c.call + ";\n";
         const CompiledScript compiled = CompileScript(script);
         EXPECT_EQ(compiled.ok, c.compiles) << c.body << " " << c.call;
