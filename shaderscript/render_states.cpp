@@ -80,7 +80,8 @@ int ParseRenderStateValue(const char* word)
     if (word[0] == '0' && word[1] == 'X')
     {
         const int high = HexDigitValue(word[2]);
-        // "0X" alone: its fourth character would lie past the end of the word.
+        // "0X" alone: its fourth character lies past the end of the word, where a longer word
+        // read into the same buffer before may have left a digit that would change the value.
         const int low = word[2] != 0 ? HexDigitValue(word[3]) : 0;
         return high * 16 + low;
     }

@@ -11,7 +11,9 @@
 #include <cstring>
 #include <string>
 
-// Nesting deeper than this is refused as a syntax error rather than risking the stack.
+// Nesting deeper than this is refused as a syntax error. A macro that calls itself, directly or
+// through another, expands without end and would overflow the stack; an expression that compiles
+// otherwise nests at most about 32 deep (the temporaries run out first), so nothing else meets it.
 constexpr int MAX_EXPRESSION_DEPTH = 128;
 static int s_ExpressionDepth = 0;
 

@@ -37,3 +37,7 @@ const char* OneArgument(CShaderCompiler* c, const char* argument, const char* de
 // A copy of a text in a scratch text.
 char* ScratchCopy(const char* text);
 bool IsHighLevelForm(const CShaderCompiler* c);
+// A function that only the GLSL and HLSL forms have a statement for: in the assembly and CPU
+// programs nothing would write its destination, which the program would then read unset after a
+// compile that said it succeeded, so there the statement fails instead.
+void RefuseOutsideHighLevelForms(CShaderCompiler* c);

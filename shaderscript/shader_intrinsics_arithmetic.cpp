@@ -284,6 +284,7 @@ static char* Compare(CShaderCompiler* c, const char*, const char* args, const ch
 static char* Refract(CShaderCompiler* c, const char*, const char* args, const char* d, ShaderLineList* list)
 {
     const Arguments x = TakeArguments(c, args, d, list, 3, GROUP_STANDARD);
+    RefuseOutsideHighLevelForms(c);
     if (IsHighLevelForm(c))
         c->Emit(list, "%s = refract( %s , %s , %s)", d, x.a, x.b, x.c);
     return ScratchCopy(d);
@@ -317,6 +318,7 @@ static char* MixPlain(CShaderCompiler* c, const char*, const char* args, const c
 static char* SmoothStep(CShaderCompiler* c, const char*, const char* args, const char* d, ShaderLineList* list)
 {
     const Arguments x = TakeArguments(c, args, d, list, 3, GROUP_STANDARD);
+    RefuseOutsideHighLevelForms(c);
     if (IsHighLevelForm(c))
         c->Emit(list, "%s = smoothstep( %s , %s , %s )", d, x.a, x.b, x.c);
     return ScratchCopy(d);
@@ -451,6 +453,7 @@ static char* Log2(CShaderCompiler* c, const char*, const char* args, const char*
 
 static char* Log(CShaderCompiler* c, const char*, const char* args, const char* d, ShaderLineList* list)
 {
+    RefuseOutsideHighLevelForms(c);
     return Transcendental(c, args, d, list, -1, "%s = log( %s )", -1);
 }
 
@@ -461,6 +464,7 @@ static char* Exp2(CShaderCompiler* c, const char*, const char* args, const char*
 
 static char* Exp(CShaderCompiler* c, const char*, const char* args, const char* d, ShaderLineList* list)
 {
+    RefuseOutsideHighLevelForms(c);
     return Transcendental(c, args, d, list, -1, "%s = exp( %s )", -1);
 }
 
@@ -501,6 +505,7 @@ static char* Tangent(CShaderCompiler* c, const char*, const char* args, const ch
 static char* Reflect(CShaderCompiler* c, const char*, const char* args, const char* d, ShaderLineList* list)
 {
     const Arguments x = SecondFirst(c, args, d, list);
+    RefuseOutsideHighLevelForms(c);
     if (IsHighLevelForm(c))
         c->Emit(list, "%s = reflect( %s , %s )", d, x.a, x.b);
     return ScratchCopy(d);
@@ -509,6 +514,7 @@ static char* Reflect(CShaderCompiler* c, const char*, const char* args, const ch
 static char* Mod(CShaderCompiler* c, const char*, const char* args, const char* d, ShaderLineList* list)
 {
     const Arguments x = SecondFirst(c, args, d, list);
+    RefuseOutsideHighLevelForms(c);
     if (c->Form() == FORM_HLSL)
         c->Emit(list, "%s = fmod( %s , %s )", d, x.a, x.b);
     else if (c->Form() == FORM_GLSL)

@@ -39,6 +39,12 @@ bool IsHighLevelForm(const CShaderCompiler* c)
     return c->Form() == FORM_GLSL || c->Form() == FORM_HLSL;
 }
 
+void RefuseOutsideHighLevelForms(CShaderCompiler* c)
+{
+    if (!IsHighLevelForm(c))
+        c->hasSyntaxError = 1;
+}
+
 static char* Copy(const char* text)
 {
     return ScratchCopy(text);
@@ -180,6 +186,7 @@ static char* HighLevelOnly(CShaderCompiler* c, const char* arguments, const char
                            const char* function)
 {
     const char* a = OneArgument(c, arguments, destination, list);
+    RefuseOutsideHighLevelForms(c);
     if (!HighLevel(c))
         return Copy(destination);
     char* w = NextScratchText();
@@ -210,6 +217,7 @@ static char* Atan2(CShaderCompiler* c, const char*, const char* arguments, const
     const char* a;
     const char* b;
     TwoArguments(c, arguments, destination, list, true, &a, &b);
+    RefuseOutsideHighLevelForms(c);
     if (c->Form() == FORM_GLSL)
         c->Emit(list, "%s = atan( %s , %s )", destination, a, b);
     else if (c->Form() == FORM_HLSL)
@@ -256,6 +264,7 @@ static char* Clamp(CShaderCompiler* c, const char*, const char* arguments, const
 static char* Saturate(CShaderCompiler* c, const char*, const char* arguments, const char* destination, ShaderLineList* list)
 {
     const char* a = c->OperandOrCompiled(arguments, c->DestinationMask(destination), list);
+    RefuseOutsideHighLevelForms(c);
     char* w = NextScratchText();
     MaskLikeOperand(w, destination, a);
     if (c->Form() == FORM_HLSL)
@@ -268,6 +277,7 @@ static char* Saturate(CShaderCompiler* c, const char*, const char* arguments, co
 static char* ValueToRgb(CShaderCompiler* c, const char*, const char* arguments, const char* destination, ShaderLineList* list)
 {
     const char* a = c->OperandOrCompiled(arguments, c->DestinationMask(destination), list);
+    RefuseOutsideHighLevelForms(c);
     if (c->Form() == FORM_GLSL)
     {
         c->Emit(list, "%s.x = fract( 256.0 * %s.x )", destination, a);
@@ -286,6 +296,7 @@ static char* ValueToRgb(CShaderCompiler* c, const char*, const char* arguments, 
 static char* RgbToValue(CShaderCompiler* c, const char*, const char* arguments, const char* destination, ShaderLineList* list)
 {
     const char* a = c->OperandOrCompiled(arguments, c->DestinationMask(destination), list);
+    RefuseOutsideHighLevelForms(c);
     if (c->Form() == FORM_GLSL)
         c->Emit(list, "%s.x = (256.0 * %s.g + %s.r)/256.0", destination, a, a);
     else if (c->Form() == FORM_HLSL)
@@ -331,6 +342,7 @@ static char* Pow(CShaderCompiler* c, const char*, const char* arguments, const c
     const char* a;
     const char* b;
     TwoArguments(c, arguments, destination, list, true, &a, &b);
+    RefuseOutsideHighLevelForms(c);
     if (!HighLevel(c))
         return Copy(destination);
     char* w = NextScratchText();

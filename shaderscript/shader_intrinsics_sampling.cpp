@@ -23,7 +23,9 @@ static char* Phase(CShaderCompiler* c, const char*, const char*, const char*, Sh
     return nullptr;
 }
 
-// The stage number and coordinate text of a read; false (a syntax error) for a malformed call.
+// The stage number and coordinate text of a read; false (a syntax error) for a malformed call or a
+// stage beyond lastStage, which would be read past the sixteen texture bindings or, in ps.1.4,
+// written as a register beyond r5 that the assembler refuses after a compile that succeeded.
 static bool StageAndCoordinate(CShaderCompiler* c, const char* args, int* stage, char** coordinate, int lastStage)
 {
     char* first;
@@ -86,7 +88,8 @@ static char* SampleModel2(CShaderCompiler* c, const char* expression, const char
     c->GetOperand(coordinateText);
     const char* coordinate = c->OperandOrCompiled(coordinateText, c->DestinationMask(d), list);
     const char* name = g_RenderStateSlots.textures[stage];
-    // A stage without a texture has no name to read in the forms that write one.
+    // A stage without a texture has no name to read in the forms that write one: the line would
+    // name no texture at all.
     if (name == nullptr && (c->Form() == FORM_GLSL || (c->Form() == FORM_HLSL && c->isD3D10)))
     {
         c->hasSyntaxError = 1;

@@ -222,7 +222,8 @@ bool CShaderCompiler::Compile(const char* scriptText, int flags)
             continue;
         if (strcmp(word, "[TECHNIQUE]") == 0)
         {
-            // A fifth technique has no slots to fill: it is refused.
+            // A fifth technique has no slots to fill: its caps, pass count and section texts would
+            // be written past the tables of four. It is refused.
             if (techniqueCount >= SHADER_MAX_TECHNIQUES)
             {
                 ReportError(word, true);

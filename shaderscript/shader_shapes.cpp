@@ -247,6 +247,8 @@ void CShaderCompiler::CompileBlock(const char* sectionText, ShaderLineList* list
         ResetScratchTexts();
         const int last = (target == TARGET_OPENGL && inPixelProgram && i + 1 == statements.size()) ? 1 : 0;
         CompileStatement(statement, list, last);
+        // Past the end of the scratch pool the statement's operands shared one spare text and its
+        // lines are broken ("add r0,r2,"): it fails rather than compile as if it were sound.
         if (ScratchTextsExhausted())
             ReportError(statement, true);
     }

@@ -102,10 +102,11 @@ static void ParseFunctions(CShaderCompiler* c, const char* text, UserFunction* t
         if (text[i] == '{' && depth == 0)
         {
             depth = 1;
-            // A table that is full refuses the function.
+            // A table that is full refuses the function, and so does a header longer than the name
+            // field holds: either would be written past its record. The refusal names the header.
             if (*count >= SHADER_MAX_FUNCTIONS || i - start >= 1024)
             {
-                c->hasSyntaxError = 1;
+                c->ReportError(std::string(text + start, (size_t)(i - start)).c_str(), true);
                 current = nullptr;
                 start = i + 1;
                 continue;
@@ -127,7 +128,7 @@ static void ParseFunctions(CShaderCompiler* c, const char* text, UserFunction* t
             }
             else
             {
-                c->hasSyntaxError = 1;
+                c->ReportError(header.c_str(), true);
             }
             ParseReturnType(current, header.c_str());
             ParseParameterList(current, parameters.c_str());
@@ -141,8 +142,9 @@ static void ParseFunctions(CShaderCompiler* c, const char* text, UserFunction* t
         {
             if (current != nullptr)
             {
+                // A body longer than its field would be cut short and compile as another body.
                 if (i - start >= (int)sizeof(current->body))
-                    c->hasSyntaxError = 1;
+                    c->ReportError(current->name, true);
                 StoreBody(current->body, sizeof(current->body), text + start, i - start);
             }
             depth = 0;
@@ -520,6 +522,24 @@ bool CShaderCompiler::CompileCall(const char* expression, const char* destinatio
     return true;
 }
 
+// A text that operand resolution takes whole: a simple operand once the index inside its square
+// brackets, which the resolution compiles itself, is set aside.
+static bool IsPlainOperand(const char* text)
+{
+    std::string outside;
+    int depth = 0;
+    for (const char* p = text; *p != 0; p++)
+    {
+        if (*p == '[')
+            depth++;
+        if (depth == 0 || *p == '[' || *p == ']')
+            outside += *p;
+        if (*p == ']' && depth > 0)
+            depth--;
+    }
+    return IsSimpleOperand(outside.c_str());
+}
+
 char* CShaderCompiler::ExpandMacroCall(const ShaderMacro* macro, const char* arguments, ShaderLineList* list)
 {
     statementRegisterCount = heldRegisterCount;
@@ -555,8 +575,15 @@ char* CShaderCompiler::ExpandMacroCall(const ShaderMacro* macro, const char* arg
     while (parameterCount < 16 && (word = ReadArgument(parameterText, &position)) != nullptr)
         parameters[parameterCount++] = ResolveOperand(word, 0);
     position = 0;
+    // Arguments and the result word are resolved as operands, never compiled: inside a macro an
+    // expression such as "t+u" would resolve as a name of its own, a register nothing writes, and
+    // the statement would read it after a compile that said it succeeded.
     while (argumentCount < 16 && (word = ReadArgument(argumentText, &position)) != nullptr)
+    {
+        if (!IsPlainOperand(word))
+            hasSyntaxError = 1;
         values[argumentCount++] = ResolveOperand(word, 0);
+    }
     for (int i = 0; i < argumentCount && i < parameterCount; i++)
     {
         const ShaderForm form = Form();
@@ -576,7 +603,11 @@ char* CShaderCompiler::ExpandMacroCall(const ShaderMacro* macro, const char* arg
         if (FindCharIndex(text, '=') >= 0)
             CompileStatement(text, list, 0);
         else if (text[0] != 0)
+        {
+            if (!IsPlainOperand(text))
+                hasSyntaxError = 1;
             result = ResolveOperand(text, 0);
+        }
     }
     statementRegisterCount = heldRegisterCount;
     for (int& taken : tempTaken)
@@ -608,9 +639,11 @@ void CShaderCompiler::ExpandMacros(const char* text)
                 while (!header.empty() && (header[0] == '\n' || header[0] == ';'))
                     header.erase(0, 1);
                 const size_t paren = header.find('(');
+                // A header without "(" names no macro; one longer than the name field would be
+                // written past it. Either entry is refused, named by its header.
                 open = paren != std::string::npos && header.size() < sizeof(macro->name);
                 if (!open)
-                    hasSyntaxError = 1;
+                    ReportError(header.c_str(), true);
                 else
                 {
                     snprintf(macro->name, sizeof(macro->name), "%s", header.substr(0, paren).c_str());
@@ -630,8 +663,9 @@ void CShaderCompiler::ExpandMacros(const char* text)
             {
                 if (open)
                 {
+                    // A body longer than its field would be cut short and expand as another body.
                     if (i - start >= (int)sizeof(macro->body))
-                        hasSyntaxError = 1;
+                        ReportError(macro->name, true);
                     StoreBody(macro->body, sizeof(macro->body), text + start, i - start);
                     macros.Append(*macro);
                 }

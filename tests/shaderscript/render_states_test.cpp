@@ -117,6 +117,9 @@ TEST(RenderStates, ValueLookups)
     EXPECT_EQ(ParseRenderStateValue("OFFSET_7"), 556);
     EXPECT_EQ(ParseRenderStateValue("0XFF"), 255);
     EXPECT_EQ(ParseRenderStateValue("0X"), 0);
+    // "0X" read into a buffer that held a longer word: what lies past its end is not read.
+    const char stale[] = {'0', 'X', 0, 'F', 0};
+    EXPECT_EQ(ParseRenderStateValue(stale), 0);
     EXPECT_EQ(ParseRenderStateValue("NOPE"), -1);
     EXPECT_STREQ(RenderStateValueText(0x4b), "0x4B");
     EXPECT_STREQ(RenderStateValueText(566), "LINEAR");

@@ -219,6 +219,15 @@ TEST(ShaderOperands, IndexedConstantsLoadTheAddressRegister)
     auto arb = Prepare(k_Defines, ARB);
     EXPECT_EQ(CompileSection(arb.get(), "i=iPos; t=tab[i.x];"),
               (std::vector<std::string>{"MOV r0,iPos", "ARL A0.x,r0.x", "MOV r1,tab[A0.x]"}));
+
+    // An empty index holds no characters other than digits: it reads element 0 in every form.
+    for (const TestForm form : {VS11, VS2X, HLSL, GLSL, ARB})
+    {
+        auto empty = Prepare(k_Defines, form);
+        auto zero = Prepare(k_Defines, form);
+        EXPECT_EQ(CompileSection(empty.get(), "t=tab[];"), CompileSection(zero.get(), "t=tab[0];")) << form;
+        EXPECT_EQ(empty->hasSyntaxError, zero->hasSyntaxError) << form;
+    }
 }
 
 TEST(ShaderOperands, VariablesKeepTheirRegisters)
@@ -282,7 +291,12 @@ TEST(ShaderStatements, JumpsLoopsAndPhase)
     CompileSection(hlsl.get(), "phase");
     EXPECT_TRUE(hlsl->hasSyntaxError);
 
-    // Loops nest at most four deep.
+    // Loops nest at most four deep: four loop counters exist.
+    auto four = Prepare(k_Defines, HLSL);
+    const std::vector<std::string> nested =
+        CompileSection(four.get(), "rep(1); rep(1); rep(1); rep(2); endrep; endrep; endrep; endrep;");
+    EXPECT_FALSE(four->hasSyntaxError);
+    EXPECT_EQ(nested[6], "[loop] for (int d3=0;d3<2;d3++)");
     auto deep = Prepare(k_Defines, HLSL);
     CompileSection(deep.get(), "rep(1); rep(1); rep(1); rep(1); rep(1); endrep; endrep; endrep; endrep; endrep;");
     EXPECT_TRUE(deep->hasSyntaxError);
@@ -330,7 +344,6 @@ TEST(ShaderIntrinsics, RoundingTranscendentalAndComparisonPerForm)
         {VS11, "t=iPos; u=floor(t.x);", {"mov r0,v0", "expp r3.y,r0.x", "add r1.x,-r3.y,r0.x", "mov r1.yzw,r1.x"}},
         {VS11, "t=iPos; u.y=floor(t.x);", {"mov r0,v0", "expp r3.y,r0.x", "add r1.y,-r3.y,r0.x"}},
         {HLSL, "t=iPos; u=floor(t.xy);", {"r0 = i.v0;", "r1.xy = floor( r0.xy );", "r1 = r1.xy;"}},
-        {VS11, "t=iPos; u=sqrt(t);", {"mov r0,v0"}},
         {GLSL, "t=iPos; u=sqrt(t);", {"r0 = VertexPosition", "r1 = sqrt( r0 )"}},
         {VS11, "t=iPos; u=max(t,iNorm);", {"mov r0,v0", "max r1,r0,v3"}},
         {HLSL, "t=iPos; u=min(t.x,2.0);", {"r0 = i.v0;", "r1.x = min( r0.x , 2.0f );", "r1 = r1.x;"}},
@@ -391,7 +404,7 @@ TEST(ShaderIntrinsics, WidthChecksAndMalformedCalls)
     };
     const Case cases[] = {
         {"t=iPos; u.x=floor(t);", true, false},
-        {"t=iPos; u.x=sqrt(t);", true, false},
+        {"t=iPos; u.x=log2(t);", true, false},
         {"t=iPos; u=max(t);", false, true},
         {"t=iPos; u=interpolate(t,t);", false, true},
         {"t=iPos; u=maxi;", false, true},
@@ -402,6 +415,39 @@ TEST(ShaderIntrinsics, WidthChecksAndMalformedCalls)
         CompileSection(c.get(), test.statements);
         EXPECT_EQ(c->hasModifierError != 0, test.modifier) << test.statements;
         EXPECT_EQ(c->hasSyntaxError != 0, test.syntax) << test.statements;
+    }
+}
+
+TEST(ShaderIntrinsics, FunctionsOnlyTheHighLevelFormsHaveAreRefusedElsewhere)
+{
+    // Nothing in the assembly and CPU programs writes their destination, which would be read unset.
+    const char* const calls[] = {"trunc(t)",     "round(t)",         "degrees(t)",         "radians(t)",
+                                 "sqrt(t)",      "sat(t)",           "saturate(t)",        "ValueToRGB(t)",
+                                 "RGBToValue(t)", "log(t)",          "exp(t)",             "atan2(t,iNorm)",
+                                 "pow(t,iNorm)", "reflect(t,iNorm)", "mod(t,iNorm)",       "refract(t,iNorm,half)",
+                                 "smoothstep(t,iNorm,half)"};
+    for (const char* call : calls)
+    {
+        const std::string statements = std::string("t=iPos; u=") + call + ";";
+        for (const TestForm form : {VS11, VS2X, ARB, HLSL, GLSL})
+        {
+            auto c = Prepare(k_Defines, form);
+            const std::vector<std::string> lines = CompileSection(c.get(), statements.c_str());
+            const bool highLevel = form == HLSL || form == GLSL;
+            EXPECT_EQ(c->hasSyntaxError != 0, !highLevel) << call << " " << form;
+            // Only the line of "t=iPos" in assembly; the high-level forms write the function too.
+            EXPECT_EQ(lines.size() > 1, highLevel) << call << " " << form;
+        }
+        const CompiledScript cpu =
+            CompileScript("[TECHNIQUE]\n[PASS0]\n[POSITION] " + statements + " oPos=u;\n", SHADER_TARGET_CPU);
+        EXPECT_FALSE(cpu.ok) << call;
+    }
+    // log2, exp2 and abs have instructions in every form.
+    for (const char* call : {"log2(t)", "exp2(t)", "abs(t)"})
+    {
+        auto c = Prepare(k_Defines, VS11);
+        CompileSection(c.get(), (std::string("t=iPos; u=") + call + ";").c_str());
+        EXPECT_FALSE(c->hasSyntaxError) << call;
     }
 }
 
@@ -438,7 +484,6 @@ TEST(ShaderIntrinsics, ArithmeticAndVectorPerForm)
           "r1.w = ( r0.w >= 0.0 ) ? VertexNormal.w : VertexPosition.w"}},
         {VS11, "t=iPos; u=lerp(t,iNorm,half);", {"lrp r1,c13,r0,v3"}},
         {GLSL, "t=iPos; u=mix(t,iNorm,half);", {"r1 =  mix( r0 , VertexNormal , half  )"}},
-        {VS11, "t=iPos; u=smoothstep(t,iNorm,half);", {}},
         {VS11, "t=iPos; u=normalize(t);", {"dp3 r2,r0,r0", "rsq r2,r2.w", "mul r1,r0,r2"}},
         {VS11, "t=iPos; u=norm(t);", {"dp3 r2,r0,r0", "rsq r2,r2.w", "rcp r1,r2.w"}},
         {VS11, "t=iPos; u=inv(t);", {"dp3 r3,r0,r0", "rsq r1,r3.w"}},
@@ -447,7 +492,6 @@ TEST(ShaderIntrinsics, ArithmeticAndVectorPerForm)
         {GLSL, "t=iPos; u.xy=bx2(t.xy);", {"r1.xy = 2.0 * (r0.xy - vec2(0.5,0.5))"}},
         {VS11, "t=iPos; u=log2(t);", {"log r1,r0"}},
         {ARB, "t=iPos; u=exp2(t);", {"EX2 r1,r0"}},
-        {VS11, "t=iPos; u=log(t);", {}},
         {VS11, "t=iPos; u=abs(t);", {"max r1,r0,-r0"}},
         {VS11, "t=iPos; u=tangent(t,iNorm);", {"dp3 r1,r0,v3", "mad r1,-r1,v3,r0"}},
         {HLSL, "t=iPos; u=mod(t,iNorm);", {"r1 = fmod( r0 , i.v3 );"}},
@@ -507,6 +551,36 @@ TEST(ShaderIntrinsics, TextureReads)
         g_RenderStateSlots.textures[3] = c->textureNames[0];
         c->phaseDeclared = test.form == VS11 ? 0 : 1;
         EXPECT_EQ(CompileSection(c.get(), test.statements, test.pixel), test.lines) << test.statements;
+    }
+}
+
+TEST(ShaderIntrinsics, ReadsOfAStageTheProgramCannotReadAreRefused)
+{
+    // ps.1.4 has the registers r0 to r5 for its stages, the other forms the sixteen stages of the
+    // render states; GLSL and the D3D10 style name the texture bound to the stage.
+    const struct
+    {
+        TestForm form;
+        bool d3d10;
+        const char* statement;
+        bool refused;
+    } cases[] = {
+        {VS11, false, "x=sample(5,Tex0);", false}, {VS11, false, "x=sample(6,Tex0);", true},
+        {VS2X, false, "x=sample(15,Tex0);", false}, {VS2X, false, "x=sample(16,Tex0);", true},
+        {VS2X, false, "x=sample(-1,Tex0);", true}, {ARB, false, "x=sample(15,Tex0);", false},
+        {ARB, false, "x=sample(16,Tex0);", true}, {GLSL, false, "x=sample(1,Tex0);", false},
+        {GLSL, false, "x=sample(2,Tex0);", true}, {HLSL, true, "x=sample(1,Tex0);", false},
+        {HLSL, true, "x=sample(2,Tex0);", true}, {HLSL, false, "x=sample(2,Tex0);", false},
+    };
+    for (const auto& test : cases)
+    {
+        auto c = Prepare(std::string(k_Defines) + " TEXTURE a;", test.form);
+        c->isD3D10 = test.d3d10 ? 1 : 0;
+        c->ResetRenderStateSlots();
+        g_RenderStateSlots.textures[1] = c->textureNames[0];
+        c->phaseDeclared = 1;
+        CompileSection(c.get(), test.statement, true);
+        EXPECT_EQ(c->hasSyntaxError != 0, test.refused) << test.form << " " << test.statement;
     }
 }
 
@@ -595,6 +669,70 @@ TEST(ShaderExpressions, AConstantNameLongerThanAnOperandHoldsIsRefusedNotCut)
                 EXPECT_EQ(alone->hasSyntaxError != 0, !fits);
                 EXPECT_EQ(std::string(alone->errorText), fits ? std::string() : name);
             }
+        }
+    }
+}
+
+TEST(ShaderExpressionsDeathTest, MacrosThatCallThemselvesAreRefusedWhileDeepNestingCompiles)
+{
+    // A product of 32 factors nests 32 deep, as deep as the temporaries let any expression go.
+    std::string product = "t";
+    for (int i = 1; i < 32; i++)
+        product += "*t";
+    const struct
+    {
+        int flags;
+        const char* technique;
+    } forms[] = {{GAME_FLAGS, ""}, {GAME_FLAGS | SHADER_CAP_PS20, "MODEL3"}, {SHADER_TARGET_OPENGL | SHADER_CAP_PS20, "MODEL2X"},
+                 {SHADER_TARGET_CPU, ""}};
+    for (const auto& form : forms)
+    {
+        const CompiledScript deep = CompileScript(std::string("[TECHNIQUE] ") + form.technique +
+                                                      "\n[PASS0]\n[POSITION] t=iPos; t=" + product + "; oPos=t;\n",
+                                                  form.flags);
+        EXPECT_TRUE(deep.ok) << form.technique << ": " << deep.compiler->errorText;
+    }
+
+    // A macro that calls itself, directly or through another, expands without end: the compile
+    // fails naming the statement, in a child process so that a stack overflow fails the test
+    // rather than ending the suite.
+    for (const char* macros : {"F(x)\n{\ny=F(x);\ny;\n}\n", "F(x)\n{\ny=G(x);\ny;\n}\nG(x)\n{\nz=F(x);\nz;\n}\n"})
+    {
+        const std::string script =
+            std::string("[MACROS]\n") + macros + "[TECHNIQUE]\n[PASS0]\n[POSITION] t=iPos; oPos=F(t);\n";
+        EXPECT_EXIT(
+            {
+                const CompiledScript recursive = CompileScript(script);
+                fprintf(stderr, "%s %s\n", recursive.ok ? "compiled" : "refused", recursive.compiler->errorText);
+                exit(0);
+            },
+            ::testing::ExitedWithCode(0), "refused oPos=F\\(t\\)")
+            << macros;
+    }
+}
+
+TEST(ShaderExpressions, AStatementThatRunsPastTheScratchPoolIsRefused)
+{
+    // Each term of a sum takes texts of the scratch pool that every statement starts afresh; past
+    // the pool's end its operands would share one spare text and write broken lines.
+    for (const int terms : {150, 200})
+    {
+        std::string statement = "t=t";
+        for (int i = 1; i < terms; i++)
+            statement += "+t";
+        auto c = Prepare("", VS11);
+        c->errorText[0] = 0;
+        const std::vector<std::string> lines = CompileSection(c.get(), ("t=iPos; " + statement + ";").c_str());
+        const bool fits = terms == 150;
+        EXPECT_EQ(c->hasSyntaxError != 0, !fits) << terms;
+        if (fits)
+        {
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), "add r2,r2,r0"), terms - 2) << terms;
+            EXPECT_EQ(lines.back(), "add r0,r2,r0") << terms;
+        }
+        else
+        {
+            EXPECT_EQ(std::string(c->errorText), statement.substr(0, sizeof(c->errorText) - 1)) << terms;
         }
     }
 }

@@ -84,6 +84,19 @@ TEST(ShaderSections, NoAcceptedTechniqueFailsWithAMessage)
     }
 }
 
+TEST(ShaderSections, AFifthTechniqueIsRefused)
+{
+    // Four techniques fill the technique tables; a fifth fails the compile named by its tag.
+    std::string script;
+    for (int t = 0; t < 5; t++)
+    {
+        script += "[TECHNIQUE]\n[PASS0]\n[POSITION] oPos=iPos;\n";
+        const CompiledScript compiled = CompileScript(script);
+        EXPECT_EQ(compiled.ok, t < 4) << t + 1 << " techniques";
+        EXPECT_STREQ(compiled.compiler->errorText, t < 4 ? "oPos=iPos" : "[TECHNIQUE]") << t + 1 << " techniques";
+    }
+}
+
 TEST(ShaderSections, ModelWordsAndScratchRegisters)
 {
     // MODEL2X then MODEL3 gives only 0x8; the pre-scan still switches model 3 for the compile.

@@ -175,3 +175,87 @@ TEST(ShaderUserFunctions, AssemblyCallArgumentsEndAtTheFirstClosingParenthesis)
         EXPECT_EQ(VertexInstructions(compiled)[1], c.move) << c.call;
     }
 }
+
+TEST(ShaderUserFunctions, EntriesBeyondTheirRecordsAreRefusedByName)
+{
+    // Each case: a section, the error text it leaves ("" when it is accepted).
+    std::string functions64;
+    for (int i = 0; i < 64; i++)
+        functions64 += "float4g" + std::to_string(i) + "(float4x){x;};";
+    const std::string longestBody = "x" + std::string(2173, ';') + "x";
+    const struct
+    {
+        std::string section;
+        const char* error;
+    } functionCases[] = {
+        {functions64, ""},
+        {functions64 + "float4g64(float4x){x;};", "float4g64(float4x)"},
+        {"float4f" + std::string(1013, 'q') + "(x){x;};", ""},
+        {"float4nothing{x;};", "float4nothing"},
+        {"float4f(float4x){" + longestBody + "};", ""},
+        {"float4f(float4x){" + longestBody + ";};", "f"},
+    };
+    for (const auto& c : functionCases)
+    {
+        CShaderCompiler compiler;
+        compiler.Reset();
+        compiler.ParseVertexFunctions(c.section.c_str());
+        EXPECT_STREQ(compiler.errorText, c.error) << c.section.substr(0, 40);
+        EXPECT_EQ(compiler.hasSyntaxError != 0, c.error[0] != 0) << c.section.substr(0, 40);
+    }
+    // The longest header above holds 1,023 characters; one of 1,024 is refused, named by its first 255.
+    CShaderCompiler header;
+    header.Reset();
+    const std::string tooLong = "float4f" + std::string(1014, 'q') + "(x)";
+    header.ParseVertexFunctions((tooLong + "{x;};").c_str());
+    EXPECT_EQ(header.vertexFunctionCount, 0);
+    EXPECT_EQ(std::string(header.errorText), tooLong.substr(0, sizeof(header.errorText) - 1));
+
+    const struct
+    {
+        std::string section;
+        const char* error;
+        int records;
+    } macroCases[] = {
+        {"FADE(x){y=x*x;y;}", "", 1},
+        {"FADE{y;}", "FADE", 0},
+        {"FADE(x){" + longestBody + "}", "", 1},
+        {"FADE(x){" + longestBody + ";}", "FADE", 1},
+    };
+    for (const auto& c : macroCases)
+    {
+        CShaderCompiler compiler;
+        compiler.Reset();
+        compiler.ExpandMacros(c.section.c_str());
+        EXPECT_STREQ(compiler.errorText, c.error) << c.section.substr(0, 40);
+        EXPECT_EQ(compiler.hasSyntaxError != 0, c.error[0] != 0) << c.section.substr(0, 40);
+        EXPECT_EQ(compiler.macros.GetCount(), c.records) << c.section.substr(0, 40);
+    }
+}
+
+TEST(ShaderMacros, ArgumentsAndResultsMustBePlainOperands)
+{
+    // Inside a macro an expression would resolve as a name of its own, a register nothing writes.
+    const struct
+    {
+        const char* body;
+        const char* call;
+        bool compiles;
+    } cases[] = {
+        {"y=x*half;\ny;", "F(t)", true},   {"y=x*half;\n-y;", "F(t)", true}, {"y=x*half;\ny;", "F(-t)", true},
+        {"x*half;", "F(t)", false},        {"y=x;\ny+y;", "F(t)", false},    {"y=x*half;\ny;", "F(t+t)", false},
+        {"y=x*half;\ny;", "F(t*half)", false},    {"y=x*half;\ny;", "F(tab[t.x+t.y])", true},
+        {"y=x*half;\ny;", "F(tab[t.x]+t)", false},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string script = std::string("[DEFINES] VECTOR half; VECTOR tab[3];\n[MACROS]\nF(x)\n{\n") + c.body +
+                                   "\n}\n[TECHNIQUE]\n[PASS0]\n[POSITION] t=iPos; oPos=" + c.call + ";\n";
+        const CompiledScript compiled = CompileScript(script);
+        EXPECT_EQ(compiled.ok, c.compiles) << c.body << " " << c.call;
+        if (!c.compiles)
+        {
+            EXPECT_EQ(std::string(compiled.compiler->errorText), std::string("oPos=") + c.call);
+        }
+    }
+}
