@@ -1,8 +1,10 @@
 // Reading a boss: every setting is cleared first, so a missing file leaves no live boss; the
 // script is linked against the boss bindings; meshes and textures are loaded; g_Boss starts.
 #include "game/level/boss_definition.h"
+
 #include "game/level/owned_objects.h"
 
+#include <climits>
 #include <cstdio>
 #include <initializer_list>
 #include <cstdlib>
@@ -104,34 +106,36 @@ static char* g_GroupModels[BOSS_GROUPS];
 static char *g_Body0, *g_Body1, *g_Sat10, *g_Sat11, *g_Sat20, *g_Sat21;
 static char* g_Textures[3];
 
-// What each number of the boss file may hold, and what it is when absent. A value outside its
-// range gets one line naming the file and the key, and its default; the satellite count is
-// brought to the nearest count the boss has.
+// Each number of the boss file and what it is when absent. Two are checked, with one line
+// naming the file and the key: the satellite count is brought to the nearest count a boss has
+// (0..2), and an enemy type the game does not hold gives the boss no enemies to release. The rest
+// are taken as the file gives them.
 struct BossNumber {
     const char* key;
     int* value;
     int low, high, absent;
     bool clamped = false; // brought to the nearest end of its range instead of its default
 };
+static constexpr int ANY_LOW = INT_MIN, ANY_HIGH = INT_MAX;
 static const BossNumber BOSS_NUMBERS[] = {
-    { "RAYONBOSS", &g_RadiusBody, 0, 50, 0 }, // hundredths of the field's width
-    { "RAYONSAT1", &g_RadiusSat1, 0, 50, 0 },
-    { "RAYONSAT2", &g_RadiusSat2, 0, 50, 0 },
-    { "SCALE", &g_Scale, 1, 10000, 1000 },    // thousandths
+    { "RAYONBOSS", &g_RadiusBody, ANY_LOW, ANY_HIGH, 0 }, // hundredths of the field's width
+    { "RAYONSAT1", &g_RadiusSat1, ANY_LOW, ANY_HIGH, 0 },
+    { "RAYONSAT2", &g_RadiusSat2, ANY_LOW, ANY_HIGH, 0 },
+    { "SCALE", &g_Scale, ANY_LOW, ANY_HIGH, 1000 }, // thousandths
     { "NBRESATS", &g_SatCount, 0, 2, 0, true },
-    { "NRJBOSS", &g_EnergyBody, 0, 1000, 0 },
-    { "NRJSAT1", &g_EnergySat1, 0, 1000, 0 },
-    { "NRJSAT2", &g_EnergySat2, 0, 1000, 0 },
+    { "NRJBOSS", &g_EnergyBody, ANY_LOW, ANY_HIGH, 0 },
+    { "NRJSAT1", &g_EnergySat1, ANY_LOW, ANY_HIGH, 0 },
+    { "NRJSAT2", &g_EnergySat2, ANY_LOW, ANY_HIGH, 0 },
     { "GENTYPEBUIBUI", &g_GenType, -1, MAX_ENEMY_TYPES - 1, -1 },
-    { "XGENBUIBUI", &g_GenX, -400, 400, 0 },
-    { "YGENBUIBUI", &g_GenY, -400, 400, 0 },
-    { "FREQUENCEGEN", &g_GenFrequency, 0, 5000, 0 }, // chances in 5000 a frame
-    { "FREQUENCEBONUS", &g_Frequencies[0], 0, 100, 0 }, // in 100 a hit
-    { "FREQUENCEMALUS", &g_Frequencies[1], 0, 100, 0 },
-    { "FREQUENCETHUNDER", &g_Frequencies[2], 0, 5000, 0 },
-    { "FREQUENCEGIGABLITZ", &g_Frequencies[3], 0, 2000, 0 },
-    { "ANGLEROTATION", &g_TurnAngle, -360, 360, 0 }, // degrees
-    { "TIR", &g_Shot, 0, 1000, 0 },                  // chances in 1000 a frame
+    { "XGENBUIBUI", &g_GenX, ANY_LOW, ANY_HIGH, 0 },
+    { "YGENBUIBUI", &g_GenY, ANY_LOW, ANY_HIGH, 0 },
+    { "FREQUENCEGEN", &g_GenFrequency, ANY_LOW, ANY_HIGH, 0 }, // chances in 5000 a frame
+    { "FREQUENCEBONUS", &g_Frequencies[0], ANY_LOW, ANY_HIGH, 0 }, // in 100 a hit
+    { "FREQUENCEMALUS", &g_Frequencies[1], ANY_LOW, ANY_HIGH, 0 },
+    { "FREQUENCETHUNDER", &g_Frequencies[2], ANY_LOW, ANY_HIGH, 0 },
+    { "FREQUENCEGIGABLITZ", &g_Frequencies[3], ANY_LOW, ANY_HIGH, 0 },
+    { "ANGLEROTATION", &g_TurnAngle, ANY_LOW, ANY_HIGH, 0 }, // degrees
+    { "TIR", &g_Shot, ANY_LOW, ANY_HIGH, 0 },                // chances in 1000 a frame
 };
 
 static void ResetBossNumbers()

@@ -172,9 +172,8 @@ int LoadEnemyType(int t, const char* path)
     g_CurrentScriptProgram = &g_EnemyScripts[t];
     const bool read = ReadDefinitionFile(g_EnemyDefKeywords, path);
     g_CurrentScriptProgram = nullptr;
-    // Shots are chances in 1,000 a frame; a life beyond a thousand hits is no life a player can take.
-    g_EnemyTypeShot[t] = KeyValueInRange(path, "TIR", g_DefShot, 0, 1000, 0);
-    g_EnemyTypeLife[t] = KeyValueInRange(path, "VIE", g_DefLife, 0, 1000, 0);
+    g_EnemyTypeShot[t] = g_DefShot;
+    g_EnemyTypeLife[t] = g_DefLife;
     const char* fault = nullptr;
     if (!read) fault = "its file does not open";
     else if (!g_EnemyScripts[t].Link(g_EnemyBindings, g_EnemyThisFields))

@@ -56,7 +56,9 @@ int EnemyNativeDestination()
     if (e == nullptr) return 0;
     static const int STEP[4][2] = { { 1, 0 }, { -1, 0 }, { 0, 1 }, { 0, -1 } };
     static const int OPPOSITE[4] = { 1, 0, 3, 2 };
-    int column = CellCoordinate(e->x * 40.0f, GRID_COLUMNS), row = CellCoordinate(e->y * 30.0f, GRID_ROWS);
+    // The enemy's own cell, wherever it is: a step is only taken into a cell inside the grid, so
+    // an enemy outside it keeps its own cell centre as every waypoint.
+    int column = ScriptTruncate(e->x * 40.0f), row = ScriptTruncate(e->y * 30.0f);
     const int c = GameRand() % 4;
     int previous = -1;
     for (int i = 0; i < ENEMY_WAYPOINTS; ++i) {
@@ -76,11 +78,11 @@ int EnemyNativeDestination()
         for (int j = 0; j < 4 && taken < 0; ++j) {
             const int d = order[j];
             if (previous >= 0 && d == OPPOSITE[previous]) continue;
-            const int nc = column + STEP[d][0], nr = row + STEP[d][1];
-            if (nc < 1 || nc > 38 || nr < 1 || nr > 118 || CellHoldsBrick(nc, nr)) continue;
+            const long long nc = (long long)column + STEP[d][0], nr = (long long)row + STEP[d][1];
+            if (nc < 1 || nc > 38 || nr < 1 || nr > 118 || CellHoldsBrick((int)nc, (int)nr)) continue;
             taken = d;
-            column = nc;
-            row = nr;
+            column = (int)nc;
+            row = (int)nr;
         }
         previous = taken;
         e->waypoints[i][0] = ((float)column + 0.5f) / 40.0f;
@@ -93,7 +95,8 @@ int EnemyNativeNext()
 {
     EnemyInstance* e = Current();
     if (e == nullptr) return 1;
-    // An index outside the list ends it, below as above.
+    // An index outside the list ends it, below as above: a negative one would read before the
+    // waypoints.
     if (e->indexliste >= ENEMY_WAYPOINTS || e->indexliste < 0) return 1;
     e->xdest = e->waypoints[e->indexliste][0];
     e->ydest = e->waypoints[e->indexliste][1];

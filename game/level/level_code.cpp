@@ -68,8 +68,9 @@ bool CheckLevelCode()
     g_CodeSet = c[2] - c[3];
     g_CodeLives = 10 * c[4] - 9 * c[3];
     g_CodeStage = 20 * c[1] - 20 * c[3] - c[2] + c[0];
-    // A code no game could have shown (no lives left, a stage before the first) is refused.
-    if (g_CodeLives < 0 || g_CodeStage < 1 || g_CodeStage >= 235) return false;
+    // Only the upper stage limit is checked: a well-formed code decoding to a stage below 1 or to
+    // negative lives is taken, and the game's start clamps both.
+    if (g_CodeStage >= 235) return false;
     if (g_CodeSet < 0 || g_CodeSet >= LEVEL_SETS) return false;
     return g_CodeStage <= SET_LAST_STAGE[g_CodeSet];
 }

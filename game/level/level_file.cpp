@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -111,14 +110,9 @@ const char* CheckLevelImage(const LevelData* level)
         const uint32_t idAndType = level->cells[i].idAndType;
         if (idAndType != EMPTY_CELL && CellType(idAndType) >= 64) return "brick type above 63";
     }
+    // The count indexes the 32 generators: the level editor appends at generators[count] and
+    // walks 0..count-1, so a count outside 0..32 would write and read past the array.
     if (level->generatorCount < 0 || level->generatorCount > LEVEL_GENERATORS) return "generator count outside 0..32";
-    for (int g = 0; g < level->generatorCount; ++g) {
-        const EnemyGenerator& generator = level->generators[g];
-        if (!std::isfinite(generator.x) || !std::isfinite(generator.y) || !std::isfinite(generator.dirX)
-            || !std::isfinite(generator.dirY)) {
-            return "generator number not finite";
-        }
-    }
     return nullptr;
 }
 

@@ -1,7 +1,6 @@
 #include "game/level/level_sequence.h"
 
 #include <cstdio>
-#include <string>
 
 #include "game/level/game_state.h"
 #include "platform/file_paths.h"
@@ -43,26 +42,31 @@ int GetTurretLevelValue()
     return g_Stage % 16 == 0 && g_Stage > 4 ? (g_Stage / 16) * 20 : -1;
 }
 
-// 1 when folder + name is a regular file: the sequence only chooses among names, and the
-// stage's start opens the one chosen.
-static int LevelFileExistsIn(const char* folder, const char* name)
+// 1 when folder + name opens for reading (closed again at once). Only a regular file opens, and
+// never with a wait (a FIFO there is left unopened and said), so a name that is there but cannot
+// be read gives way to the next name as a missing one does. *found (when given) says what was there.
+static int LevelFileOpensIn(const char* folder, const char* name, DataFileFound* found = nullptr)
 {
     char path[LEVEL_FOLDER_SIZE + LEVEL_FILE_NAME_SIZE];
     snprintf(path, sizeof path, "%s%s", folder, name);
-    return DataFileExists(path);
+    DataFileFound local;
+    FILE* file = OpenDataFileFound(path, found != nullptr ? found : &local);
+    if (file == nullptr) return 0;
+    fclose(file);
+    return 1;
 }
 
-static int LevelFileExists(const char* name)
+static int LevelFileOpens(const char* name)
 {
-    return LevelFileExistsIn(g_LevelFolder, name);
+    return LevelFileOpensIn(g_LevelFolder, name);
 }
 
 int FindNormalLevelFileIn(const char* folder, int number, char* name)
 {
     snprintf(name, LEVEL_FILE_NAME_SIZE, "niveau%d.niv", number);
-    if (LevelFileExistsIn(folder, name)) return 1;
+    if (LevelFileOpensIn(folder, name)) return 1;
     snprintf(name, LEVEL_FILE_NAME_SIZE, "level%d.niv", number);
-    return LevelFileExistsIn(folder, name);
+    return LevelFileOpensIn(folder, name);
 }
 
 int FindNormalLevelFile(int number, char* name)
@@ -76,9 +80,8 @@ void SayUnplayableNormalLevel(int number, int stage)
     snprintf(names[0], sizeof names[0], "niveau%d.niv", number);
     snprintf(names[1], sizeof names[1], "level%d.niv", number);
     for (const char* name : names) {
-        const std::string path = std::string(g_LevelFolder) + name;
         DataFileFound found;
-        DataFileExists(path.c_str(), &found);
+        LevelFileOpensIn(g_LevelFolder, name, &found);
         // A device, FIFO or socket was said when the sequence looked for the level.
         if (found.outcome == RegularFileOpen::FAILED) {
             fprintf(stderr, "level: %s: %s; stage %d is not played from it\n", found.path,
@@ -91,17 +94,17 @@ void SayUnplayableNormalLevel(int number, int stage)
 int FindBonusLevelFile(int index, char* name)
 {
     snprintf(name, LEVEL_FILE_NAME_SIZE, "bonus%d.niv", index);
-    return LevelFileExists(name);
+    return LevelFileOpens(name);
 }
 
 int FindRayLevelFile(int index, char* name)
 {
     snprintf(name, LEVEL_FILE_NAME_SIZE, "raylevel%d.niv", index % 5);
-    return LevelFileExists(name);
+    return LevelFileOpens(name);
 }
 
 int FindTurretLevelFile(char* name)
 {
     snprintf(name, LEVEL_FILE_NAME_SIZE, "tourelles.niv");
-    return LevelFileExists(name);
+    return LevelFileOpens(name);
 }

@@ -22,8 +22,9 @@ int FindNormalLevelFile(int number, char* name);
 // The same under another level set's folder ("data/<set>/").
 int FindNormalLevelFileIn(const char* folder, int number, char* name);
 int FindBonusLevelFile(int index, char* name);
-// When the stage's level `number` is not found because a name of it is there but is no regular
-// file (a folder, a loop of links, a name that cannot be looked at), says so in one line,
+// When the stage's level `number` is not found because a name of it is there but does not open
+// (a folder, a file that may not be read, a loop of links, a name that cannot be looked at), says
+// so in one line,
 // "level: <file>: <why>; stage <stage> is not played from it": otherwise the stage would be
 // passed over without a word. A missing level says nothing (a level set ends there).
 void SayUnplayableNormalLevel(int number, int stage);

@@ -58,7 +58,7 @@ void PreparePaddlePart(CObject3D* mesh)
     const float halfHeight = (mesh->bounds[3] - mesh->bounds[2]) * 0.5f;
     for (int i = 0; i < mesh->vertexCount; ++i) {
         Vector3& p = mesh->vertices[i].position;
-        // A flat part keeps its height rather than dividing by zero.
+        // A flat part keeps its height: dividing by a height of 0 would make its points NaN.
         if (halfHeight > 0.0f) p.y /= halfHeight;
         p.z = -p.z;
     }

@@ -1,5 +1,6 @@
 #include "game/play/hit_rules.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 
@@ -288,7 +289,8 @@ int EnemySurvivesOrDies(int index, float hitterX, float hitterY)
 int ShotHitsEnemy(int index, float x, float y)
 {
     if (index < 0 || index >= g_EnemyCount) return 0;
-    g_Enemies[index].hitPoints -= 1;
+    // Life is read as the type's file gives it: the lowest int would wrap to the highest.
+    if (g_Enemies[index].hitPoints > INT_MIN) g_Enemies[index].hitPoints -= 1;
     return EnemySurvivesOrDies(index, x, y);
 }
 
@@ -298,8 +300,8 @@ int BallHitsEnemy(const GameBall& ball, int index)
     PlayCue(g_EnemySound);
     EnemyInstance& enemy = g_Enemies[index];
     const int damage = ball.kind == 2 ? 6 : ball.kind == 3 ? 3 : 1;
-    enemy.hitPoints -= damage;
-    if (enemy.hitPoints < 0) enemy.hitPoints = 0;
+    // Taken off without going below 0 (and without wrapping from a life near the lowest int).
+    enemy.hitPoints = enemy.hitPoints > damage ? enemy.hitPoints - damage : 0;
     return EnemySurvivesOrDies(index, ball.x, ball.y);
 }
 

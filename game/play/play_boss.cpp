@@ -52,7 +52,8 @@ void Animate(float factor)
     b.animPhase += b.animSpeed * factor * 1.5f;
     if (b.animPhase > 1.0f) {
         b.animPhase = 0.0f;
-        // A group without frames keeps frame 0, never -1.
+        // A group without frames keeps frame 0, never -1: the drawing would read the mesh before the
+        // group's first.
         const int last = b.animFrameCount > 1 ? b.animFrameCount - 1 : 0;
         b.animFrame = b.animFrame + 1 > last ? last : b.animFrame + 1;
         b.nextAnimFrame = b.animFrame + 1 > last ? last : b.animFrame + 1;

@@ -177,7 +177,7 @@ float BreakablePercentInBand(float y)
         breakable += BreakableCellsInRow(row);
         cells += GRID_COLUMNS;
     });
-    // A band over no row holds nothing breakable.
+    // A band over no row holds nothing breakable: 0, where the share of no cells would be 0 / 0.
     return cells == 0 ? 0.0f : 100.0f * (float)breakable / (float)cells;
 }
 

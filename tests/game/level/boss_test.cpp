@@ -163,8 +163,7 @@ TEST(BossDefinition, FixtureBossAndMissingFile)
     UnloadBoss();
 }
 
-// A boss asking for more than two satellites, or for a scale of 0, gets one line naming its file
-// and is bounded: two satellites, scale 1000.
+// A boss asking for more than two satellites gets one line naming its file and has two.
 TEST(BossDefinition, DamagedCountsAreBounded)
 {
     OpenGameDevice();
@@ -173,7 +172,7 @@ TEST(BossDefinition, DamagedCountsAreBounded)
     WriteBoxModel("data/3d/boss/walk.3d", FRAMES, 1);
     for (const char* m : { "s0", "s1" }) WriteBoxMesh(std::string("data/3d/boss/") + m + ".3d", 0.2f);
     WriteFile("data/scripts/boss5.txt",
-        "BOSSDEF\n{\n  NRJBOSS=9\n  NBRESATS=100000\n  NRJSAT1=3\n  NRJSAT2=4\n  SCALE=0\n"
+        "BOSSDEF\n{\n  NRJBOSS=9\n  NBRESATS=100000\n  NRJSAT1=3\n  NRJSAT2=4\n"
         "  BOSS_MECHA_WALK=\"data/3d/boss/walk.3d\"\n"
         "  BOSS_SAT1_0=\"data/3d/boss/s0.3d\"\n  BOSS_SAT1_1=\"data/3d/boss/s1.3d\"\n"
         "  BOSS_SAT2_0=\"data/3d/boss/s0.3d\"\n  BOSS_SAT2_1=\"data/3d/boss/s1.3d\"\n}\n"
@@ -181,7 +180,7 @@ TEST(BossDefinition, DamagedCountsAreBounded)
     testing::internal::CaptureStderr();
     LoadBossDefinition("data/scripts/boss5.txt");
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(CountOccurrences(err, "boss5.txt"), 2) << err;
+    EXPECT_EQ(CountOccurrences(err, "boss5.txt"), 1) << err;
     EXPECT_EQ(g_Boss.NBSATS, 2);
     EXPECT_EQ(g_Boss.NRJSAT2, 4);
     ASSERT_NE(g_BossGroupMeshes[0][0], nullptr);
@@ -192,8 +191,8 @@ TEST(BossDefinition, DamagedCountsAreBounded)
     UnloadBoss();
 }
 
-// A number of the boss file that is not a number, beyond the int range or outside what its key
-// allows gets one line naming the file and the key, and the key's default; the rest of the file
+// A number of the boss file that is not a number or beyond the int range gets one line naming the
+// file and the key, and the key's default; any int is taken as it stands; the rest of the file
 // reads as written.
 TEST(BossDefinition, DamagedNumbersGetTheirDefaultWithOneLine)
 {
@@ -224,31 +223,35 @@ TEST(BossDefinition, DamagedNumbersGetTheirDefaultWithOneLine)
 
     struct Case {
         const char* numbers;
-        const char* line; // the key and value the one line names
+        const char* line; // the key and value the one line names ("": none)
         int satellites, energy;
-        float radius;
+        float radius, scale; // the frames' height against SCALE 1000
     };
     const Case cases[] = {
-        { "  NBRESATS=99999999999\n", "NBRESATS 99999999999 is out of range", 0, 9, 0.2f },
-        { "  NBRESATS=nan\n", "NBRESATS nan is not a number", 0, 9, 0.2f },
-        { "  NBRESATS=2\n  SCALE=4294967296\n", "SCALE 4294967296 is out of range", 2, 9, 0.2f },
-        { "  NBRESATS=2\n  SCALE=2147483647\n", "SCALE 2147483647 is outside 1..10000", 2, 9, 0.2f },
-        { "  NBRESATS=2\n  SCALE=-inf\n", "SCALE -inf is not a number", 2, 9, 0.2f },
-        { "  NBRESATS=2\n  NRJBOSS=nan\n", "NRJBOSS nan is not a number", 2, 9, 0.2f },
-        { "  NBRESATS=2\n  NRJBOSS=2000000\n", "NRJBOSS 2000000 is outside 0..1000", 2, 0, 0.2f },
-        { "  NBRESATS=2\n  RAYONBOSS=2000000000\n", "RAYONBOSS 2000000000 is outside 0..50", 2, 9, 0.0f },
+        { "  NBRESATS=99999999999\n", "NBRESATS 99999999999 is out of range", 0, 9, 0.2f, 1.0f },
+        { "  NBRESATS=nan\n", "NBRESATS nan is not a number", 0, 9, 0.2f, 1.0f },
+        { "  NBRESATS=2\n  SCALE=4294967296\n", "SCALE 4294967296 is out of range", 2, 9, 0.2f, 1.0f },
+        { "  NBRESATS=2\n  SCALE=-inf\n", "SCALE -inf is not a number", 2, 9, 0.2f, 1.0f },
+        { "  NBRESATS=2\n  NRJBOSS=nan\n", "NRJBOSS nan is not a number", 2, 9, 0.2f, 1.0f },
+        { "  NBRESATS=2\n  GENTYPEBUIBUI=40\n", "GENTYPEBUIBUI 40 is outside -1..31", 2, 9, 0.2f, 1.0f },
+        { "  NBRESATS=2\n  SCALE=20000\n", "", 2, 9, 0.2f, 20.0f },
+        { "  NBRESATS=2\n  NRJBOSS=2000000\n", "", 2, 2000000, 0.2f, 1.0f },
+        { "  NBRESATS=2\n  RAYONBOSS=90\n", "", 2, 9, 0.9f, 1.0f },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.numbers);
         testing::internal::CaptureStderr();
         load(c.numbers);
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(CountOccurrences(err, "\n"), 1) << err;
-        EXPECT_NE(err.find(std::string("data/scripts/boss6.txt: ") + c.line), std::string::npos) << err;
+        const bool says = c.line[0] != 0;
+        EXPECT_EQ(CountOccurrences(err, "\n"), says ? 1 : 0) << err;
+        if (says) {
+            EXPECT_NE(err.find(std::string("data/scripts/boss6.txt: ") + c.line), std::string::npos) << err;
+        }
         EXPECT_EQ(g_Boss.NBSATS, c.satellites);
         EXPECT_EQ(g_Boss.NRJ, c.energy);
         EXPECT_FLOAT_EQ(g_Boss.bodyRadius, c.radius);
-        EXPECT_FLOAT_EQ(top(), unscaled) << "SCALE stays 1000";
+        EXPECT_FLOAT_EQ(top(), unscaled * c.scale);
         UnloadBoss();
     }
 }

@@ -93,6 +93,13 @@ TEST_F(EnemyNatives, WaypointsAndNext)
         px = e.waypoints[i][0];
         py = e.waypoints[i][1];
     }
+    // An enemy outside the grid takes no step: every waypoint is its own cell's centre.
+    PlaceEnemy(1.51f, -0.21f);
+    EnemyNativeDestination();
+    for (int i = 0; i < ENEMY_WAYPOINTS; ++i) {
+        EXPECT_FLOAT_EQ(e.waypoints[i][0], 60.5f / 40.0f);
+        EXPECT_FLOAT_EQ(e.waypoints[i][1], -5.5f / 30.0f);
+    }
     struct Case {
         int index, result;
     };
@@ -134,7 +141,8 @@ TEST_F(EnemyNatives, TargetsAndTurns)
 }
 
 // Script numbers that are not numbers, or far beyond the level, give defined results: a turn of 0
-// for NaN, a turn at the end of the int range for a huge gap, and cells just outside the grid.
+// for NaN, a turn at the end of the int range for a huge gap, and waypoints on the enemy's own cell
+// counted to the end of the int range.
 TEST_F(EnemyNatives, NumbersThatAreNotNumbers)
 {
     const float nan = NAN, inf = INFINITY;
@@ -152,13 +160,14 @@ TEST_F(EnemyNatives, NumbersThatAreNotNumbers)
         g_Paddle.x = c.destX, g_Paddle.y = 1.5f;
         EXPECT_EQ(EnemyNativeOrientationPaddle(), c.expected) << c.rz << " " << c.destX;
     }
-    // Far beyond the grid an enemy plans its waypoints on the cell just outside the edge.
+    // Far beyond the grid an enemy takes no step: its waypoints stay on its own cell.
     struct Place {
         float x, y;
         float waypointX, waypointY;
     };
-    for (const Place c : { Place{ 1e30f, 1.0f, 40.5f / 40, 30.5f / 30 }, Place{ -inf, 1.0f, -0.5f / 40, 30.5f / 30 },
-             Place{ 0.5f, 1e30f, 20.5f / 40, 120.5f / 30 } }) {
+    const float last = (float)MOST + 0.5f, first = -(float)MOST - 0.5f;
+    for (const Place c : { Place{ 1e30f, 1.0f, last / 40, 30.5f / 30 }, Place{ -inf, 1.0f, first / 40, 30.5f / 30 },
+             Place{ 0.5f, 1e30f, 20.5f / 40, last / 30 } }) {
         EnemyInstance& e = PlaceEnemy(c.x, c.y);
         EXPECT_EQ(EnemyNativeDestination(), 0);
         EXPECT_FLOAT_EQ(e.waypoints[19][0], c.waypointX) << c.x << " " << c.y;
@@ -296,9 +305,9 @@ TEST(EnemyDefinitions, HostileTypesAreLeftOut)
     FreeMainScript();
 }
 
-// A life or shot setting that is not a number, beyond the int range or outside 0..1000 gets one
-// line naming the file and the key, and 0; a script that does not compile leaves the type out
-// with one line naming the file.
+// A life or shot setting that is not a number or beyond the int range gets one line naming the
+// file and the key, and 0; any int is taken as it stands; a script that does not compile leaves
+// the type out with one line naming the file.
 TEST(EnemyDefinitions, DamagedNumbersAndScriptsGetOneLineNamingTheFile)
 {
     OpenGameDevice();
@@ -313,12 +322,12 @@ TEST(EnemyDefinitions, DamagedNumbersAndScriptsGetOneLineNamingTheFile)
     const Case cases[] = {
         { "BUIBUIDEF\n{\n  VIE=99999999999\n  TIR=5\n" + pair + "}\nPROG\n{\n" + loop + "}\n",
             ": VIE 99999999999 is out of range; 0 kept", 1, 0, 5 },
-        { "BUIBUIDEF\n{\n  VIE=2147483647\n  TIR=5\n" + pair + "}\nPROG\n{\n" + loop + "}\n",
-            ": VIE 2147483647 is outside 0..1000; 0 used", 1, 0, 5 },
+        { "BUIBUIDEF\n{\n  VIE=2147483647\n  TIR=5000\n" + pair + "}\nPROG\n{\n" + loop + "}\n", "", 1,
+            2147483647, 5000 },
+        { "BUIBUIDEF\n{\n  VIE=-2147483648\n  TIR=-3\n" + pair + "}\nPROG\n{\n" + loop + "}\n", "", 1,
+            -2147483647 - 1, -3 },
         { "BUIBUIDEF\n{\n  VIE=4\n  TIR=nan\n" + pair + "}\nPROG\n{\n" + loop + "}\n",
             ": TIR nan is not a number; 0 kept", 1, 4, 0 },
-        { "BUIBUIDEF\n{\n  VIE=4\n  TIR=-3\n" + pair + "}\nPROG\n{\n" + loop + "}\n",
-            ": TIR -3 is outside 0..1000; 0 used", 1, 4, 0 },
         { "BUIBUIDEF\n{\n  VIE=4\n" + pair + "}\nPROG\n{\nvoid LOOP()\n{\nif x = 1;\n}\n}\n",
             ") left out: its script did not compile", 0, 4, 0 },
     };
@@ -328,8 +337,11 @@ TEST(EnemyDefinitions, DamagedNumbersAndScriptsGetOneLineNamingTheFile)
         testing::internal::CaptureStderr();
         EXPECT_EQ(LoadEnemyType(0, "data/scripts/buibui0.txt"), c.usable);
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(CountOccurrences(err, "\n"), 1) << err;
-        EXPECT_NE(err.find(std::string("data/scripts/buibui0.txt") + c.line), std::string::npos) << err;
+        const bool says = c.line[0] != 0;
+        EXPECT_EQ(CountOccurrences(err, "\n"), says ? 1 : 0) << err;
+        if (says) {
+            EXPECT_NE(err.find(std::string("data/scripts/buibui0.txt") + c.line), std::string::npos) << err;
+        }
         EXPECT_EQ(g_EnemyTypeLife[0], c.life);
         EXPECT_EQ(g_EnemyTypeShot[0], c.shot);
         UnloadEnemyType(0);

@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 
 #include "game/level/game_state.h"
@@ -51,16 +56,20 @@ TEST(LevelCode, MalformedAndImpossibleCodesAreRefused)
         Type(code.c_str());
         EXPECT_FALSE(CheckLevelCode()) << code;
     }
-    // Well-formed codes that decode to no lives left or to stage 0 or below: c = (c1 .. c6) by
-    // position, the check character making the sum right.
+    // Only the upper stage limit is checked: well-formed codes decoding to stage 0 or below or to
+    // negative lives are taken (the game's start clamps them). c1 .. c5 by position, the check
+    // character making the sum right.
     const struct {
-        int c1, c2, c3, c4, c5;
-    } impossible[] = { { 0, 0, 0, 0, 0 } /* stage 0 */, { 0, 2, 1, 1, 0 } /* lives -9 at stage 19 */ };
-    for (const auto& p : impossible) {
+        int c1, c2, c3, c4, c5, stage, lives;
+    } belowTheFirst[] = { { 0, 0, 0, 0, 0, 0, 0 }, { 0, 2, 1, 1, 0, 19, -9 }, { 0, 0, 5, 5, 0, -105, -45 } };
+    for (const auto& p : belowTheFirst) {
         const char code[7] = { g_CodeAlphabetA[p.c1], g_CodeAlphabetB[p.c2], g_CodeAlphabetA[p.c3],
             g_CodeAlphabetB[p.c4], g_CodeAlphabetA[p.c5], g_CodeAlphabetB[(p.c1 + p.c2 + p.c3 + p.c4 + p.c5) % 36], 0 };
         Type(code);
-        EXPECT_FALSE(CheckLevelCode()) << code;
+        EXPECT_TRUE(CheckLevelCode()) << code;
+        EXPECT_EQ(g_CodeSet, 0) << code;
+        EXPECT_EQ(g_CodeStage, p.stage) << code;
+        EXPECT_EQ(g_CodeLives, p.lives) << code;
     }
     // Odd game states still build codes from inside the alphabets.
     for (const auto& state : { std::pair{ -7, -3 }, std::pair{ 1234, 999 }, std::pair{ 5, 0 } }) {
@@ -117,20 +126,61 @@ TEST(LevelSequence, FileFindersLookInTheLevelFolder)
     snprintf(g_LevelFolder, sizeof g_LevelFolder, "data/");
 }
 
-int g_LevelOpens = 0;
-void CountLevelOpen(const char*) { ++g_LevelOpens; }
-
-// Choosing a stage's file only looks at the names: the stage's start opens the one chosen, once.
-TEST(LevelSequence, FindingAFileOpensNone)
+// What a child with an ordinary user's rights (nobody, when the tests run as root, whom a file of
+// mode 000 refuses) finds for levels 3 to 5 in `folder`, and what it says on stderr.
+std::string FoundByAPlayer(const std::string& folder)
 {
-    snprintf(g_LevelFolder, sizeof g_LevelFolder, "data/monde/");
-    WriteFile("data/monde/level3.niv", "x");
-    char name[LEVEL_FILE_NAME_SIZE];
-    SetRegularFileOpenHook(CountLevelOpen);
-    EXPECT_EQ(FindNormalLevelFile(3, name), 1);
-    SetRegularFileOpenHook(nullptr);
-    EXPECT_EQ(g_LevelOpens, 0);
-    snprintf(g_LevelFolder, sizeof g_LevelFolder, "data/");
+    int out[2];
+    if (pipe(out) != 0) return "no pipe";
+    fflush(stderr);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], 2);
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                                  setresuid(65534, 65534, 65534) != 0))
+            _exit(2);
+        snprintf(g_LevelFolder, sizeof g_LevelFolder, "%s/", folder.c_str());
+        std::string found;
+        for (int number = 3; number <= 5; ++number) {
+            char name[LEVEL_FILE_NAME_SIZE];
+            found += std::to_string(FindNormalLevelFile(number, name)) + " " + name + "\n";
+            if (number == 5) SayUnplayableNormalLevel(number, 9);
+        }
+        fprintf(stderr, "%s", found.c_str());
+        _exit(0);
+    }
+    close(out[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, size_t(got));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? said : "the child failed: " + said;
+}
+
+// A name is taken when its file opens for reading: one that is there but may not be read, or is
+// a FIFO (left unopened, never waited on), gives way to the next name.
+TEST(LevelSequence, ANameThatDoesNotOpenGivesWayToTheNext)
+{
+    char folder[] = "/tmp/ruvex-levels-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    ASSERT_EQ(chmod(folder, 0755), 0);
+    const std::string base = folder;
+    WriteFile(base + "/niveau3.niv", "x");
+    WriteFile(base + "/level3.niv", "x");
+    ASSERT_EQ(mkfifo((base + "/niveau4.niv").c_str(), 0644), 0);
+    WriteFile(base + "/level4.niv", "x");
+    WriteFile(base + "/niveau5.niv", "x");
+    for (const char* name : { "/niveau3.niv", "/niveau5.niv" })
+        ASSERT_EQ(chmod((base + name).c_str(), 0), 0);
+    const std::string said = FoundByAPlayer(base);
+    EXPECT_NE(said.find("1 level3.niv\n1 level4.niv\n0 level5.niv\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("level: " + base + "/niveau5.niv: Permission denied; stage 9 is not played from it"),
+        std::string::npos) << said;
+    std::error_code ignored;
+    std::filesystem::remove_all(base, ignored);
 }
 
 } // namespace

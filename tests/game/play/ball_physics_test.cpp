@@ -236,6 +236,11 @@ TEST(BallPhysics, RulesOfTheSubStep)
             [] { return (float)g_Boss.NRJ; }, 9 },
         { "fire ball hits the boss harder", [](GameBall& b) { BallUnderBoss(b), b.kind = 2; }, 1, 0, 0.0f, 0.01f,
             [] { return (float)g_Boss.NRJ; }, 6 },
+        // Enemies cleared without RemoveEnemy (a level's end) leave a held ball's enemy gone: the
+        // ball is let go where it is, not carried by a stale record, and flies on.
+        { "a ball whose holder is gone flies on",
+            [](GameBall& b) { b.vy = -0.01f, b.stickState = 300, b.holderEnemy = 0, g_Enemies[0].y = 0.3f; }, 2, 0,
+            0.0f, -0.01f, [] { return g_Balls[0].y + (float)g_Balls[0].stickState; }, 1.998f },
         { "ball leaving the boss does no harm", [](GameBall& b) { BallUnderBoss(b), b.vy = 0.01f; }, 1, 0, 0.0f, 0.01f,
             [] { return (float)g_Boss.NRJ; }, 10 },
     };

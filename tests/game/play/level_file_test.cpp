@@ -165,8 +165,6 @@ TEST(LevelFile, DamagedFilesAreRefusedWithOneLineAndChangeNothing)
         { "type255", [](LevelData* l) { l->cells[4799].idAndType = 0xFF000001u; }, LEVEL_FILE_SIZE },
         { "generators33", [](LevelData* l) { l->generatorCount = 33; }, LEVEL_FILE_SIZE },
         { "generatorsMinus1", [](LevelData* l) { l->generatorCount = -1; }, LEVEL_FILE_SIZE },
-        { "nan", [&](LevelData* l) { l->generators[0].x = nan; }, LEVEL_FILE_SIZE },
-        { "infinite", [&](LevelData* l) { l->generators[0].dirY = -inf; }, LEVEL_FILE_SIZE },
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes(sizeof(LevelData) + 1);
@@ -198,12 +196,16 @@ TEST(LevelFile, DamagedFilesAreRefusedWithOneLineAndChangeNothing)
         EXPECT_NE(err.find("longer.niv: longer than 39048 bytes; the rest is not read"), std::string::npos) << err;
         EXPECT_EQ(record->cells[1 * GRID_ROWS + 1].value, 3);
     }
-    // A generator past the count is not looked at.
-    LevelData unused = *good;
-    unused.generators[5].y = nan;
-    WriteFile("unused.niv", &unused, sizeof unused);
+    // Generator numbers are the file's to hold, whatever they are: the level start moves a
+    // generator outside the level inside and starts one without a direction at rest.
+    LevelData odd = *good;
+    odd.generators[0].x = nan;
+    odd.generators[0].dirY = -inf;
+    odd.generators[5].y = nan;
+    WriteFile("odd.niv", &odd, sizeof odd);
     auto record = NewLevel();
-    EXPECT_EQ(LoadFrom(record.get(), "unused.niv"), 2);
+    EXPECT_EQ(LoadFrom(record.get(), "odd.niv"), 2);
+    EXPECT_TRUE(std::isnan(record->generators[0].x));
 }
 
 } // namespace

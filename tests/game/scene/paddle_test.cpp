@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "data_tree_fixture.h"
 #include "foundation/matrix4x4.h"
@@ -103,6 +104,25 @@ TEST(PaddleModel, PartsFromTheModel)
     EXPECT_NE(g_PaddlePartMeshes[2], nullptr);
     UnloadPaddleModel();
     EXPECT_EQ(g_PaddleGlassMesh, nullptr);
+}
+
+// A part with no height (here all its points on one line along x) keeps finite points: made 2
+// units high by dividing by its height, it would turn into NaNs.
+TEST(PaddleModel, AFlatPartKeepsFinitePoints)
+{
+    CObject3D mesh;
+    mesh.Allocate(3, 1);
+    mesh.vertices[0].SetPosition(0, 0, 0);
+    mesh.vertices[1].SetPosition(1, 0, 0);
+    mesh.vertices[2].SetPosition(2, 0, 0);
+    mesh.SetTriangleFace(0, 0, 1, 2);
+    mesh.LinkFaceVertices();
+    PreparePaddlePart(&mesh);
+    for (int i = 0; i < 3; ++i) {
+        const Vector3& p = mesh.vertices[i].position;
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << i;
+    }
+    mesh.Free();
 }
 
 namespace {
