@@ -183,8 +183,25 @@ static void OnHangUp(int)
     s_HangUp = 1;
 }
 
+// A closing signal restarts the system call it arrives in: without it a blocking call in flight
+// on any thread (a socket call of the score submitter, a file read) failed with EINTR because the
+// player closed the game. SDL installs its interrupt and termination handlers with the default
+// action's flags, which have no restart: they get it here, their handler kept.
+static void RestartCallsAfter(int signal)
+{
+    struct sigaction current = {};
+    if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN
+        || (current.sa_flags & SA_RESTART) != 0) {
+        return;
+    }
+    current.sa_flags |= SA_RESTART;
+    sigaction(signal, &current, nullptr);
+}
+
 void CatchHangUp()
 {
+    RestartCallsAfter(SIGINT);
+    RestartCallsAfter(SIGTERM);
     // A hang-up ignored by whoever started the game (nohup) stays ignored, and a handler of the
     // program's own stays.
     struct sigaction current = {};
@@ -193,6 +210,7 @@ void CatchHangUp()
     }
     struct sigaction action = {};
     action.sa_handler = OnHangUp;
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaction(SIGHUP, &action, nullptr);
 }

@@ -298,12 +298,17 @@ int SaveWholeFile(const char* path, const void* bytes, size_t size)
     return 0;
 }
 
-bool SavedFileMissing(const char* path)
+int SavedFileLook(const char* path)
 {
     const ActAsFolderOwner acting(path);
     struct stat status;
-    return stat(path, &status) != 0 && (errno == ENOENT || errno == ENOTDIR);
+    if (stat(path, &status) == 0)
+        return 0;
+    // A file in place of a folder on the way: nothing is there, and a save says why it fails.
+    return errno == ENOENT || errno == ENOTDIR ? ENOENT : errno;
 }
+
+bool SavedFileMissing(const char* path) { return SavedFileLook(path) == ENOENT; }
 
 void SetSavedFileSync(int on) { s_Sync = on != 0; }
 

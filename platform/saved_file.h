@@ -59,6 +59,10 @@ int SaveWholeFile(const char* path, const void* bytes, size_t size);
 // True when there is nothing to read at path: no entry (or a link whose end is missing), which a
 // save creates. A file that is there but cannot be read, or a folder there, is not missing.
 bool SavedFileMissing(const char* path);
+// What a look at path finds, as SavedFileMissing looks: 0 when something is there, ENOENT when
+// nothing is, else why the look failed (EACCES for a folder on the way that may not be searched,
+// ELOOP, ENAMETOOLONG...), when whether anything is there is not known.
+int SavedFileLook(const char* path);
 // The folder a save of path writes in, without a slash at its end: that of the file its chain of
 // links ends at (path's own when the chain does not end), "." for a bare name.
 std::string SavedFileFolder(const char* path);

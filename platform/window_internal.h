@@ -16,7 +16,8 @@ struct HWND__ {
 
 // Initialises SDL's video once; returns 1 when video is available.
 int EnsureVideo();
-// From then on a SIGHUP queues the window's close (messages.cpp), unless it was ignored.
+// From then on a SIGHUP queues the window's close (messages.cpp), unless it was ignored; it and
+// SDL's SIGINT and SIGTERM restart the system call they arrive in.
 void CatchHangUp();
 // The window that SDL's events are delivered to (the last one created), or null.
 HWND__* MainPlatformWindow();

@@ -1,9 +1,11 @@
 // Copies of the back buffer: numbered TGA and PNG screenshots, a thumbnail, an in-memory image;
 // and the engine log "ved3u_log.txt".
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "foundation/png_writer.h"
 #include "platform/log_file.h"
@@ -59,15 +61,29 @@ uint8_t* CRenderContext::ReadBackBufferRgb(bool extendedFormats)
     return rgb;
 }
 
-// The first name prefix + four-digit number + extension at which nothing is.
-static void FirstFreeName(char* name, size_t size, const char* prefix, const char* extension)
+// The first name prefix + four-digit number + extension at which nothing is, built whole; empty
+// when none can be taken, said in one line. A name longer than a path may be is refused, as the
+// player's files are: cut to fit, it named another file (outside the captures folder), the same one
+// at every number, and the search never ended. A look that cannot tell whether a name is taken
+// (a captures folder that may not be searched) ends the search: taken as "there", every number
+// was, and the game stopped answering.
+static std::string FirstFreeName(const char* prefix, const char* extension)
 {
-    for (int i = 0;; ++i) {
-        snprintf(name, size, "%s%04d.%s", prefix, i, extension);
-        if (!TestFileExists(name) || i == 0x7FFFFFFF) {
-            return;
+    for (long i = 0; i <= 0x7FFFFFFF; ++i) {
+        char number[24];
+        snprintf(number, sizeof number, "%04ld.", i);
+        const std::string name = std::string(prefix) + number + extension;
+        const int found = name.size() < PATH_MAX ? SavedFileLook(name.c_str()) : ENAMETOOLONG;
+        if (found == ENOENT) {
+            return name;
+        }
+        if (found != 0) {
+            fprintf(stderr, "%s: not saved: %s\n", name.c_str(), strerror(found));
+            return std::string();
         }
     }
+    fprintf(stderr, "%s*.%s: not saved: every number is taken\n", prefix, extension);
+    return std::string();
 }
 
 static uint8_t* WidenToRgba(const uint8_t* rgb, int pixels)
@@ -88,37 +104,48 @@ void CRenderContext::SaveScreenshotTGA(const char* prefix)
     if (rgb == nullptr) {
         return;
     }
-    char name[512];
-    FirstFreeName(name, sizeof name, prefix, "tga");
+    const std::string name = FirstFreeName(prefix, "tga");
     SavedFile save;
-    FILE* file = SavedFileBegin(&save, name);
+    FILE* file = name.empty() ? nullptr : SavedFileBegin(&save, name.c_str());
     if (file == nullptr) {
-        ReportFailedSave(save);
+        if (!name.empty()) {
+            ReportFailedSave(save);
+        }
         free(rgb);
         return;
     }
     const uint8_t header[18] = { 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, (uint8_t)width, (uint8_t)(width >> 8),
         (uint8_t)height, (uint8_t)(height >> 8), 24, 0 };
-    fwrite(header, 1, sizeof header, file);
+    // Each write is looked at, so a failed one says its own reason (a full disk), which the
+    // stream forgets by the commit, where it read as an I/O error.
+    int error = fwrite(header, 1, sizeof header, file) == sizeof header ? 0 : errno;
     uint8_t* row = (uint8_t*)malloc((size_t)width * 3);
-    for (int fileRow = 0; row != nullptr && fileRow < height; ++fileRow) {
+    if (row == nullptr && error == 0) {
+        error = ENOMEM;
+    }
+    for (int fileRow = 0; error == 0 && fileRow < height; ++fileRow) {
         const uint8_t* source = rgb + (size_t)(height - 1 - fileRow) * width * 3;
         for (int x = 0; x < width; ++x) {
             row[x * 3] = source[x * 3 + 2];
             row[x * 3 + 1] = source[x * 3 + 1];
             row[x * 3 + 2] = source[x * 3];
         }
-        fwrite(row, 1, (size_t)width * 3, file);
+        if (fwrite(row, 1, (size_t)width * 3, file) != (size_t)width * 3) {
+            error = errno;
+        }
     }
-    const bool complete = row != nullptr;
+    if (error == 0 && fflush(file) != 0) {
+        error = errno;
+    }
     free(row);
     free(rgb);
-    if (!complete) {
+    if (error != 0) {
+        errno = error;
         SavedFileAbort(&save);
-        errno = ENOMEM;
     }
-    if (!complete || SavedFileCommit(&save) != 1)
+    if (error != 0 || SavedFileCommit(&save) != 1) {
         ReportFailedSave(save);
+    }
 }
 
 void CRenderContext::SaveScreenshotPNG(const char* prefix)
@@ -132,9 +159,10 @@ void CRenderContext::SaveScreenshotPNG(const char* prefix)
     if (image.pixels == nullptr) {
         return;
     }
-    char name[512];
-    FirstFreeName(name, sizeof name, prefix, "png");
-    SavePngRgb(name, &image);
+    const std::string name = FirstFreeName(prefix, "png");
+    if (!name.empty()) {
+        SavePngRgb(name.c_str(), &image);
+    }
     free(image.pixels);
 }
 

@@ -9,7 +9,9 @@ files are those of tools/gcc_false_positive_files.txt, so that a file whose only
 is still compiled, and fails; a marked file missing from the list fails too.
 
 Each file is compiled with its target's command from the build's compile_commands.json (the
-batch's command for a file of a batch), to no output, with -Werror. The build must be a Release
+batch's command for a file of a batch), to no output, with -Werror, at the build type's level: the
+test programs add -O0 after it, where GCC inlines nothing and gives none of these warnings, so a
+test file compiled so would pass with its marks removed; it is compiled as a library file is. The build must be a Release
 build made with GCC, and built already: the test programs' precompiled headers come from it. A
 listed file the build does not compile (a benchmark in a build without them) is not checked; a
 listed file that is not there fails, so the list names only files that are.
@@ -87,6 +89,8 @@ def alone(path, entry):
             continue
         if word in ("-o", "-c"):
             skip = True
+            continue
+        if word == "-O0":
             continue
         out.append(word)
     return out + ["-Werror", "-o", os.devnull, "-c", path]

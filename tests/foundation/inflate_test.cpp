@@ -7,7 +7,6 @@
 #include <string>
 
 #include "codec_samples.h"
-#include "platform/gcc_false_positives.h"
 
 namespace {
 
@@ -41,10 +40,7 @@ Bytes Stored(const Bytes& payload, bool final) {
     Bytes s = {static_cast<uint8_t>(final ? 1 : 0), static_cast<uint8_t>(payload.size()),
                static_cast<uint8_t>(payload.size() >> 8), static_cast<uint8_t>(~payload.size()),
                static_cast<uint8_t>(~payload.size() >> 8)};
-    // GCC 12 (-O3) warns of a copy past the end in vector::insert, which makes room before it copies.
-    RUVEX_GCC_FALSE_POSITIVE_BEGIN("-Wstringop-overread")
     s.insert(s.end(), payload.begin(), payload.end());
-    RUVEX_GCC_FALSE_POSITIVE_END
     return s;
 }
 

@@ -1,5 +1,4 @@
 #include "foundation/memory_streams.h"
-#include "platform/gcc_false_positives.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +17,7 @@ std::vector<unsigned char> Blob(const CBlockStream& s) {
         blob[i] = static_cast<unsigned char>(packedSize >> (8 * i));
         blob[4 + i] = static_cast<unsigned char>(rawSize >> (8 * i));
     }
-    // GCC 12 (-O3) warns of a copy past the end in vector::insert, which makes room before it copies.
-    RUVEX_GCC_FALSE_POSITIVE_BEGIN("-Wstringop-overread")
     blob.insert(blob.end(), s.GetPackedData(), s.GetPackedData() + packedSize);
-    RUVEX_GCC_FALSE_POSITIVE_END
     return blob;
 }
 

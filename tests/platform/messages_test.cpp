@@ -3,8 +3,18 @@
 #include "platform/window.h"
 
 #include <SDL2/SDL.h>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <string>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -339,6 +349,72 @@ TEST_F(Messages, AHangUpClosesTheWindow)
     ASSERT_TRUE(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(message.message, (UINT)WM_CLOSE);
     EXPECT_EQ(PendingMessageCount(), 0) << "one close for one hang-up";
+}
+
+// The first line of a thread's /proc file that begins with key, or its first line for no key.
+std::string ThreadLine(pid_t thread, const char* file, const char* key = "")
+{
+    std::ifstream in("/proc/self/task/" + std::to_string(thread) + "/" + file);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(key, 0) == 0)
+            return line;
+    }
+    return std::string();
+}
+
+// Waits, for at most 20 s, until done says true; false when it never did.
+template <typename Done>
+bool WaitUntil(Done done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// A closing signal that arrives during a blocking call on another thread (a socket call of the
+// score submitter, a file read) lets the call go on: the read returns the byte written after the
+// signal came. Without a restart it failed with EINTR, the hang-up's handler and SDL's alike.
+TEST_F(Messages, AClosingSignalLetsABlockingCallGoOn)
+{
+    for (const int closing : { SIGHUP, SIGINT, SIGTERM }) {
+        SCOPED_TRACE(strsignal(closing));
+        struct sigaction current = {};
+        ASSERT_EQ(sigaction(closing, nullptr, &current), 0);
+        if (current.sa_handler == SIG_IGN)
+            continue; // ignored by whoever started the tests, as the game keeps it
+        ASSERT_NE(current.sa_handler, SIG_DFL) << "no handler: the signal would end the tests";
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        std::atomic<pid_t> readerId { 0 };
+        ssize_t got = 0;
+        int error = 0;
+        std::thread reader([&] {
+            readerId = (pid_t)syscall(SYS_gettid);
+            char byte = 0;
+            got = read(ends[0], &byte, 1);
+            error = errno;
+        });
+        const std::string inRead = std::to_string(SYS_read) + " ";
+        EXPECT_TRUE(WaitUntil([&] { return readerId != 0 && ThreadLine(readerId, "syscall").rfind(inRead, 0) == 0; }));
+        ASSERT_EQ(pthread_kill(reader.native_handle(), closing), 0);
+        // Handled once it is no longer pending for the thread (or the thread ended, the read failed).
+        const unsigned long long bit = 1ull << (closing - 1);
+        EXPECT_TRUE(WaitUntil([&] {
+            const std::string pending = ThreadLine(readerId, "status", "SigPnd:");
+            return pending.empty() || (std::stoull(pending.substr(7), nullptr, 16) & bit) == 0;
+        }));
+        ASSERT_EQ(write(ends[1], "x", 1), 1);
+        reader.join();
+        close(ends[0]);
+        close(ends[1]);
+        EXPECT_EQ(got, 1) << strerror(error);
+        ClearMessageQueue();
+    }
 }
 
 // Input that arrives after the window closed, and the quit its closing posted, are gone once the
