@@ -347,3 +347,20 @@ TEST(ScriptCompiler, ArraySizesBeyondTheIntRangeAreRefused) {
     EXPECT_EQ(program.entryLoop->localCount, 0);
   }
 }
+
+// An array (or array member) of 65,536 elements is declared; one more is refused.
+TEST(ScriptCompiler, ArraysUpTo65536ElementsAreDeclared) {
+  for (const char* count : {"65536", "65537"}) {
+    const bool fits = std::string(count) == "65536";
+    for (const std::string& source :
+         {std::string("int g[") + count + "];\n" + Loop("x=1;"),
+          std::string("struct S\n{\nint a[") + count + "];\n}\nstruct S g;\n" + Loop("x=1;"),
+          Loop(std::string("int t[") + count + "];")}) {
+      SCOPED_TRACE(source);
+      CScriptProgram program;
+      CompileScript(program, source);
+      const int declared = program.globalCount + program.entryLoop->localCount;
+      EXPECT_EQ(declared, fits ? 1 : 0);
+    }
+  }
+}
