@@ -295,6 +295,29 @@ TEST(ScriptRun, RuntimeFaultsStopTheCallAndAreReportedOnce) {
   }
 }
 
+// A call may run a million statements and nest 63 script calls under LOOP; past either it stops.
+TEST(ScriptRun, StatementBudgetAndCallDepthBothSides) {
+  struct Case {
+    const char* globals;
+    std::string body;
+    int g;
+    int faults;
+  } cases[] = {
+      {"", "for (i=0;i<499999;i++) g++;", 499999, 0},  // the for, then two statements a turn
+      {"", "for (i=0;i<500000;i++) g++;", 500000, 1},
+      {"int down()\n{\ng++;\nif (g < 63) down();\n}\n", "down();", 63, 0},
+      {"int down()\n{\ng++;\nif (g < 64) down();\n}\n", "down();", 63, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.globals + c.body);
+    const int faultsBefore = g_ScriptFaultCount;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunProgram(c.globals, c.body).g, c.g);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_ScriptFaultCount, faultsBefore + c.faults);
+  }
+}
+
 TEST(ScriptRun, ARunawayLoopIsStoppedOnceAndThenNotRunUntilUnload) {
   CScriptProgram program;
   ASSERT_TRUE(Build(program, "void LOOP()\n{\nHIT(7);\nwhile (1) { }\n}\n"));
