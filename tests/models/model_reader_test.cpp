@@ -343,6 +343,21 @@ TEST(ModelReader, FilesUpTo64MiBAreRead)
     remove("large.3d");
 }
 
+// A packed block that inflates to 64 MiB is read; one byte more is refused before inflating.
+TEST(ModelReader, PackedBlocksUpTo64MiBAreRead)
+{
+    for (const size_t extra : {(size_t)0, (size_t)1}) {
+        std::vector<uint8_t> stream(((size_t)64 << 20) + extra, 0);
+        memcpy(stream.data(), "ENDF", 4);
+        CModel3D model;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(LoadBytes(model, ChunkFile(stream), "large.3d"), extra ? 0 : 1);
+        EXPECT_EQ(CountLines(testing::internal::GetCapturedStderr()), extra ? 1 : 0);
+        model.Free();
+    }
+    remove("large.3d");
+}
+
 // Two triangles folded along an edge, the edge's corners stored twice, both in smoothing group 1.
 TEST(ModelReader, SmoothingJoinsNormalsAcrossSplitCornersOnlyWhenAsked)
 {
