@@ -404,7 +404,7 @@ void CScriptFunction::FillParamsFromList(CScriptFunction* callee, ScriptExprNode
 // a second time: a size that calls a native would call it twice.
 void* CScriptFunction::EvaluateMallocText(const char* code, int length, int* bytes) {
   if (bytes) *bytes = 0;
-  if (length <= 6 || strncmp(code, "malloc", 6) != 0) return nullptr;
+  if (length < 6 || strncmp(code, "malloc", 6) != 0) return nullptr;
   const int size = EvaluateInt(code, 6, length - 6);
   // A negative size would ask malloc for about 4 GiB, and a size computed by a script could ask
   // for gigabytes at every frame: a block is at most as large as the largest array a script may
