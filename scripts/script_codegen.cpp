@@ -612,13 +612,16 @@ void GenerateFunctionCode(CScriptFunction* f) {
     }
   }
 
-  // Loop and switch ends: NEXT and ENDWHILE point back at their opener. A break names two
-  // places, chosen at run time by the switch marker and the number of active fors: past the end
-  // of the innermost switch around it (jump) and past the end of the innermost for around it
-  // (elseJump); a while is never left by a break. Each is the break's own construct's end, not
-  // the first ENDSWITCH or NEXT that follows: that one may close an inner switch or for written
-  // after the break, which would land the break inside the body it leaves, and the NEXT of the
-  // for it left would then step a loop that was no longer running.
+  // Loop and switch ends: NEXT and ENDWHILE point back at their own opener. Taken at run time
+  // as the innermost active loop, a while whose for a break left would still count as active,
+  // and the ENDWHILE of a while around both would step that inner while instead (for ever, when
+  // it is a "while (1)").
+  // A break names two places, chosen at run time by the switch marker and the number of active
+  // fors: past the end of the innermost switch around it (jump) and past the end of the
+  // innermost for around it (elseJump); a while is never left by a break. Each is the break's
+  // own construct's end, not the first ENDSWITCH or NEXT that follows: that one may close an
+  // inner switch or for written after the break, which would land the break inside the body it
+  // leaves, and the NEXT of the for it left would then step a loop that was no longer running.
   int openers[SCRIPT_MAX_STATEMENTS];
   int ends[SCRIPT_MAX_STATEMENTS];
   int innerSwitch[SCRIPT_MAX_STATEMENTS];

@@ -106,6 +106,7 @@ TEST(ScriptRun, ProgramsAgainstAHostRecordAndNatives) {
       {"", "while (k < 5) { k++; }\ng = k;", 5},
       {"", "while (k < 5) { k++; break; }\ng = k;", 5},  // a break never leaves a while
       {"", "for (i=0;i<3;i++) { while (1) { g++; break; } }", 1},  // but the for around it
+      {"", "while (k < 2) { k++; for (i=0;i<1;i++) { while (1) { g++; break; } } }", 2},
       {"", "for (i=0;i<3;i++) { for (j=0;j<9;j++) { if (j == 1) break; g++; } g += 10; }", 33},
       {"", "for (i=0;i<3;i++) { if (i == 1) break; for (j=0;j<2;j++) { g++; } g += 10; }", 12},
       {"", "k = 1;\nswitch (k) {\ncase 1:\ng = 1;\nbreak;\nswitch (k) {\ncase 1:\ng = 2;\n}\ng = 3;\n}", 1},
