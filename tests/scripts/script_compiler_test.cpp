@@ -364,3 +364,17 @@ TEST(ScriptCompiler, ArraysUpTo65536ElementsAreDeclared) {
     }
   }
 }
+
+// A struct instance of 64 MiB is declared (128 elements of 512 KiB); one element more is refused.
+TEST(ScriptCompiler, StructInstancesUpTo64MiBAreDeclared) {
+  for (const char* count : {"128", "129"}) {
+    SCOPED_TRACE(count);
+    CScriptProgram program;
+    CompileScript(program, std::string("struct S\n{\nint a[65536];\nint b[65536];\n}\nstruct S s[") + count +
+                               "];\n" + Loop("x=1;"));
+    ASSERT_EQ(program.globalCount, std::string(count) == "128" ? 1 : 0);
+    if (program.globalCount) {
+      EXPECT_EQ(program.globals[0].dataBytes, 64 << 20);
+    }
+  }
+}
