@@ -172,7 +172,7 @@ void CModel3D::Free()
 void CModel3D::DisableOption(int index)
 {
     uint8_t* const options[] = {&loadTextures, &applyToFaces, &buildMaterials};
-    if (index >= 0 && index < 3) *options[index] = 0;
+    if (index >= 0 && index < 3) *options[index] = 0; // other indices name no option
 }
 
 ModelMaterial* CModel3D::FindMaterial(int32_t key)

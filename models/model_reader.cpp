@@ -27,7 +27,8 @@ namespace {
 // a few kilobytes; the limits keep a small damaged or hostile file from asking for gigabytes.
 constexpr size_t MODEL_FILE_LIMIT = 64u << 20;
 constexpr uint64_t MODEL_BLOCK_LIMIT = 64u << 20;
-// Largest skinned mesh: its blend table takes 642 bytes a vertex.
+// Largest skinned mesh: its blend table takes 642 bytes a vertex, so the vertex count a 64 MiB
+// block allows would ask for about 2 GiB; 262,144 vertices need 168 MB.
 constexpr int MODEL_SKINNED_VERTEX_LIMIT = 1 << 18;
 // Deflate cannot expand one byte to more than about 1,032.
 constexpr uint64_t DEFLATE_RATIO_LIMIT = 1032;

@@ -11,6 +11,8 @@
 
 namespace {
 
+// Largest file read: the file is read whole, and its counts become ints (a count past 2^31 would
+// wrap). The game's meshes are a few kilobytes; 64 MiB holds more than three million vertices.
 constexpr size_t SIMPLE_MESH_FILE_LIMIT = 64u << 20;
 
 CObject3D* Fail(const char* name, const char* what)

@@ -134,6 +134,8 @@ bool ReadIntPieces(const char* value, int* ints, int* count, bool* cut, const ch
   }
 }
 
+// A list holds at most one row of ints, its ending -1 included, also at block level: no table
+// gives the size of a destination, and a longer list would write past it into whatever follows.
 void StoreIntList(const char* value, int* ints, const char* name) {
   if (!strchr(value, ',')) return;
   int read[DEF_INT_LIST_ROW];

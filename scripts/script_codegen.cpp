@@ -612,19 +612,30 @@ void GenerateFunctionCode(CScriptFunction* f) {
     }
   }
 
-  // Loop and switch ends: NEXT and ENDWHILE point back at their opener, and a break jumps past
-  // the end of the innermost for, while or switch that encloses it (none: it does nothing). A
-  // break that only knew the innermost active FOR and a switch marker would never leave a while
-  // ("while (1) { if (x) break; }" would hold the game forever), and after an inner for it would
-  // land inside the outer body and pop a for-stack it had emptied.
+  // Loop and switch ends: NEXT and ENDWHILE point back at their own opener. Taken at run time
+  // as the innermost active loop, a while whose for a break left would still count as active,
+  // and the ENDWHILE of a while around both would step that inner while instead (for ever, when
+  // it is a "while (1)").
+  // A break names two places, chosen at run time by the switch marker and the number of active
+  // fors: past the end of the innermost switch around it (jump) and past the end of the
+  // innermost for around it (elseJump); a while is never left by a break. Each is the break's
+  // own construct's end, not the first ENDSWITCH or NEXT that follows: that one may close an
+  // inner switch or for written after the break, which would land the break inside the body it
+  // leaves, and the NEXT of the for it left would then step a loop that was no longer running.
   int openers[SCRIPT_MAX_STATEMENTS];
   int ends[SCRIPT_MAX_STATEMENTS];
-  int enclosing[SCRIPT_MAX_STATEMENTS];
+  int innerSwitch[SCRIPT_MAX_STATEMENTS];
+  int innerFor[SCRIPT_MAX_STATEMENTS];
   int depth = 0;
   for (int i = 0; i < f->statementCount; ++i) {
     ScriptStatement& s = f->statements[i];
     ends[i] = -1;
-    enclosing[i] = depth > 0 ? openers[depth - 1] : -1;
+    innerSwitch[i] = innerFor[i] = -1;
+    for (int d = depth - 1; d >= 0 && (innerSwitch[i] < 0 || innerFor[i] < 0); --d) {
+      const int kind = f->statements[openers[d]].kind;
+      if (kind == TYPE_SWITCH && innerSwitch[i] < 0) innerSwitch[i] = openers[d];
+      if (kind == TYPE_FOR && innerFor[i] < 0) innerFor[i] = openers[d];
+    }
     if (s.kind == TYPE_FOR || s.kind == TYPE_WHILE || s.kind == TYPE_SWITCH) {
       openers[depth++] = i;
     } else if ((s.kind == TYPE_NEXT || s.kind == TYPE_ENDWHILE || s.kind == TYPE_ENDSWITCH) && depth > 0) {
@@ -633,10 +644,17 @@ void GenerateFunctionCode(CScriptFunction* f) {
       if (s.kind != TYPE_ENDSWITCH) s.jump = (short)opener;
     }
   }
+  // Past the first statement of a kind after i, for a break outside any such construct.
+  auto pastFirst = [&](int i, int kind) {
+    for (int j = i + 1; j < f->statementCount; ++j)
+      if (f->statements[j].kind == kind) return j + 1;
+    return -1;
+  };
   for (int i = 0; i < f->statementCount; ++i) {
     ScriptStatement& s = f->statements[i];
     if (s.kind != TYPE_BREAK) continue;
-    const int opener = enclosing[i];
-    s.jump = (short)(opener >= 0 && ends[opener] >= 0 ? ends[opener] + 1 : -1);
+    const int sw = innerSwitch[i], loop = innerFor[i];
+    s.jump = (short)(sw >= 0 && ends[sw] >= 0 ? ends[sw] + 1 : pastFirst(i, TYPE_ENDSWITCH));
+    s.elseJump = (short)(loop >= 0 && ends[loop] >= 0 ? ends[loop] + 1 : pastFirst(i, TYPE_NEXT));
   }
 }

@@ -278,6 +278,11 @@ int Execute(CScriptFunction* f, void* thisRecord, bool floatMode, float* floatRe
     }
     int index = 0;
     const int count = f->statementCount;
+    // Active fors and the switch marker (the for count + 1 when a case matched; 0 none): a break
+    // leaves the matched switch when no for was entered since its case matched, else the
+    // innermost for, else does nothing.
+    int forDepth = 0;
+    int switchMarker = 0;
     while (index < count && !g_ScriptAbort) {
       if (--g_ScriptStatementsLeft < 0) {
         ScriptFault(f, "statement budget of one call used up", (int)g_ScriptStatementBudget);
@@ -340,13 +345,19 @@ int Execute(CScriptFunction* f, void* thisRecord, bool floatMode, float* floatRe
           break;
         case TYPE_FOR:
           f->AssignIntToTree(f->EvaluateTreeInt(s.initTree), s.tree);
-          if (!f->TestTree(s.targetTree)) next = s.jump;
+          if (!f->TestTree(s.targetTree))
+            next = s.jump;
+          else
+            forDepth++;
           break;
         case TYPE_NEXT: {
           if (s.jump < 0 || s.jump >= count) break;
           ScriptStatement& loop = f->statements[s.jump];
           f->AddToTree((float)loop.step, loop.tree);
-          if (f->TestTree(loop.targetTree)) next = s.jump + 1;
+          if (f->TestTree(loop.targetTree))
+            next = s.jump + 1;
+          else if (forDepth > 0)
+            forDepth--;
           break;
         }
         case TYPE_SWITCH: {
@@ -360,13 +371,23 @@ int Execute(CScriptFunction* f, void* thisRecord, bool floatMode, float* floatRe
             }
             if (c.kind == TYPE_CASE && f->EvaluateTreeInt(c.tree) == v) {
               next = j + 1;
+              switchMarker = forDepth + 1;
               break;
             }
           }
           break;
         }
         case TYPE_BREAK:
-          if (s.jump >= 0) next = s.jump;
+          if (switchMarker > forDepth) {
+            switchMarker = 0;
+            if (s.jump >= 0) next = s.jump;
+          } else if (forDepth > 0) {
+            forDepth--;
+            if (s.elseJump >= 0) next = s.elseJump;
+          }
+          break;
+        case TYPE_ENDSWITCH:
+          switchMarker = 0;
           break;
         case TYPE_ELSE:
           next = s.jump;

@@ -105,7 +105,11 @@ bool InitStructVariable(ScriptVariable* var, const char* varName, ScriptStructTy
     AddScriptErrorLinef("Erreur structure inconnue [%s]", typeName);
     return false;
   }
-  if (count < 1 || count > SCRIPT_MAX_ARRAY_COUNT || types[slot].size <= 0) {
+  // The instance's bytes are counted in an int: an array of large structs could pass 2 GiB and
+  // wrap its size (a struct of two 65,536-element arrays, 4,096 times, is 2 GiB). 64 MiB is far
+  // more than a behaviour script holds.
+  if (count < 1 || count > SCRIPT_MAX_ARRAY_COUNT || types[slot].size <= 0 ||
+      (long long)count * types[slot].size > SCRIPT_MAX_STRUCT_BYTES) {
     ReportScriptError("bad array size...", varName);
     AddScriptErrorLinef("Erreur taille de tableau [%s] %d", varName, count);
     return false;
@@ -159,7 +163,6 @@ bool ScriptStructType::AddMember(const char* memberName, int kind, int count) {
   if (memberCount >= SCRIPT_MAX_MEMBERS) return false;
   if (isArray && (count < 1 || count > SCRIPT_MAX_ARRAY_COUNT)) return false;
   const int bytes = isArray ? 4 * count : 4;
-  if (size > 4 * SCRIPT_MAX_ARRAY_COUNT) return false;
   memberNames[memberCount] = HeapCopy(memberName);
   memberKinds[memberCount] = (uint8_t)kind;
   memberOffsets[memberCount] = size / 4;

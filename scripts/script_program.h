@@ -19,8 +19,12 @@ constexpr int SCRIPT_MAX_LOCALS = 64;
 constexpr int SCRIPT_MAX_PARAMS = 4;
 constexpr int SCRIPT_SOURCE_NAME_SIZE = 256;
 constexpr int SCRIPT_MAX_NESTING = 31;
-// Largest element count of an array variable or array member (keeps count x 4 bytes sane).
+// Largest element count of an array variable or array member. The count read from the script
+// sizes a block of count x 4 bytes: a negative one or one past 2^29 would wrap that size, and a
+// huge one would ask for gigabytes; 65,536 elements is far more than a behaviour script holds.
 constexpr int SCRIPT_MAX_ARRAY_COUNT = 65536;
+// Largest struct instance (all its elements), in bytes.
+constexpr int SCRIPT_MAX_STRUCT_BYTES = 64 << 20;
 // Byte size of every text a statement holds (target, text, expression, extra).
 constexpr int SCRIPT_TEXT_SIZE = 256;
 

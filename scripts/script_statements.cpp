@@ -212,6 +212,9 @@ struct BodyCompiler {
         if (strncmp(increment, signs[i], 2) == 0 && strcmp(increment + 2, variable) == 0) form = 2 * i + 1;
       }
     }
+    // The interpreter steps the loop variable by +1 or -1 only: any other step ("i+=2", or "j++"
+    // on a loop over i) would run as a step of -1 or on the wrong variable, and "i+=2" up to a
+    // bound would never end. Such a loop is refused.
     if (form < 0) return SyntaxError(" pas de boucle autre que ++ ou --", true);
     if (!Emit(TYPE_FOR, form < 2 ? "++" : "--", variable, init, condition)) return false;
     return OpenBody(TYPE_NEXT, variable, false);

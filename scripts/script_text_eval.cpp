@@ -62,6 +62,8 @@ Reference Decode(CScriptFunction* f, const char* code, int s, int e) {
   int p = s + 2;
   int index = 0;
   bool indexed = false;
+  // An index runs to the ')' that matches its '(': cut at the first ')', "t[abs(i)]" and
+  // "t[(i+1)*2]" would read the element of a cut expression ("U(i" reads as 0).
   if (p + 1 < e && code[p] == ':' && code[p + 1] == '(') {
     const int close = MatchParen(code, p + 1, e);
     if (close < 0) return r;
@@ -74,7 +76,7 @@ Reference Decode(CScriptFunction* f, const char* code, int s, int e) {
     member = At(code, p + 1) - 128;
     p += 2;
     if (p + 1 < e && code[p] == ':' && code[p + 1] == '(') {
-      const int close = MatchParen(code, p + 1, e);
+      const int close = MatchParen(code, p + 1, e);  // to its matching ')', as the element index
       if (close >= 0) memberIndex = f->EvaluateInt(code, p + 2, close - p - 2);
     }
   }
@@ -402,9 +404,12 @@ void CScriptFunction::FillParamsFromList(CScriptFunction* callee, ScriptExprNode
 // a second time: a size that calls a native would call it twice.
 void* CScriptFunction::EvaluateMallocText(const char* code, int length, int* bytes) {
   if (bytes) *bytes = 0;
-  if (length <= 6 || strncmp(code, "malloc", 6) != 0) return nullptr;
+  if (length < 6 || strncmp(code, "malloc", 6) != 0) return nullptr;
   const int size = EvaluateInt(code, 6, length - 6);
-  if (size <= 0 || size > SCRIPT_MAX_ARRAY_COUNT * 4) {
+  // A negative size would ask malloc for about 4 GiB, and a size computed by a script could ask
+  // for gigabytes at every frame: a block is at most as large as the largest array a script may
+  // declare (65,536 ints).
+  if (size < 0 || size > SCRIPT_MAX_ARRAY_COUNT * 4) {
     ScriptFault(this, "bad block size", size);
     return nullptr;
   }
@@ -610,6 +615,16 @@ ScriptValue* CScriptFunction::EvaluateVector(ScriptValue* result, const char* co
       *result = left;
     }
     return result;
+  }
+  // '/' and '%' are no operators here: a range holding them at depth 0 reads as its leading
+  // indexed variable, call or unary function, and as the scalar 0 otherwise.
+  const int div = FindAtDepth0(code, s, e, "/%");
+  if (div >= 0) {
+    const char lead = code[s];
+    const bool indexed = strchr("GPVT", lead) && s + 2 < div && code[s + 2] == ':';
+    const bool unary = strchr("UWYZwz", lead) && s + 1 < div && code[s + 1] == '(';
+    if (!indexed && !unary && lead != 'F') return result;
+    e = div;
   }
   const char first = code[s];
   if (first == 'G' || first == 'P' || first == 'V') {

@@ -17,6 +17,7 @@ foreach(case_and_cost
     MeshBuilder.PlaneGroupsBeyondSixteenBitsAreRefused:4
     PresentationScreens.MenuPageFadesInEachTimeItIsShown:4
     LogoIntro.AClosedWindowEndsTheIntroAtOnceAndF12DoesNothing:3
+    ModelReader.PackedBlocksUpTo64MiBAreRead:3
     PresentationShutdown.ClosingPageThenTheSettings:3
     ScoreSubmissionTest.HangingNameLookupIsBounded:3
     EndScreenSubmissionTest.SentLineShowsOnlyForARecordThatWentOut:3

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <functional>
@@ -323,6 +324,38 @@ TEST(ModelReader, DamagedFilesFailWithOneLine)
         EXPECT_NE(err.find("model.3d"), std::string::npos) << err;
         model.Free();
     }
+}
+
+// A model file of 64 MiB is read (here a float mesh followed by padding); one byte more is refused.
+TEST(ModelReader, FilesUpTo64MiBAreRead)
+{
+    const std::vector<float> tri = {0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+    for (const size_t extra : {(size_t)0, (size_t)1}) {
+        WriteFile("large.3d", FloatMesh(3, 1, tri, {0, 1, 2}));
+        ASSERT_EQ(truncate("large.3d", ((off_t)64 << 20) + (off_t)extra), 0); // padded with zeros
+        CModel3D model;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(model.Load("large.3d"), extra ? 0 : 1);
+        EXPECT_EQ(CountLines(testing::internal::GetCapturedStderr()), extra ? 1 : 0);
+        EXPECT_EQ(model.objects.count, extra ? 0 : 1);
+        model.Free();
+    }
+    remove("large.3d");
+}
+
+// A packed block that inflates to 64 MiB is read; one byte more is refused before inflating.
+TEST(ModelReader, PackedBlocksUpTo64MiBAreRead)
+{
+    for (const size_t extra : {(size_t)0, (size_t)1}) {
+        std::vector<uint8_t> stream(((size_t)64 << 20) + extra, 0);
+        memcpy(stream.data(), "ENDF", 4);
+        CModel3D model;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(LoadBytes(model, ChunkFile(stream), "large.3d"), extra ? 0 : 1);
+        EXPECT_EQ(CountLines(testing::internal::GetCapturedStderr()), extra ? 1 : 0);
+        model.Free();
+    }
+    remove("large.3d");
 }
 
 // Two triangles folded along an edge, the edge's corners stored twice, both in smoothing group 1.

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 
@@ -92,4 +93,19 @@ TEST(SimpleMesh, EmptyMissingAndDamagedFiles)
     EXPECT_EQ(SaveSimpleMesh(box, "no_such_folder/box.3d"), -1);
     EXPECT_EQ(CountLines(testing::internal::GetCapturedStderr()), 1);
     box.Free();
+}
+
+// A file of 64 MiB is read (here an empty mesh followed by padding); one byte more is refused.
+TEST(SimpleMesh, FilesUpTo64MiBAreRead)
+{
+    for (const size_t extra : {(size_t)0, (size_t)1}) {
+        WriteFile("large.3d", SimpleFile("3Dv1.0", 1, 0, 0).b);
+        ASSERT_EQ(truncate("large.3d", ((off_t)64 << 20) + (off_t)extra), 0); // padded with zeros
+        testing::internal::CaptureStderr();
+        CObject3D* mesh = LoadSimpleMesh("large.3d");
+        EXPECT_EQ(CountLines(testing::internal::GetCapturedStderr()), extra ? 1 : 0);
+        EXPECT_EQ(mesh != nullptr, extra == 0);
+        FreeModelMesh(mesh);
+    }
+    remove("large.3d");
 }

@@ -373,6 +373,12 @@ TEST(DefinitionFile, LongerKeywordWinsAndRectangleSettingsApply) {
   g_DefRectScale = 1;
   EXPECT_FLOAT_EQ(sprite.u1, 1.0f);
   EXPECT_FLOAT_EQ(sprite.v1, 1.0f);
+  // A scale of 0 leaves the corners unscaled rather than infinite.
+  g_DefRectScale = 0;
+  ReadDefinitionFile(rect, WriteText("rect.txt", "R {\nDEF=(0,0),(32,16)\n}\n", false).c_str());
+  g_DefRectScale = 1;
+  EXPECT_FLOAT_EQ(sprite.u1, 32.0f);
+  EXPECT_FLOAT_EQ(sprite.v1, 16.0f);
 }
 
 }  // namespace

@@ -347,3 +347,34 @@ TEST(ScriptCompiler, ArraySizesBeyondTheIntRangeAreRefused) {
     EXPECT_EQ(program.entryLoop->localCount, 0);
   }
 }
+
+// An array (or array member) of 65,536 elements is declared; one more is refused.
+TEST(ScriptCompiler, ArraysUpTo65536ElementsAreDeclared) {
+  for (const char* count : {"65536", "65537"}) {
+    const bool fits = std::string(count) == "65536";
+    for (const std::string& source :
+         {std::string("int g[") + count + "];\n" + Loop("x=1;"),
+          std::string("struct S\n{\nint a[") + count + "];\n}\nstruct S g;\n" + Loop("x=1;"),
+          Loop(std::string("int t[") + count + "];")}) {
+      SCOPED_TRACE(source);
+      CScriptProgram program;
+      CompileScript(program, source);
+      const int declared = program.globalCount + program.entryLoop->localCount;
+      EXPECT_EQ(declared, fits ? 1 : 0);
+    }
+  }
+}
+
+// A struct instance of 64 MiB is declared (128 elements of 512 KiB); one element more is refused.
+TEST(ScriptCompiler, StructInstancesUpTo64MiBAreDeclared) {
+  for (const char* count : {"128", "129"}) {
+    SCOPED_TRACE(count);
+    CScriptProgram program;
+    CompileScript(program, std::string("struct S\n{\nint a[65536];\nint b[65536];\n}\nstruct S s[") + count +
+                               "];\n" + Loop("x=1;"));
+    ASSERT_EQ(program.globalCount, std::string(count) == "128" ? 1 : 0);
+    if (program.globalCount) {
+      EXPECT_EQ(program.globals[0].dataBytes, 64 << 20);
+    }
+  }
+}

@@ -104,8 +104,14 @@ TEST(ScriptRun, ProgramsAgainstAHostRecordAndNatives) {
       {"", "for (i=3;i>0;i--) g += i;", 6},
       {"", "for (i=5;i<3;i++) g = 9;\ng += i;", 5},  // a false start runs no body
       {"", "while (k < 5) { k++; }\ng = k;", 5},
-      {"", "while (1) { k++; if (k > 3) break; }\ng = k;", 4},
+      {"", "while (k < 5) { k++; break; }\ng = k;", 5},  // a break never leaves a while
+      {"", "for (i=0;i<3;i++) { while (1) { g++; break; } }", 1},  // but the for around it
+      {"", "while (k < 2) { k++; for (i=0;i<1;i++) { while (1) { g++; break; } } }", 2},
       {"", "for (i=0;i<3;i++) { for (j=0;j<9;j++) { if (j == 1) break; g++; } g += 10; }", 33},
+      {"", "for (i=0;i<3;i++) { if (i == 1) break; for (j=0;j<2;j++) { g++; } g += 10; }", 12},
+      {"", "k = 1;\nswitch (k) {\ncase 1:\ng = 1;\nbreak;\nswitch (k) {\ncase 1:\ng = 2;\n}\ng = 3;\n}", 1},
+      // One switch marker: the inner switch's end clears it, so the break leaves the for.
+      {"", "k = 1;\nfor (i=0;i<3;i++) {\nswitch (k) {\ncase 1:\nswitch (k) {\ncase 1:\ng++;\n}\nbreak;\ncase 2:\ng += 100;\n}\ng += 10;\n}", 1},
       {"", "k = 2;\nfor (i=0;i<3;i++) {\nswitch (k) {\ncase 2:\ng++;\nbreak;\n}\ng += 10;\n}", 33},
       {"", "k = 7;\nswitch (k) {\ncase 1:\ng = 1;\n}\ng += 5;", 5},
       {"", "k = 1;\nswitch (k) {\ncase 1:\ng += 1;\ncase 2:\ng += 2;\n}", 3},
@@ -130,13 +136,21 @@ TEST(ScriptRun, ProgramsAgainstAHostRecordAndNatives) {
       {"vector a = {1, 2, 3};\nvector v;\nfloat two = 2;\n", "v = a * two;\ng = v.x + v.y + v.z;", 12},
       {"vector a = {1, 2, 3};\nvector b = {4, 5, 6};\nvector v;\n", "v = b - a - a;\ng = v.x * 100 + v.y * 10 + v.z;", 210},
       {"vector a = {1, 0, 0};\nvector b = {0, 1, 0};\nvector v;\n", "v = a ^ b;\ng = v.z;", 1},
+      // In vector mode '/' and '%' divide nothing: "(two / 2)" is 0, "t[1] / 3" reads t[1].
+      {"vector a = {1, 2, 3};\nvector v;\nfloat two = 2;\n", "v = a * (two / 2);\ng = v.x + v.y + v.z;", 0},
+      {"vector a = {1, 2, 3};\nvector v;\nfloat t[2] = {0, 3};\n", "v = a * t[1] / 3;\ng = v.x + v.y + v.z;", 18},
+      {"vector a = {1, 2, 3};\nvector v;\n", "v = a * abs(0 - 2) % 2;\ng = v.x + v.y + v.z;", 12},
       {"char* p;\n", "p = malloc(4);\np[0] = 200;\ng = p[0];\np[0] += 100;\ng = g * 100 + p[0];", 20044},
+      {"char* p;\n", "p = malloc(262144);\np[262143] = 7;\ng = p[262143];\np = malloc(0);\ng += 10;", 17},
       {"vector a = {1.5, 2, 3};\nfloat getx(vector v)\n{\nreturn v.x * 2;\n}\n", "g = getx(a) * 10;", 30},
       {"int bump(vector v)\n{\nv.y = 7;\n}\nvector a;\n", "bump(a);\ng = a.y;", 7},
       {"vector v;\n", "v.Init(1, 2, 3);\nv.Zero();\ng = v.x + v.y + v.z + 1;", 1},
       {"matrix m;\n", "m.Rotation(0, 0, 0);\ng = m.a11 + m.a22 + m.a33 + m.a44 + m.a12;", 4},
       {"", "g = ((2 + 3)) * 2;", 10},                                  // every enclosing pair goes
       {"int t[3] = {1, 5, 6};\n", "g = t[t[0]] * 10 + t[abs(0 - 2)];", 56},  // indices with parentheses
+      {"int t[3] = {1, 5, 6};\nstruct S\n{\nint a;\nfloat b[2];\n}\nstruct S s;\n"
+       "int pick()\n{\nreturn t[abs(0 - 2)] * 10 + s.b[t[0]];\n}\n",
+       "s.b[1] = 4;\ng = pick();", 64},  // the same in a code text
       {"", "FLAG = 3;\ng = FLAG[0] * 2;", 6},                         // an int host read as an int
       {"", "switch ((0 - 2147483647 - 1) / (0 - 1)) {\ncase 1:\ng = 1;\n}\ng += 5;", 5},
       {"", "switch ((0 - 2147483647 - 1) % (0 - 1)) {\ncase 0:\ng = 1;\n}\ng += 5;", 6},
@@ -206,6 +220,23 @@ TEST(ScriptRun, NativesSeeStringArgumentsAsPoolCopies) {
   EXPECT_EQ(name->params[0].stringValue, nullptr);
 }
 
+// After a call no parameter record still points into the caller's struct or the string pool.
+TEST(ScriptRun, ParameterRecordsLetGoOfTheirArgumentsAfterTheCall) {
+  CScriptProgram program;
+  ASSERT_TRUE(Build(program, "vector a;\nint bump(vector v, char* s)\n{\nv.y = 7;\n}\n"
+                             "void LOOP()\n{\nbump(a, \"text\");\n}\n"));
+  Host host{};
+  program.RunLoop(&host);
+  const CScriptFunction* bump = program.functions;
+  ASSERT_STREQ(bump->name, "bump");
+  EXPECT_FLOAT_EQ(Global(program, "a")->floatData[1], 7.0f);
+  for (const ScriptVariable& p : {bump->params[0], bump->params[1]}) {
+    EXPECT_EQ(p.intData, nullptr);
+    EXPECT_EQ(p.floatData, nullptr);
+    EXPECT_EQ(p.stringValue, nullptr);
+  }
+}
+
 TEST(ScriptRun, ProgramsThatCannotRunAreReportedAndNeverRun) {
   CScriptProgram noLoop;
   EXPECT_TRUE(CompileScript(noLoop, "void OPEN()\n{\nx = 1;\n}\n"));
@@ -252,6 +283,8 @@ TEST(ScriptRun, RuntimeFaultsStopTheCallAndAreReportedOnce) {
       {"char* p;\n", "p = malloc(8);\nmemset(p, 65, 8);\nmemset(p, 0, 100);\ng = 9;"},
       {"char* p;\nchar* q;\n", "p = malloc(4);\nq = malloc(64);\nmemcpy(p, q, 64);\ng = 9;"},
       {"", "while (1) { k++; }\ng = 9;"},
+      {"char* p;\n", "p = malloc(262145);\ng = 9;"},
+      {"char* p;\n", "p = malloc(0 - 1);\ng = 9;"},
       {"", "for (i=0;i<10;i++) i--;\ng = 9;"},
   };
   for (const Case& c : cases) {
@@ -260,6 +293,29 @@ TEST(ScriptRun, RuntimeFaultsStopTheCallAndAreReportedOnce) {
     const Outcome o = RunProgram(c.globals, c.body, 2);
     EXPECT_EQ(o.g, 0);
     EXPECT_EQ(g_ScriptFaultCount, faultsBefore + 1);
+  }
+}
+
+// A call may run a million statements and nest 63 script calls under LOOP; past either it stops.
+TEST(ScriptRun, StatementBudgetAndCallDepthBothSides) {
+  struct Case {
+    const char* globals;
+    std::string body;
+    int g;
+    int faults;
+  } cases[] = {
+      {"", "for (i=0;i<499999;i++) g++;", 499999, 0},  // the for, then two statements a turn
+      {"", "for (i=0;i<500000;i++) g++;", 500000, 1},
+      {"int down()\n{\ng++;\nif (g < 63) down();\n}\n", "down();", 63, 0},
+      {"int down()\n{\ng++;\nif (g < 64) down();\n}\n", "down();", 63, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.globals + c.body);
+    const int faultsBefore = g_ScriptFaultCount;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunProgram(c.globals, c.body).g, c.g);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_ScriptFaultCount, faultsBefore + c.faults);
   }
 }
 
