@@ -152,13 +152,15 @@ TEST_F(ShadowBuilderTest, SilhouetteEdgesAndTheCullingLeftSet)
     DWORD cull = 0;
     struct Case {
         const char* name;
-        int pairs;      // folded pairs; 0 for a lone triangle facing the light (an open border)
+        int pairs;      // folded pairs; 0 for a lone triangle facing the light (an open border),
+                        // -1 for a mesh never given arrays
         int culling;    // "C", -1 for missing
         int edges;
         DWORD cullAfter;   // 0: the culling state is left as it was
     };
     const Case cases[] = {
         { "open border", 0, -1, 0, 0 },
+        { "mesh never given arrays", -1, 0, 0, 0 },
         { "folded pairs, C set", 3, 1, 3, D3DCULL_CCW },
         { "folded pairs, C 0", 3, 0, 3, D3DCULL_CW },
         { "more edges than the volume holds", edgeRoom + 60, 0, edgeRoom, D3DCULL_CW },
@@ -166,7 +168,9 @@ TEST_F(ShadowBuilderTest, SilhouetteEdgesAndTheCullingLeftSet)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         mesh.Free();
-        if (c.pairs == 0) {
+        if (c.pairs < 0) {
+            mesh = CObject3D();
+        } else if (c.pairs == 0) {
             Triangle(0.0f);
             mesh.faces[0].normal = Vector3{ 0.0f, 1.0f, 0.0f };
         } else {
@@ -211,16 +215,23 @@ TEST_F(ShadowBuilderTest, WithoutAStencilBufferNothingChanges)
 TEST_F(ShadowBuilderTest, FaceVolumesWithNoFaceStillRewriteTheStencil)
 {
     OpenWithStencil(true);
-    mesh.MakeBox(1.0f, 1.0f, 1.0f);
     context->SetPointLight(0, Vector3{ 0.0f, 10.0f, 0.0f }, 1, 1, 1, 0.1f, 100.0f);
-    ASSERT_TRUE(context->BeginFrame());
-    Floor();
     Matrix4x4 identity;
-    // The segment from the light to a point beside the cube crosses no face.
-    context->DrawFaceShadowVolumes(0, &mesh, identity, identity, 5.0f, 0.0f, 5.0f, -3.0f);
-    context->EndFrame();
-    EXPECT_EQ(FloorStencil(0.0f, 0.0f), 1);
-    EXPECT_EQ(FloorStencil(3.0f, 2.0f), 1);
+    for (const bool empty : { false, true }) {
+        SCOPED_TRACE(empty ? "mesh never given arrays" : "cube beside the segment");
+        mesh.Free();
+        mesh = CObject3D();
+        if (!empty) {
+            mesh.MakeBox(1.0f, 1.0f, 1.0f);
+        }
+        ASSERT_TRUE(context->BeginFrame());
+        Floor();
+        // The segment from the light to a point beside the cube crosses no face.
+        context->DrawFaceShadowVolumes(0, &mesh, identity, identity, 5.0f, 0.0f, 5.0f, -3.0f);
+        context->EndFrame();
+        EXPECT_EQ(FloorStencil(0.0f, 0.0f), 1);
+        EXPECT_EQ(FloorStencil(3.0f, 2.0f), 1);
+    }
 }
 
 TEST_F(ShadowBuilderTest, FaceVolumesTakeTheFacesBetweenThePointAndTheLight)
