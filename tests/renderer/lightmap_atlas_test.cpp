@@ -184,9 +184,12 @@ TEST_F(LightmapAtlasTest, BindingAndBadIndices)
     EXPECT_EQ(Entry(0).page, 1);
     EXPECT_EQ(PageTexel(0, 3, 3), 0xFF7F00u);
     const int cell = context->AllocateLightmapCell();
-    context->UploadLightmapEntryRGBA(-1, rgba.data());
+    // A negative index names the first entry, as the list finds it.
     context->BindLightmapEntryStage1(-3);
-    EXPECT_EQ(context->lightmapEntryStage1, 0);
+    EXPECT_EQ(context->lightmapEntryStage1, -3);
+    std::vector<uint8_t> grey(16 * 16 * 4, 0x40);
+    context->UploadLightmapEntryRGBA(-1, grey.data());
+    EXPECT_EQ(PageTexel(1, 3, 3), 0x404040u);
     context->BindLightmapEntryStage1(cell);
     EXPECT_EQ(context->lightmapEntryStage1, cell);
     IDirect3DBaseTexture9* bound = nullptr;
