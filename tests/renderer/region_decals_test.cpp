@@ -460,6 +460,29 @@ TEST_F(RegionDecalTest, BadInputChangesNothing)
     other.Free();
 }
 
+// An occluder never given arrays casts nothing; the members that start the projection object
+// afresh still do.
+TEST_F(RegionDecalTest, AnOccluderNeverGivenArraysLeavesAnEmptyProjection)
+{
+    Regions({ { -4, 4, -4, 4, -1 } });
+    CObject3D empty;
+    CRenderObject* o = context->projectionObject;
+    const std::function<void()> members[] = {
+        [&] { context->DrawRegionShadowDecals(0, &empty, &instance); },
+        [&] { context->DrawSplitRegionShadowDecals(0, &empty, &instance); },
+        [&] { context->DrawRegionProjection(0, &empty, &instance, 1); },
+        [&] { context->BuildLightmapShadowDecals(0, &empty, &instance, 0x10); },
+    };
+    for (const auto& member : members) {
+        const DrawBatch stale = { 0, 600, 0, 10, 0, 0, 0, 0, 0, 0 };
+        o->drawBatches.Append(stale);
+        o->drawIndexCount = 3;
+        member();
+        EXPECT_EQ(o->drawBatches.count, 0);
+        EXPECT_EQ(o->drawIndexCount, 0);
+    }
+}
+
 // Each decal family drawn over the grey floor: under the shadow the white texture in the
 // ambient colour 0.4 (or, for the spot and the projector, in white); the floor outside is
 // untouched. After a lost device and its recovery the same draw gives the same pixels.

@@ -454,6 +454,43 @@ TEST_F(ShadowBuilderTest, FacesNamingMissingVerticesArePassedOver)
     occluder.Free();
 }
 
+// An occluder (or projector) never given arrays casts nothing, but the call still starts the
+// projection object afresh: the batches and counts an earlier call left are gone.
+TEST_F(ShadowBuilderTest, AnOccluderNeverGivenArraysLeavesAnEmptyProjection)
+{
+    OpenWithStencil(false);
+    context->SetPointLight(0, Vector3{ 0.0f, 5.0f, 0.0f }, 1, 1, 1, 0.1f, 100.0f);
+    mesh.MakeGrid(40.0f, 40.0f, 4);
+    mesh.position = Vector3{ 0.0f, -1.0f, 0.0f };
+    CObjectInstance instance;
+    instance.BuildFaceTree(&mesh, 4, 0.0f, 0.0f);
+    CObject3D empty;
+    CRenderObject* o = context->projectionObject;
+    struct Case {
+        const char* name;
+        std::function<void()> draw;
+        int alternatePath;
+    };
+    const Case cases[] = {
+        { "decals", [&] { context->DrawShadowDecals(0, &empty, &mesh); }, 0 },
+        { "by material", [&] { context->DrawShadowDecalsByMaterial(0, &empty, &mesh); }, 1 },
+        { "instance", [&] { context->DrawInstanceShadowDecals(0, &empty, &instance); }, 0 },
+        { "projector", [&] { context->DrawProjectedMesh(0, &empty, &mesh); }, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DrawBatch stale = { 0, 600, 0, 10, 0, 0, 0, 0, 0, 0 };
+        o->drawBatches.Append(stale);
+        o->alternatePath = 1 - c.alternatePath;
+        o->drawIndexCount = 3;
+        c.draw();
+        EXPECT_EQ(o->drawBatches.count, 0);
+        EXPECT_EQ(o->alternatePath, c.alternatePath);
+        EXPECT_EQ(o->drawIndexCount, 0);
+    }
+    instance.spatialIndex.faceTree.Free();
+}
+
 TEST_F(ShadowBuilderTest, InstanceDecalsCoverTheShadowOnlyFromFacesTheTreeOffers)
 {
     OpenWithStencil(false);
