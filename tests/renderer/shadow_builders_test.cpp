@@ -491,6 +491,42 @@ TEST_F(ShadowBuilderTest, AnOccluderNeverGivenArraysLeavesAnEmptyProjection)
     instance.spatialIndex.faceTree.Free();
 }
 
+// The scratch arrays hold 20,000 occluder vertices: an occluder that large still casts its
+// decal, one vertex more is refused in one line rather than written past them.
+TEST_F(ShadowBuilderTest, OccludersUpToTheScratchSizeCastDecals)
+{
+    OpenWithStencil(false);
+    FloorMesh(mesh);
+    context->SetPointLight(0, Vector3{ 0.0f, 5.0f, 0.0f }, 1, 1, 1, 0.1f, 100.0f);
+    context->SetVariable("E", 0);
+    CRenderObject* o = context->projectionObject;
+    for (const int vertices : { 20000, 20001 }) {
+        SCOPED_TRACE(vertices);
+        // One small triangle over the floor's first face; the other vertices sit on its corner.
+        CObject3D occluder;
+        occluder.Allocate(vertices, 1);
+        const float corners[3][2] = { { -1.5f, 1.0f }, { -1.0f, 1.5f }, { -1.5f, 1.5f } };
+        for (int v = 0; v < vertices; ++v) {
+            const float* c = corners[v < 3 ? v : 0];
+            occluder.vertices[v].SetPosition(c[0], 1.0f, c[1]);
+        }
+        occluder.SetTriangleFace(0, 0, 1, 2);
+        occluder.faces[0].normal = Vector3{ 0.0f, -1.0f, 0.0f };
+        o->drawIndexCount = 999;
+        testing::internal::CaptureStderr();
+        context->DrawShadowDecals(0, &occluder, &mesh);
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (vertices == 20000) {
+            EXPECT_EQ(said, "");
+            EXPECT_EQ(o->drawIndexCount, 3);
+        } else {
+            EXPECT_NE(said.find("above 20000 vertices"), std::string::npos);
+            EXPECT_EQ(o->drawIndexCount, 999);
+        }
+        occluder.Free();
+    }
+}
+
 TEST_F(ShadowBuilderTest, InstanceDecalsCoverTheShadowOnlyFromFacesTheTreeOffers)
 {
     OpenWithStencil(false);
