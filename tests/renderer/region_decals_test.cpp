@@ -452,9 +452,20 @@ TEST_F(RegionDecalTest, BadInputChangesNothing)
         members[m](0, nullptr, &instance);
         EXPECT_EQ(o->drawIndexCount, 3);
     }
-    for (const int n : { 0, -2, 141 }) {
-        context->ProjectLightSpotOnRegions(0, 0.0f, -1.0f, 0.0f, 1.0f, 1.0f, &instance, n, 1);
-        EXPECT_EQ(o->drawIndexCount, 3);
+    // 100 cells a side fill the scratch triangles: 101 is refused; a grid of no cells lays nothing
+    // down but starts the object anew (flag 1).
+    struct GridCase {
+        int n, indexCount;   // -1: a spot drawn
+    };
+    for (const GridCase g : { GridCase{ 101, 3 }, GridCase{ 141, 3 }, GridCase{ 100, -1 }, GridCase{ 0, 0 },
+             GridCase{ -2, 0 } }) {
+        o->drawIndexCount = 3;
+        context->ProjectLightSpotOnRegions(0, 0.0f, -1.0f, 0.0f, 1.0f, 1.0f, &instance, g.n, 1);
+        if (g.indexCount < 0) {
+            EXPECT_GT(o->drawIndexCount, 3) << g.n;
+        } else {
+            EXPECT_EQ(o->drawIndexCount, g.indexCount) << g.n;
+        }
     }
     faceTreeOnly.spatialIndex.faceTree.Free();
     other.Free();
