@@ -113,6 +113,8 @@ void BindEntry(CRenderContext* context, int index, DWORD stage, int* boundEntry)
     context->device->SetSamplerState(stage, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
 }
 
+// A block that does not lie whole inside the map marks nothing: its rows would run on into the
+// next row of quarter blocks (cells it does not cover) or, on the last rows, past the map.
 void MarkBlock(uint8_t* map, int column, int row, int size, uint8_t value)
 {
     const int w = LightmapMapWidth();
@@ -127,6 +129,9 @@ void MarkBlock(uint8_t* map, int column, int row, int size, uint8_t value)
 
 }  // namespace
 
+// Block sizes of 4 to 512 texels: 0 would divide by zero, sizes below 4 would make rows wider
+// than the 128 x 128 map kept per page (and quarter blocks of no texel), sizes above 512 rows of
+// no quarter block. Any other size is taken as 16, the size the atlas starts with.
 int LightmapMapWidth()
 {
     const int size = g_LightmapBlockSize;

@@ -2,6 +2,7 @@
 // page texture, binding, and the bounds that bad input meets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -112,6 +113,28 @@ TEST_F(LightmapAtlasTest, OnlyTheTopLeftQuarterBlockIsExamined)
     EXPECT_EQ(Entry(cell).row, 0);
     EXPECT_EQ(FindFreeLightmapBlock(nullptr, 4, 4), -1);
     EXPECT_EQ(context->AllocateLightmapBlock(3), -1);
+}
+
+// A block that does not fit the map marks nothing, and block sizes the map cannot hold count
+// as 16 texels.
+TEST(LightmapMap, BlocksAndWidthsKeepToTheMap)
+{
+    std::vector<uint8_t> map(LIGHTMAP_MAP_BYTES, 0);
+    MarkLightmapBlock(map.data(), 30, 0, 4);     // would run on into row 1
+    MarkLightmapBlock(map.data(), 0, 31, 2);     // would run past the last row
+    EXPECT_EQ(std::count(map.begin(), map.end(), 1), 0);
+    MarkLightmapBlock(map.data(), 28, 28, 4);
+    EXPECT_EQ(std::count(map.begin(), map.end(), 1), 16);
+    const int saved = g_LightmapBlockSize;
+    struct Case {
+        int blockSize, width;
+    };
+    for (const Case c : { Case{ 16, 32 }, Case{ 4, 128 }, Case{ 512, 1 }, Case{ 0, 32 }, Case{ 2, 32 },
+             Case{ 1024, 32 }, Case{ -16, 32 } }) {
+        g_LightmapBlockSize = c.blockSize;
+        EXPECT_EQ(LightmapMapWidth(), c.width) << c.blockSize;
+    }
+    g_LightmapBlockSize = saved;
 }
 
 TEST_F(LightmapAtlasTest, NoPagePastTheLastSlot)
