@@ -74,6 +74,9 @@ DWORD FloatBitsOf(float value)
     return bits;
 }
 
+// The vertex buffer of a chosen frame; the main buffer for a frame below 0 and for one the object
+// does not have (an object made without frames has no frame table to read, and an index past its
+// frames would read beside it).
 IDirect3DVertexBuffer9* FrameBuffer(const CRenderObject* object, int frame)
 {
     if (frame < 0 || object->frameBuffers == nullptr || frame >= object->frameCount) {

@@ -239,8 +239,7 @@ void CRenderContext::DrawProjectedMesh(int light, CObject3D* projector, CObject3
     if (!LightPosition(this, light, mesh, "DrawProjectedMesh", &L) || projectionObject == nullptr) {
         return;
     }
-    if (projector == nullptr || projector->vertices == nullptr || projector->faces == nullptr
-        || projector->vertexCount > SCRATCH_SIZE || projector->faceCount > SCRATCH_SIZE) {
+    if (projector == nullptr || projector->vertexCount > SCRATCH_SIZE || projector->faceCount > SCRATCH_SIZE) {
         fprintf(stderr, "DrawProjectedMesh: no projector or one above %d vertices or faces, nothing drawn\n",
             SCRATCH_SIZE);
         return;

@@ -43,11 +43,11 @@ bool ValidPage(int page)
     return page >= 0 && page < TEXTURE_SLOT_COUNT;
 }
 
-// The entry at an index, or null (with a message) for an empty list or a negative index; an
-// index past the end takes the last entry.
+// The entry at an index as the list finds it (past the end the last, below 0 the first), or null
+// (with a message) for an empty list, which has no entry to give.
 LightmapEntry* EntryAt(CRenderContext* context, int index, const char* operation)
 {
-    if (context->lightmapPageList.count <= 0 || index < 0) {
+    if (context->lightmapPageList.count <= 0) {
         fprintf(stderr, "%s: no lightmap entry %d\n", operation, index);
         return nullptr;
     }
@@ -98,7 +98,7 @@ void ReserveFirstCell(CRenderContext* context, int page)
 
 void BindEntry(CRenderContext* context, int index, DWORD stage, int* boundEntry)
 {
-    if (context->lightmapPageList.count <= 0 || index < 0) {
+    if (context->lightmapPageList.count <= 0) {
         return;
     }
     const LightmapEntry& e = context->lightmapPageList.GetAt(index)->value;
@@ -113,6 +113,8 @@ void BindEntry(CRenderContext* context, int index, DWORD stage, int* boundEntry)
     context->device->SetSamplerState(stage, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
 }
 
+// A block that does not lie whole inside the map marks nothing: its rows would run on into the
+// next row of quarter blocks (cells it does not cover) or, on the last rows, past the map.
 void MarkBlock(uint8_t* map, int column, int row, int size, uint8_t value)
 {
     const int w = LightmapMapWidth();
@@ -127,6 +129,9 @@ void MarkBlock(uint8_t* map, int column, int row, int size, uint8_t value)
 
 }  // namespace
 
+// Block sizes of 4 to 512 texels: 0 would divide by zero, sizes below 4 would make rows wider
+// than the 128 x 128 map kept per page (and quarter blocks of no texel), sizes above 512 rows of
+// no quarter block. Any other size is taken as 16, the size the atlas starts with.
 int LightmapMapWidth()
 {
     const int size = g_LightmapBlockSize;
@@ -186,6 +191,8 @@ int CRenderContext::AllocateLightmapCell() { return AllocateLightmapBlock(4); }
 
 int CRenderContext::AllocateLightmapBlock(int size)
 {
+    // Blocks are 1, 2 or 4 quarter blocks a side: a size of 0 or less would step the search by
+    // nothing (or backwards) and never end, a larger one would be marked past the map.
     if (size != 1 && size != 2 && size != 4) {
         fprintf(stderr, "AllocateLightmapBlock: size %d is not 1, 2 or 4\n", size);
         return -1;

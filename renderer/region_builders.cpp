@@ -11,7 +11,7 @@ namespace shadow {
 CObject3D* RegionReceiver(CObjectInstance* instance, const char* operation)
 {
     CObject3D* receiver = instance != nullptr ? instance->object : nullptr;
-    if (receiver == nullptr || receiver->vertices == nullptr || receiver->faces == nullptr) {
+    if (receiver == nullptr) {
         fprintf(stderr, "%s: no receiver, nothing drawn\n", operation);
         return nullptr;
     }
@@ -24,8 +24,7 @@ CObject3D* RegionReceiver(CObjectInstance* instance, const char* operation)
 
 bool FitsScratch(const CObject3D* mesh, const char* what, const char* operation)
 {
-    if (mesh == nullptr || mesh->vertices == nullptr || mesh->faces == nullptr || mesh->vertexCount > SCRATCH_SIZE
-        || mesh->faceCount > SCRATCH_SIZE) {
+    if (mesh == nullptr || mesh->vertexCount > SCRATCH_SIZE || mesh->faceCount > SCRATCH_SIZE) {
         fprintf(stderr, "%s: no %s or one above %d vertices or faces, nothing drawn\n", operation, what,
             SCRATCH_SIZE);
         return false;

@@ -450,6 +450,8 @@ void CRenderContext::SetRenderTargetBaseSize(int size)
 
 void CRenderContext::SetRenderTargetSize(int targetCode, int size)
 {
+    // Only codes 38 to 47 name a size: another code would write into the fields beside the
+    // 10-entry table (code 49 into `passTarget`, 37 into a texture-number offset).
     const int index = targetCode - TARGET_TEXTURE_FIRST;
     if (index < 0 || index >= RENDER_TARGET_MAX) {
         return;
@@ -463,8 +465,9 @@ static int TargetIndex(int code)
     return code == TARGET_TEXTURE0_ALIAS ? 0 : code - TARGET_TEXTURE_FIRST;
 }
 
-// The side of the current render-target texture; the back buffer's (or an unknown code's)
-// size otherwise.
+// The side of the current render-target texture; the back buffer's size otherwise. A code that
+// names no render-target texture takes the back buffer's size rather than a value read from
+// beside the 10-entry table.
 int CRenderContext::GetTargetWidth() const
 {
     const int index = TargetIndex(currentTarget);

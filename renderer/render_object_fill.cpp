@@ -17,6 +17,8 @@ struct Edge {
 uint64_t EdgeKey(int a, int b) { return (uint64_t)(uint32_t)a << 32 | (uint32_t)b; }
 uint64_t UndirectedKey(int a, int b) { return a < b ? EdgeKey(a, b) : EdgeKey(b, a); }
 
+// A face of a damaged mesh may name a vertex the mesh does not have: such a corner is given
+// nothing from the mesh rather than read past its vertex array.
 bool ValidVertex(const CObject3D* mesh, int v) { return v >= 0 && v < mesh->vertexCount; }
 
 Vector3 FaceNormal(const CObject3D* mesh, int face, bool transformed)

@@ -363,6 +363,7 @@ void CRenderContext::SetState(int category, int mode)
         SetPassState(this, mode);
         return;
     }
+    // Before the device is made (or after Shutdown) there is nothing to set the states on.
     if (device == nullptr) {
         return;
     }
@@ -423,7 +424,7 @@ void CRenderContext::SetState(int category, int mode)
         break;
     case 11:
         rs(D3DRS_DEPTHBIAS, (DWORD)FloatBits(0.0f));
-        rs(D3DRS_SLOPESCALEDEPTHBIAS, (DWORD)FloatBits((float)mode * -0.5f));
+        rs(D3DRS_SLOPESCALEDEPTHBIAS, (DWORD)FloatBits(mode == 0 ? 0.0f : (float)mode * -0.5f));
         break;
     case 12:
         if (stencilEnabled) {

@@ -30,7 +30,9 @@ bool LightPosition(const CRenderContext* context, int light, const CObject3D* me
         fprintf(stderr, "%s: light number %d outside 0-%d, nothing drawn\n", operation, light, LIGHT_SLOT_COUNT - 1);
         return false;
     }
-    if (mesh == nullptr || mesh->vertices == nullptr || mesh->faces == nullptr) {
+    // A null mesh would be followed at once. A mesh never given arrays has counts 0 and goes on:
+    // it casts nothing, but the call still sets what it always sets.
+    if (mesh == nullptr) {
         fprintf(stderr, "%s: no mesh, nothing drawn\n", operation);
         return false;
     }

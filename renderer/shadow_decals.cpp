@@ -195,8 +195,8 @@ bool Begin(CRenderContext* context, DecalBuilder& b, int light, CObject3D* occlu
     if (!LightPosition(context, light, receiver, operation, &L) || context->projectionObject == nullptr) {
         return false;
     }
-    if (occluder == nullptr || occluder->vertices == nullptr || occluder->faces == nullptr
-        || occluder->vertexCount > SCRATCH_SIZE || occluder->faceCount > SCRATCH_SIZE) {
+    // An occluder never given arrays has counts 0: it casts nothing, and the call goes on as usual.
+    if (occluder == nullptr || occluder->vertexCount > SCRATCH_SIZE || occluder->faceCount > SCRATCH_SIZE) {
         fprintf(stderr, "%s: no occluder or one above %d vertices or faces, nothing drawn\n", operation,
             SCRATCH_SIZE);
         return false;
@@ -305,8 +305,7 @@ void CRenderContext::DrawInstanceShadowDecals(int light, CObject3D* occluder, CO
         return;
     }
     CObject3D* used = occluder != nullptr && occluder->subObjectB != nullptr ? occluder->subObjectB : occluder;
-    if (used == nullptr || used->vertices == nullptr || used->faces == nullptr || used->vertexCount > SCRATCH_SIZE
-        || used->faceCount > SCRATCH_SIZE) {
+    if (used == nullptr || used->vertexCount > SCRATCH_SIZE || used->faceCount > SCRATCH_SIZE) {
         fprintf(stderr, "%s: no occluder or one above %d vertices or faces, nothing drawn\n", operation,
             SCRATCH_SIZE);
         return;

@@ -29,6 +29,7 @@ constexpr int FAIL_UNWEIGHTED_TWEENED = 9;
 
 ID3DXEffect* Effect(CRenderContext* context, int k) { return context->builtInEffects[SHADOW_EFFECT_FIRST + k]; }
 
+// As in the object renderer: a frame the object does not have is its main buffer.
 IDirect3DVertexBuffer9* Frame(const CRenderObject* o, int frame)
 {
     if (frame < 0 || o->frameBuffers == nullptr || frame >= o->frameCount) {

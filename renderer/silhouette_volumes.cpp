@@ -167,7 +167,8 @@ void CRenderContext::DrawFaceShadowVolumes(int light, CObject3D* mesh, Matrix4x4
             const Vector3& p0 = mesh->vertices[face.index[0]].transformedPosition;
             const Vector3& p1 = mesh->vertices[face.index[1]].transformedPosition;
             const Vector3& p2 = mesh->vertices[face.index[2]].transformedPosition;
-            const Vector3 c = Scale(Add(Add(p0, p1), p2), 1.0f / 3.0f);
+            const Vector3 sum = Add(Add(p0, p1), p2);
+            const Vector3 c = Vector3{ sum.x / 3.0f, sum.y / 3.0f, sum.z / 3.0f };
             const float s = Dot(face.transformedNormal, Normalised(Sub(c, L))) > 0.0f ? 1.0f : 0.0f;
             const Vector3* corners[3] = { &p0, &p1, &p2 };
             for (int e = 0; e < 3; ++e) {

@@ -115,8 +115,11 @@ void CRenderContext::ProjectLightSpotOnRegions(int light, float x, float y, floa
     if (receiver == nullptr || !LightPosition(this, light, receiver, operation, &L) || projectionObject == nullptr) {
         return;
     }
+    // A grid whose vertices or triangles would not fit the scratch arrays is refused before
+    // anything is written. A grid of no cells (n of 0 or less) lays nothing down: the object is
+    // still started anew or continued as the flags say.
     const int gridVertices = (n + 1) * (n + 1);
-    if (n <= 0 || n > 140 || gridVertices > SCRATCH_SIZE || 2 * n * n > SCRATCH_SIZE) {
+    if (n > 0 && (n > 140 || gridVertices > SCRATCH_SIZE || 2 * n * n > SCRATCH_SIZE)) {
         fprintf(stderr, "%s: a grid of %d cells a side does not fit, nothing drawn\n", operation, n);
         return;
     }

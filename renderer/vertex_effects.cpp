@@ -37,6 +37,8 @@ static void WriteEnvMap(CRenderObject* object, CObject3D* mesh, const Matrix4x4&
     if (object->lockedVertices == nullptr) {
         return;
     }
+    // A mesh with fewer vertices than the object would be read past its end: the object's vertices
+    // beyond the mesh's are left as they are.
     const int count = object->vertexCount < mesh->vertexCount ? object->vertexCount : mesh->vertexCount;
     for (int i = 0; i < count; ++i) {
         Vertex3D& v = mesh->vertices[i];
@@ -85,6 +87,7 @@ void CRenderObject::MorphVertices(CObject3D* a, CObject3D* b, float t)
     if (lockedVertices == nullptr) {
         return;
     }
+    // As in the environment map: no mesh is read past its own vertices.
     int count = vertexCount < a->vertexCount ? vertexCount : a->vertexCount;
     count = count < b->vertexCount ? count : b->vertexCount;
     for (int i = 0; i < count; ++i) {

@@ -363,6 +363,36 @@ TEST_F(DrawCurrentObjectTest, TweenedObjectBlendsItsTwoKeyFrames)
         EXPECT_RGB(Pixel(32, 32), c.middle) << c.t;
         EXPECT_RGB(Pixel(60, 32), c.right) << c.t;
     }
+    // Chosen frames the object does not have are its main buffer: frame 5 of one, and frame 0
+    // of an object made without frames.
+    o->flags |= 0x1000000;
+    o->tweenFrameA = 0;
+    o->tweenFrameB = 5;
+    o->tweenFactor = 1.0f;
+    context->ClearFrame();
+    Draw(o);
+    EXPECT_RGB(Pixel(4, 32), 0xC86432u);
+    EXPECT_RGB(Pixel(60, 32), 0x000000u);
+    CRenderObject* plain = new CRenderObject();
+    objects.push_back(plain);
+    plain->flags = 0x8 | 0x4 | 0x80000;
+    plain->AttachContext(context);
+    plain->Create(4, 6, 0);
+    plain->Lock();
+    for (int k = 0; k < 4; ++k) {
+        plain->SetVertexPosition(k, kQuad[k][0] - 0.5f, kQuad[k][1], 0.5f);
+        plain->SetVertexNormal(k, 0.0f, 0.0f, -1.0f);
+        plain->SetVertexTexCoord(k, 0.5f, 0.5f);
+    }
+    plain->Unlock();
+    plain->LockIndices();
+    plain->SetTriangle(0, 0, 1, 2);
+    plain->SetTriangle(1, 0, 2, 3);
+    plain->UnlockIndices();
+    plain->tweenFactor = 0.5f;
+    context->ClearFrame();
+    Draw(plain);
+    EXPECT_RGB(Pixel(4, 32), 0xC86432u);
 }
 
 TEST_F(DrawCurrentObjectTest, TwoTexturePairsAreCombinedByTheStageOperations)

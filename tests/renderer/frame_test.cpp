@@ -221,6 +221,24 @@ TEST_F(FrameTest, ReleasingTheBuiltInResourcesEmptiesTheScratchObjects)
     EXPECT_EQ(context->whiteTexture, nullptr);
 }
 
+// Target sizes are set and read through the 10-entry table only: other codes change nothing
+// beside it and read the back buffer's size.
+TEST_F(FrameTest, TargetSizesKeepToTheirTable)
+{
+    Open(32, 24);
+    const int passTarget = context->passTarget, offset0 = context->textureNumberOffset0;
+    context->SetRenderTargetSize(49, 999);
+    context->SetRenderTargetSize(37, 999);
+    EXPECT_EQ(context->passTarget, passTarget);
+    EXPECT_EQ(context->textureNumberOffset0, offset0);
+    context->SetRenderTargetSize(47, 64);
+    EXPECT_EQ(context->renderTargetSizes[9], 64);
+    context->currentTarget = 60;
+    EXPECT_EQ(context->GetTargetWidth(), 32);
+    EXPECT_EQ(context->GetTargetHeight(), 24);
+    context->currentTarget = TARGET_BACK_BUFFER;
+}
+
 TEST_F(FrameTest, FramesPerSecondFromTheFrameTime)
 {
     UseManualClock(1000000, 0);

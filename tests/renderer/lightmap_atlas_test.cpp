@@ -2,6 +2,7 @@
 // page texture, binding, and the bounds that bad input meets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -114,6 +115,28 @@ TEST_F(LightmapAtlasTest, OnlyTheTopLeftQuarterBlockIsExamined)
     EXPECT_EQ(context->AllocateLightmapBlock(3), -1);
 }
 
+// A block that does not fit the map marks nothing, and block sizes the map cannot hold count
+// as 16 texels.
+TEST(LightmapMap, BlocksAndWidthsKeepToTheMap)
+{
+    std::vector<uint8_t> map(LIGHTMAP_MAP_BYTES, 0);
+    MarkLightmapBlock(map.data(), 30, 0, 4);     // would run on into row 1
+    MarkLightmapBlock(map.data(), 0, 31, 2);     // would run past the last row
+    EXPECT_EQ(std::count(map.begin(), map.end(), 1), 0);
+    MarkLightmapBlock(map.data(), 28, 28, 4);
+    EXPECT_EQ(std::count(map.begin(), map.end(), 1), 16);
+    const int saved = g_LightmapBlockSize;
+    struct Case {
+        int blockSize, width;
+    };
+    for (const Case c : { Case{ 16, 32 }, Case{ 4, 128 }, Case{ 512, 1 }, Case{ 0, 32 }, Case{ 2, 32 },
+             Case{ 1024, 32 }, Case{ -16, 32 } }) {
+        g_LightmapBlockSize = c.blockSize;
+        EXPECT_EQ(LightmapMapWidth(), c.width) << c.blockSize;
+    }
+    g_LightmapBlockSize = saved;
+}
+
 TEST_F(LightmapAtlasTest, NoPagePastTheLastSlot)
 {
     context->SetVariable("B", 16);
@@ -184,9 +207,12 @@ TEST_F(LightmapAtlasTest, BindingAndBadIndices)
     EXPECT_EQ(Entry(0).page, 1);
     EXPECT_EQ(PageTexel(0, 3, 3), 0xFF7F00u);
     const int cell = context->AllocateLightmapCell();
-    context->UploadLightmapEntryRGBA(-1, rgba.data());
+    // A negative index names the first entry, as the list finds it.
     context->BindLightmapEntryStage1(-3);
-    EXPECT_EQ(context->lightmapEntryStage1, 0);
+    EXPECT_EQ(context->lightmapEntryStage1, -3);
+    std::vector<uint8_t> grey(16 * 16 * 4, 0x40);
+    context->UploadLightmapEntryRGBA(-1, grey.data());
+    EXPECT_EQ(PageTexel(1, 3, 3), 0x404040u);
     context->BindLightmapEntryStage1(cell);
     EXPECT_EQ(context->lightmapEntryStage1, cell);
     IDirect3DBaseTexture9* bound = nullptr;

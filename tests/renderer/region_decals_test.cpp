@@ -452,12 +452,46 @@ TEST_F(RegionDecalTest, BadInputChangesNothing)
         members[m](0, nullptr, &instance);
         EXPECT_EQ(o->drawIndexCount, 3);
     }
-    for (const int n : { 0, -2, 141 }) {
-        context->ProjectLightSpotOnRegions(0, 0.0f, -1.0f, 0.0f, 1.0f, 1.0f, &instance, n, 1);
-        EXPECT_EQ(o->drawIndexCount, 3);
+    // 100 cells a side fill the scratch triangles: 101 is refused; a grid of no cells lays nothing
+    // down but starts the object anew (flag 1).
+    struct GridCase {
+        int n, indexCount;   // -1: a spot drawn
+    };
+    for (const GridCase g : { GridCase{ 101, 3 }, GridCase{ 141, 3 }, GridCase{ 100, -1 }, GridCase{ 0, 0 },
+             GridCase{ -2, 0 } }) {
+        o->drawIndexCount = 3;
+        context->ProjectLightSpotOnRegions(0, 0.0f, -1.0f, 0.0f, 1.0f, 1.0f, &instance, g.n, 1);
+        if (g.indexCount < 0) {
+            EXPECT_GT(o->drawIndexCount, 3) << g.n;
+        } else {
+            EXPECT_EQ(o->drawIndexCount, g.indexCount) << g.n;
+        }
     }
     faceTreeOnly.spatialIndex.faceTree.Free();
     other.Free();
+}
+
+// An occluder never given arrays casts nothing; the members that start the projection object
+// afresh still do.
+TEST_F(RegionDecalTest, AnOccluderNeverGivenArraysLeavesAnEmptyProjection)
+{
+    Regions({ { -4, 4, -4, 4, -1 } });
+    CObject3D empty;
+    CRenderObject* o = context->projectionObject;
+    const std::function<void()> members[] = {
+        [&] { context->DrawRegionShadowDecals(0, &empty, &instance); },
+        [&] { context->DrawSplitRegionShadowDecals(0, &empty, &instance); },
+        [&] { context->DrawRegionProjection(0, &empty, &instance, 1); },
+        [&] { context->BuildLightmapShadowDecals(0, &empty, &instance, 0x10); },
+    };
+    for (const auto& member : members) {
+        const DrawBatch stale = { 0, 600, 0, 10, 0, 0, 0, 0, 0, 0 };
+        o->drawBatches.Append(stale);
+        o->drawIndexCount = 3;
+        member();
+        EXPECT_EQ(o->drawBatches.count, 0);
+        EXPECT_EQ(o->drawIndexCount, 0);
+    }
 }
 
 // Each decal family drawn over the grey floor: under the shadow the white texture in the

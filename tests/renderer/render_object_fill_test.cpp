@@ -210,6 +210,32 @@ TEST_F(FillTest, CreateFromMeshCopiesVerticesFacesAndCornerCoordinates)
     quad.Free();
 }
 
+// A face naming a vertex the mesh does not have (a damaged mesh) gives that corner nothing to
+// copy; every filler still builds from the rest.
+TEST_F(FillTest, FacesNamingMissingVerticesAreReadNoFurther)
+{
+    g_HardwareVertexProcessing = 1;
+    CObject3D box;
+    box.MakeBox(2, 2, 2);
+    box.faces[1].index[1] = 1 << 28;
+    box.faces[2].tag = 1;
+    CRenderObject plain, group, edges, welded, capped, caps;
+    group.CreateFromMeshGroup(&box, 1, 0x4);
+    EXPECT_EQ(group.indexCount, 3);
+    edges.BuildEdgeQuads(&box);
+    EXPECT_GT(edges.vertexCount, 0);
+    welded.BuildEdgeQuadsWelded(&box);
+    capped.BuildEdgeQuadsWithCapObject(&box);
+    ASSERT_NE(capped.companion, nullptr);
+    capped.UpdateEdgeQuads(0, &box);
+    caps.BuildEdgeQuadsWithCaps(&box);
+    EXPECT_GT(caps.vertexCount, 0);
+    for (CRenderObject* o : { &plain, &group, &edges, &welded, &capped, &caps }) {
+        o->Release();
+    }
+    box.Free();
+}
+
 TEST_F(FillTest, MorphKeysRewriteAFrame)
 {
     g_HardwareVertexProcessing = 0;

@@ -152,13 +152,15 @@ TEST_F(ShadowBuilderTest, SilhouetteEdgesAndTheCullingLeftSet)
     DWORD cull = 0;
     struct Case {
         const char* name;
-        int pairs;      // folded pairs; 0 for a lone triangle facing the light (an open border)
+        int pairs;      // folded pairs; 0 for a lone triangle facing the light (an open border),
+                        // -1 for a mesh never given arrays
         int culling;    // "C", -1 for missing
         int edges;
         DWORD cullAfter;   // 0: the culling state is left as it was
     };
     const Case cases[] = {
         { "open border", 0, -1, 0, 0 },
+        { "mesh never given arrays", -1, 0, 0, 0 },
         { "folded pairs, C set", 3, 1, 3, D3DCULL_CCW },
         { "folded pairs, C 0", 3, 0, 3, D3DCULL_CW },
         { "more edges than the volume holds", edgeRoom + 60, 0, edgeRoom, D3DCULL_CW },
@@ -166,7 +168,9 @@ TEST_F(ShadowBuilderTest, SilhouetteEdgesAndTheCullingLeftSet)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         mesh.Free();
-        if (c.pairs == 0) {
+        if (c.pairs < 0) {
+            mesh = CObject3D();
+        } else if (c.pairs == 0) {
             Triangle(0.0f);
             mesh.faces[0].normal = Vector3{ 0.0f, 1.0f, 0.0f };
         } else {
@@ -211,16 +215,23 @@ TEST_F(ShadowBuilderTest, WithoutAStencilBufferNothingChanges)
 TEST_F(ShadowBuilderTest, FaceVolumesWithNoFaceStillRewriteTheStencil)
 {
     OpenWithStencil(true);
-    mesh.MakeBox(1.0f, 1.0f, 1.0f);
     context->SetPointLight(0, Vector3{ 0.0f, 10.0f, 0.0f }, 1, 1, 1, 0.1f, 100.0f);
-    ASSERT_TRUE(context->BeginFrame());
-    Floor();
     Matrix4x4 identity;
-    // The segment from the light to a point beside the cube crosses no face.
-    context->DrawFaceShadowVolumes(0, &mesh, identity, identity, 5.0f, 0.0f, 5.0f, -3.0f);
-    context->EndFrame();
-    EXPECT_EQ(FloorStencil(0.0f, 0.0f), 1);
-    EXPECT_EQ(FloorStencil(3.0f, 2.0f), 1);
+    for (const bool empty : { false, true }) {
+        SCOPED_TRACE(empty ? "mesh never given arrays" : "cube beside the segment");
+        mesh.Free();
+        mesh = CObject3D();
+        if (!empty) {
+            mesh.MakeBox(1.0f, 1.0f, 1.0f);
+        }
+        ASSERT_TRUE(context->BeginFrame());
+        Floor();
+        // The segment from the light to a point beside the cube crosses no face.
+        context->DrawFaceShadowVolumes(0, &mesh, identity, identity, 5.0f, 0.0f, 5.0f, -3.0f);
+        context->EndFrame();
+        EXPECT_EQ(FloorStencil(0.0f, 0.0f), 1);
+        EXPECT_EQ(FloorStencil(3.0f, 2.0f), 1);
+    }
 }
 
 TEST_F(ShadowBuilderTest, FaceVolumesTakeTheFacesBetweenThePointAndTheLight)
@@ -441,6 +452,79 @@ TEST_F(ShadowBuilderTest, FacesNamingMissingVerticesArePassedOver)
         }
     }
     occluder.Free();
+}
+
+// An occluder (or projector) never given arrays casts nothing, but the call still starts the
+// projection object afresh: the batches and counts an earlier call left are gone.
+TEST_F(ShadowBuilderTest, AnOccluderNeverGivenArraysLeavesAnEmptyProjection)
+{
+    OpenWithStencil(false);
+    context->SetPointLight(0, Vector3{ 0.0f, 5.0f, 0.0f }, 1, 1, 1, 0.1f, 100.0f);
+    mesh.MakeGrid(40.0f, 40.0f, 4);
+    mesh.position = Vector3{ 0.0f, -1.0f, 0.0f };
+    CObjectInstance instance;
+    instance.BuildFaceTree(&mesh, 4, 0.0f, 0.0f);
+    CObject3D empty;
+    CRenderObject* o = context->projectionObject;
+    struct Case {
+        const char* name;
+        std::function<void()> draw;
+        int alternatePath;
+    };
+    const Case cases[] = {
+        { "decals", [&] { context->DrawShadowDecals(0, &empty, &mesh); }, 0 },
+        { "by material", [&] { context->DrawShadowDecalsByMaterial(0, &empty, &mesh); }, 1 },
+        { "instance", [&] { context->DrawInstanceShadowDecals(0, &empty, &instance); }, 0 },
+        { "projector", [&] { context->DrawProjectedMesh(0, &empty, &mesh); }, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DrawBatch stale = { 0, 600, 0, 10, 0, 0, 0, 0, 0, 0 };
+        o->drawBatches.Append(stale);
+        o->alternatePath = 1 - c.alternatePath;
+        o->drawIndexCount = 3;
+        c.draw();
+        EXPECT_EQ(o->drawBatches.count, 0);
+        EXPECT_EQ(o->alternatePath, c.alternatePath);
+        EXPECT_EQ(o->drawIndexCount, 0);
+    }
+    instance.spatialIndex.faceTree.Free();
+}
+
+// The scratch arrays hold 20,000 occluder vertices: an occluder that large still casts its
+// decal, one vertex more is refused in one line rather than written past them.
+TEST_F(ShadowBuilderTest, OccludersUpToTheScratchSizeCastDecals)
+{
+    OpenWithStencil(false);
+    FloorMesh(mesh);
+    context->SetPointLight(0, Vector3{ 0.0f, 5.0f, 0.0f }, 1, 1, 1, 0.1f, 100.0f);
+    context->SetVariable("E", 0);
+    CRenderObject* o = context->projectionObject;
+    for (const int vertices : { 20000, 20001 }) {
+        SCOPED_TRACE(vertices);
+        // One small triangle over the floor's first face; the other vertices sit on its corner.
+        CObject3D occluder;
+        occluder.Allocate(vertices, 1);
+        const float corners[3][2] = { { -1.5f, 1.0f }, { -1.0f, 1.5f }, { -1.5f, 1.5f } };
+        for (int v = 0; v < vertices; ++v) {
+            const float* c = corners[v < 3 ? v : 0];
+            occluder.vertices[v].SetPosition(c[0], 1.0f, c[1]);
+        }
+        occluder.SetTriangleFace(0, 0, 1, 2);
+        occluder.faces[0].normal = Vector3{ 0.0f, -1.0f, 0.0f };
+        o->drawIndexCount = 999;
+        testing::internal::CaptureStderr();
+        context->DrawShadowDecals(0, &occluder, &mesh);
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (vertices == 20000) {
+            EXPECT_EQ(said, "");
+            EXPECT_EQ(o->drawIndexCount, 3);
+        } else {
+            EXPECT_NE(said.find("above 20000 vertices"), std::string::npos);
+            EXPECT_EQ(o->drawIndexCount, 999);
+        }
+        occluder.Free();
+    }
 }
 
 TEST_F(ShadowBuilderTest, InstanceDecalsCoverTheShadowOnlyFromFacesTheTreeOffers)

@@ -63,6 +63,8 @@ protected:
         device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
         device->SetRenderState(D3DRS_ZENABLE, TRUE);
         device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+        // A stencil pass left set by an earlier call would count the floor itself.
+        device->SetRenderState(D3DRS_STENCILENABLE, FALSE);
         device->SetTexture(0, nullptr);
         struct V {
             float x, y, z;

@@ -129,6 +129,18 @@ TEST_F(VertexEffectsTest, MorphBlendsPositionsBetweenTwoMeshes)
         }
         object->Unlock();
     }
+    // A mesh shorter than the object moves only the vertices it has.
+    target->vertexCount = 2;
+    object->MorphVertices(mesh, target, 1.0f);
+    target->vertexCount = 3;
+    object->Lock();
+    float last[3];
+    memcpy(last, object->lockedVertices + 2 * object->stride, sizeof(last));
+    EXPECT_FLOAT_EQ(last[0], 2.0f + 8.0f * 0.25f);
+    float first[3];
+    memcpy(first, object->lockedVertices, sizeof(first));
+    EXPECT_FLOAT_EQ(first[0], 10.0f);
+    object->Unlock();
     target->Free();
     delete target;
 }
