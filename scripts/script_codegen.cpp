@@ -639,4 +639,5 @@ void GenerateFunctionCode(CScriptFunction* f) {
     const int opener = enclosing[i];
     s.jump = (short)(opener >= 0 && ends[opener] >= 0 ? ends[opener] + 1 : -1);
   }
+  ClassifyFastStatements(f);
 }
