@@ -938,6 +938,9 @@ struct LinkedRing {
     };
     WorkArray<EarMemo> ears;
     Vector3 earDiagonal;   // the plane of the diagonal of the ear last accepted
+    // How far the first corner of the ear last accepted lies beyond the plane of its second
+    // edge (m . pv - m . pc with that edge's m): 0 within rounding when the ear is flat.
+    float earCorner;
     bool earDiagonalShort; // and whether that diagonal is 0.001 or shorter
     int query;
     float margin; // past the rounding of the plane tests at this ring's size
@@ -1269,10 +1272,12 @@ struct LinkedRing {
         const EdgeData& bc = Edge(k);
         const Vector3 m = bc.m;
         // -offset is m · pcur, exactly.
-        if (!(m.Dot(pprv) + bc.offset <= 0.0f)) {
+        const float corner = m.Dot(pprv) + bc.offset;
+        if (!(corner <= 0.0f)) {
             memo.block = EAR_REFLEX;
             return false;
         }
+        earCorner = corner;
         int witness = -1;
         // The diagonal's plane, facing away from the ear; the triangle's third side faces the
         // other way (the same numbers negated).
@@ -1676,12 +1681,14 @@ Workspace& Work()
 // vertex on the sides of every ear next to it, and the ring can be left folded over itself, which
 // the closing fan turns into faces that overlap. Keeping the corner keeps the touching point a
 // vertex, and the ring is clipped around it.
+// Called for the ear EarAccepted has just accepted: its distance of the first corner from the
+// line through the other two (the plane of the edge from cur to nx, n x (p[nx] - p[cur])
+// normalised, as every edge plane of the ring is made) is the one that test worked out.
 template <typename Linked>
-bool FlatEarAtSharedPosition(const Linked& ring, const Ring& r, Vector3 n, int pv, int cur, int nx)
+bool FlatEarAtSharedPosition(const Linked& ring, const Ring& r, int pv, int cur, int nx)
 {
+    if (!(std::fabs(ring.earCorner) <= SIDE_EPS)) return false;
     const Vector3 pc = r.pos[cur];
-    const Vector3 m = Normalised(n.Cross(r.pos[nx] - pc));
-    if (!(std::fabs(m.Dot(r.pos[pv]) - m.Dot(pc)) <= SIDE_EPS)) return false;
     for (int k = ring.next[cur]; k != cur; k = ring.next[k])
         if (k != pv && k != nx && LengthBelowEps(r.pos[k] - pc)) return true;
     return false;
@@ -1750,7 +1757,7 @@ void ClipEars(Linked& ring, const Ring& r, Vector3 n, const int* remap, Output& 
             cur = nx;
         } else {
             const int pv = ring.prev[cur];
-            const bool accepted = ring.EarAccepted(cur) && !FlatEarAtSharedPosition(ring, r, n, pv, cur, nx);
+            const bool accepted = ring.EarAccepted(cur) && !FlatEarAtSharedPosition(ring, r, pv, cur, nx);
             const int prv = r.idx[pv];
             const int vcur = r.idx[cur];
             const int nxt = r.idx[nx];

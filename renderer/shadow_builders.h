@@ -11,6 +11,11 @@
 
 struct CCSGContext;
 
+// The instance shadow decals pass over a receiving face whose light pyramid leaves a sphere
+// around the occluder outside, without clipping against it: the same pieces, less work. Tests
+// switch it off to compare the results with and without it.
+extern bool g_InstanceDecalSpherePretest;
+
 namespace shadow {
 
 // The pose matrices of a mesh: its two stored matrices when it carries them (and `useStored`),

@@ -12,6 +12,8 @@
 
 using namespace shadow;
 
+bool g_InstanceDecalSpherePretest = true;
+
 namespace {
 
 struct DecalBuilder {
@@ -26,6 +28,51 @@ struct DecalBuilder {
     bool offset;   // written 0.0002 off the face along its normal
     bool grow = false; // each piece pushed 0.0005 outwards along both in-plane axes
     std::vector<Vector3> projected; // grow mode: the flattened positions of one face
+    // When set, a sphere around the occluder's world positions: a face whose light pyramid
+    // leaves it wholly outside one side plane cannot receive a piece, and is passed over
+    // without building and clipping against its light volume.
+    bool cull = false;
+    Vector3 sphereCentre{};
+    float sphereRadius = 0.0f;
+
+    void BoundOccluder()
+    {
+        if (occluder->vertexCount <= 0) {
+            return;
+        }
+        Vector3 low = vertices[0].transformedPosition, high = low;
+        for (int i = 1; i < occluder->vertexCount; ++i) {
+            const Vector3& p = vertices[i].transformedPosition;
+            low = Vector3{ fminf(low.x, p.x), fminf(low.y, p.y), fminf(low.z, p.z) };
+            high = Vector3{ fmaxf(high.x, p.x), fmaxf(high.y, p.y), fmaxf(high.z, p.z) };
+        }
+        sphereCentre = Scale(Add(low, high), 0.5f);
+        float largest = 0.0f;
+        for (int i = 0; i < occluder->vertexCount; ++i) {
+            largest = fmaxf(largest, Length(Sub(vertices[i].transformedPosition, sphereCentre)));
+        }
+        sphereRadius = largest;
+        cull = std::isfinite(sphereRadius) && std::isfinite(Length(Sub(sphereCentre, L)));
+    }
+
+    // True when the sphere lies wholly in front of (outside) one of the three planes through
+    // the light and an edge of the face, the side planes of the face's light volume. The margin
+    // keeps a sphere grazing a plane within rounding on the clipping side.
+    bool OutsideLightVolume(const Vector3 q[3]) const
+    {
+        const float margin = 1e-3f * (1.0f + sphereRadius + Length(Sub(sphereCentre, L)));
+        for (int k = 0; k < 3; ++k) {
+            const Vector3 normal = Cross(Sub(q[(k + 1) % 3], L), Sub(q[k], L));
+            const float length = Length(normal);
+            if (!(length > 0.0f)) {
+                return false;
+            }
+            if (Dot(normal, Sub(sphereCentre, L)) / length > sphereRadius + margin) {
+                return true;
+            }
+        }
+        return false;
+    }
     int outVertices = 0;
     int outTriangles = 0;
     bool full = false;
@@ -60,7 +107,7 @@ struct DecalBuilder {
             }
         }
         const Vector3 c = Scale(Add(Add(q[0], q[1]), q[2]), 0.33333334f);
-        if (!(Dot(n, Sub(c, L)) < 0.0f) || occluderVertices == 0 || !(t > 1.0f)) {
+        if (!(Dot(n, Sub(c, L)) < 0.0f) || occluderVertices == 0 || !(t > 1.0f) || (cull && OutsideLightVolume(q))) {
             return;
         }
         for (int i = 0; i < occluderVertices; ++i) {
@@ -362,6 +409,10 @@ void CRenderContext::DrawInstanceShadowDecals(int light, CObject3D* occluder, CO
     for (int v = 0; v < used->vertexCount; ++v) {
         b.vertices[v].position = used->vertices[v].position;
         b.vertices[v].transformedPosition = used->vertices[v].transformedPosition;
+    }
+    b.cull = g_InstanceDecalSpherePretest;
+    if (b.cull) {
+        b.BoundOccluder();
     }
     for (const CListNode<int>* node = faces != nullptr ? faces->first : nullptr; node != nullptr; node = node->next) {
         if (node->value >= 0 && node->value < receiver->faceCount) {

@@ -657,4 +657,5 @@ void GenerateFunctionCode(CScriptFunction* f) {
     s.jump = (short)(sw >= 0 && ends[sw] >= 0 ? ends[sw] + 1 : pastFirst(i, TYPE_ENDSWITCH));
     s.elseJump = (short)(loop >= 0 && ends[loop] >= 0 ? ends[loop] + 1 : pastFirst(i, TYPE_NEXT));
   }
+  ClassifyFastStatements(f);
 }

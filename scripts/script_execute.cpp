@@ -12,6 +12,7 @@
 #include "scripts/script_runtime.h"
 #include "scripts/script_tree.h"
 #include "scripts/script_tree_fast.h"
+#include "scripts/script_tree_nodes.h"
 #include "scripts/text_functions.h"
 
 float ScriptFastFloat(CScriptFunction* f, ScriptExprNode* n);
@@ -242,6 +243,81 @@ void CallStatement(CScriptFunction* f, const ScriptStatement& s) {
   callee->ExecuteInt(f->thisRecord, nullptr);
 }
 
+// A plain leaf's value, as script_fast::PlainLeaf reads it; false for a THIS leaf with no THIS
+// record, which the general path handles.
+inline bool ReadFastLeaf(const CScriptFunction* f, const ScriptFastLeaf& leaf, float* value) {
+  // The two kinds most statements read, THIS float fields and constants, come first.
+  if (leaf.kind == SCRIPT_LEAF_THIS_FLOAT) {
+    if (!f->thisFloat) return false;
+    *value = f->thisFloat[leaf.number];
+    return true;
+  }
+  if (leaf.kind == SCRIPT_LEAF_FLOAT) {
+    *value = *leaf.floatAddress;
+    return true;
+  }
+  if (leaf.kind == SCRIPT_LEAF_INT) {
+    *value = (float)*leaf.intAddress;
+    return true;
+  }
+  if (leaf.kind == SCRIPT_LEAF_THIS_INT && f->thisInt) {
+    *value = (float)f->thisInt[leaf.number];
+    return true;
+  }
+  return false;
+}
+
+inline bool FastValue(const CScriptFunction* f, const ScriptFastStatement& q, float* value) {
+  float a, b;
+  if (!ReadFastLeaf(f, q.a, &a)) return false;
+  if (q.operation == 0) {
+    *value = a;
+    return true;
+  }
+  if (!ReadFastLeaf(f, q.b, &b)) return false;
+  *value = q.operation == N_MUL ? a * b : q.operation == N_ADD ? a + b : a / b;
+  return true;
+}
+
+// Runs a statement through its shortcut record, with the results of the general path; the
+// statement that follows goes to index. False when the general path must run it.
+inline bool RunFastStatement(CScriptFunction* f, const ScriptFastStatement& q, int& index) {
+  float a, b;
+  const int kind = q.kind;
+  if (kind >= SCRIPT_FAST_TEST_EQ) {
+    if (!ReadFastLeaf(f, q.a, &a) || !ReadFastLeaf(f, q.b, &b)) return false;
+    bool holds;
+    switch (kind) {
+      case SCRIPT_FAST_TEST_EQ: holds = script_fast::Truncate(a) == script_fast::Truncate(b); break;
+      case SCRIPT_FAST_TEST_NE: holds = script_fast::Truncate(a) != script_fast::Truncate(b); break;
+      case SCRIPT_FAST_TEST_GE: holds = a >= b; break;
+      case SCRIPT_FAST_TEST_LE: holds = a <= b; break;
+      case SCRIPT_FAST_TEST_GT: holds = a > b; break;
+      default: holds = a < b; break;
+    }
+    index = holds ? index + 1 : q.jump;
+    return true;
+  }
+  switch (kind) {
+    case SCRIPT_FAST_SET:
+      if (!f->thisFloat || !FastValue(f, q, &a)) return false;
+      f->thisFloat[q.target] = a;
+      break;
+    case SCRIPT_FAST_ADD:
+      if (!f->thisFloat || !FastValue(f, q, &a)) return false;
+      f->thisFloat[q.target] += q.sign * a;
+      break;
+    case SCRIPT_FAST_STEP:
+      if (!f->thisFloat) return false;
+      f->thisFloat[q.target] += q.sign;
+      break;
+    default:
+      return false;
+  }
+  ++index;
+  return true;
+}
+
 // One call of a function; the int and the float result of its return.
 int Execute(CScriptFunction* f, void* thisRecord, bool floatMode, float* floatResult) {
   *floatResult = 0.0f;
@@ -283,11 +359,13 @@ int Execute(CScriptFunction* f, void* thisRecord, bool floatMode, float* floatRe
     // innermost for, else does nothing.
     int forDepth = 0;
     int switchMarker = 0;
+    const bool fast = g_ScriptFastStatements;
     while (index < count && !g_ScriptAbort) {
       if (--g_ScriptStatementsLeft < 0) {
         ScriptFault(f, "statement budget of one call used up", (int)g_ScriptStatementBudget);
         break;
       }
+      if (fast && RunFastStatement(f, f->fastStatements[index], index)) continue;
       ScriptStatement& s = f->statements[index];
       int next = index + 1;
       // Conditions are tested before the switch: a branch of their own predicts better than

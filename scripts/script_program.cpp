@@ -231,6 +231,7 @@ void CScriptFunction::Init() {
   faultReported = false;
   sourceName = nullptr;
   codeReady = false;
+  for (ScriptFastStatement& q : fastStatements) q.kind = SCRIPT_FAST_NONE;
 }
 
 void CScriptFunction::Release() {
@@ -298,6 +299,7 @@ void FreeFunctionTrees(CScriptFunction* function) {
     s.tree = nullptr;
     s.initTree = nullptr;
     s.targetTree = nullptr;
+    function->fastStatements[i].kind = SCRIPT_FAST_NONE;
   }
 }
 

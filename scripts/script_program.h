@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "scripts/script_fast_statements.h"
+
 struct Tools;
 struct ScriptExprNode;
 struct ScriptVariable;
@@ -168,6 +170,8 @@ struct CScriptFunction {
   // The line in the file each statement starts on; an int, as a short would wrap in a file of
   // more than 32,767 lines and messages would name the wrong line.
   int statementLines[SCRIPT_MAX_STATEMENTS];
+  // The statement loop's shortcut record of each statement, made with the code.
+  ScriptFastStatement fastStatements[SCRIPT_MAX_STATEMENTS];
   ScriptVariable locals[SCRIPT_MAX_LOCALS];
   ScriptVariable params[SCRIPT_MAX_PARAMS];
   int paramCount;

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "mesh/object_instance.h"
+#include "renderer/shadow_builders.h"
 #include "shadow_test_fixture.h"
 
 namespace {
@@ -586,6 +588,59 @@ TEST_F(ShadowBuilderTest, InstanceDecalsCoverTheShadowOnlyFromFacesTheTreeOffers
     stand.Free();
     triangle.Free();
     instance.spatialIndex.faceTree.Free();
+}
+
+// The sphere pre-test of the instance decals skips faces whose light pyramid misses the occluder:
+// the pieces written must be the very ones written without it, for lights above, beside and
+// grazing the receiver, and for a receiver turned on its side.
+TEST_F(ShadowBuilderTest, InstanceDecalsAreTheSameWithAndWithoutTheSpherePreTest)
+{
+    OpenWithStencil(false);
+    mesh.MakeGrid(40.0f, 40.0f, 32);
+    CObject3D sphere;
+    sphere.MakeSphere(1.0f, 8);
+    context->SetVariable("E", 0);
+    struct Scene {
+        Vector3 light, sphereAt, gridRotation;
+    };
+    const Scene scenes[] = {
+        { { 1.0f, 8.0f, 0.5f }, { 0.0f, 2.0f, 0.0f }, { 0.0f, 0.0f, 0.0f } },
+        { { 6.0f, 3.0f, -2.0f }, { 0.5f, 1.5f, 0.3f }, { 0.0f, 0.0f, 0.0f } },
+        { { 0.0f, 3.2f, 0.0f }, { 0.0f, 2.0f, 0.0f }, { 0.0f, 0.0f, 0.0f } },
+        { { 15.0f, 2.2f, 3.0f }, { 3.0f, 1.2f, 1.0f }, { 0.0f, 0.0f, 0.0f } },
+        { { -4.0f, 5.0f, 6.0f }, { -1.0f, 1.0f, 2.5f }, { 20.0f, 35.0f, 0.0f } },
+        { { 8.0f, 0.5f, 0.0f }, { 3.0f, 0.5f, 0.0f }, { 0.0f, 0.0f, 90.0f } },
+    };
+    const CRenderObject* o = context->projectionObject;
+    for (const Scene& scene : scenes) {
+        SCOPED_TRACE(testing::Message() << "light " << scene.light.x << " " << scene.light.y << " " << scene.light.z);
+        mesh.rotation = scene.gridRotation;
+        CObjectInstance instance;
+        instance.BuildFaceTree(&mesh, 8, 0.0f, 0.0f);
+        sphere.position = scene.sphereAt;
+        context->SetPointLight(0, scene.light, 1, 1, 1, 0.01f, 1000.0f);
+        std::vector<float> drawn[2];
+        std::vector<uint32_t> indices[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            g_InstanceDecalSpherePretest = pass == 0;
+            context->DrawInstanceShadowDecals(0, &sphere, &instance);
+            for (int k = 0; k < o->drawVertexCount; ++k) {
+                const Vector3 p = Position(o, k);
+                float uv[2];
+                ReadVertex(o, k, GetVertexFieldOffset(o->layout, VFIELD_UV0), uv, sizeof uv);
+                drawn[pass].insert(drawn[pass].end(), { p.x, p.y, p.z, uv[0], uv[1] });
+            }
+            for (int k = 0; k < o->drawIndexCount; ++k) {
+                indices[pass].push_back(Index(o, k));
+            }
+        }
+        g_InstanceDecalSpherePretest = true;
+        EXPECT_FALSE(indices[1].empty());
+        EXPECT_EQ(drawn[0], drawn[1]);
+        EXPECT_EQ(indices[0], indices[1]);
+        instance.spatialIndex.faceTree.Free();
+    }
+    sphere.Free();
 }
 
 

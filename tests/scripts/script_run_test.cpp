@@ -161,6 +161,65 @@ TEST(ScriptRun, ProgramsAgainstAHostRecordAndNatives) {
   }
 }
 
+// The loop runs the statements most scripts are made of (comparisons of plain leaves, stores and
+// adds to THIS float fields) through records made with the code: every kind of leaf, operator
+// and comparison, through a while and mixed with statements the general path runs, must leave
+// the hosts and the globals as the general path leaves them.
+TEST(ScriptRun, StatementShortcutsGiveTheResultsOfTheGeneralPath) {
+  const std::string source =
+      "float gf = 0.5;\nint gi = 3;\n"
+      "void LOOP()\n{\n"
+      "if (THIS.x == THIS.y) THIS.speed += 1;\n"
+      "if (THIS.x != THIS.y) THIS.speed += 2;\n"
+      "if (THIS.x >= THIS.y) THIS.speed += 4;\n"
+      "if (THIS.x <= THIS.y) THIS.speed += 8;\n"
+      "if (THIS.x > THIS.y) THIS.speed += 16;\n"
+      "if (THIS.x < THIS.y) THIS.speed += 32;\n"
+      "THIS.x += THIS.speed * DELTA_T;\n"
+      "THIS.y -= THIS.x;\n"
+      "THIS.speed = THIS.x / THIS.y;\n"
+      "THIS.speed += gi;\n"
+      "THIS.y = THIS.life * gf;\n"
+      "THIS.x++;\n"
+      "THIS.y--;\n"
+      "if (THIS.x < 0) THIS.x = 100;\n"
+      "if (THIS.y > THIS.x) THIS.speed = gf;\n"
+      "if (THIS.x >= 3) THIS.y = THIS.y + FLAG;\n"
+      "if (THIS.y <= gf) THIS.x -= DELTA_T;\n"
+      "if (THIS.x == THIS.y) THIS.speed = 7;\n"
+      "if (THIS.life != FLAG) THIS.x = FLAG;\n"
+      "while (THIS.x < 50) THIS.x += 7;\n"
+      "THIS.life += 1;\n"
+      "gf = gf + THIS.speed * 0.001;\n"
+      "}\n";
+  // Equal values, values equal once cut to ints, and values apart both ways.
+  const Host starts[] = {{1.0f, 2.0f, 10, 0.5f}, {-3.5f, 0.0f, -2, 4.0f}, {2.9f, 2.1f, 3, -1.0f},
+                         {1e30f, -1e30f, 2147483000, 1e-30f}, {3.0f, 3.0f, 1, 0.0f}, {-0.5f, 0.5f, 0, 0.0f}};
+  constexpr int HOSTS = sizeof starts / sizeof starts[0];
+  Host hosts[2][HOSTS];
+  float globals[2];
+  int classified = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    g_ScriptFastStatements = pass == 0;
+    g_Flag = 2;
+    CScriptProgram program;
+    ASSERT_TRUE(Build(program, source)) << g_ScriptErrorLog;
+    for (int h = 0; h < HOSTS; ++h) {
+      hosts[pass][h] = starts[h];
+      for (int r = 0; r < 20; ++r) program.RunLoop(&hosts[pass][h]);
+    }
+    globals[pass] = Global(program, "gf")->floatValue;
+    if (pass == 0)
+      for (int i = 0; i < program.entryLoop->statementCount; ++i)
+        classified += program.entryLoop->fastStatements[i].kind != SCRIPT_FAST_NONE;
+  }
+  g_ScriptFastStatements = true;
+  g_Flag = 0;
+  EXPECT_GE(classified, 20);
+  EXPECT_EQ(memcmp(hosts[0], hosts[1], sizeof hosts[0]), 0);
+  EXPECT_EQ(memcmp(&globals[0], &globals[1], sizeof globals[0]), 0);
+}
+
 // The size of a block is evaluated once, and a new block replaces the old one, which is released
 // (the sanitizer build reports the second block lost otherwise).
 TEST(ScriptRun, AllocationEvaluatesItsSizeOnceAndReleasesTheOldBlock) {
