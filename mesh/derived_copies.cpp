@@ -239,7 +239,7 @@ CObject3D* CObject3D::CreateGridWeldedCopy(float tolerance)
     }
     CObject3D* out = new CObject3D();
     AllocateZeroed(*out, nv, faceCount);
-    const int nk = std::clamp(morphKeyCount, 0, 256);
+    const int nk = std::max(morphKeyCount, 0);
     out->morphKeyCount = nk;
     for (int k = 0; k < nk; k++) out->morphKeys[k] = new MorphKeyVertex[std::max(vertexCount, 0)];
     for (int v = 0; v < vertexCount; v++) {
@@ -293,7 +293,7 @@ CObject3D* ExtractFaces(CObject3D& src, Select select, bool full)
         if (src.vertices[v].mark == 1) remap[(size_t)v] = nv++;
     CObject3D* out = new CObject3D();
     AllocateZeroed(*out, nv, nf);
-    const int nk = full ? std::clamp(src.morphKeyCount, 0, 256) : 0;
+    const int nk = full ? std::max(src.morphKeyCount, 0) : 0;
     for (int k = 0; k < nk; k++) out->morphKeys[k] = new MorphKeyVertex[nv];
     out->morphKeyCount = nk;
     if (full) CopyKeyNamesLikeClone(*out, src);

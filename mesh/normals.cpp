@@ -145,7 +145,7 @@ bool FaceHasTag(const Face3D& face, int tag) { return tag == -1 || face.tag == t
 template <typename Pass>
 void ForEachMorphKey(CObject3D& o, Pass pass)
 {
-    for (int k = 0; k < o.morphKeyCount && k < 256; k++) {
+    for (int k = 0; k < o.morphKeyCount; k++) {
         MorphKeyVertex* key = o.morphKeys[k];
         for (int v = 0; v < o.vertexCount; v++) o.vertices[v].position = key[v].position;
         pass();

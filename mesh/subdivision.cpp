@@ -145,7 +145,7 @@ CObject3D* SmoothSubdivide(CObject3D& src, float factor, const std::vector<char>
     });
     const int V = std::max(src.vertexCount, 0);
     const int E = (int)edges.entries.size();
-    const int keys = std::clamp(src.morphKeyCount, 0, 256);
+    const int keys = std::max(src.morphKeyCount, 0);
     out->morphKeyCount = keys;
     for (int k = 0; k < keys; k++) {
         const MorphKeyVertex* key = src.morphKeys[k];
