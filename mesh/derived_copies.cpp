@@ -347,17 +347,8 @@ CObject3D* CObject3D::ExtractFacesByMaterial(int material)
 
 CObject3D CObject3D::ExtractFacesByMaterialByValue(int material) { return ToValue(ExtractFacesByMaterial(material)); }
 
-// The logo mesh is the intro's; without one the result is an empty object.
-CObject3D ExtractLogoFacesByTag(int tag)
-{
-    if (g_LogoMesh == nullptr) {
-        CObject3D empty;
-        memset(empty.name, 0, sizeof(empty.name));
-        empty.Allocate(0, 0);
-        return empty;
-    }
-    return ToValue(g_LogoMesh->ExtractFacesByTag(tag));
-}
+// The logo mesh is the intro's, built before this is called.
+CObject3D ExtractLogoFacesByTag(int tag) { return ToValue(g_LogoMesh->ExtractFacesByTag(tag)); }
 
 CObject3D* CObject3D::CreateInvertedCopy() const
 {
