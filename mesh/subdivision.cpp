@@ -212,7 +212,8 @@ CObject3D* CObject3D::CreateCurvedSubdividedCopyByTag(float factor, int tag)
                          d.blendIndices[0] = a.blendIndices[0];
                          d.blendIndices[1] = b.blendIndices[0];
                          d.blendIndices[2] = d.blendIndices[3] = 0;
-                         // Only an edge between two faces bends; an object of no size does not.
+                         // Only an edge between two faces bends. An object of no size does not:
+                         // the bend divides by R, and 0 / 0 would put the midpoint at NaN.
                          if (R <= 0.0f || index.FirstOther(e.b, e.a, -1) < 0) return;
                          const Vector3 dir = b.position - a.position;
                          const float L = dir.Length();
