@@ -62,7 +62,7 @@ void CObject3D::BakePose()
         vertices[v].position = MulRow(vertices[v].position, m);
         vertices[v].normal = MulRow(vertices[v].normal, r);
     }
-    for (int k = 0; k < morphKeyCount && k < 256; k++)
+    for (int k = 0; k < morphKeyCount; k++)
         for (int v = 0; v < vertexCount; v++) {
             morphKeys[k][v].position = MulRow(morphKeys[k][v].position, m);
             morphKeys[k][v].normal = MulRow(morphKeys[k][v].normal, r);

@@ -239,7 +239,7 @@ CObject3D* CObject3D::CreateGridWeldedCopy(float tolerance)
     }
     CObject3D* out = new CObject3D();
     AllocateZeroed(*out, nv, faceCount);
-    const int nk = std::clamp(morphKeyCount, 0, 256);
+    const int nk = std::max(morphKeyCount, 0);
     out->morphKeyCount = nk;
     for (int k = 0; k < nk; k++) out->morphKeys[k] = new MorphKeyVertex[std::max(vertexCount, 0)];
     for (int v = 0; v < vertexCount; v++) {
@@ -293,7 +293,7 @@ CObject3D* ExtractFaces(CObject3D& src, Select select, bool full)
         if (src.vertices[v].mark == 1) remap[(size_t)v] = nv++;
     CObject3D* out = new CObject3D();
     AllocateZeroed(*out, nv, nf);
-    const int nk = full ? std::clamp(src.morphKeyCount, 0, 256) : 0;
+    const int nk = full ? std::max(src.morphKeyCount, 0) : 0;
     for (int k = 0; k < nk; k++) out->morphKeys[k] = new MorphKeyVertex[nv];
     out->morphKeyCount = nk;
     if (full) CopyKeyNamesLikeClone(*out, src);
@@ -347,17 +347,8 @@ CObject3D* CObject3D::ExtractFacesByMaterial(int material)
 
 CObject3D CObject3D::ExtractFacesByMaterialByValue(int material) { return ToValue(ExtractFacesByMaterial(material)); }
 
-// The logo mesh is the intro's; without one the result is an empty object.
-CObject3D ExtractLogoFacesByTag(int tag)
-{
-    if (g_LogoMesh == nullptr) {
-        CObject3D empty;
-        memset(empty.name, 0, sizeof(empty.name));
-        empty.Allocate(0, 0);
-        return empty;
-    }
-    return ToValue(g_LogoMesh->ExtractFacesByTag(tag));
-}
+// The logo mesh is the intro's, built before this is called.
+CObject3D ExtractLogoFacesByTag(int tag) { return ToValue(g_LogoMesh->ExtractFacesByTag(tag)); }
 
 CObject3D* CObject3D::CreateInvertedCopy() const
 {

@@ -66,8 +66,9 @@ int CEdgeList::FindUnflaggedFrom(int a) const
 void CEdgeList::MoveToRemoved(int position)
 {
     if (count <= 0 || position < 0 || position >= count) return;
-    // The removed items can never outnumber the items ever added, but a list refilled after
-    // removals could; keep the copy inside the array all the same.
+    // Edges added and cancelled in turn pass more items through the removed array than the
+    // capacity while the boundary array never fills: past the capacity the copy would be
+    // written beyond the removed array, so it is kept to the first ones.
     if (removedCount < capacity) removedItems[removedCount++] = items[position];
     std::memmove(items + position, items + position + 1, sizeof(EdgeItem) * (count - position - 1));
     --count;

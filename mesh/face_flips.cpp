@@ -169,7 +169,6 @@ void GrowUVRegion(CObject3D& o, const EdgeIndex& index, int start, int reference
 
 void CObject3D::TagUVRegion(int face, int referenceFace, int16_t regionTag)
 {
-    if (face < 0 || face >= faceCount || referenceFace < 0 || referenceFace >= faceCount) return;
     if (faces[face].tag != 0) return;
     EdgeIndex index;
     index.Build(*this);

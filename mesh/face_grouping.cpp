@@ -32,7 +32,7 @@ template <typename Accept>
 void Fill(CObject3D& o, int start, int16_t value, Field field, Neighbours source, Accept accept)
 {
     // A fill with 0 would mark nothing and so never end: it does nothing.
-    if (value == 0 || start < 0 || start >= o.faceCount) return;
+    if (value == 0) return;
     constexpr int SCANNED_FACES = 16;
     EdgeIndex index;
     int taken = 0;
@@ -54,7 +54,7 @@ void Fill(CObject3D& o, int start, int16_t value, Field field, Neighbours source
         }
         taken++;
         for (int k = 2; k >= 0; k--)
-            if (next[k] >= 0 && next[k] < o.faceCount) stack.push_back(next[k]);
+            if (next[k] >= 0) stack.push_back(next[k]);
     }
 }
 
@@ -69,8 +69,6 @@ bool Degenerate(const Face3D& f)
     const Vector3 n = f.normal;
     return n.Length() < 0.1f;
 }
-
-bool ValidFace(const CObject3D& o, int f) { return f >= 0 && f < o.faceCount; }
 
 Vector3 Corner0(const CObject3D& o, const Face3D& f) { return o.vertices[f.index[0]].position; }
 
@@ -93,7 +91,6 @@ int CObject3D::FindFaceAcrossEdge20(int face) const
 
 void CObject3D::FloodTag2ByNormal(int start, int seed, int16_t value)
 {
-    if (!ValidFace(*this, seed)) return;
     const Face3D& s = faces[seed];
     Fill(*this, start, value, Field::TAG2, Neighbours::LOOKUP,
          [&](const Face3D& f) { return NormalDot(s, f) > 0.999f; });
@@ -105,7 +102,7 @@ void CObject3D::FloodTag2ByNormalForBuilder(int start, int seed, int16_t value) 
 // face refreshes every face's neighbours first.
 void CObject3D::FloodTagConnected(int start, int seed, int16_t value)
 {
-    if (value == 0 || !ValidFace(*this, start)) return;
+    if (value == 0) return;
     if (start == seed && faces[start].tag == 0) {
         EdgeIndex index;
         index.Build(*this);
@@ -120,7 +117,7 @@ void CObject3D::FloodTagConnected(int start, int seed, int16_t value)
 
 void CObject3D::StartTag2Fill(int start, int seed, int16_t value)
 {
-    if (value == 0 || !ValidFace(*this, start) || faces[start].tag2 != 0) return;
+    if (value == 0 || faces[start].tag2 != 0) return;
     faces[start].tag2 = value;
     int next[3] = {FindFaceAcrossEdge01(start), FindFaceAcrossEdge12(start), FindFaceAcrossEdge20(start)};
     for (int k = 0; k < 3; k++)
@@ -129,7 +126,6 @@ void CObject3D::StartTag2Fill(int start, int seed, int16_t value)
 
 void CObject3D::FloodTagByNormalStrict(int start, int seed, int16_t value)
 {
-    if (!ValidFace(*this, seed)) return;
     const Face3D& s = faces[seed];
     Fill(*this, start, value, Field::TAG, Neighbours::LOOKUP,
          [&](const Face3D& f) { return NormalDot(s, f) > 0.99999f || Degenerate(f); });
@@ -137,7 +133,6 @@ void CObject3D::FloodTagByNormalStrict(int start, int seed, int16_t value)
 
 void CObject3D::FloodTagByNormal(int start, int seed, int16_t value)
 {
-    if (!ValidFace(*this, seed)) return;
     const Face3D& s = faces[seed];
     Fill(*this, start, value, Field::TAG, Neighbours::LOOKUP,
          [&](const Face3D& f) { return NormalDot(s, f) > 0.999f || Degenerate(f); });
@@ -145,7 +140,6 @@ void CObject3D::FloodTagByNormal(int start, int seed, int16_t value)
 
 void CObject3D::FloodTagByNormalLoose(int start, int seed, int16_t value)
 {
-    if (!ValidFace(*this, seed)) return;
     const Face3D& s = faces[seed];
     Fill(*this, start, value, Field::TAG, Neighbours::LOOKUP,
          [&](const Face3D& f) { return NormalDot(s, f) > 0.8f || Degenerate(f); });
@@ -153,7 +147,6 @@ void CObject3D::FloodTagByNormalLoose(int start, int seed, int16_t value)
 
 void CObject3D::FloodTagByAttributes(int start, int seed, int16_t value)
 {
-    if (!ValidFace(*this, seed)) return;
     const Face3D& s = faces[seed];
     Fill(*this, start, value, Field::TAG, Neighbours::LOOKUP, [&](const Face3D& f) {
         return f.material == s.material && f.attribute == s.attribute && f.savedTag == s.savedTag &&
@@ -163,7 +156,6 @@ void CObject3D::FloodTagByAttributes(int start, int seed, int16_t value)
 
 void CObject3D::FloodTagByMaterial(int start, int seed, int16_t value)
 {
-    if (!ValidFace(*this, seed)) return;
     const Face3D& s = faces[seed];
     Fill(*this, start, value, Field::TAG, Neighbours::LOOKUP,
          [&](const Face3D& f) { return f.material == s.material && NormalDot(s, f) > 0.999f; });
@@ -171,7 +163,6 @@ void CObject3D::FloodTagByMaterial(int start, int seed, int16_t value)
 
 void CObject3D::FloodTag2WithinTag(int start, int seed, int16_t value, int16_t groupTag)
 {
-    if (!ValidFace(*this, seed)) return;
     const Face3D& s = faces[seed];
     Fill(*this, start, value, Field::TAG2, Neighbours::STORED, [&](const Face3D& f) {
         return f.tag == groupTag && (NormalDot(s, f) > 0.99999f || Degenerate(f));
@@ -181,7 +172,6 @@ void CObject3D::FloodTag2WithinTag(int start, int seed, int16_t value, int16_t g
 // Every untagged face in the plane of face a, connected or not.
 void CObject3D::TagCoplanarFaces(int a, int16_t value)
 {
-    if (!ValidFace(*this, a)) return;
     const Vector3 n = faces[a].normal;
     const float d = n.Dot(Corner0(*this, faces[a]));
     for (int j = 0; j < faceCount; j++) {
@@ -198,7 +188,6 @@ void CObject3D::TagCoplanarFaces(int a, int16_t value)
 
 void CObject3D::TagCoplanarFaces2(int a, int16_t value)
 {
-    if (!ValidFace(*this, a)) return;
     const Vector3 n = faces[a].normal;
     const float d = n.Dot(Corner0(*this, faces[a]));
     for (int j = 0; j < faceCount; j++) {

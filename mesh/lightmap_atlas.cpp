@@ -60,7 +60,9 @@ void CObject3D::PackLightmapAtlas()
     // Regions are taken from the list, not from the 16-bit tags, which repeat past 32,767.
     const int R = (int)regions.size();
 
-    // Sizes and classes of the regions that have a frame; the others are left out.
+    // Sizes and classes of the regions that have a frame; the others are left out: the record
+    // of a region that got no frame is never written, and its size would be whatever the
+    // allocation left there.
     std::vector<float> size((size_t)R + 1, 0.0f);
     float sum = 0.0f;
     int sized = 0;

@@ -85,9 +85,9 @@ int FindAcross(const CMeshBuilder& b, int face, int k, int skip)
 // as a recursive fill visits them; the stack is explicit so that large regions cannot exhaust
 // the call stack.
 template <typename Across, typename Accept>
-void Fill(Face3D* faces, int count, int start, int16_t tag, Across across, Accept accept)
+void Fill(Face3D* faces, int start, int16_t tag, Across across, Accept accept)
 {
-    if (tag == 0 || start < 0 || start >= count) return;
+    if (tag == 0) return;
     std::vector<int> stack{start};
     while (!stack.empty()) {
         const int f = stack.back();
@@ -97,7 +97,7 @@ void Fill(Face3D* faces, int count, int start, int16_t tag, Across across, Accep
         int next[3];
         across(f, next);
         for (int k = 2; k >= 0; --k)
-            if (next[k] >= 0 && next[k] < count) stack.push_back(next[k]);
+            if (next[k] >= 0) stack.push_back(next[k]);
     }
 }
 
@@ -276,10 +276,9 @@ bool CMeshBuilder::AppendObjectWelded(float tolerance, CObject3D& object)
 
 void CMeshBuilder::FloodTagObjectByNormal(CObject3D& object, int face, int seed, int16_t tag)
 {
-    if (seed < 0 || seed >= object.faceCount) return;
     const Face3D seedFace = object.faces[seed];
     Fill(
-        object.faces, object.faceCount, face, tag,
+        object.faces, face, tag,
         [&object](int f, int* next) {
             next[0] = object.FindFaceAcrossEdge01(f);
             next[1] = object.FindFaceAcrossEdge12(f);
@@ -565,10 +564,9 @@ void CMeshBuilder::BuildNeighbours()
 
 void CMeshBuilder::FloodTagByNormal(int face, int seed, int16_t tag)
 {
-    if (seed < 0 || seed >= faceCount) return;
     const Face3D seedFace = facePool[seed];
     Fill(
-        facePool, faceCount, face, tag,
+        facePool, face, tag,
         [this](int f, int* next) {
             for (int k = 0; k < 3; ++k) next[k] = FindAcross(*this, f, k, -1);
         },
@@ -582,10 +580,9 @@ void CMeshBuilder::FloodTagByNormal(int face, int seed, int16_t tag, uint8_t)
 
 void CMeshBuilder::FloodTagByNormalNeighbours(int face, int seed, int16_t tag)
 {
-    if (seed < 0 || seed >= faceCount) return;
     const Face3D seedFace = facePool[seed];
     Fill(
-        facePool, faceCount, face, tag,
+        facePool, face, tag,
         [this](int f, int* next) {
             for (int k = 0; k < 3; ++k) next[k] = facePool[f].neighbour[k];
         },
@@ -595,7 +592,7 @@ void CMeshBuilder::FloodTagByNormalNeighbours(int face, int seed, int16_t tag)
 void CMeshBuilder::FloodTagConnected(int face, uint8_t, int16_t tag)
 {
     Fill(
-        facePool, faceCount, face, tag,
+        facePool, face, tag,
         [this](int f, int* next) {
             for (int k = 0; k < 3; ++k) next[k] = FindAcross(*this, f, k, -1);
         },

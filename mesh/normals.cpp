@@ -145,7 +145,7 @@ bool FaceHasTag(const Face3D& face, int tag) { return tag == -1 || face.tag == t
 template <typename Pass>
 void ForEachMorphKey(CObject3D& o, Pass pass)
 {
-    for (int k = 0; k < o.morphKeyCount && k < 256; k++) {
+    for (int k = 0; k < o.morphKeyCount; k++) {
         MorphKeyVertex* key = o.morphKeys[k];
         for (int v = 0; v < o.vertexCount; v++) o.vertices[v].position = key[v].position;
         pass();
@@ -460,7 +460,9 @@ void CObject3D::FreeCoincidentRows()
     coincidentRows = nullptr;
 }
 
-// A full row keeps its first COINCIDENT_ROW_WIDTH - 1 indices; further ones are dropped.
+// A full row keeps its first COINCIDENT_ROW_WIDTH - 1 indices; further ones are dropped. Written
+// on past its -1, a row of more coincident vertices (a sphere's pole gathers one per segment)
+// would run into the next row's head, and at the last row past the table.
 void CObject3D::AppendCoincidentIndex(int row, int vertex)
 {
     int32_t* r = coincidentRows + (size_t)row * COINCIDENT_ROW_WIDTH;

@@ -168,7 +168,7 @@ void CObject3D::Free()
     vertexCount = 0;
     faceCount = 0;
     if (morphKeyCount > 0) {
-        for (int k = 0; k < morphKeyCount && k < 256; k++) {
+        for (int k = 0; k < morphKeyCount; k++) {
             delete[] morphKeys[k];
             morphKeys[k] = nullptr;
         }

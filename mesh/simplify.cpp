@@ -92,7 +92,7 @@ void Discard(CObject3D* o)
 CObject3D* CObject3D::CreateSimplifiedCopy()
 {
     const int nv = std::max(vertexCount, 0), nf = std::max(faceCount, 0);
-    const int nk = std::clamp(morphKeyCount, 0, 256);
+    const int nk = std::max(morphKeyCount, 0);
     for (int v = 0; v < nv; v++) vertices[v].select = 0;
     for (int f = 0; f < nf; f++)
         for (int k = 0; k < 3; k++) vertices[faces[f].index[k]].select++;

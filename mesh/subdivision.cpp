@@ -145,7 +145,7 @@ CObject3D* SmoothSubdivide(CObject3D& src, float factor, const std::vector<char>
     });
     const int V = std::max(src.vertexCount, 0);
     const int E = (int)edges.entries.size();
-    const int keys = std::clamp(src.morphKeyCount, 0, 256);
+    const int keys = std::max(src.morphKeyCount, 0);
     out->morphKeyCount = keys;
     for (int k = 0; k < keys; k++) {
         const MorphKeyVertex* key = src.morphKeys[k];
@@ -212,7 +212,8 @@ CObject3D* CObject3D::CreateCurvedSubdividedCopyByTag(float factor, int tag)
                          d.blendIndices[0] = a.blendIndices[0];
                          d.blendIndices[1] = b.blendIndices[0];
                          d.blendIndices[2] = d.blendIndices[3] = 0;
-                         // Only an edge between two faces bends; an object of no size does not.
+                         // Only an edge between two faces bends. An object of no size does not:
+                         // the bend divides by R, and 0 / 0 would put the midpoint at NaN.
                          if (R <= 0.0f || index.FirstOther(e.b, e.a, -1) < 0) return;
                          const Vector3 dir = b.position - a.position;
                          const float L = dir.Length();

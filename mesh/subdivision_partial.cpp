@@ -84,7 +84,7 @@ CObject3D* Adaptive(CObject3D& src, float limit, bool byTag, int tag)
         AverageVertex(out->vertices[V + i], src.vertices[e.a], src.vertices[e.b]);
         out->vertices[V + i].mark = src.vertices[e.a].mark;
     }
-    const int keys = std::clamp(src.morphKeyCount, 0, 256);
+    const int keys = std::max(src.morphKeyCount, 0);
     out->morphKeyCount = keys;
     for (int k = 0; k < keys; k++) {
         MorphKeyVertex* dst = new MorphKeyVertex[(size_t)(V + E)];

@@ -33,7 +33,7 @@ void CObject3D::BakeMatrices(Matrix4x4 m, Matrix4x4 n)
         vert.position = MulRow(vert.position, m);
         vert.normal = MulRow(vert.normal, n);
     }
-    for (int k = 0; k < morphKeyCount && k < 256; k++) {
+    for (int k = 0; k < morphKeyCount; k++) {
         MorphKeyVertex* key = morphKeys[k];
         for (int v = 0; v < vertexCount; v++) {
             key[v].position = MulRow(key[v].position, m);
@@ -67,7 +67,7 @@ void PositionBox(const CObject3D& o, float start, Vector3& lo, Vector3& hi)
 void MoveBy(CObject3D& o, Vector3 offset)
 {
     for (int v = 0; v < o.vertexCount; v++) o.vertices[v].position = o.vertices[v].position - offset;
-    for (int k = 0; k < o.morphKeyCount && k < 256; k++)
+    for (int k = 0; k < o.morphKeyCount; k++)
         for (int v = 0; v < o.vertexCount; v++)
             o.morphKeys[k][v].position = o.morphKeys[k][v].position - offset;
     o.modified = 1;

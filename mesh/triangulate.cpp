@@ -2411,7 +2411,9 @@ bool TriangulatePolygonsWithHoles(float nx, float ny, float nz, Vertex3D* outVer
     // still waiting (the one being bridged included) is refused: the hole takes another, or
     // waits until the hole owning that side has joined the outline, when the side is outline
     // and the bridge may run along it. Once a sweep bridges nothing, the refusal is lifted, so
-    // that no hole is dropped for it.
+    // that no hole is dropped for it: a hole whose side passes through a corner of a hole that
+    // has already joined the outline may have no bridge but the one from that corner down its
+    // own side, and kept refused it would be dropped and filled over.
     bool refuseAlongHoles = true;
     int sweeps = 0;
     while (!left.empty() && sweeps < 2 * (int)left.size()) {

@@ -222,7 +222,7 @@ CObject3D* WeldCopy(CObject3D& src, const WeldRule& rule, WorkCount work = {})
     // Keys follow the vertices that stayed; the result takes key 0's positions.
     const bool keys = rule.kind == Weld::WITH_KEYS || rule.kind == Weld::WITH_KEYS_AND_UV;
     if (keys && src.morphKeyCount > 0) {
-        const int nk = std::min(src.morphKeyCount, 256);
+        const int nk = src.morphKeyCount;
         for (int k = 0; k < nk; k++) {
             out->morphKeys[k] = new MorphKeyVertex[nv];
             int w = 0;

@@ -233,4 +233,13 @@ TEST(EdgeList, AFullListRefusesEdges)
     // Cancelling needs no room.
     EXPECT_TRUE(list.Add(2, 1));
     EXPECT_EQ(list.count, 1);
+    // Edges added and cancelled again and again pass more items through the removed array than
+    // it holds: it keeps the first ones and is written no further.
+    for (int i = 10; i < 14; ++i) {
+        EXPECT_TRUE(list.Add(i, i + 1));
+        EXPECT_TRUE(list.Add(i + 1, i));
+    }
+    EXPECT_EQ(list.count, 1);
+    EXPECT_EQ(list.removedCount, 2);
+    EXPECT_EQ(list.removedItems[1].a, 10);
 }

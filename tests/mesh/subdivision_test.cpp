@@ -227,6 +227,14 @@ TEST(Subdivision, DisplacedMembers)
     EXPECT_VEC3_NEAR(P(*c, 4), 2, 0, 0, 0);
     EXPECT_EQ(c->vertices[5].blendWeights[0], 0.5f);
     Release(c);
+    // An object of no size (every vertex at the origin) has nothing to bend by: its midpoints
+    // stay where they are instead of taking 0 / 0.
+    CObject3D* point = o.Clone();
+    for (int v = 0; v < 4; v++) point->vertices[v].SetPosition(0, 0, 0);
+    CObject3D* flat = point->CreateCurvedSubdividedCopy(1.0f);
+    EXPECT_VEC3_NEAR(P(*flat, 5), 0, 0, 0, 0);
+    Release(flat);
+    Release(point);
 
     // Smooth over the tagged faces: only an edge that two tagged faces share moves.
     o.faces[0].tag = 1;

@@ -242,12 +242,15 @@ TEST(LightmapAtlas, RandomRegionsGetDisjointBlocksInsideThePage)
 {
     std::mt19937 rng(9);
     std::uniform_real_distribution<float> size(0.1f, 6.0f);
-    for (int trial = 0; trial < 40; trial++) {
+    for (int trial = 0; trial <= 40; trial++) {
         std::vector<float> sizes((size_t)(1 + rng() % 60));
         for (float& s : sizes) s = size(rng);
         // Some sizes repeat a large one so that several regions are large.
         if (trial % 3 == 0)
             for (size_t i = 0; i < sizes.size(); i += 2) sizes[i] = 20.0f;
+        // Five large regions and six small ones need 86 cells: a grid of 10 x 10, which has
+        // room for four blocks of 4 x 4 only.
+        if (trial == 40) sizes = {10, 10, 10, 10, 10, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
         CObject3D o;
         MakeSquares(o, sizes);
         o.PackLightmapAtlas();
@@ -265,6 +268,7 @@ TEST(LightmapAtlas, RandomRegionsGetDisjointBlocksInsideThePage)
             EXPECT_GE(b.v0, -1e-5f);
             EXPECT_LE(b.u1, 1 + 1e-5f);
             EXPECT_LE(b.v1, 1 + 1e-5f);
+            EXPECT_GT(b.u1 - b.u0, 0.0f) << "trial " << trial << " region " << i << " got no block";
             boxes.push_back(b);
         }
         for (size_t i = 0; i < boxes.size(); i++)

@@ -161,6 +161,26 @@ TEST(Triangulate, HolesTouchingOtherLoopsAreAllCutOut)
     for (int t = 0; t < o.triangleCount; ++t) EXPECT_LE(TriangleArea(o, t), 0.0) << "triangle " << t << " turns over";
 }
 
+// The triangle hole (2,3), (2,1), (3,0) touches the outline at (3,0) and (2,3), and its side
+// from (2,3) to (2,1) passes through the corner (2,2) of the other hole. Once that hole has
+// joined the outline, the only bridge left for the triangle runs from (2,2) down its own side
+// to (2,1): a sweep that refuses bridges along the sides of waiting holes bridges nothing, and
+// the triangle is cut out only by the sweep after it, which takes that bridge.
+TEST(Triangulate, AHoleWhoseOnlyBridgeRunsAlongItsOwnSideIsCutOut)
+{
+    std::vector<Vertex3D> v = Points({{3, 0, 0}, {0, 0, 0}, {0, 3, 0}, {3, 3, 0}, {2, 2, 0}, {1, 1, 0}, {1, 0, 0},
+                                      {2, 3, 0}, {2, 1, 0}, {3, 0, 0}});
+    CPolygonList list;
+    Fill(list.AppendEmpty()->value.loop, {0, 1, 2, 3});
+    Fill(list.AppendEmpty()->value.loop, {4, 5, 6});
+    Fill(list.AppendEmpty()->value.loop, {7, 8, 9});
+    Outputs o;
+    EXPECT_TRUE(TriangulatePolygonsWithHoles(0, 0, 1, o.vertices.data(), o.triangles.data(), &o.vertexCount,
+                                             &o.triangleCount, 0, 0, 0, v.data(), list));
+    EXPECT_NEAR(Area(o), -9.0 + 0.5 + 1.0, 1e-5);
+    for (int t = 0; t < o.triangleCount; ++t) EXPECT_LE(TriangleArea(o, t), 0.0) << "triangle " << t << " turns over";
+}
+
 TEST(Triangulate, TinyHolesAreDroppedButSmallRoundOnesKept)
 {
     // Outline 0..3 (a 3 x 3 square); a speck hole of 0.005 and a 0.1 wide octagonal hole whose
