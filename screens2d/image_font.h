@@ -33,7 +33,7 @@ struct CImageFont {
     int firstSlot;    // page k lies in slot firstSlot + k
     int lastPage;     // pages 0 .. lastPage; -1 when the font holds none
     int spacing;      // added after every glyph
-    int spaceWidth;   // advance of the space character
+    int spaceWidth;   // advance of the space character: 4, or the run a strip holds past its glyphs
     char* characters; // character i names glyph i
     ImageFontGlyph glyphs[IMAGE_FONT_MAX_CHARACTERS];
     int colourKey[4]; // r, g, b, a: separator colour of strips without alpha channel
@@ -109,7 +109,8 @@ using ImageFontPage = std::vector<uint8_t>;
 // or, without byAlpha, when not every pixel equals the colour key), packs the glyphs row by row
 // into at most maxPages pages, and fills the glyphs, the character map and lastPage. A strip
 // that is empty or taller than a page gives no pages and zero-width glyphs (with one line on
-// stderr, unless rgba is null: the caller tells why). Returns the pages.
+// stderr, unless rgba is null: the caller tells why). One more run of columns past the named
+// glyphs sets the space width to its width (not packed). Returns the pages.
 std::vector<ImageFontPage> CutAndPackImageFont(CImageFont* font, const uint8_t* rgba, int width, int height,
     bool byAlpha, int maxPages);
 

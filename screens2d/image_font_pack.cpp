@@ -1,6 +1,7 @@
 // Cutting a font strip into glyphs and packing them into texture pages, without a device.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "screens2d/image_font.h"
 
@@ -26,30 +27,47 @@ std::vector<uint8_t> InkedColumns(const CImageFont& font, const uint8_t* rgba, i
     return inked;
 }
 
+// The next run of inked columns from x on: its first column, and x moved past it.
+int NextRun(const std::vector<uint8_t>& inked, int width, int* x)
+{
+    while (*x < width && !inked[*x]) {
+        ++*x;
+    }
+    const int start = *x;
+    while (*x < width && inked[*x]) {
+        ++*x;
+    }
+    return start;
+}
+
+// A row of a page is at most 255 columns: a wider glyph would never fit a row and the packing
+// would write past the page.
+int CutToGlyphWidth(int columns, const std::string& what)
+{
+    if (columns <= IMAGE_FONT_MAX_GLYPH_WIDTH)
+        return columns;
+    fprintf(stderr, "image font: %s is %d columns wide, cut to %d\n", what.c_str(), columns,
+        IMAGE_FONT_MAX_GLYPH_WIDTH);
+    return IMAGE_FONT_MAX_GLYPH_WIDTH;
+}
+
 // One glyph per character, each run of inked columns continuing where the previous ended;
 // characters past the last run get zero-width glyphs at the right edge.
+// A run past the named glyphs is the space's advance: a space of a few columns, made for small
+// pixel fonts, leaves no gap between the words of a font whose letters are 36 pixels high and
+// more, as wide as the gaps their round letters leave, so such a font's strip carries a space
+// that fits its letters. A strip without that run leaves the space width as it was.
 void CutGlyphs(CImageFont* font, const std::vector<uint8_t>& inked, int width, int count)
 {
     int x = 0;
     for (int i = 0; i < count; ++i) {
-        while (x < width && !inked[x]) {
-            ++x;
-        }
-        const int start = x;
-        while (x < width && inked[x]) {
-            ++x;
-        }
-        int columns = x - start;
-        // A row of a page is at most 255 columns: a wider glyph would never fit a row and the
-        // packing would write past the page.
-        if (columns > IMAGE_FONT_MAX_GLYPH_WIDTH) {
-            fprintf(stderr, "image font: glyph %d is %d columns wide, cut to %d\n", i, columns,
-                IMAGE_FONT_MAX_GLYPH_WIDTH);
-            columns = IMAGE_FONT_MAX_GLYPH_WIDTH;
-        }
+        const int start = NextRun(inked, width, &x);
         font->glyphs[i].sourceX = start;
-        font->glyphs[i].width = columns;
+        font->glyphs[i].width = CutToGlyphWidth(x - start, "glyph " + std::to_string(i));
     }
+    const int space = NextRun(inked, width, &x);
+    if (x > space)
+        font->spaceWidth = CutToGlyphWidth(x - space, "the space");
 }
 
 // Copies the strip's columns [from, to) into the page at (0, top); without alpha, pixels of the

@@ -174,7 +174,12 @@ TitleFrame TakeTitleFrame(int screenWidth, int screenHeight, float titleWidth)
         if (blinkOn) {
             frame.titleShown = true;
             g_StageTitleX = w / 2.0f;
-            g_StageTitleY = centreY - 0.15f * titleWidth * u;
+            // The title stands above the code by a share of its width, yet is drawn 0.3 larger
+            // than the code: on a screen narrower than about 1,300 pixels, or with a font high for
+            // its width, its lower part would lie over the code. Its box ends where the code's
+            // begins at the lowest.
+            g_StageTitleY =
+                std::min(centreY - 0.15f * titleWidth * u, centreY - (float)g_FontBig.imageHeight * (u + 0.3f));
             g_StageTitleScale = u + 0.3f;
             g_LevelCodeX = w / 2.0f;
             g_LevelCodeY = centreY;

@@ -43,7 +43,8 @@ void FixExplosionRingLength();
 void FixDeathRingLength();
 void FixMultiplierShowLength();
 // The stage title and the level code of this frame on a screen of w x h pixels, the title being
-// titleWidth pixels wide at scale 1: where they are drawn, and their glide toward the corners.
+// titleWidth pixels wide at scale 1 in g_FontBig: where they are drawn (the title's box above the
+// code's), and their glide toward the corners.
 struct TitleFrame {
     bool blinking;                  // the title time runs: the title blinks in the centre
     bool titleShown;                // the title is drawn this frame

@@ -1,6 +1,7 @@
 // The play HUD as the data set's fonts and texts draw it: the inked boxes of its texts, from the
 // stage title blinking over the level code to both settled in their corners, never overlap.
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -146,14 +147,40 @@ protected:
     static inline std::map<CImageFont*, std::vector<GlyphInk>> s_Ink;
 };
 
+// In each of the six fonts two words stand further apart than two letters of a word, whichever
+// letters or digits end the one and begin the other: the gap between the inked columns of two
+// glyphs, as the loader lays them out, with the space between them and without.
+TEST_F(DataHud, EveryFontsSpaceIsWiderThanTheGapsBetweenItsLetters)
+{
+    for (const ImageFontSource& source : g_ImageFontSources) {
+        const CImageFont& font = *source.font;
+        int rightMost = 0, rightLeast = 1 << 20, leftMost = 0, leftLeast = 1 << 20;
+        for (const char* c = source.characters; *c; c++) {
+            if (!isalnum((unsigned char)*c))
+                continue;
+            const int index = font.GetGlyphIndex((unsigned char)*c);
+            const GlyphInk& ink = s_Ink[source.font][index];
+            ASSERT_GE(ink.left, 0) << source.path << ": " << *c << " has ink";
+            const int right = font.glyphs[index].width - 1 - ink.right;
+            rightMost = std::max(rightMost, right), rightLeast = std::min(rightLeast, right);
+            leftMost = std::max(leftMost, ink.left), leftLeast = std::min(leftLeast, ink.left);
+        }
+        const int widestLetterGap = rightMost + font.spacing + leftMost;
+        const int narrowestWordGap = rightLeast + font.spacing + font.spaceWidth + leftLeast;
+        EXPECT_GT(narrowestWordGap, widestLetterGap) << source.path << ": a space of " << font.spaceWidth;
+    }
+}
+
 // The white title and the level code while they blink in the middle and once they have settled
-// in the top corners, and the HUD's labels: pairwise apart and on the screen. (While they glide
-// to opposite corners the two cross for a few frames.)
+// in the top corners, and the HUD's labels: pairwise apart and on the screen, at the sizes players
+// use. (While they glide to opposite corners the two cross for a few frames.) As they blink the
+// code stands below the title with a band of background between them, a tenth of the code's
+// height at least: boxes that merely touch read as one block.
 TEST_F(DataHud, TextsNeverOverlapFromTheTitleToTheSettledCorners)
 {
     const struct {
         int width, height;
-    } screens[] = {{1280, 1024}, {1920, 1080}, {2560, 1440}};
+    } screens[] = {{1024, 768}, {1280, 720}, {1280, 1024}, {1920, 1080}, {2560, 1440}};
     for (const char* table : {"data/textes0.txt", "data/textes1.txt"}) {
         UseMenuTexts(MenuTexts(table));
         for (const auto& screen : screens) {
@@ -187,16 +214,21 @@ TEST_F(DataHud, TextsNeverOverlapFromTheTitleToTheSettledCorners)
                         // 6 s of title, then about 7 s of glide.
                         if (frame < 360 || frame >= 360 + 400) {
                             std::vector<std::pair<std::string, ScreenBox>> shown = fixed;
+                            const ScreenBox title = InkBox(&g_FontBig, g_StageTitle,
+                                f.titleX - titleWidth * f.titleScale / 2.0f, f.titleY, f.titleScale);
                             if (f.titleShown)
-                                shown.push_back({g_StageTitle, InkBox(&g_FontBig, g_StageTitle,
-                                                    f.titleX - titleWidth * f.titleScale / 2.0f, f.titleY,
-                                                    f.titleScale)});
+                                shown.push_back({g_StageTitle, title});
                             if (f.codeShown) {
                                 const char* code = BuildLevelCode();
                                 const float codeWidth = (float)g_FontBig.GetTextWidth(code);
-                                shown.push_back({code, InkBox(&g_FontBig, code,
-                                                           f.codeX - codeWidth * f.codeScale / 2.0f, f.codeY,
-                                                           f.codeScale)});
+                                const ScreenBox box = InkBox(&g_FontBig, code,
+                                    f.codeX - codeWidth * f.codeScale / 2.0f, f.codeY, f.codeScale);
+                                shown.push_back({code, box});
+                                if (f.titleShown && f.blinking && box.y0 - title.y1 < 0.1f * (box.y1 - box.y0)) {
+                                    failures++;
+                                    ADD_FAILURE() << "frame " << frame << ": " << DescribeBox(code, box)
+                                                  << " stands too close below " << DescribeBox(g_StageTitle, title);
+                                }
                             }
                             failures += CountClashes(shown,
                                 ScreenBox{0, 0, (float)screen.width, (float)screen.height, false},

@@ -159,16 +159,24 @@ TEST(DataFonts, StripsCutIntoOneGlyphPerCharacterWithinTheirPages)
             ASSERT_TRUE(image.hasAlpha);
             EXPECT_LE(image.height, 256);
             std::vector<std::pair<int, int>> runs;  // visible runs: source x, width
+            int lastInked = -1;                     // the last column of more than alpha 1
             for (int x = 0; x < image.width; x++) {
                 bool visible = false;
-                for (int y = 0; y < image.height && !visible; y++)
-                    visible = image.pixels[((size_t)y * image.width + x) * 4 + 3] != 0;
+                for (int y = 0; y < image.height; y++) {
+                    const uint8_t alpha = image.pixels[((size_t)y * image.width + x) * 4 + 3];
+                    visible |= alpha != 0;
+                    lastInked = alpha > 1 ? x : lastInked;
+                }
                 if (visible && (runs.empty() || runs.back().first + runs.back().second != x))
                     runs.push_back({x, 0});
                 if (visible)
                     runs.back().second++;
             }
-            EXPECT_EQ(runs.size(), font.chars.size());
+            // One run per character, then the space's: faint columns the loader packs nowhere.
+            ASSERT_EQ(runs.size(), font.chars.size() + 1);
+            EXPECT_LT(lastInked, runs.back().first) << "the space's run shows nothing";
+            const std::pair<int, int> space = runs.back();
+            runs.pop_back();
             for (const auto& run : runs)
                 EXPECT_LT(run.second, 256);
             EXPECT_LE(PackedPages(runs, image.height), font.maxPages);
@@ -184,6 +192,7 @@ TEST(DataFonts, StripsCutIntoOneGlyphPerCharacterWithinTheirPages)
                 EXPECT_EQ(loaded.glyphs[i].sourceX, runs[i].first) << i;
                 EXPECT_EQ(loaded.glyphs[i].width, runs[i].second) << i;
             }
+            EXPECT_EQ(loaded.spaceWidth, space.second);
         }
     });
 }

@@ -63,6 +63,7 @@ DataFonts::DataFonts(const std::string& dataDir)
             }
         }
         font.spaceWidth = cut.spaceWidth;
+        font.spacing = cut.spacing;
         free(strip.pixels);
     }
 }
@@ -102,11 +103,25 @@ Colour DataFonts::InkColour(const TourText& text, float row) const
     return Colour { c.r * text.r, c.g * text.g, c.b * text.b };
 }
 
-float DataFonts::SpaceWidth(const TourText& text) const
+std::vector<std::pair<float, float>> DataFonts::SpaceSpans(const TourText& text) const
 {
-    if (!Loaded(text.font))
-        return 0;
-    return fonts_[text.font].spaceWidth * text.height / (float)fonts_[text.font].height;
+    std::vector<std::pair<float, float>> spans;
+    if (!Loaded(text.font) || text.height <= 0)
+        return spans;
+    const Font& font = fonts_[text.font];
+    const float scale = text.height / (float)font.height;
+    float pen = text.x;
+    for (unsigned char c : text.text) {
+        if (c == ' ') {
+            spans.push_back({ pen, pen + font.spaceWidth * scale });
+            pen += font.spaceWidth * scale;
+            continue;
+        }
+        // A character the font lacks draws its first glyph.
+        const size_t i = font.characters.find((char)c);
+        pen += (font.width[i == std::string::npos ? 0 : i] + font.spacing) * scale;
+    }
+    return spans;
 }
 
 namespace {
@@ -177,24 +192,25 @@ double TextPixelShare(const Picture& picture, const TourText& text, const DataFo
     return least;
 }
 
-int WidestGap(const Picture& picture, const TourText& text, const DataFonts& fonts)
+std::vector<std::pair<int, int>> InkGaps(const Picture& picture, const TourText& text, const DataFonts& fonts)
 {
     const PixelBox box = InkBox(picture, text, fonts);
     const Colour back = MedianColour(picture, box);
-    int widest = 0, run = 0;
+    std::vector<std::pair<int, int>> gaps;
+    int run = 0;
     bool inkSeen = false;
     for (int x = box.x0; x < box.x1; x++) {
         bool ink = false;
         for (int y = box.y0; y < box.y1 && !ink; y++)
             ink = InkPixel(picture, x, y, text, fonts, back);
         if (ink) {
-            if (inkSeen)
-                widest = std::max(widest, run);
+            if (inkSeen && run > 0)
+                gaps.push_back({ x - run, run });
             inkSeen = true;
             run = 0;
         } else {
             run++;
         }
     }
-    return widest;
+    return gaps;
 }

@@ -17,8 +17,9 @@ public:
     std::pair<float, float> InkRows(const TourText& text) const;
     // The colour a text's fully inked pixels show `row` pixels below its top.
     Colour InkColour(const TourText& text, float row) const;
-    // The font's space width, scaled as the text was drawn; 0 when unknown.
-    float SpaceWidth(const TourText& text) const;
+    // Where the pen stands as each space of the text begins and ends, in pixels of the picture,
+    // as the font lays the text out; none when the font is unknown.
+    std::vector<std::pair<float, float>> SpaceSpans(const TourText& text) const;
 
 private:
     struct Font {
@@ -27,7 +28,7 @@ private:
         std::vector<int> sourceX, width; // per character
         std::vector<std::pair<int, int>> inkRows; // per character, first and last row
         std::vector<Colour> rowColour;
-        int spaceWidth = 0;
+        int spaceWidth = 0, spacing = 1;
     };
     Font fonts_[6];
 };
@@ -38,5 +39,5 @@ PixelBox InkBox(const Picture& picture, const TourText& text, const DataFonts& f
 // background to the ink's colour), in the poorest of the pieces about a glyph wide the box
 // is cut into: a text hidden in part has a piece without ink.
 double TextPixelShare(const Picture& picture, const TourText& text, const DataFonts& fonts);
-// The widest run of columns without ink between two inked columns of the text, in pixels.
-int WidestGap(const Picture& picture, const TourText& text, const DataFonts& fonts);
+// The runs of columns without ink between two inked columns of the text: first column and width.
+std::vector<std::pair<int, int>> InkGaps(const Picture& picture, const TourText& text, const DataFonts& fonts);

@@ -257,29 +257,63 @@ TEST(Help, TheHeadingShowsAtTheTop)
     }
 }
 
-// Two words of a menu line lie at least a space apart: the font's space width at the size the
-// line was drawn.
-TEST(Menus, WordsOfAMenuLineAreASpaceApart)
+// The words of a line stand apart as a player reads them: on the picture, every gap between two
+// words is wider than every gap between the letters of a word, on the menus, the tables, the quit
+// box, the help's menu lines and the stage titles of play. (A gap is a run of columns without the
+// text's ink; it lies between words when a space's advance is centred in it. The main font's
+// strokes, one or two pixels thin, fade below what counts as ink as they are scaled down, so its
+// lines are left to the data set's own check of the fonts.)
+TEST(Texts, WordsStandFurtherApartThanTheLettersOfAWord)
 {
-    for (const char* name : MENU_SHOTS) {
+    std::vector<std::string> names(std::begin(MENU_SHOTS), std::end(MENU_SHOTS));
+    names.insert(names.end(), std::begin(HELP_SHOTS), std::end(HELP_SHOTS));
+    for (const PlayShot& play : PLAY_SHOTS)
+        names.push_back(play.name);
+    int lines = 0;
+    for (const std::string& name : names) {
         const Shot shot = Read(name);
-        int lines = 0;
         for (const TourText& text : shot.facts.texts) {
-            const bool menuFont = text.font == 4 || text.font == 5;
-            // The line itself, not the faint dark copies under it.
+            // The line itself, not the faint dark copies under it nor a frame kept for its texts.
             const size_t first = text.text.find_first_not_of(' '), last = text.text.find_last_not_of(' ');
-            if (!menuFont || text.alpha < 0.95f || text.r + text.g + text.b < 1.5f || first == std::string::npos ||
+            if (text.set != "shot" || text.font == 0 || !Fonts().Loaded(text.font) || text.alpha < 0.95f ||
+                text.r + text.g + text.b < 1.5f || first == std::string::npos ||
                 text.text.substr(first, last - first + 1).find(' ') == std::string::npos)
                 continue;
             lines++;
-            const float space = Fonts().SpaceWidth(text);
-            EXPECT_GE(WidestGap(shot.picture, text, Fonts()) + 0.5f, space)
-                << name << ": " << Quoted(text.text) << " at " << Describe(InkBox(shot.picture, text, Fonts()));
-        }
-        if (std::string(name) == "main_menu_fr" || std::string(name) == "main_menu_en") {
-            EXPECT_GE(lines, 2) << name << ": the menu has lines of two words";
+            const std::vector<std::pair<int, int>> gaps = InkGaps(shot.picture, text, Fonts());
+            const std::vector<std::pair<float, float>> spaces = Fonts().SpaceSpans(text);
+            std::vector<bool> betweenWords(gaps.size(), false);
+            std::string touching;
+            for (size_t i = first; i <= last; i++) {
+                if (text.text[i] != ' ')
+                    continue;
+                const size_t k = (size_t)std::count(text.text.begin(), text.text.begin() + (long)i, ' ');
+                const float middle = (spaces[k].first + spaces[k].second) / 2;
+                bool held = false;
+                for (size_t g = 0; g < gaps.size(); g++) {
+                    if (gaps[g].first <= middle && middle <= gaps[g].first + gaps[g].second)
+                        betweenWords[g] = held = true;
+                }
+                if (!held)
+                    touching += " " + std::to_string(i);
+            }
+            int narrowestWordGap = 1 << 20, widestLetterGap = 0;
+            for (size_t g = 0; g < gaps.size(); g++) {
+                if (betweenWords[g])
+                    narrowestWordGap = std::min(narrowestWordGap, gaps[g].second);
+                else
+                    widestLetterGap = std::max(widestLetterGap, gaps[g].second);
+            }
+            const std::string where =
+                name + ": " + Quoted(text.text) + " at " + Describe(InkBox(shot.picture, text, Fonts()));
+            EXPECT_EQ(touching, "") << where << ": no gap at the spaces at characters" << touching;
+            if (touching.empty()) {
+                EXPECT_GT(narrowestWordGap, widestLetterGap)
+                    << where << ": words " << narrowestWordGap << " px apart, letters up to " << widestLetterGap;
+            }
         }
     }
+    EXPECT_GE(lines, 20) << "lines of two words and more";
 }
 
 // No two of the texts cover each other's ink (copies of one text, as a menu item's shadows, are

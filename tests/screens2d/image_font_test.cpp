@@ -118,6 +118,35 @@ TEST(ImageFontPacking, WidthsCountSpacingAfterEveryGlyphAndTheSpaceWidth)
     EXPECT_EQ(spaced.GetTextWidth("A A"), 5 + 1 + 4 + 5 + 1);
 }
 
+// A run of columns past the named glyphs is the space: its width becomes the space width, and it
+// is packed nowhere. A strip without one leaves the space width as it was; a run past the
+// 255 columns of a glyph is cut to them, with one line.
+TEST(ImageFontPacking, ARunPastTheNamedGlyphsIsTheSpace)
+{
+    const struct {
+        std::vector<int> runs;
+        const char* characters;
+        int spaceBefore, spaceAfter, lines;
+    } cases[] = {
+        { { 5, 7, 12 }, "AB", 4, 12, 0 },
+        { { 5, 7 }, "AB", 4, 4, 0 },
+        { { 5, 7 }, "AB", 9, 9, 0 },      // set by the caller, kept
+        { { 5, 7, 12, 3 }, "AB", 4, 12, 0 }, // only the first run past the glyphs counts
+        { { 5, 300 }, "A", 4, 255, 1 },
+    };
+    for (const auto& c : cases) {
+        CImageFont font;
+        font.SetSpaceWidth(c.spaceBefore);
+        const Strip strip = MakePackedStrip(c.runs, 4);
+        testing::internal::CaptureStderr();
+        font.LoadFromPixels(strip.pixels, strip.width, 4, c.characters, 0);
+        EXPECT_EQ(CountLines(testing::internal::GetCapturedStderr()), c.lines) << c.runs.size();
+        EXPECT_EQ(font.spaceWidth, c.spaceAfter) << c.runs.size();
+        EXPECT_EQ(font.GetTextWidth("A A"), 5 + 1 + c.spaceAfter + 5 + 1) << c.runs.size();
+        EXPECT_EQ(font.lastPage, 0) << "the space takes no page";
+    }
+}
+
 // Limits: long strings are cut, too tall a strip or a missing picture gives an empty font, too
 // wide a glyph is cut, and glyphs past the last page get no width; one line each.
 TEST(ImageFontLimits, OutOfRangeStripsAndStringsGiveSafeFonts)

@@ -36,10 +36,11 @@ const FontSet kFonts[FONT_COUNT] = {
      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789,.:/*-+()=&'\xE9\xE8\xE0\xF9<>!?_\xF4",
      20, 24, 1, 0xFFFFFF, 0xFFFFFF},
     {"fonte_jeu.png", "ABCDEFGHIJKLMNOPQRSTUVWXYZ:0123456789", 30, 36, 2, 0xFFFFFF, 0xFFE8B0},
-    // Extended, spaced letters in a strip made to measure: the stage title stands over the level
-    // code by a share of its own width, so its text must be much wider than it is high (the space
-    // between its words is only a few columns wide).
-    {"bigfonte.png", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!?:.'()/*-+,<>", 60, 0, 17, 0xFFF4C0, 0xFF9020, 170, 5},
+    // Extended, spaced letters in a strip made to measure, no wider than the top-left corner the
+    // stage title glides to allows: there, at a scale of the screen's width / 2,048 about 150/1,024
+    // of it, the longest title of two digits ("NIVEAU 12!", with its space) starts inside the
+    // screen.
+    {"bigfonte.png", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!?:.'()/*-+,<>", 60, 0, 17, 0xFFF4C0, 0xFF9020, 150, 5},
     {"fontemenu0.png", MenuChars(), 30, 36, 4, 0xFFFFFF, 0xA8C8FF},
     {"fontemenu1.png", MenuChars(), 30, 36, 4, 0xFFFFA0, 0xFF8000},
 };

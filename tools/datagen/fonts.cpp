@@ -1,7 +1,8 @@
 // The six image fonts as RGBA strips: each glyph is one run of visible columns (a column the
 // outline leaves empty, as inside '"', gets one pixel of alpha 1 so that the font loader does not
-// split it), glyphs are one fully transparent column apart, and the strip is checked against the
-// loader's page packing so that the font stays within the texture slots left for it.
+// split it), glyphs are one fully transparent column apart, a last run of such faint columns
+// gives the space's width, and the strip is checked against the loader's page packing so that
+// the font stays within the texture slots left for it.
 // Also copies the TrueType face used for the 3D titles, with its licence.
 #include <algorithm>
 #include <cstring>
@@ -59,6 +60,16 @@ void MakeStrip(DataOutput& out, const FontSet& font)
         glyphs.push_back(g);
         x += placed.back().second + 1;
     }
+    // The space, one run past the named glyphs (the font loader takes its width as the space's
+    // advance, and packs it nowhere): the face's own space, the tracking and the column the
+    // loader adds after every glyph, so that a space stands between two words as it would as a
+    // glyph. The loader's own space of 4 columns is narrower than the gaps these letters leave
+    // between themselves: words would run together.
+    RasterGlyph space;
+    if (!RenderGlyph(' ', &space))
+        FailSource(__FILE__, __LINE__, std::string("DejaVu Sans lacks the space for ") + font.file);
+    const int spaceX = x, spaceWidth = space.advance + font.tracking + 1;
+    x += spaceWidth + 1;
     const int width = x;
     // A strip of a given height shares its spare rows between ascender and descender; a strip
     // made to measure holds the tallest glyph and the lowest tail with a margin of a twelfth of
@@ -108,6 +119,8 @@ void MakeStrip(DataOutput& out, const FontSet& font)
                 pixels[((size_t)(height - 1) * width + cx) * 4 + 3] = 1;
         }
     }
+    for (int cx = spaceX; cx < spaceX + spaceWidth; cx++)
+        pixels[((size_t)(height - 1) * width + cx) * 4 + 3] = 1;
     image.pixels = pixels.data();
     out.WritePng(std::string("gfx/fontes/") + font.file, image);
 }

@@ -22,6 +22,15 @@ void Type(const char* code)
     snprintf(g_LevelCodeInput, sizeof g_LevelCodeInput, "%s", code);
 }
 
+// The lives as the program starts, read before any test sets them: five, until a new game sets
+// its own.
+const int g_LivesAsTheProgramStarts = g_Lives;
+
+TEST(LevelCode, ARunStartsWithFiveLives)
+{
+    EXPECT_EQ(g_LivesAsTheProgramStarts, 5);
+}
+
 TEST(LevelCode, RoundTripOverSetsLivesAndStagesWithTheSetLimits)
 {
     const int lastStage[6] = { 119, 177, 234, 234, 0, 234 };

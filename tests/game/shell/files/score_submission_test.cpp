@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <netinet/in.h>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -616,6 +617,33 @@ TEST_F(ScoreSubmissionTest, TheSeparateStepsSendOneRecordOverOneConnection)
         EXPECT_EQ(server.Records(), std::vector<std::string> { wire });
     }
     StopNetwork();
+    ::close(listener);
+}
+
+// A connect of the separate steps while they hold a connection lets that one go: the server
+// sees it end at once, not at the program's exit, and the record goes over the new one alone.
+TEST_F(ScoreSubmissionTest, AConnectOverAHeldConnectionLetsThatOneGo)
+{
+    int port = 0;
+    const int listener = Listen("127.0.0.1", 4, &port);
+    ASSERT_GE(listener, 0);
+    g_ScoreServerPort = port;
+    const std::string wire = Scrambled(ExpectedText());
+    ASSERT_TRUE(StartNetwork());
+    ASSERT_TRUE(ConnectScoreServer());
+    ASSERT_TRUE(ConnectionQueued(listener, ARRIVAL_LIMIT_MS));
+    const int first = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(first, 0);
+    ASSERT_TRUE(ConnectScoreServer());
+    ::pollfd ended = { first, POLLIN, 0 };
+    EXPECT_EQ(::poll(&ended, 1, ARRIVAL_LIMIT_MS), 1) << "the first connection is still open";
+    char byte;
+    EXPECT_EQ(::recv(first, &byte, 1, MSG_DONTWAIT), 0) << "the first connection did not end";
+    EXPECT_TRUE(SendToScoreServer(wire.data(), (int)wire.size()));
+    CloseScoreConnection();
+    EXPECT_TRUE(AcceptAndReadAll(listener) == wire);
+    StopNetwork();
+    ::close(first);
     ::close(listener);
 }
 

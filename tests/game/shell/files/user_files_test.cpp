@@ -1350,6 +1350,85 @@ TEST(HighScores, TwoGamesOnOneDataHomeLoseNoScore)
     EXPECT_TRUE(ReadTextFile(g_HighScoresPath) == TableBytes(defaults, HIGH_SCORE_TABLES)) << "the reset was undone";
 }
 
+using ScoreEntries = std::vector<std::pair<std::string, int>>;
+
+// The default tables with the entries put into the first, each below the scores at or above its
+// own, as the game inserts them; the file's bytes.
+std::string DefaultScoresWith(const ScoreEntries& added)
+{
+    HighScoreTable tables[HIGH_SCORE_TABLES];
+    for (int t = 0; t < HIGH_SCORE_TABLES; t++) {
+        for (int i = 0; i < HIGH_SCORE_ENTRIES; i++)
+            SetDefaultHighScore(&tables[t][i], i);
+    }
+    std::vector<HighScoreEntry> first(tables[0], tables[0] + HIGH_SCORE_ENTRIES);
+    for (const auto& [name, score] : added) {
+        HighScoreEntry entry {};
+        entry.score = score;
+        snprintf(entry.name, HIGH_SCORE_NAME_SIZE, "%s", name.c_str());
+        first.insert(std::find_if(first.begin(), first.end(), [&](const HighScoreEntry& e) { return e.score < score; }),
+            entry);
+    }
+    std::copy_n(first.begin(), HIGH_SCORE_ENTRIES, tables[0]);
+    return TableBytes(tables, HIGH_SCORE_TABLES);
+}
+
+// The first entries of the first table, as the bytes hold them.
+ScoreEntries FirstEntries(const std::string& bytes, int count)
+{
+    ScoreEntries entries;
+    for (int i = 0; i < count && bytes.size() >= (size_t)(i + 1) * sizeof(HighScoreEntry); i++) {
+        HighScoreEntry entry;
+        memcpy(&entry, bytes.data() + (size_t)i * sizeof entry, sizeof entry);
+        entries.push_back({ std::string(entry.name, strnlen(entry.name, sizeof entry.name)), entry.score });
+    }
+    return entries;
+}
+
+// Another game on the same data home saves its tables while this one runs; this one's exit save
+// keeps what the other saved, not only an insertion's save. An entry gained from the other goes
+// below an equal score this game had already (as an insertion goes below an equal score), and an
+// entry the other saved once more than the file held when this game last knew it is there as
+// often as the other saved it.
+TEST(HighScores, EverySaveKeepsWhatAnotherGameSaved)
+{
+    const struct {
+        const char* what;
+        ScoreEntries atStart;  // the file as this game starts
+        const char* inserted;  // this game's own score of 240,000, or none
+        ScoreEntries other;    // what the other game's file holds beyond the defaults
+        ScoreEntries saved;    // the first entries of the file after this game's exit
+    } cases[] = {
+        { "a new best of the other game", {}, nullptr, { { "ALICE", 300000 } },
+            { { "ALICE", 300000 }, { "Z.O.V.", 250000 }, { "Z.O.V.", 225000 }, { "Z.O.V.", 200000 } } },
+        { "an equal score of each game", {}, "BOB", { { "ANN", 240000 } },
+            { { "Z.O.V.", 250000 }, { "BOB", 240000 }, { "ANN", 240000 }, { "Z.O.V.", 225000 } } },
+        { "the same entry once more", { { "ANN", 240000 } }, nullptr, { { "ANN", 240000 }, { "ANN", 240000 } },
+            { { "Z.O.V.", 250000 }, { "ANN", 240000 }, { "ANN", 240000 }, { "Z.O.V.", 225000 } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshStart(std::string("other_game_") + std::to_string(&c - cases), "[Path]\nGamePath=u\n");
+        LoadAll(); // the first run writes the default tables
+        WriteTextFile(g_HighScoresPath, DefaultScoresWith(c.atStart));
+        ResetHighScores();
+        LoadHighScores();
+        if (c.inserted != nullptr) {
+            snprintf(g_PlayerName, sizeof g_PlayerName, "%s", c.inserted);
+            g_LevelSetIndex = 0;
+            g_Score = 240000;
+            ASSERT_EQ(InsertHighScore(), 1);
+        }
+        WriteTextFile(g_HighScoresPath, DefaultScoresWith(c.other));
+        testing::internal::CaptureStderr();
+        SaveAll();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        const std::string file = ReadTextFile(g_HighScoresPath);
+        EXPECT_EQ(FirstEntries(file, 4), c.saved);
+        EXPECT_TRUE(file == TableBytes(g_HighScores, HIGH_SCORE_TABLES)) << "the tables shown are those saved";
+    }
+}
+
 // A run as root with a data home of the player's: links the player planted there to root's files
 // and folders are not followed. Root's files stay as they were, nothing is made among them, and
 // no line prints anything of them.
@@ -1591,32 +1670,40 @@ TEST(SavedFiles, KillDuringSavesLeavesOldOrNew)
 // A save that fails says so in one line naming the file, and the file stays as it was: whether
 // nothing can be created beside it (its folder replaced by a plain file) or the rename over it
 // fails (the file replaced by a folder, as when another process's cleanup took the temporary).
+// Once a save of the file has worked, the same failure is said again.
 TEST(SavedFiles, AFailedSaveIsSaidInOneLineNamingTheFile)
 {
     FreshStart("failing", "[Path]\nGamePath=u\n");
     PrepareSaveKinds();
     for (const bool folderIsAFile : { true, false }) {
         for (const SaveKind& kind : g_SaveKinds) {
-            const std::string path = kind.path(), before = ReadWholeFile(path);
-            const std::string moved = folderIsAFile ? path.substr(0, path.find_last_of('/')) : path;
-            ASSERT_EQ(rename(moved.c_str(), (moved + ".kept").c_str()), 0) << moved;
-            if (folderIsAFile)
-                WriteTextFile(moved, "x");
-            else
-                ASSERT_EQ(mkdir(moved.c_str(), 0755), 0);
+            for (const int version : { 1, 0 }) {
+                const std::string path = kind.path(), before = ReadWholeFile(path);
+                const std::string moved = folderIsAFile ? path.substr(0, path.find_last_of('/')) : path;
+                ASSERT_EQ(rename(moved.c_str(), (moved + ".kept").c_str()), 0) << moved;
+                if (folderIsAFile)
+                    WriteTextFile(moved, "x");
+                else
+                    ASSERT_EQ(mkdir(moved.c_str(), 0755), 0);
 
-            testing::internal::CaptureStderr();
-            kind.save(1);
-            const std::string said = testing::internal::GetCapturedStderr();
-            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << kind.name << ": " << said;
-            EXPECT_EQ(said.find(path), 0u) << kind.name << ": " << said;
-            const std::string reason = strerror(folderIsAFile ? ENOTDIR : EISDIR);
-            EXPECT_NE(said.find(": not saved: " + reason + "\n"), std::string::npos) << kind.name << ": " << said;
+                testing::internal::CaptureStderr();
+                kind.save(version);
+                const std::string said = testing::internal::GetCapturedStderr();
+                const std::string where = std::string(kind.name) + (version == 0 ? " after a save that worked" : "");
+                EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << where << ": " << said;
+                EXPECT_EQ(said.find(path), 0u) << where << ": " << said;
+                const std::string reason = strerror(folderIsAFile ? ENOTDIR : EISDIR);
+                EXPECT_NE(said.find(": not saved: " + reason + "\n"), std::string::npos) << where << ": " << said;
 
-            ASSERT_EQ(remove(moved.c_str()), 0);
-            ASSERT_EQ(rename((moved + ".kept").c_str(), moved.c_str()), 0);
-            EXPECT_EQ(ReadWholeFile(path), before) << kind.name;
-            EXPECT_EQ(LeftTemporaries(kind), 0) << kind.name;
+                ASSERT_EQ(remove(moved.c_str()), 0);
+                ASSERT_EQ(rename((moved + ".kept").c_str(), moved.c_str()), 0);
+                EXPECT_EQ(ReadWholeFile(path), before) << where;
+                EXPECT_EQ(LeftTemporaries(kind), 0) << where;
+                // A save that works, quietly.
+                testing::internal::CaptureStderr();
+                kind.save(version);
+                EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << where;
+            }
         }
     }
 }

@@ -22,6 +22,7 @@
 #include "game/shell/files/user_folders.h"
 #include "game/shell/program/game_main.h"
 #include "game/shell/screens/menu_widgets.h"
+#include "game/shell/screens/options_screen.h"
 #include "game/shell/window/frame_timer.h"
 #include "game/shell/window/main_window.h"
 #include "game/shell/window/shell_state.h"
@@ -35,6 +36,8 @@
 #include "screens2d/image_font.h"
 #include "screens2d/layer2d.h"
 #include "scripts/script_codegen.h"
+#include "sound/music_player.h"
+#include "sound/sound_device.h"
 #include "shell_fixtures.h"
 #include "tests/common/special_files.h"
 
@@ -343,6 +346,44 @@ TEST_F(GameMainTest, SpriteGridCellsDrawTheirOwnTiles)
 } // namespace
 
 namespace {
+
+// Every pass writes the music's volume and mode from the settings, whether or not the sound
+// engine runs: the options screen stops it and starts it again, and a volume chosen meanwhile is
+// the one the music then plays at.
+TEST_F(GameMainTest, EveryPassWritesTheMusicSettings)
+{
+    for (const bool running : { true, false }) {
+        if (!running)
+            StopSoundEngine();
+        const struct {
+            int volume, music, mode;
+        } settings[] = { { 3, 1, MUSIC_FULL }, { 7, 0, MUSIC_MUTE } };
+        for (const auto& s : settings) {
+            g_Config.volume = s.volume, g_Config.music = s.music;
+            g_MusicVolumeCeiling = -1.0f, g_MusicFadeMode = 0;
+            ASSERT_EQ(GameRunPass(), 1);
+            EXPECT_FLOAT_EQ(g_MusicVolumeCeiling.load(), (float)s.volume / 10.0f) << (running ? "running" : "stopped");
+            // A running mixer takes the mode at its next chunk and leaves -1.
+            if (!running) {
+                EXPECT_EQ(g_MusicFadeMode.load(), s.mode);
+            }
+        }
+    }
+}
+
+// The game ended from the quit box, whose music threads stand suspended with a chunk asked of
+// the mixer: shutdown leaves no request standing for a mixer that is gone.
+TEST_F(GameMainTest, ShutdownLeavesNoChunkAskedOfTheMixer)
+{
+    if (g_SoundRunning == 0)
+        GTEST_SKIP() << "no sound engine";
+    SuspendMusicThreads();
+    g_ChunkRequest = 1;
+    g_ExitCode = 1;
+    GameShutdown();
+    shutDown = true;
+    EXPECT_EQ(g_ChunkRequest.load(), 0);
+}
 
 // F12 through the window procedure ends the loop with code 1 and saves what was changed once the
 // closing page is left with Enter.
