@@ -1,6 +1,7 @@
 #include "game/level/level_sequence.h"
 
 #include <cstdio>
+#include <string>
 
 #include "game/level/game_state.h"
 #include "platform/file_paths.h"
@@ -47,10 +48,9 @@ int GetTurretLevelValue()
 // be read gives way to the next name as a missing one does. *found (when given) says what was there.
 static int LevelFileOpensIn(const char* folder, const char* name, DataFileFound* found = nullptr)
 {
-    char path[LEVEL_FOLDER_SIZE + LEVEL_FILE_NAME_SIZE];
-    snprintf(path, sizeof path, "%s%s", folder, name);
+    const std::string path = std::string(folder) + name;
     DataFileFound local;
-    FILE* file = OpenDataFileFound(path, found != nullptr ? found : &local);
+    FILE* file = OpenDataFileFound(path.c_str(), found != nullptr ? found : &local);
     if (file == nullptr) return 0;
     fclose(file);
     return 1;
