@@ -13,6 +13,7 @@
 #include "foundation/png_reader.h"
 #include "platform/regular_file.h"
 #include "png_test_support.h"
+#include "tests/common/as_a_player.h"
 
 namespace {
 
@@ -56,28 +57,11 @@ void CountOpen(const char*) { ++g_Opens; }
 // (nobody, when the tests run as root, whom a file of mode 000 refuses).
 std::string SaidByChild(bool (*load)(const char*, Image*, char), const char* name)
 {
-    int out[2];
-    if (pipe(out) != 0)
-        return "no pipe";
-    fflush(stderr);
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(out[1], 2);
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(2);
+    return StderrOfWorkAsAPlayer([&] {
         Image image = {nullptr, -1, -1, 0, 0};
         load(name, &image, 0);
-        _exit(image.pixels == nullptr ? 0 : 1);
-    }
-    close(out[1]);
-    std::string said;
-    char buffer[512];
-    for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;)
-        said.append(buffer, size_t(got));
-    close(out[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? said : "the child failed: " + said;
+        return image.pixels == nullptr ? 0 : 1;
+    });
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "game/level/level_sequence.h"
 #include "game_fixtures.h"
 #include "platform/regular_file.h"
+#include "tests/common/as_a_player.h"
 
 namespace {
 
@@ -139,15 +140,7 @@ TEST(LevelSequence, FileFindersLookInTheLevelFolder)
 // mode 000 refuses) finds for levels 3 to 5 in `folder`, and what it says on stderr.
 std::string FoundByAPlayer(const std::string& folder)
 {
-    int out[2];
-    if (pipe(out) != 0) return "no pipe";
-    fflush(stderr);
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(out[1], 2);
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-                                  setresuid(65534, 65534, 65534) != 0))
-            _exit(2);
+    return StderrOfWorkAsAPlayer([&] {
         snprintf(g_LevelFolder, sizeof g_LevelFolder, "%s/", folder.c_str());
         std::string found;
         for (int number = 3; number <= 5; ++number) {
@@ -156,17 +149,8 @@ std::string FoundByAPlayer(const std::string& folder)
             if (number == 5) SayUnplayableNormalLevel(number, 9);
         }
         fprintf(stderr, "%s", found.c_str());
-        _exit(0);
-    }
-    close(out[1]);
-    std::string said;
-    char buffer[512];
-    for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;)
-        said.append(buffer, size_t(got));
-    close(out[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? said : "the child failed: " + said;
+        return 0;
+    });
 }
 
 // A name is taken when its file opens for reading: one that is there but may not be read, or is
