@@ -200,6 +200,19 @@ TEST(ModellingScript, GradientClampsToItsColoursOutsideTheRange)
     }
 }
 
+// A gradient of no length gives its first colour at its one point, not the nought by nought of
+// the blend (x = 1 on the cube's right side).
+TEST(ModellingScript, GradientOfNoLengthGivesItsFirstColour)
+{
+    CMeshBuilder& b = Builder();
+    ASSERT_EQ(b.RunModellingScript("RGB2 0.2 0.4 0.6\nRGB3 1 0.5 0\nCUR CUBE 2 2 2\nCUR DIFFUSE X 1 1 RGB2 RGB3\nEND\n"), 1);
+    ASSERT_EQ(b.vertexCount, 24);
+    for (int v = 0; v < b.vertexCount; v++) {
+        EXPECT_FLOAT_EQ(b.vertexPool[v].color[0], 0.2f) << b.vertexPool[v].position.x;
+        EXPECT_FLOAT_EQ(b.vertexPool[v].color[2], 0.6f) << b.vertexPool[v].position.x;
+    }
+}
+
 // Signed volume of the pooled faces: positive for a closed surface facing out.
 double PooledVolume(const CMeshBuilder& b)
 {
