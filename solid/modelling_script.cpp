@@ -294,7 +294,9 @@ void ScriptRun::Boolean(int modeCode, const std::string& statement)
     for (CObject3D*& result : results) {
         if (!result || context.WorkExceeded())
             continue;
-        // The merged copy stands for the part; a part whose merge fails is kept as it came.
+        // The merged copy stands for the part. A merge fails when the part has more coplanar
+        // regions than its 16-bit tags can number; the register would then lose that operand's
+        // whole surface, so the part is kept as it came.
         CObject3D* merged = result->CreateWeldedMergedCopy(&context.workDone, context.workLimit);
         if (merged) {
             FreeObject(result);
