@@ -126,12 +126,13 @@ struct ScriptRun {
     }
 
     // Refuses an object of more faces than the limit allows.
-    bool FitsLimit(long long faces, const std::string& operationWord)
+    // The count is a double: a sphere of any int's segments has more faces than a long long holds.
+    bool FitsLimit(double faces, const std::string& operationWord)
     {
-        if (faces <= g_ModellingScriptLimits.objectFaces)
+        if (faces <= (double)g_ModellingScriptLimits.objectFaces)
             return true;
         char what[160];
-        snprintf(what, sizeof what, "an object of %lld faces is beyond the limit of %lld at", faces,
+        snprintf(what, sizeof what, "an object of %.0f faces is beyond the limit of %lld at", faces,
                  g_ModellingScriptLimits.objectFaces);
         Fail(what, operationWord.c_str());
         return false;
@@ -348,7 +349,7 @@ void ScriptRun::ObjectOperation(const std::string& targetWord, int operation, co
     case SCRIPT_OP_SPHERE: {
         const float r = Float();
         const int n = Int();
-        if (failed || !FitsLimit(2LL * n * (n - 1), operationWord))
+        if (failed || !FitsLimit(2.0 * n * ((double)n - 1.0), operationWord))
             return;
         // One segment would write its pole triangles before the start of the face array.
         if (n == 1) {
@@ -373,7 +374,7 @@ void ScriptRun::ObjectOperation(const std::string& targetWord, int operation, co
         const float h = Float();
         const float r = Float();
         const int n = Int();
-        if (failed || !FitsLimit(4LL * n, operationWord))
+        if (failed || !FitsLimit(4.0 * n, operationWord))
             return;
         // From -2 segments down the vertex array would be empty, and the cap centres are
         // written into it all the same.
@@ -403,7 +404,7 @@ void ScriptRun::ObjectOperation(const std::string& targetWord, int operation, co
         long long split = 0;
         for (int f = 0; f < target->faceCount; f++)
             split += operation == SCRIPT_OP_TESSELATE || (int)target->faces[f].tag == tag;
-        if (!FitsLimit(target->faceCount + 3 * split, operationWord))
+        if (!FitsLimit((double)target->faceCount + 3.0 * (double)split, operationWord))
             return;
         Replace(slot, operation == SCRIPT_OP_TESSELATE ? target->CreateSubdividedCopy()
                                                        : target->CreateSubdividedCopyByTag(tag));

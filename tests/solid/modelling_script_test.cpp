@@ -385,6 +385,7 @@ TEST(ModellingScript, MadeObjectsStayWithinTheFaceLimit)
         {"OBJ1 SPHERE 1 355\nOBJ1 TESSELATE_SELECTED 7\nCUR CUBE 1 1 1\nEND\n", 1},
         {"CUR SPHERE 1 708\nEND\n", 0},
         {"CUR SPHERE 1 32767\nEND\n", 0},
+        {"CUR SPHERE 1 -99999999999\nEND\n", 0}, // saturates at the smallest int
         {"CUR CYLINDER 1 1 250001\nEND\n", 0},
         {"CUR SPHERE 1 355\nCUR TESSELATE\nEND\n", 0},
     };
