@@ -83,6 +83,7 @@ CObject3D* CCSGContext::ClipObjectBySolid(CObject3D* a, CObject3D* b, int, float
 
     CObject3D* result = nullptr;
     bool allocated = false;
+    // Copying A′ into the working arrays would write past their ends.
     if (A->faceCount > BOOLEAN_ARRAY_SIZE || A->vertexCount > BOOLEAN_ARRAY_SIZE) {
         std::fprintf(stderr, "ClipObjectBySolid: %d faces and %d vertices exceed the working arrays\n",
                      A->faceCount, A->vertexCount);

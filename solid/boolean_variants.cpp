@@ -68,6 +68,8 @@ bool FaceValid(const CObject3D& o, const Face3D& f)
     return true;
 }
 
+// A face naming a vertex the object does not have would be read outside the vertex list or
+// array: the operation is refused with a line instead.
 bool FacesValid(const CObject3D& o, const char* operation)
 {
     for (int f = 0; f < o.faceCount; f++)
@@ -197,6 +199,7 @@ CObject3D* CCSGContext::ClipObjectBySampling(CObject3D* a, CObject3D* b, int mod
             if (!HasSampleOutside(&t)) {
                 insideTriangles.Append(t);
             } else if (HasSampleInside(&t)) {
+                // One more triangle would be written past the working array.
                 if (mixed == triangleCapacity) {
                     std::fprintf(stderr, "ClipObjectBySampling: more than %d triangles to cut\n", triangleCapacity);
                     fits = false;
@@ -264,6 +267,7 @@ static CObject3D* ClipByContact(CCSGContext& c, CObject3D* a, CObject3D* b, int 
     bool allocated = false;
     if (!FacesValid(*A, rules.name) || !FacesValid(*B, rules.name)) {
     } else if (A->vertexCount > BOOLEAN_ARRAY_SIZE || A->faceCount > BOOLEAN_ARRAY_SIZE) {
+        // Copying A into the working arrays would write past their ends.
         std::fprintf(stderr, "%s: %d faces and %d vertices exceed the working arrays\n", rules.name, A->faceCount,
                      A->vertexCount);
     } else if ((allocated = AllocateWorkingArrays(c, BOOLEAN_ARRAY_SIZE, BOOLEAN_ARRAY_SIZE))) {
@@ -409,6 +413,7 @@ static CObject3D* ClipByPlaneLists(CCSGContext& c, CObject3D* a, CObject3D* b, i
         ClearFaceTags(*B);
 
         const std::vector<Vertex3D*> at = AppendVerticesToList(c, *A, false);
+        // A's faces would be written past the working array.
         if (A->faceCount > c.triangleCapacity) {
             std::fprintf(stderr, "%s: %d faces exceed the working array\n", rules.name, A->faceCount);
         } else {

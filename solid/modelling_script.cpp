@@ -1,9 +1,9 @@
 // The modelling-script interpreter: four object registers, the current object, four float and
 // four colour registers, one statement at a time until END. The builder the script runs on
 // receives the final current object. A script that is malformed (no END before the end of the
-// text, a word too long, a number that does not parse, a register of the wrong kind, a size
-// the builder could never hold, booleans beyond the work bound below) stops with one line on
-// stderr and appends nothing.
+// text, a word too long, a word with no number where one is read, a register of the wrong kind,
+// an object beyond the size limit, booleans beyond the work limit) stops with one line on stderr
+// and appends nothing.
 
 #include "solid/modelling_script.h"
 
@@ -11,6 +11,7 @@
 #include "solid/csg_context.h"
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,15 +21,15 @@
 
 char g_ScriptToken[SCRIPT_TOKEN_SIZE];
 
+ModellingScriptLimits g_ModellingScriptLimits = {10000000000LL, 1000000};
+
 char* ReadScriptToken(const char* text, size_t& position)
 {
     size_t end = position;
     while (text[end] != '\0' && text[end] != ' ' && text[end] != '\n') end++;
     if (text[position] == '\0')
         return nullptr;
-    size_t length = end - position;
-    if (length > 0 && text[end - 1] == '\r')
-        length--;
+    const size_t length = end - position;
     if (length >= (size_t)SCRIPT_TOKEN_SIZE)
         return nullptr;
     memcpy(g_ScriptToken, text + position, length);
@@ -42,20 +43,24 @@ namespace {
 // Slot of the current object after the four object registers.
 constexpr int CURRENT_SLOT = 4;
 
-// Primitive sizes beyond these could never fit a mesh builder's pools.
-constexpr int MAX_SPHERE_SEGMENTS = 224;
-constexpr int MAX_CYLINDER_SEGMENTS = CMeshBuilder::FACE_CAPACITY / 4;
+// Numbers are read as "%d" and "%f" read them: the longest number at the start of the word
+// ("8.0" gives 8, "1.5x" gives 1.5). A word with no number at its start has no value and
+// stops the run. Whole numbers beyond an int saturate where "%d" would be undefined.
+bool ReadFloat(const std::string& word, float& value)
+{
+    char* end = nullptr;
+    value = strtof(word.c_str(), &end);
+    return end != word.c_str();
+}
 
-// The work bound of the script's booleans, in the steps the solid modeller counts as it works
-// (the welds of the operands and of the parts with the vertices each is compared with, the
-// faces the merges visit, the boundary edges they look through and the outlines they
-// triangulate, the faces and vertices copied, triangles sorted by the tree builder, examined
-// at each splitting plane and at each tree node the clip passes, planes compared, and each
-// operation's setting up): all the BOOLEEN statements of one run share it, and the one that
-// takes the count beyond it stops where it is and is refused, so that the booleans of every
-// script finish within about a quarter of a second in a release build and a few seconds under
-// the sanitizers.
-constexpr long long MAX_BOOLEAN_WORK = 250000000;
+bool ReadInt(const std::string& word, int& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long long read = strtoll(word.c_str(), &end, 10);
+    value = read < INT_MIN ? INT_MIN : read > INT_MAX ? INT_MAX : (int)read;
+    return end != word.c_str();
+}
 
 void FreeObject(CObject3D* object)
 {
@@ -73,6 +78,7 @@ struct ScriptRun {
     float colours[4][3];
     float lastRadius;
     long long booleanWork;                // work steps of the booleans so far
+    std::unique_ptr<CMeshBuilder> joiner; // ADD's builder, made at the run's first ADD
     bool failed;
 
     void Fail(const char* what, const char* word)
@@ -102,9 +108,8 @@ struct ScriptRun {
     {
         if (failed)
             return 0.0f;
-        char* end = nullptr;
-        const float value = strtof(word.c_str(), &end);
-        if (word.empty() || *end != '\0')
+        float value = 0.0f;
+        if (!ReadFloat(word, value))
             Fail("not a number:", word.c_str());
         return value;
     }
@@ -114,14 +119,23 @@ struct ScriptRun {
         const std::string word = Word();
         if (failed)
             return 0;
-        char* end = nullptr;
-        errno = 0;
-        const long value = strtol(word.c_str(), &end, 10);
-        if (word.empty() || *end != '\0' || errno != 0 || value < -32768 || value > 32767) {
-            Fail("not a whole number from -32768 to 32767:", word.c_str());
-            return 0;
-        }
-        return (int)value;
+        int value = 0;
+        if (!ReadInt(word, value))
+            Fail("not a whole number:", word.c_str());
+        return value;
+    }
+
+    // Refuses an object of more faces than the limit allows.
+    // The count is a double: a sphere of any int's segments has more faces than a long long holds.
+    bool FitsLimit(double faces, const std::string& operationWord)
+    {
+        if (faces <= (double)g_ModellingScriptLimits.objectFaces)
+            return true;
+        char what[160];
+        snprintf(what, sizeof what, "an object of %.0f faces is beyond the limit of %lld at", faces,
+                 g_ModellingScriptLimits.objectFaces);
+        Fail(what, operationWord.c_str());
+        return false;
     }
 
     // A float register's value or a number.
@@ -133,9 +147,8 @@ struct ScriptRun {
         const int code = ParseScriptRegister(word.c_str());
         if (code >= SCRIPT_A0 && code <= SCRIPT_A3)
             return values[code - SCRIPT_A0];
-        char* end = nullptr;
-        const float value = strtof(word.c_str(), &end);
-        if (code != SCRIPT_NO_REGISTER || word.empty() || *end != '\0')
+        float value = 0.0f;
+        if (code != SCRIPT_NO_REGISTER || !ReadFloat(word, value))
             Fail("not a value:", word.c_str());
         return value;
     }
@@ -274,7 +287,7 @@ void ScriptRun::Boolean(int modeCode, const std::string& statement)
     const float treeSign = modeCode == SCRIPT_MODE_ADD ? -1.0f : 1.0f;
     const float clipSign = rb < ra ? -1.0f : 1.0f;
     CCSGContext context;
-    context.workLimit = MAX_BOOLEAN_WORK;
+    context.workLimit = g_ModellingScriptLimits.booleanWork;
     context.workDone = booleanWork;
     CObject3D* r1 = context.ClipObjectBySolid(a, b, 0, treeSign, clipSign);
     CObject3D* r2 = context.WorkExceeded() ? nullptr : context.ClipObjectBySolid(b, a, 0, treeSign, -clipSign);
@@ -282,7 +295,9 @@ void ScriptRun::Boolean(int modeCode, const std::string& statement)
     for (CObject3D*& result : results) {
         if (!result || context.WorkExceeded())
             continue;
-        // The merged copy stands for the part; a part whose merge fails is kept as it came.
+        // The merged copy stands for the part. A merge fails when the part has more coplanar
+        // regions than its 16-bit tags can number; the register would then lose that operand's
+        // whole surface, so the part is kept as it came.
         CObject3D* merged = result->CreateWeldedMergedCopy(&context.workDone, context.workLimit);
         if (merged) {
             FreeObject(result);
@@ -298,7 +313,7 @@ void ScriptRun::Boolean(int modeCode, const std::string& statement)
         char what[160];
         snprintf(what, sizeof what,
                  "a boolean of %d by %d faces is beyond the work limit (%lld steps for all booleans) at",
-                 a->faceCount, b->faceCount, MAX_BOOLEAN_WORK);
+                 a->faceCount, b->faceCount, g_ModellingScriptLimits.booleanWork);
         Fail(what, statement.c_str());
         return;
     }
@@ -334,10 +349,13 @@ void ScriptRun::ObjectOperation(const std::string& targetWord, int operation, co
     case SCRIPT_OP_SPHERE: {
         const float r = Float();
         const int n = Int();
-        if (!failed && (n < 2 || n > MAX_SPHERE_SEGMENTS))
-            Fail("sphere segments must be from 2 to 224:", std::to_string(n).c_str());
-        if (failed)
+        if (failed || !FitsLimit(2.0 * n * ((double)n - 1.0), operationWord))
             return;
+        // One segment would write its pole triangles before the start of the face array.
+        if (n == 1) {
+            Fail("a sphere needs other than 1 segment at", operationWord.c_str());
+            return;
+        }
         CObject3D* made = new CObject3D();
         made->MakeSphere(r, n);
         Replace(slot, made);
@@ -356,10 +374,14 @@ void ScriptRun::ObjectOperation(const std::string& targetWord, int operation, co
         const float h = Float();
         const float r = Float();
         const int n = Int();
-        if (!failed && (n < 3 || n > MAX_CYLINDER_SEGMENTS))
-            Fail("cylinder segments must be from 3 to 25000:", std::to_string(n).c_str());
-        if (failed)
+        if (failed || !FitsLimit(4.0 * n, operationWord))
             return;
+        // From -2 segments down the vertex array would be empty, and the cap centres are
+        // written into it all the same.
+        if (n < -1) {
+            Fail("a cylinder needs at least -1 segments at", operationWord.c_str());
+            return;
+        }
         CObject3D* made = new CObject3D();
         made->MakeCylinder(h, r, n);
         Replace(slot, made);
@@ -378,11 +400,12 @@ void ScriptRun::ObjectOperation(const std::string& targetWord, int operation, co
         const int tag = operation == SCRIPT_OP_TESSELATE_SELECTED ? Int() : 0;
         if (failed || !target)
             return;
-        // A subdivided face becomes four; a copy that could never be appended is refused.
-        if ((long)target->faceCount * 4 > CMeshBuilder::FACE_CAPACITY) {
-            Fail("the subdivided object would be too large at", operationWord.c_str());
+        // A subdivided face becomes four.
+        long long split = 0;
+        for (int f = 0; f < target->faceCount; f++)
+            split += operation == SCRIPT_OP_TESSELATE || (int)target->faces[f].tag == tag;
+        if (!FitsLimit((double)target->faceCount + 3.0 * (double)split, operationWord))
             return;
-        }
         Replace(slot, operation == SCRIPT_OP_TESSELATE ? target->CreateSubdividedCopy()
                                                        : target->CreateSubdividedCopyByTag(tag));
         return;
@@ -398,9 +421,8 @@ void ScriptRun::ObjectOperation(const std::string& targetWord, int operation, co
         const int second = ObjectSlot();
         if (failed)
             return;
-        // Made at the first ADD and kept for the scripts after: its pools are tens of
-        // megabytes, which a builder made afresh for every script would clear every time.
-        static const std::unique_ptr<CMeshBuilder> joiner = std::make_unique<CMeshBuilder>();
+        if (!joiner)
+            joiner = std::make_unique<CMeshBuilder>();
         joiner->Reset();
         for (const int operand : {first, second}) {
             if (!objects[operand])

@@ -58,11 +58,30 @@ constexpr int SCRIPT_TOKEN_SIZE = 1024;
 extern char g_ScriptToken[SCRIPT_TOKEN_SIZE];
 
 // Copies the word at position (up to the next space, newline or the end of the text) into
-// g_ScriptToken and moves position one past its separator; a carriage return at the end of
-// the word is dropped, so that CR LF texts read as LF texts. Returns g_ScriptToken, or null
+// g_ScriptToken and moves position one past its separator; a carriage return belongs to the
+// word it ends. Returns g_ScriptToken, or null
 // with position unchanged when the text has ended (text[position] is NUL) or when the word
 // does not fit the buffer.
 char* ReadScriptToken(const char* text, size_t& position);
+
+// What one run may spend, so that a script ends in bounded time and memory:
+// - booleanWork: the work steps (CCSGContext's count, about a nanosecond each in a release
+//   build) that all the BOOLEEN statements of one run share. The boolean's cost grows much
+//   faster than its operands (a cube by a 24-segment sphere takes about a second, by a
+//   96-segment one over a minute, by two large spheres hours), so without it a short script
+//   holds its caller for hours. The default of ten seconds' work lets through what a person
+//   models; the boolean that goes beyond it stops where it is and the run fails.
+// - objectFaces: the faces one made object may have (SPHERE, CYLINDER, TESSELATE and
+//   TESSELATE_SELECTED): a few words ask for any size (SPHERE 1 30000 is nearly two billion
+//   faces, a cube tessellated twenty times four thousand billion), which would exhaust the
+//   memory. The default, a million faces (about 210 MB), is ten times what the builder can
+//   take in.
+// Callers that must keep each script short (the fuzzer) lower them.
+struct ModellingScriptLimits {
+    long long booleanWork;
+    long long objectFaces;
+};
+extern ModellingScriptLimits g_ModellingScriptLimits;
 
 // Exact, case-sensitive look-ups in the two word tables.
 int ParseScriptRegister(const char* word);

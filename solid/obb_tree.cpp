@@ -364,6 +364,8 @@ OBBNode* BuildAxisAlignedBoxTree(CObject3D* object, int group, int depth)
     float ratio[3];
     for (int k = 0; k < 3; k++) {
         const int rest = object->faceCount - above[k];
+        // With every face of the object above on this axis the ratio would divide by zero
+        // (undefined in C++); the largest float ranks the same as the infinity it stands for.
         ratio[k] = rest > 0 ? (float)above[k] / (float)rest : FLT_MAX;
     }
     const int axis = LargestOfThree(ratio);

@@ -159,6 +159,7 @@ int SplitArrayLevel(CCSGContext& c, const SplitMember& m, const Vector4& plane, 
         const Straddle s = Analyse(p, e);
         if (s.lone < 0 || IsSkipped(m, s.t1, s.t2)) continue;
         auto isNew = [&](float t) { return t >= m.snapLow && t <= m.snapHigh ? 1 : 0; };
+        // The pieces would be written past the caller's arrays.
         if (n + 2 > c.triangleCapacity || c.vertexCount + isNew(s.t1) + isNew(s.t2) > c.vertexCapacity) {
             std::fprintf(stderr, "%s: working arrays full (%d triangles, %d vertices)\n", m.name,
                          c.triangleCapacity, c.vertexCapacity);
@@ -199,6 +200,7 @@ int SplitListLevel(CCSGContext& c, const SplitMember& m, const Vector4& plane, C
         for (int k = 0; k < 3; k++) p[k] = plane.DistanceTo(t.vertex[k]->transformedPosition);
         const Straddle s = Analyse(p, e);
         if (s.lone < 0 || IsSkipped(m, s.t1, s.t2)) continue;
+        // The pieces would be written past the caller's array.
         if (n + 2 > c.triangleCapacity) {
             std::fprintf(stderr, "%s: triangle array full (%d triangles)\n", m.name, c.triangleCapacity);
             return -1;

@@ -41,6 +41,8 @@ void AddFaceTriangle(SolidPolygon& polygon, const CObject3D& o, const Face3D& f,
     polygon.triangles.Append(t);
 }
 
+// A face naming a vertex the object does not have would read outside its vertex array: such a
+// face takes no part, like a face of degenerate normal.
 bool FaceIndicesValid(const CObject3D& o, const Face3D& f)
 {
     for (int k = 0; k < 3; k++)
@@ -235,7 +237,9 @@ void CCSGContext::BuildSolidTree(float sign, float toleranceSign, CObject3D* obj
         poly.nx = n.x * sign;
         poly.ny = n.y * sign;
         poly.nz = n.z * sign;
-        // Members in face order: the seed and the faces that carried its number on entry.
+        // Members in face order: the seed and the faces that carried its number on entry. The
+        // seed joins whatever its 16-bit tag reads: from the 32,768th polygon on, the tag no
+        // longer equals the number, and a scan by tag would leave those faces out of the tree.
         const std::vector<int>* others = number < (int)joiners.size() ? &joiners[number] : nullptr;
         size_t j = 0;
         bool seedDone = false;
@@ -268,7 +272,8 @@ void CCSGContext::BuildSolidTreeFromCoplanarGroups(float sign, float toleranceSi
             o.faces[seed].tag = -1;
             continue;
         }
-        // Group numbers live in the faces' 16-bit tags.
+        // Group numbers live in the faces' 16-bit tags: the 32,768th would wrap, gather none of
+        // its faces and leave them out of the tree, so no tree is built rather than a wrong one.
         if (number == INT16_MAX) {
             std::fprintf(stderr, "BuildSolidTreeFromCoplanarGroups: more than %d coplanar groups; no tree built\n",
                          INT16_MAX);

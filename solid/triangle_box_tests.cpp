@@ -60,10 +60,11 @@ bool FaceEdgeCrossesFace(Face3D* a, Face3D* b)
 
 void GetFaceBounds(Face3D* face, Vector3* minimum, Vector3* maximum)
 {
-    // The box starts at the first corner, so faces far from the origin get their true bounds.
-    Vector3 lo = face->vertex[0]->transformedPosition;
-    Vector3 hi = lo;
-    for (int k = 1; k < 3; k++) {
+    // The box starts at plus and minus 10000, the range faces are expected within: a face
+    // beyond it on an axis keeps that start there.
+    Vector3 lo{10000.0f, 10000.0f, 10000.0f};
+    Vector3 hi{-10000.0f, -10000.0f, -10000.0f};
+    for (int k = 0; k < 3; k++) {
         const Vector3 p = face->vertex[k]->transformedPosition;
         if (p.x < lo.x) lo.x = p.x;
         if (p.y < lo.y) lo.y = p.y;

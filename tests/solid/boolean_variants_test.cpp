@@ -169,3 +169,51 @@ TEST(BooleanVariants, TreeListsTakesTheSolidsTagsAsTheyAre)
     FreeObject(x);
     FreeObject(y);
 }
+
+namespace {
+
+// An operand whose face names a vertex it does not have is refused with a line, not read
+// outside its vertex array.
+TEST(BooleanVariants, FacesNamingMissingVerticesAreRefused)
+{
+    const VariantCase variants[] = {LIST_VARIANTS[0], LIST_VARIANTS[1], LIST_VARIANTS[3], CONTACT_VARIANTS[0]};
+    for (const VariantCase& v : variants) {
+        SCOPED_TRACE(v.name);
+        CObject3D* x = MakePlaced(Cube2);
+        CObject3D* y = MakePlaced(Cube2, 1, 0.5f, 0.25f);
+        x->faces[3].index[2] = x->vertexCount + 500;
+        CCSGContext c;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ((c.*v.op)(x, y, 2, 1.0f, -1.0f), nullptr);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("names a vertex"), std::string::npos);
+        ExpectContextEmpty(c);
+        FreeObject(x);
+        FreeObject(y);
+    }
+}
+
+// Operands with more faces than the working arrays hold are refused with a line: 251,340
+// faces for the 250,000 triangles of the plane lists, 525,312 for the 524,288 of the contact
+// faces.
+TEST(BooleanVariants, OperandsBeyondTheWorkingArraysAreRefused)
+{
+    const struct {
+        VariantCase variant;
+        int segments;
+    } cases[] = {{LIST_VARIANTS[3], 355}, {CONTACT_VARIANTS[0], 513}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.variant.name);
+        CObject3D* x = new CObject3D();
+        x->MakeSphere(1.0f, k.segments);
+        CObject3D* y = MakePlaced(Cube2, 1, 0.5f, 0.25f);
+        CCSGContext c;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ((c.*k.variant.op)(x, y, 2, 1.0f, -1.0f), nullptr);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("exceed the working array"), std::string::npos);
+        ExpectContextEmpty(c);
+        FreeObject(x);
+        FreeObject(y);
+    }
+}
+
+} // namespace

@@ -43,6 +43,16 @@ Bounds PooledBounds(const CMeshBuilder& b)
     return out;
 }
 
+// Sets the run limits for one test and puts the defaults back after it.
+struct ScopedLimits {
+    ModellingScriptLimits saved = g_ModellingScriptLimits;
+    ScopedLimits(long long booleanWork, long long objectFaces)
+    {
+        g_ModellingScriptLimits = {booleanWork, objectFaces};
+    }
+    ~ScopedLimits() { g_ModellingScriptLimits = saved; }
+};
+
 std::unique_ptr<CObject3D, void (*)(CObject3D*)> Owned(CObject3D* o)
 {
     return {o, [](CObject3D* p) {
@@ -59,7 +69,7 @@ TEST(ModellingScript, TokenizerStopsAtTheEndOfTheText)
     } cases[] = {
         {"CUBE 1\n2", {"CUBE", "1", "2"}},
         {"A  B\n", {"A", "", "B"}},
-        {"END\r\nX\r\n", {"END", "X"}},
+        {"END\r\nX\r\n", {"END\r", "X\r"}},
         {"tail", {"tail"}},
         {"", {}},
     };
@@ -104,7 +114,10 @@ TEST(ModellingScript, StatementsBuildTheExpectedMeshes)
     } cases[] = {
         {"END\n", 0, 0, {}},
         {"CUR CUBE 2 4 6\nEND\n", 24, 12, {{-1, -2, -3}, {1, 2, 3}}},
-        {"CUR CUBE 2 4 6\r\nEND\r\n", 24, 12, {{-1, -2, -3}, {1, 2, 3}}},
+        // Numbers are read from the start of the word, whatever follows ("6\r" is 6).
+        {"CUR CUBE 2 4 6\r\nEND\n", 24, 12, {{-1, -2, -3}, {1, 2, 3}}},
+        {"CUR CUBE 2x 4.0 6e0z\nEND\n", 24, 12, {{-1, -2, -3}, {1, 2, 3}}},
+        {"CUR SPHERE 1 8.0\nEND\n", 58, 112, {{-1, -1, -1}, {1, 1, 1}}},
         {"CUR CUBE 2 4 6\nEND", 24, 12, {{-1, -2, -3}, {1, 2, 3}}},
         {"CUR SPHERE 1 8\nEND\n", 58, 112, {{-1, -1, -1}, {1, 1, 1}}},
         {"CUR PLANE 3\nEND\n", 4, 2, {{-3, 0, -3}, {3, 0, 3}}},
@@ -184,6 +197,19 @@ TEST(ModellingScript, GradientClampsToItsColoursOutsideTheRange)
         static const float below[3] = {0.2f, 0.4f, 0.6f}, above[3] = {1.0f, 0.5f, 0.0f};
         const float* want = vertex.position.y < 0 ? below : above;
         for (int k = 0; k < 3; k++) EXPECT_FLOAT_EQ(vertex.color[k], want[k]);
+    }
+}
+
+// A gradient of no length gives its first colour at its one point, not the nought by nought of
+// the blend (x = 1 on the cube's right side).
+TEST(ModellingScript, GradientOfNoLengthGivesItsFirstColour)
+{
+    CMeshBuilder& b = Builder();
+    ASSERT_EQ(b.RunModellingScript("RGB2 0.2 0.4 0.6\nRGB3 1 0.5 0\nCUR CUBE 2 2 2\nCUR DIFFUSE X 1 1 RGB2 RGB3\nEND\n"), 1);
+    ASSERT_EQ(b.vertexCount, 24);
+    for (int v = 0; v < b.vertexCount; v++) {
+        EXPECT_FLOAT_EQ(b.vertexPool[v].color[0], 0.2f) << b.vertexPool[v].position.x;
+        EXPECT_FLOAT_EQ(b.vertexPool[v].color[2], 0.6f) << b.vertexPool[v].position.x;
     }
 }
 
@@ -288,10 +314,12 @@ TEST(ModellingScript, BooleansCombineTwoRegisters)
     }
 }
 
-// The booleans of one script share one work bound: a cube by a 16-segment sphere fits it, eight
-// of them in a row do not, and that script stops with the one line and appends nothing.
+// The booleans of one script share one work bound, here lowered to a quarter of a second's
+// work: a cube by a 16-segment sphere fits it, eight of them in a row do not, and that script
+// stops with the one line and appends nothing.
 TEST(ModellingScript, BooleansShareOneWorkBound)
 {
+    const ScopedLimits limits(250000000, 1000000);
     const std::string one = "OBJ1 CUBE 1 1 1\nOBJ2 SPHERE 0.8 16\nSUB BOOLEEN OBJ1 OBJ2\n";
     std::string eight;
     for (int i = 0; i < 8; i++) eight += one;
@@ -308,12 +336,13 @@ TEST(ModellingScript, BooleansShareOneWorkBound)
 }
 
 // The bound counts the work on large operands too: their welds and merges (the boundary edges
-// looked through, the outlines traced and triangulated) and the copies made of them. A cube
-// tessellated six times (49,152 faces) by an 8-segment sphere fits once but not twice,
-// although the faces the merges visit and the triangles split and clipped, all that was once
-// counted, stay far below the bound for both.
+// looked through, the outlines traced and triangulated) and the copies made of them. Under a
+// quarter of a second's work a cube tessellated six times (49,152 faces) by an 8-segment
+// sphere fits once but not twice, although the faces the merges visit and the triangles split
+// and clipped, all that was once counted, stay far below the bound for both.
 TEST(ModellingScript, BooleansOfLargeOperandsCountTheirWeldsAndMerges)
 {
+    const ScopedLimits limits(250000000, 1000000);
     std::string one = "OBJ1 CUBE 1 1 1\n";
     for (int i = 0; i < 6; i++) one += "OBJ1 TESSELATE\n";
     one += "OBJ2 SPHERE 0.8 8\nSUB BOOLEEN OBJ1 OBJ2\n";
@@ -329,9 +358,51 @@ TEST(ModellingScript, BooleansOfLargeOperandsCountTheirWeldsAndMerges)
     EXPECT_EQ(b.faceCount, 0);
 }
 
+// Under the default bound a cube by a 24-segment sphere (about a second's work) and three
+// smaller booleans after it all go through.
+TEST(ModellingScript, BooleansOfModelledSizesFitTheDefaultBound)
+{
+    std::string script = "OBJ1 CUBE 1 1 1\nOBJ2 SPHERE 0.8 24\nSUB BOOLEEN OBJ1 OBJ2\nOBJ3 ADD OBJ1 OBJ2\n";
+    for (int i = 0; i < 3; i++) script += "OBJ1 CUBE 1 1 1\nOBJ2 SPHERE 0.8 16\nSUB BOOLEEN OBJ1 OBJ2\n";
+    CMeshBuilder& b = Builder();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(b.RunModellingScript((script + "CUR ADD OBJ1 OBJ3\nEND\n").c_str()), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_GT(b.faceCount, 0);
+}
+
+// A made object may be larger than the builder takes in (it can still be cut down), up to a
+// million faces; a sphere, cylinder or subdivision beyond that is refused before it is made.
+TEST(ModellingScript, MadeObjectsStayWithinTheFaceLimit)
+{
+    const struct {
+        const char* script;
+        int result;
+    } cases[] = {
+        {"OBJ1 SPHERE 1 300\nCUR CUBE 1 1 1\nEND\n", 1},        // 179,400 faces
+        {"OBJ1 CYLINDER 1 1 250000\nCUR CUBE 1 1 1\nEND\n", 1}, // 1,000,000 faces
+        // 251,340 faces: subdividing a tag no face has adds none, subdividing all four times.
+        {"OBJ1 SPHERE 1 355\nOBJ1 TESSELATE_SELECTED 7\nCUR CUBE 1 1 1\nEND\n", 1},
+        {"CUR SPHERE 1 708\nEND\n", 0},
+        {"CUR SPHERE 1 32767\nEND\n", 0},
+        {"CUR SPHERE 1 -99999999999\nEND\n", 0}, // saturates at the smallest int
+        {"CUR CYLINDER 1 1 250001\nEND\n", 0},
+        {"CUR SPHERE 1 355\nCUR TESSELATE\nEND\n", 0},
+    };
+    for (const auto& c : cases) {
+        CMeshBuilder& b = Builder();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(b.RunModellingScript(c.script), c.result) << c.script;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.find("beyond the limit of 1000000") != std::string::npos, c.result == 0) << c.script << said;
+    }
+}
+
 // Malformed scripts stop with a message and append nothing, whatever they built before.
 TEST(ModellingScript, MalformedScriptsFailAndAppendNothing)
 {
+    // Quick to refuse under these limits; the defaults let such booleans run for seconds.
+    const ScopedLimits limits(250000000, 100000);
     std::string tooLarge = "CUR CUBE 1 1 1\n";
     for (int i = 0; i < 7; i++) tooLarge += "CUR TESSELATE\n";
     tooLarge += "END\n";
@@ -343,11 +414,12 @@ TEST(ModellingScript, MalformedScriptsFailAndAppendNothing)
         "CUR CUBE 1 1 1\n",
         "CUR CUBE 1 x 1\nEND\n",
         "CUR CUBE 1 1\nEND\n",
+        "CUR CUBE 1 1 1\r\nEND\r\n",
         "CUR SPHERE 1 100000\nEND\n",
-        "CUR SPHERE 1 -3\nEND\n",
-        "CUR SPHERE 1 2.5\nEND\n",
-        "CUR CYLINDER 1 1 0\nEND\n",
-        "CUR CUBE 1 1 1\nCUR TEXTURE 99999\nEND\n",
+        "CUR SPHERE 1 1\nEND\n",
+        "CUR SPHERE 1 x8\nEND\n",
+        "CUR CYLINDER 1 1 -2\nEND\n",
+        "CUR CUBE 1 1 1\nCUR TEXTURE .\nEND\n",
         "A0 MOV OBJ1\nEND\n",
         "A0 ADD RGB0 1\nEND\n",
         "RGB0 1 one 1\nEND\n",
@@ -357,8 +429,8 @@ TEST(ModellingScript, MalformedScriptsFailAndAppendNothing)
         "CUR CUBE 1 1 1\nCUR ADD OBJ1 A0\nEND\n",
         "CUR CUBE 1 1 1\nCUR DIFFUSE W 0 1 RGB0 RGB1\nEND\n",
         "CUR CUBE 1 1 1\nCUR DIFFUSE X 0 1 RGB0 A0\nEND\n",
-        // Booleans that would run for seconds or more are refused, whatever the operands: here
-        // the tree of a 64-segment sphere, by a cube and by the current object, an empty join.
+        // Booleans beyond the bound are refused, whatever the operands: here the tree of a
+        // 64-segment sphere, by a cube and by the current object, an empty join.
         "OBJ1 CUBE 1 1 1\nOBJ2 SPHERE 0.8 64\nSUB BOOLEEN OBJ1 OBJ2\nCUR ADD OBJ1 OBJ2\nEND\n",
         "CUR ADD OBJ0 O 1 1\nOBJ2 SPHERE 0.8 64\nSUB BOOLEEN OBJ1\xA1 OBJ2\nEND\n",
         tooLarge,

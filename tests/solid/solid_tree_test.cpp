@@ -49,6 +49,26 @@ TEST(SolidTree, WithoutUsableFacesThereIsNoTreeAndEveryQueryIsFalse)
     FreeObject(cube);
 }
 
+// A face naming a vertex the object does not have takes no part in either builder: the rest of
+// the cube still makes its tree.
+TEST(SolidTree, FacesNamingMissingVerticesTakeNoPart)
+{
+    for (const bool coplanar : {false, true}) {
+        CObject3D* cube = MakePlaced(Cube);
+        cube->faces[0].index[1] = cube->vertexCount + 1000;
+        CCSGContext c;
+        if (coplanar)
+            c.BuildSolidTreeFromCoplanarGroups(1.0f, -1.0f, cube);
+        else
+            c.BuildSolidTree(1.0f, -1.0f, cube);
+        EXPECT_EQ(cube->faces[0].tag, -1) << coplanar;
+        ASSERT_NE(c.root, nullptr) << coplanar;
+        EXPECT_TRUE(c.IsPointOutside(0, 3, 0)) << coplanar;
+        c.FreeTreeAndPlanes();
+        FreeObject(cube);
+    }
+}
+
 TEST(SolidTree, OnePolygonGivesTheHalfSpaceBehindItsPlane)
 {
     CCSGContext c;
