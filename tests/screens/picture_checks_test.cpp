@@ -294,8 +294,10 @@ TEST(Texts, WordsStandFurtherApartThanTheLettersOfAWord)
                     if (gaps[g].first <= middle && middle <= gaps[g].first + gaps[g].second)
                         betweenWords[g] = held = true;
                 }
-                if (!held)
-                    touching += " " + std::to_string(i);
+                if (!held) {
+                    touching += ' ';
+                    touching += std::to_string(i);
+                }
             }
             int narrowestWordGap = 1 << 20, widestLetterGap = 0;
             for (size_t g = 0; g < gaps.size(); g++) {
