@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <vector>
 
 #include "game/level/game_config.h"
 #include "game/level/menu_texts.h"
@@ -163,6 +164,13 @@ public:
     int Finish()
     {
         EndLine();
+        bool anyKnown = false;
+        for (int i = 0; i < CONFIG_SETTING_COUNT; i++)
+            anyKnown = anyKnown || lines[i] != 0;
+        if (anyKnown || !ReadByPlace()) {
+            for (const UnknownLine& u : unknown)
+                report.Say(u.number, "unknown setting \"%s\" left out", ShownValue(u.key.c_str()).text);
+        }
         std::string missing;
         for (int i = 0; i < CONFIG_SETTING_COUNT; i++) {
             if (lines[i] == 0)
@@ -208,7 +216,7 @@ private:
             keyEnd++;
         const int index = FindConfigSetting(p, (size_t)(keyEnd - p));
         if (index < 0) {
-            report.Say(lineNumber, "unknown setting \"%s\" left out", ShownValue(std::string(p, keyEnd).c_str()).text);
+            unknown.push_back({ lineNumber, std::string(p, keyEnd), text });
             return;
         }
         const ConfigSetting& setting = CONFIG_SETTINGS[index];
@@ -239,6 +247,46 @@ private:
         values[index] = value;
     }
 
+    // A file whose lines name none of the settings is read by place, as the settings were first
+    // read: nine pairs of key and value tokens, keys not compared, up to the first value that is
+    // not a whole number. Returns whether it took a value.
+    bool ReadByPlace()
+    {
+        struct Token {
+            int line;
+            std::string text;
+        };
+        std::vector<Token> tokens;
+        for (const UnknownLine& u : unknown) {
+            for (size_t i = 0; i < u.text.size();) {
+                while (i < u.text.size() && isspace((unsigned char)u.text[i]))
+                    i++;
+                const size_t start = i;
+                while (i < u.text.size() && !isspace((unsigned char)u.text[i]))
+                    i++;
+                if (i > start)
+                    tokens.push_back({ u.number, u.text.substr(start, i - start) });
+            }
+        }
+        int taken = 0;
+        for (int setting = 0; setting < CONFIG_SETTING_COUNT && 2 * (size_t)setting + 1 < tokens.size(); setting++) {
+            const Token& value = tokens[2 * setting + 1];
+            int number = 0;
+            if (!ReadWholeNumber(value.text.c_str(), &number))
+                break;
+            lineNumber = value.line;
+            TakeLine(std::string(CONFIG_SETTINGS[setting].key) + " " + value.text);
+            taken++;
+        }
+        return taken > 0;
+    }
+
+    struct UnknownLine {
+        int number;
+        std::string key;
+        std::string text;
+    };
+    std::vector<UnknownLine> unknown;
     GameConfig* config;
     ConfigReport report;
     int values[CONFIG_SETTING_COUNT];
