@@ -68,14 +68,17 @@ bool ParsePresentationList(const char* text, size_t size, PresentationList* list
     const long count = std::strtol(token.c_str(), &stop, 10);
     if (stop == token.c_str() || *stop != '\0')
         return Fail(error, "the slide count \"" + token.substr(0, 40) + "\" is not a number");
-    if (count < 0 || count > PRESENTATION_SLIDE_CAPACITY)
-        return Fail(error, "the slide count " + std::to_string(count) + " is outside 0.." +
-            std::to_string(PRESENTATION_SLIDE_CAPACITY));
+    if (count < 0)
+        return Fail(error, "the slide count " + std::to_string(count) + " is below 0");
+    // Every slide holds a screen-sized picture from the start on: past the capacity the names are
+    // read and passed over, so that a count in the millions cannot take all memory, and the
+    // folder and pages after them are still read.
     for (long i = 0; i < count; i++) {
         if (!reader.Next(&token))
             return Fail(error, reader.tooLong ? "a name is longer than 511 characters"
                                               : "it names fewer slides than its count says");
-        list->slides.push_back(token);
+        if (i < PRESENTATION_SLIDE_CAPACITY)
+            list->slides.push_back(token);
     }
     if (!reader.Next(&list->compositionFolder))
         return Fail(error, reader.tooLong ? "a name is longer than 511 characters" : "the composition folder is missing");
@@ -86,5 +89,8 @@ bool ParsePresentationList(const char* text, size_t size, PresentationList* list
         if (!reader.Next(&page))
             return Fail(error, reader.tooLong ? "a name is longer than 511 characters" : "a page name is missing");
     }
+    if (count > PRESENTATION_SLIDE_CAPACITY && error)
+        *error = std::to_string(count) + " slides named; the first " + std::to_string(PRESENTATION_SLIDE_CAPACITY) +
+            " are shown";
     return true;
 }
