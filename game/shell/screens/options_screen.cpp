@@ -14,6 +14,7 @@
 #include "renderer/render_context.h"
 #include "screens2d/input_state.h"
 #include "sound/music_player.h"
+#include "sound/sound_device.h"
 #include "sound/sound_effect.h"
 
 namespace {
@@ -91,7 +92,7 @@ float OptionsRowY(int row)
 
 void StopSoundEngine()
 {
-    g_RequestedModule = -1;
+    g_ChunkRequest = 0;
     StopMusicPlayer();
     ReleaseSoundEffects();
     // The game's effect handles were freed with the effects: no cue may play them now.
