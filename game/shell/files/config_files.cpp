@@ -447,17 +447,23 @@ void LoadShortConfig()
                 path.c_str(), dropped);
         snprintf(g_PlayerName, sizeof(g_PlayerName), "%s", name.c_str());
     }
+    // The mode is read as a decimal number reads it (its leading digits); a token without one
+    // leaves the mode as it was. A number outside 0..2 is kept as read: it sends nothing, as 2.
     int value = 0;
+    const char* digits = mode.c_str();
+    const NumberStatus status = mode.empty() ? NumberStatus::Missing : ReadCheckedInt(&digits, &value);
     if (mode.empty() && cut) {
         fprintf(stderr, "%s: no submission mode in the first %zu bytes read; keeping %d\n", path.c_str(),
             PLAYER_SETTINGS_READ_LIMIT, g_ScoreSubmitMode);
     } else if (mode.empty()) {
         fprintf(stderr, "%s: no submission mode; keeping %d\n", path.c_str(), g_ScoreSubmitMode);
-    } else if (!ReadWholeNumber(mode.c_str(), &value) || value < 0 || value > 2) {
-        fprintf(stderr, "%s: submission mode \"%s\" is not 0, 1 or 2; using 0\n", path.c_str(),
-            ShownValue(mode.c_str()).text);
-        g_ScoreSubmitMode = 0;
+    } else if (status != NumberStatus::Read) {
+        fprintf(stderr, "%s: submission mode \"%s\" is %s; keeping %d\n", path.c_str(), ShownValue(mode.c_str()).text,
+            status == NumberStatus::OutOfRange ? "beyond the range of a whole number" : "not a number",
+            g_ScoreSubmitMode);
     } else {
+        if (value < 0 || value > 2)
+            fprintf(stderr, "%s: submission mode %d is not 0, 1 or 2; no score is sent\n", path.c_str(), value);
         g_ScoreSubmitMode = value;
     }
 }

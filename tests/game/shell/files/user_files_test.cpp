@@ -897,11 +897,14 @@ TEST(UserFolders, PlayerFileNamesAndModes)
         int lines;
     } cases[] = {
         { "Bob\n2\n", "Bob", 2, 0 },
-        { "Bob\n2147483647\n", "Bob", 0, 1 },
-        { "Bob\n-5\n", "Bob", 0, 1 },
-        { "Bob\n3\n", "Bob", 0, 1 },
-        { "Bob\nnever\n", "Bob", 0, 1 },
-        { "Bob\n99999999999\n", "Bob", 0, 1 },
+        // A whole number is kept as read (outside 0..2 it sends nothing, said once); its leading
+        // digits are the number; no number keeps the mode.
+        { "Bob\n2147483647\n", "Bob", 2147483647, 1 },
+        { "Bob\n-5\n", "Bob", -5, 1 },
+        { "Bob\n3\n", "Bob", 3, 1 },
+        { "Bob\n0x\n", "Bob", 0, 0 },
+        { "Bob\nnever\n", "Bob", 1, 1 },
+        { "Bob\n99999999999\n", "Bob", 1, 1 },
         { "Bob\n", "Bob", 1, 1 }, // no mode: kept
         { "Ada Lovelace\n2\n", "Ada", 2, 0 },
         { "\n2\n", "", 2, 0 }, // a cleared name stays cleared
@@ -957,9 +960,7 @@ TEST(UserFolders, PlayerFileNamesAndModes)
         ASSERT_NE(lineEnd, std::string::npos);
         for (size_t i = 0; i < lineEnd; i++)
             EXPECT_TRUE(NameCharacterDrawable(saved[i])) << "round " << round << ": " << saved;
-        EXPECT_TRUE(saved.substr(lineEnd) == "\n0\n" || saved.substr(lineEnd) == "\n1\n" ||
-            saved.substr(lineEnd) == "\n2\n")
-            << "round " << round << ": " << saved;
+        EXPECT_EQ(saved.substr(lineEnd), "\n" + std::to_string(g_ScoreSubmitMode) + "\n") << "round " << round;
     }
 }
 
