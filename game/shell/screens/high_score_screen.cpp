@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "game/level/game_config.h"
-#include "game/level/menu_frame.h"
 #include "game/level/menu_texts.h"
 #include "game/level/screen_metrics.h"
 #include "game/shell/files/high_scores.h"
