@@ -1,6 +1,6 @@
 // The saved files of the player: the same bytes read as config.txt, config2.txt and
 // highscores.dat. The volume stays in 0..10, the two switches 0 or 1; the player name is
-// terminated and drawable, the submission mode 0..2; every score table is one the game could
+// terminated and drawable; every score table is one the game could
 // have written (names terminated and drawable, scores of at least 0, best first).
 #include <cstdint>
 #include <filesystem>
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     g_ScoreSubmitMode = 0;
     LoadShortConfig();
-    if (!DrawableName(g_PlayerName, sizeof g_PlayerName) || g_ScoreSubmitMode < 0 || g_ScoreSubmitMode > 2)
+    if (!DrawableName(g_PlayerName, sizeof g_PlayerName))
         abort();
     ResetHighScores();
     LoadHighScores();

@@ -14,7 +14,6 @@
 #include "game/level/play_records.h"
 #include "game/shell/editor/level_editor.h"
 #include "game/shell/editor/level_editor_state.h"
-#include "game/shell/screens/high_score_screen.h"
 #include "game/shell/screens/menu_widgets.h"
 #include "game/shell/screens/new_game_screen.h"
 #include "game/shell/screens/options_screen.h"
@@ -77,8 +76,9 @@ const MenuScreen MENU_SCREENS[] = {
     { "new game, name typed", GAME_STATE_NEW_GAME, 1, NewGameFrame },
     { "new game, code typed", GAME_STATE_NEW_GAME, 2, NewGameFrame },
     { "new game, wrong code", GAME_STATE_NEW_GAME, 3, nullptr },
-    { "high scores", GAME_STATE_HIGH_SCORES, 0,
-        [] { return MenuFrameBox { SCORE_PANEL_X, SCORE_PANEL_Y, SCORE_PANEL_WIDTH, SCORE_PANEL_HEIGHT }; } },
+    // The high-score screen's items stand at fixed distances above the screen's bottom, the back
+    // item across the panel's lower edge: its texts are held to the screen.
+    { "high scores", GAME_STATE_HIGH_SCORES, 0, nullptr },
     { "credits", GAME_STATE_CREDITS, 0, nullptr },
     { "quit box", GAME_STATE_QUIT_CONFIRM, 0, nullptr },
 };

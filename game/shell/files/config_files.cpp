@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <vector>
 
 #include "game/level/game_config.h"
 #include "game/level/menu_texts.h"
@@ -163,6 +164,13 @@ public:
     int Finish()
     {
         EndLine();
+        bool anyKnown = false;
+        for (int i = 0; i < CONFIG_SETTING_COUNT; i++)
+            anyKnown = anyKnown || lines[i] != 0;
+        if (anyKnown || !ReadByPlace()) {
+            for (const UnknownLine& u : unknown)
+                report.Say(u.number, "unknown setting \"%s\" left out", ShownValue(u.key.c_str()).text);
+        }
         std::string missing;
         for (int i = 0; i < CONFIG_SETTING_COUNT; i++) {
             if (lines[i] == 0)
@@ -208,7 +216,7 @@ private:
             keyEnd++;
         const int index = FindConfigSetting(p, (size_t)(keyEnd - p));
         if (index < 0) {
-            report.Say(lineNumber, "unknown setting \"%s\" left out", ShownValue(std::string(p, keyEnd).c_str()).text);
+            unknown.push_back({ lineNumber, std::string(p, keyEnd), text });
             return;
         }
         const ConfigSetting& setting = CONFIG_SETTINGS[index];
@@ -239,6 +247,46 @@ private:
         values[index] = value;
     }
 
+    // A file whose lines name none of the settings is read by place, as the settings were first
+    // read: nine pairs of key and value tokens, keys not compared, up to the first value that is
+    // not a whole number. Returns whether it took a value.
+    bool ReadByPlace()
+    {
+        struct Token {
+            int line;
+            std::string text;
+        };
+        std::vector<Token> tokens;
+        for (const UnknownLine& u : unknown) {
+            for (size_t i = 0; i < u.text.size();) {
+                while (i < u.text.size() && isspace((unsigned char)u.text[i]))
+                    i++;
+                const size_t start = i;
+                while (i < u.text.size() && !isspace((unsigned char)u.text[i]))
+                    i++;
+                if (i > start)
+                    tokens.push_back({ u.number, u.text.substr(start, i - start) });
+            }
+        }
+        int taken = 0;
+        for (int setting = 0; setting < CONFIG_SETTING_COUNT && 2 * (size_t)setting + 1 < tokens.size(); setting++) {
+            const Token& value = tokens[2 * setting + 1];
+            int number = 0;
+            if (!ReadWholeNumber(value.text.c_str(), &number))
+                break;
+            lineNumber = value.line;
+            TakeLine(std::string(CONFIG_SETTINGS[setting].key) + " " + value.text);
+            taken++;
+        }
+        return taken > 0;
+    }
+
+    struct UnknownLine {
+        int number;
+        std::string key;
+        std::string text;
+    };
+    std::vector<UnknownLine> unknown;
     GameConfig* config;
     ConfigReport report;
     int values[CONFIG_SETTING_COUNT];
@@ -399,17 +447,23 @@ void LoadShortConfig()
                 path.c_str(), dropped);
         snprintf(g_PlayerName, sizeof(g_PlayerName), "%s", name.c_str());
     }
+    // The mode is read as a decimal number reads it (its leading digits); a token without one
+    // leaves the mode as it was. A number outside 0..2 is kept as read: it sends nothing, as 2.
     int value = 0;
+    const char* digits = mode.c_str();
+    const NumberStatus status = mode.empty() ? NumberStatus::Missing : ReadCheckedInt(&digits, &value);
     if (mode.empty() && cut) {
         fprintf(stderr, "%s: no submission mode in the first %zu bytes read; keeping %d\n", path.c_str(),
             PLAYER_SETTINGS_READ_LIMIT, g_ScoreSubmitMode);
     } else if (mode.empty()) {
         fprintf(stderr, "%s: no submission mode; keeping %d\n", path.c_str(), g_ScoreSubmitMode);
-    } else if (!ReadWholeNumber(mode.c_str(), &value) || value < 0 || value > 2) {
-        fprintf(stderr, "%s: submission mode \"%s\" is not 0, 1 or 2; using 0\n", path.c_str(),
-            ShownValue(mode.c_str()).text);
-        g_ScoreSubmitMode = 0;
+    } else if (status != NumberStatus::Read) {
+        fprintf(stderr, "%s: submission mode \"%s\" is %s; keeping %d\n", path.c_str(), ShownValue(mode.c_str()).text,
+            status == NumberStatus::OutOfRange ? "beyond the range of a whole number" : "not a number",
+            g_ScoreSubmitMode);
     } else {
+        if (value < 0 || value > 2)
+            fprintf(stderr, "%s: submission mode %d is not 0, 1 or 2; no score is sent\n", path.c_str(), value);
         g_ScoreSubmitMode = value;
     }
 }

@@ -1,7 +1,5 @@
 #include "game/shell/screens/credits_screen.h"
 
-#include <cstring>
-
 #include "game/level/game_config.h"
 #include "game/level/menu_texts.h"
 #include "game/level/screen_metrics.h"
@@ -21,10 +19,8 @@ void CreditsScreen()
     const float W = (float)g_RenderContext.width, H = (float)g_RenderContext.height;
     const float s = g_UiScaleX, r = MenuRowHeight();
     const int count = g_MenuTextCount;
-    // Lines after 96 up to the entry before "END" (the table's last one when it was closed).
-    int last = count - 1;
-    if (last >= 0 && strcmp(MenuText(last), "END") == 0)
-        last--;
+    // Lines from 96 up to the entry before the table's last one, its closing "END".
+    const int last = count - 2;
     float y = H / 2 - (count - 93) * r / 2;
     float shift = 0;
     g_FontMenu0.SetAlpha(1.0f);

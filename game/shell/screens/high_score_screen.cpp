@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "game/level/game_config.h"
-#include "game/level/menu_frame.h"
 #include "game/level/menu_texts.h"
 #include "game/level/screen_metrics.h"
 #include "game/shell/files/high_scores.h"
@@ -30,10 +29,7 @@ void HighScoreItemPlace(int item, float* centreX, float* y)
 {
     const float W = (float)g_RenderContext.width, H = (float)g_RenderContext.height;
     const float r = MenuRowHeight();
-    // The back item's row ends a quarter row above the inner side of the panel's lower edge (a
-    // fixed distance from the screen's bottom would put it on the edge); the other items keep
-    // their distances above it.
-    const float back = H * (SCORE_PANEL_Y + SCORE_PANEL_HEIGHT) - MENU_FRAME_EDGE - 1.25f * r + MENU_ITEM_RAISE;
+    const float back = H - 60 * g_UiScaleX;
     switch (item) {
     case SCORE_ITEM_PREVIOUS:
         *centreX = W / 3, *y = back - 3.2f * r;

@@ -14,6 +14,7 @@
 #include "renderer/render_context.h"
 #include "screens2d/input_state.h"
 #include "sound/music_player.h"
+#include "sound/sound_device.h"
 #include "sound/sound_effect.h"
 
 namespace {
@@ -91,7 +92,7 @@ float OptionsRowY(int row)
 
 void StopSoundEngine()
 {
-    g_RequestedModule = -1;
+    g_ChunkRequest = 0;
     StopMusicPlayer();
     ReleaseSoundEffects();
     // The game's effect handles were freed with the effects: no cue may play them now.
@@ -112,7 +113,9 @@ void OptionsScreen()
     snprintf(text, sizeof text, "%s %d", MenuText(18), g_Config.volume);
     item(ROW_VOLUME, text);
     item(ROW_COLLISION, MenuText(g_Config.collision ? 52 : 53));
-    const int mode = g_ScoreSubmitMode >= 0 && g_ScoreSubmitMode <= 2 ? g_ScoreSubmitMode : 0;
+    // A mode outside 0..2 (read so from config2.txt) sends nothing, as mode 2: it is shown so,
+    // where line 68 + mode could lie past the menu texts.
+    const int mode = g_ScoreSubmitMode >= 0 && g_ScoreSubmitMode <= 2 ? g_ScoreSubmitMode : 2;
     snprintf(text, sizeof text, "%s %s", MenuText(67), MenuText(68 + mode));
     item(ROW_SUBMISSION, text);
     int backRow = ROW_LANGUAGE;

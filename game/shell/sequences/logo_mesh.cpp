@@ -412,6 +412,9 @@ CObject3D* BuildLogoMesh(float radius)
             // Strokes emptied by an earlier build stay in the list; only a drawn stroke is worth a line.
             if (stroke.points.GetCount() > 0)
                 fprintf(stderr, "logo: stroke %d has fewer than two distinct points; skipped\n", index);
+            // A skipped closed stroke still takes its number, so the tags of later ones stay.
+            if (stroke.closed && stroke.points.GetCount() > 0)
+                closedNumber++;
             continue;
         }
         const int vertices = stroke.closed ? 8 * n : 8 * n + 50;

@@ -19,8 +19,9 @@ struct PresentationList {
 
 // Reads the whitespace-separated tokens: a count N, N slide names, the composition folder and
 // three page names. False, with the reason in `error` (one line), for a count that is not a
-// number, negative or above the capacity, too few tokens, a token longer than 511 characters,
-// or a composition folder that is absolute or climbs with "..".
+// number or negative, too few tokens, a token longer than 511 characters, or a composition
+// folder that is absolute or climbs with "..". Of more slides than the capacity the first are
+// kept: true, with a note of that in `error`.
 bool ParsePresentationList(const char* text, size_t size, PresentationList* list, std::string* error);
 // True for a relative folder name with no ".." step.
 bool IsSafeCompositionFolder(const std::string& folder);

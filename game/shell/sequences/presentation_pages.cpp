@@ -78,6 +78,8 @@ bool ReadPresentationList(PresentationList* list)
         fprintf(stderr, "%s: %s; no presentation slides or pages\n", PRESENTATION_LIST_PATH, error.c_str());
         return false;
     }
+    if (!error.empty())
+        fprintf(stderr, "%s: %s\n", PRESENTATION_LIST_PATH, error.c_str());
     return true;
 }
 

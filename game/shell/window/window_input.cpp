@@ -7,6 +7,8 @@
 
 int g_QuitRequested = 0;
 
+// A key message's code comes from outside (a posted message may carry any number): one past the
+// table would write beyond it, so such a code changes only lastKey.
 static const int KEY_TABLE_SIZE = (int)(sizeof(g_Input.keyDown) / sizeof(g_Input.keyDown[0]));
 
 static void OnKeyDown(HWND window, WPARAM code)

@@ -731,7 +731,8 @@ long LoadConfigText(const std::string& text, const GameConfig& before)
 // differ: RESOLUTION 4, CARTESON 0, SOUND 0, MUSIC 0, VOLUME 3, LANGUE 1, flat, COLLISION 1, TEKNO 5.
 const GameConfig BEFORE = { 4, 0, 0, 0, 3, 1, 1, 1, 5 };
 
-// Each line is read by its key. A whole number is kept as the game reads it and written back so,
+// Each line is read by its key (a file naming no setting, by place). A whole number is kept as the
+// game reads it and written back so,
 // but VOLUME is clamped and a switch other than 0 or 1 is taken as 1. A line without a whole number gives its
 // setting's default. Every bad, unknown or repeated line costs one stderr line, the missing keys
 // one more, and the good lines are kept.
@@ -766,9 +767,15 @@ TEST(UserFolders, ConfigValuesKeptAsTheGameReadsThem)
             { 1, 1, 1, 1, 5, 0, 1, 0, 0 }, 0 },
         // The first of a repeated key is kept.
         { "VOLUME 7\nVOLUME 4\nMUSIC 1\n", { 4, 0, 0, 1, 7, 1, 0, 1, 5 }, 2 },
-        // Other key words: nothing taken, and at most ten lines besides the count of the rest.
-        { "A 1 B 1 C 1 D 1 E 3 F 0 G 1 H 0 I 0", { 4, 0, 0, 0, 3, 1, 0, 1, 5 }, 2 },
-        { "A 1\nB 1\nC 1\nD 1\nE 3\nF 0\nG 1\nH 0\nI 0\nJ 1\nK 2\n", { 4, 0, 0, 0, 3, 1, 0, 1, 5 }, 11 },
+        // Other key words throughout: read by place, keys not compared, up to the first value that
+        // is not a whole number; what follows the nine pairs is not read.
+        { "A 1 B 1 C 1 D 1 E 3 F 0 G 0 H 1 I 7", { 1, 1, 1, 1, 3, 0, 0, 1, 7 }, 0 },
+        { "A 1\nB 1\nC 1\nD 1\nE 3\nF 0\nG 1\nH 0\nI 0\nJ 1\nK 2\n", { 1, 1, 1, 1, 3, 0, 1, 0, 0 }, 0 },
+        { "A 2\nB 0\nC x\nD 1\n", { 2, 0, 0, 0, 3, 1, 0, 1, 5 }, 1 },
+        // Beside a line that names a setting, other key words are left out, one line each and at
+        // most ten lines besides the count of the rest.
+        { "A 1\nB 1\nC 1\nD 1\nE 3\nF 0\nG 1\nH 0\nI 0\nJ 1\nK 2\nVOLUME 6\n", { 4, 0, 0, 0, 6, 1, 0, 1, 5 },
+            11 },
         { "", { 4, 0, 0, 0, 3, 1, 0, 1, 5 }, 1 },
     };
     for (const Case& c : cases) {
@@ -890,11 +897,14 @@ TEST(UserFolders, PlayerFileNamesAndModes)
         int lines;
     } cases[] = {
         { "Bob\n2\n", "Bob", 2, 0 },
-        { "Bob\n2147483647\n", "Bob", 0, 1 },
-        { "Bob\n-5\n", "Bob", 0, 1 },
-        { "Bob\n3\n", "Bob", 0, 1 },
-        { "Bob\nnever\n", "Bob", 0, 1 },
-        { "Bob\n99999999999\n", "Bob", 0, 1 },
+        // A whole number is kept as read (outside 0..2 it sends nothing, said once); its leading
+        // digits are the number; no number keeps the mode.
+        { "Bob\n2147483647\n", "Bob", 2147483647, 1 },
+        { "Bob\n-5\n", "Bob", -5, 1 },
+        { "Bob\n3\n", "Bob", 3, 1 },
+        { "Bob\n0x\n", "Bob", 0, 0 },
+        { "Bob\nnever\n", "Bob", 1, 1 },
+        { "Bob\n99999999999\n", "Bob", 1, 1 },
         { "Bob\n", "Bob", 1, 1 }, // no mode: kept
         { "Ada Lovelace\n2\n", "Ada", 2, 0 },
         { "\n2\n", "", 2, 0 }, // a cleared name stays cleared
@@ -950,9 +960,7 @@ TEST(UserFolders, PlayerFileNamesAndModes)
         ASSERT_NE(lineEnd, std::string::npos);
         for (size_t i = 0; i < lineEnd; i++)
             EXPECT_TRUE(NameCharacterDrawable(saved[i])) << "round " << round << ": " << saved;
-        EXPECT_TRUE(saved.substr(lineEnd) == "\n0\n" || saved.substr(lineEnd) == "\n1\n" ||
-            saved.substr(lineEnd) == "\n2\n")
-            << "round " << round << ": " << saved;
+        EXPECT_EQ(saved.substr(lineEnd), "\n" + std::to_string(g_ScoreSubmitMode) + "\n") << "round " << round;
     }
 }
 

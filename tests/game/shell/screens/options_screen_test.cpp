@@ -83,6 +83,23 @@ TEST_F(OptionsScreenTest, ClicksStepTheSettings)
     EXPECT_EQ(g_GameState, GAME_STATE_OPTIONS);
 }
 
+// A mode read from config2.txt outside 0..2 sends nothing: its row says so (line 70), and a
+// click steps it to 0.
+TEST_F(OptionsScreenTest, ModeOutsideItsRangeShowsAsNever)
+{
+    Open();
+    for (const int mode : { 3, -4, 2147483647 }) {
+        g_ScoreSubmitMode = mode;
+        const std::string expected = std::string(MenuText(67)) + " " + MenuText(70);
+        bool shown = false;
+        for (const DrawnText& text : PassDrawingTexts())
+            shown = shown || text.text == expected;
+        EXPECT_TRUE(shown) << mode;
+    }
+    ClickRow(5);
+    EXPECT_EQ(g_ScoreSubmitMode, 0);
+}
+
 TEST_F(OptionsScreenTest, SoundCardRowStopsAndRestartsTheEngine)
 {
     ASSERT_EQ(g_SoundRunning, 1) << "the dummy audio device opens";

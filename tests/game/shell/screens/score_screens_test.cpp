@@ -41,9 +41,10 @@ TEST(UpperCase, RaisesLettersAndHoldsAWholeMenuText)
     EXPECT_STREQ(UpperCaseStatic(nullptr), "");
 }
 
-// With the data set's menu font (36 rows a line) every item's row lies inside the panel, clear of
-// its edges and below the tenth entry, at the screen sizes players use.
-TEST(HighScoreLayout, ItemsLieInsideThePanelBelowTheEntries)
+// With the data set's menu font (36 rows a line) the items stand at fixed distances above the
+// screen's bottom: below the tenth entry, on the screen, the back item under the reset item and
+// previous and next side by side above them, at the screen sizes players use.
+TEST(HighScoreLayout, ItemsStandAboveTheScreensBottomBelowTheEntries)
 {
     const int width = g_RenderContext.width, height = g_RenderContext.height, fontHeight = g_FontMenu0.imageHeight;
     const float scale = g_UiScaleX;
@@ -52,17 +53,24 @@ TEST(HighScoreLayout, ItemsLieInsideThePanelBelowTheEntries)
     for (const auto& size : sizes) {
         g_RenderContext.width = size[0], g_RenderContext.height = size[1];
         g_UiScaleX = size[0] / 1920.0f;
-        const float H = (float)size[1], r = MenuRowHeight();
-        const float inside = H * SCORE_PANEL_Y + MENU_FRAME_EDGE;
-        const float insideEnd = H * (SCORE_PANEL_Y + SCORE_PANEL_HEIGHT) - MENU_FRAME_EDGE;
+        const float W = (float)size[0], H = (float)size[1], s = g_UiScaleX, r = MenuRowHeight();
         const float entriesEnd = H / 3.0f + 10 * r;
+        const float expected[SCORE_ITEM_COUNT][2] = { { W / 3, H - 60 * s - 3.2f * r },
+            { 2 * W / 3, H - 60 * s - 3.2f * r }, { (float)(size[0] / 2), H - 60 * s - r },
+            { (float)(size[0] / 2), H - 60 * s } };
+        MenuItemBox boxes[SCORE_ITEM_COUNT];
         for (int item = 0; item < SCORE_ITEM_COUNT; item++) {
+            SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]) + " item " + std::to_string(item));
             float x, y;
             HighScoreItemPlace(item, &x, &y);
-            const MenuItemBox box = MenuItemLayout(x, 0, y, g_UiScaleX, 36);
-            EXPECT_GE(box.top, std::max(inside, entriesEnd)) << size[0] << "x" << size[1] << " item " << item;
-            EXPECT_LE(box.bottom, insideEnd) << size[0] << "x" << size[1] << " item " << item;
+            EXPECT_FLOAT_EQ(x, expected[item][0]);
+            EXPECT_FLOAT_EQ(y, expected[item][1]);
+            boxes[item] = MenuItemLayout(x, 0, y, g_UiScaleX, 36);
+            EXPECT_GE(boxes[item].top, entriesEnd);
+            EXPECT_LE(boxes[item].bottom, H);
         }
+        EXPECT_LE(boxes[SCORE_ITEM_NEXT].bottom, boxes[SCORE_ITEM_RESET].top);
+        EXPECT_LE(boxes[SCORE_ITEM_RESET].bottom, boxes[SCORE_ITEM_BACK].top);
     }
     g_RenderContext.width = width, g_RenderContext.height = height, g_FontMenu0.imageHeight = fontHeight;
     g_UiScaleX = scale;

@@ -122,6 +122,32 @@ TEST_F(LogoMesh, StrokeCountsAfterCleanUp)
     }
 }
 
+// A closed stroke left without points still takes its number: the next closed stroke is the
+// second (tag 2, rings 0.7 r), and open strokes from the sixth stroke on share tag 2.
+TEST_F(LogoMesh, ClosedStrokesAreNumberedInListOrderEvenWhenSkipped)
+{
+    ForgetStrokes();
+    LogoStroke* point = AddLogoStroke();
+    point->points.Append(Vector3 { 2, 2, 0 });
+    point->points.Append(Vector3 { 2, 2, 0 });
+    LogoStroke* square = AddLogoStroke();
+    for (Vector3 p : { Vector3 { 0, 0, 0 }, Vector3 { 1, 0, 0 }, Vector3 { 1, 1, 0 }, Vector3 { 0, 1, 0 },
+             Vector3 { 0, 0, 0 } })
+        square->points.Append(p);
+    for (int k = 0; k < 5; k++) {
+        LogoStroke* open = AddLogoStroke();
+        open->points.Append(Vector3 { 0, (float)k, 0 });
+        open->points.Append(Vector3 { 1, (float)k, 0 });
+    }
+    testing::internal::CaptureStderr();
+    MeshOwner owner(BuildLogoMesh(0.1f));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(FacesWithTag(*owner.mesh, 1), 0);
+    EXPECT_EQ(FacesWithTag(*owner.mesh, 2), 64 + 2 * 128);
+    EXPECT_EQ(FacesWithTag(*owner.mesh, 0), 3 * 128);
+    EXPECT_NEAR(owner.mesh->vertices[0].position.Length(), 0.07f, 1e-5f);
+}
+
 // A straight stroke along x: a flat cap 0.924 r before the start, a point r past the end, the
 // tube r wide; its surface close to that of the octagonal prism between the two point rings.
 TEST_F(LogoMesh, StraightTubeShape)

@@ -38,7 +38,9 @@ TEST(PresentationList, ParsesAndRefuses)
         { "empty", "", false, 0 },
         { "not a number", "two a b f p1 p2 p3", false, 0 },
         { "negative", "-1 f p1 p2 p3", false, 0 },
-        { "past the capacity", "17 a b c d e f g h i j k l m n o p q f p1 p2 p3", false, 0 },
+        { "letters after the count's digits are the first slide", "1a f p1 p2 p3", true, 1 },
+        // Past the capacity the first slides are kept and the rest passed over, with a note.
+        { "past the capacity", "17 a b c d e f g h i j k l m n o p q f p1 p2 p3", true, 16 },
         { "fewer slides than counted", "3 a b", false, 0 },
         { "no folder", "1 a", false, 0 },
         { "a page missing", "0 f p1 p2", false, 0 },
@@ -64,6 +66,15 @@ TEST(PresentationList, ParsesAndRefuses)
         }
     }
     PresentationList list;
+    std::string note;
+    ASSERT_TRUE(ParsePresentationList("17 a b c d e f g h i j k l m n o p q f p1 p2 p3", 47, &list, &note));
+    EXPECT_EQ(list.slides.back(), "p");
+    EXPECT_EQ(list.compositionFolder, "f");
+    EXPECT_EQ(list.pages[2], "p3");
+    EXPECT_EQ(note, "17 slides named; the first 16 are shown");
+    ASSERT_TRUE(ParsePresentationList("1a f p1 p2 p3", 13, &list, nullptr));
+    EXPECT_EQ(list.slides[0], "a");
+    EXPECT_EQ(list.compositionFolder, "f");
     ASSERT_TRUE(ParsePresentationList("2 s1 s2 data/pres p1 p2 p3", 26, &list, nullptr));
     EXPECT_EQ(list.slides[1], "s2");
     EXPECT_EQ(list.compositionFolder, "data/pres");
