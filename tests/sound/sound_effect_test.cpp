@@ -1,4 +1,5 @@
 #include "platform/regular_file.h"
+#include "sound/music_player.h"
 #include "sound/sound_device.h"
 #include "sound/sound_effect.h"
 #include "ogg_encoder.h"
@@ -384,6 +385,11 @@ TEST(SoundDeviceStart, NoSoundCardGivesMinusOne)
     EXPECT_EQ(g_DirectSound, nullptr);
     EXPECT_EQ(g_SoundEffectsEnabled, 0);
     EXPECT_EQ(CreateSoundEffect(100), nullptr);
+    // The music player has no stream buffer without a device: it starts nothing and says so.
+    testing::internal::CaptureStderr();
+    StartMusicPlayer();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "StartMusicPlayer: no stream buffer or out of memory\n");
+    EXPECT_EQ(g_MusicPlayerRunning.load(), 0);
     SetVirtualAudioDeviceMissing(0);
     UseVirtualAudioDevice(0);
 }
