@@ -243,6 +243,16 @@ TEST_F(SoundEffects, DamagedWaveFilesFailClearly)
     EXPECT_EQ(LoadWaveFileAtRate("rate0.snd", 0), nullptr);
     WriteBytes("good.snd", Wave(1, 0, 16, pcm));
     EXPECT_NE(LoadWaveFileAtRate("good.snd", 11025), nullptr);  // the given rate replaces the file's
+
+    // A minute of sound loads; 200 KB at 100 Hz would grow to 44 million samples and is refused.
+    WriteBytes("minute.snd", Wave(1, 44100, 16, Pcm16(std::vector<int16_t>(60 * 44100, 1000))));
+    CSoundEffect* const minute = LoadSoundEffect("minute.snd");
+    EXPECT_NE(minute, nullptr);
+    ReleaseSoundEffect(minute);
+    WriteBytes("slow.snd", Wave(1, 100, 16, Pcm16(std::vector<int16_t>(100000, 1000))));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadSoundEffect("slow.snd"), nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("LoadWaveFile(slow.snd): no samples or too long"), std::string::npos);
 }
 
 TEST_F(SoundEffects, OggEffectsTakeTheDecodedBytesAsHighBytes)
