@@ -324,6 +324,15 @@ TEST(MusicControl, WaveCaptureHoldsTheMixedChunks)
     EXPECT_EQ(memcmp(&file[44], mixed.data(), 2 * STREAM_CHUNK_BYTES), 0);
     WriteWaveFile("direct.wav", mixed.data(), 100);
     EXPECT_EQ(ReadBytes("direct.wav").size(), 144u);
+
+    // While the player runs its mixer writes the capture: no capture starts then.
+    g_MusicPlayerRunning = 1;
+    testing::internal::CaptureStderr();
+    OpenWaveCapture("running.wav");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "OpenWaveCapture(running.wav): the music player is running; nothing captured\n");
+    g_MusicPlayerRunning = 0;
+    CloseWaveCapture();
+    EXPECT_TRUE(ReadBytes("running.wav").empty());
 }
 
 // Per-tick effects on one MOD channel: the period or volume after each of the six ticks of row 1
