@@ -285,4 +285,6 @@ TEST(ModuleTable, ALargeModuleLoadsAndAFileOverTheBoundIsRefused)
     for (int i = 0; i < g_MusicModuleCount; i++)
         FreeMusicModule(g_MusicModules[i]);
     g_MusicModuleCount = 0;
+    remove("big.zik");
+    remove("huge.zik");
 }
