@@ -54,7 +54,8 @@ static int TileSlot(int column, int row)
     return g_SlideContext.firstTileSlot + 16 * row + column;
 }
 
-// Columns and rows of tiles that cover the screen, at most 16 columns.
+// Columns and rows of tiles that cover the screen, at most 16 columns: tile (c, r) lies in slot
+// first + 16 r + c, so a 17th column would overwrite the next row's first tile.
 static void CountTiles()
 {
     CRenderContext* context = g_SlideContext.context;

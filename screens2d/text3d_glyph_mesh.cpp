@@ -24,7 +24,7 @@ struct OutlinePoint {
 // quadratic arc its start point and the curve points at t = 1/s, 2/s, ... below 1. Two control
 // points in a row imply the on-curve point between them. False when more than `room` points
 // would be written.
-bool FlattenContour(const FT_Outline& outline, int first, int last, int steps, std::vector<OutlinePoint>& out,
+bool FlattenContour(const FT_Outline& outline, int first, int last, double steps, std::vector<OutlinePoint>& out,
                     size_t room)
 {
     std::vector<OutlinePoint> pts;
@@ -67,8 +67,10 @@ bool FlattenContour(const FT_Outline& outline, int first, int last, int steps, s
         const OutlinePoint next = at(i + 1);
         const bool twoControls = i + 1 < m && !next.on;
         const OutlinePoint end = twoControls ? OutlinePoint{(p.x + next.x) / 2, (p.y + next.y) / 2, true} : next;
-        for (int k = 1; k < steps; k++) {
+        for (int k = 1;; k++) {
             const double t = (double)k / steps;
+            if (!(t < 1.0))
+                break;
             const double u = 1.0 - t;
             if (!emit({u * u * cur.x + 2 * t * u * p.x + t * t * end.x, u * u * cur.y + 2 * t * u * p.y + t * t * end.y,
                        true}))
@@ -219,7 +221,7 @@ void CText3D::BuildGlyphMeshFromOutline(float stepsIn, unsigned char ch, int fla
                 TEXT3D_MAX_CONTOURS);
         return;
     }
-    // Contour ends must rise within the points, and coordinates stay well inside float range.
+    // Contour ends must rise within the points.
     for (int c = 0, first = 0; c < outline.n_contours; c++) {
         const int last = outline.contours[c];
         if (last < first || last >= outline.n_points) {
@@ -228,12 +230,7 @@ void CText3D::BuildGlyphMeshFromOutline(float stepsIn, unsigned char ch, int fla
         }
         first = last + 1;
     }
-    for (int i = 0; i < outline.n_points; i++)
-        if (std::labs(outline.points[i].x) > (1L << 24) || std::labs(outline.points[i].y) > (1L << 24)) {
-            fprintf(stderr, "CText3D: character %d has an outline out of range: left empty\n", ch);
-            return;
-        }
-    const int steps = std::isfinite(stepsIn) ? std::clamp((int)stepsIn, 1, 64) : 2;
+    const double steps = stepsIn;
 
     // Outline points as pixels; the leftmost lands at the floored bearing x, the highest at the
     // floored bearing y.
@@ -249,13 +246,14 @@ void CText3D::BuildGlyphMeshFromOutline(float stepsIn, unsigned char ch, int fla
         total += contours[c].size();
         first = last + 1;
     }
+    // The extremes are sought in the outline's own units from 100,000 and -100,000.
     double minX = 100000, maxY = -100000;
     for (int i = 0; i < outline.n_points; i++) {
-        minX = std::min(minX, outline.points[i].x / 64.0);
-        maxY = std::max(maxY, outline.points[i].y / 64.0);
+        minX = std::min(minX, (double)outline.points[i].x);
+        maxY = std::max(maxY, (double)outline.points[i].y);
     }
-    const double offsetX = minX - std::floor(metrics.horiBearingX / 64.0);
-    const double offsetY = maxY - std::floor(metrics.horiBearingY / 64.0);
+    const double offsetX = minX / 64.0 - std::floor(metrics.horiBearingX / 64.0);
+    const double offsetY = maxY / 64.0 - std::floor(metrics.horiBearingY / 64.0);
 
     std::vector<Vertex3D> work(total > 0 ? total : 1);
     memset((void*)work.data(), 0, work.size() * sizeof(Vertex3D));

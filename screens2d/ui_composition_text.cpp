@@ -47,13 +47,12 @@ bool MeasureText(const CompositionFont& f, const char16_t* text, TextMetrics& m)
     return any;
 }
 
-// The mask: every glyph copied with its top at the ascent less its bearing and its left at the
-// pen, the mask starting at the leftmost of the pen's start and the glyphs; writes are clipped.
+// The mask: as wide as the measured extent, every glyph copied with its top at the ascent less
+// its bearing and its left at the pen.
 bool RasteriseText(const CompositionFont& f, const char16_t* text, Mask& mask, TextMetrics& m)
 {
     if (!MeasureText(f, text, m)) return false;
-    const int origin = std::min(m.left, 0);
-    mask.width = m.right - origin + 1;
+    mask.width = m.right - m.left + 1;
     mask.height = m.top - m.bottom + 1;
     if (!ImageSizeAllowed(mask.width + 6, mask.height + 6)) {
         fprintf(stderr, "composition: a text mask of %d x %d refused\n", mask.width, mask.height);
@@ -68,7 +67,9 @@ bool RasteriseText(const CompositionFont& f, const char16_t* text, Mask& mask, T
         const long row0 = f.ascent - g->metrics.horiBearingY / 64;
         if (FT_Render_Glyph(g, FT_RENDER_MODE_NORMAL) == 0 && g->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
             const FT_Bitmap& b = g->bitmap;
-            const long col0 = pen / 64 - origin;
+            // A glyph whose picture reaches past the measured width (an underscore's passes its
+            // advance) would run into the start of the next row: writes are clipped to the row.
+            const long col0 = pen / 64;
             for (unsigned r = 0; r < b.rows; r++) {
                 const long y = row0 + r;
                 if (y < 0 || y >= mask.height) continue;

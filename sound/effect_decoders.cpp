@@ -13,7 +13,9 @@ int g_OggChannelCount = 1;
 int g_OggSampleRate = 44100;
 int g_ResampledCount = 0;
 
-// An effect longer than this (about 12 minutes at 44,100 Hz) is taken as a damaged file.
+// An effect longer than this (about 12 minutes at 44,100 Hz) is taken as a damaged file: at a
+// low rate each sample of a small file resamples to hundreds, and the header's rate and length
+// could ask for gigabytes.
 static const long SOUND_EFFECT_MAX_SAMPLES = 1L << 25;
 
 namespace {

@@ -311,7 +311,9 @@ static void XmNoteStart(MusicModule* m, int c)
         const MusicSample* const s = &inst->samples[index];
         ch->sampleIndex = index;
         ch->finetune = s->finetune;
-        // A relative note can take the sum below 0 or past the 120 notes the periods cover.
+        // A relative note can take the sum below 0 or past the 120 notes the periods cover. The
+        // note stays on the channel, and a MOD module played next looks it up in its period
+        // table when a cell gives a sample without a note: unkept, that would read outside it.
         ch->note = Clamp(s->relativeNote + cell->note, 0, 119);
         const int target = ComputePeriod(ch->note, ch->finetune);
         if (effect == 0x3 || effect == 0x5) {
@@ -414,9 +416,7 @@ static void ChannelTick(MusicModule* m, int c, int xm, int minPeriod, int maxPer
                 tickPeriod = ComputePeriod(ch->note, Clamp(ch->finetune + 16 * offset, -128, 127));
             } else {
                 const int row = Clamp(ch->finetune + offset, 0, 15);
-                // A note left on the channel by an XM module can reach 119; the table's columns
-                // past 107 hold no period, so such a note keeps the highest one.
-                ch->period = tickPeriod = g_PeriodTable[row][Clamp(ch->note, 0, 107)];
+                ch->period = tickPeriod = g_PeriodTable[row][ch->note];
             }
         }
         break;
@@ -460,12 +460,6 @@ static void ChannelTick(MusicModule* m, int c, int xm, int minPeriod, int maxPer
     ch->volume += tick0 ? ch->fineVolumeSlide : ch->volumeSlide;
     ch->volume = Clamp(ch->volume, 0, 63);
     const int tickVolume = Clamp(ch->volume + tremolo, 0, 63);
-    // A deep vibrato can take a high XM note's period (set at note start, below the slide
-    // limits) to 0 or below: the voice has no step at such a period and the tick is silent.
-    if (tickPeriod <= 0) {
-        RenderSilence(c);
-        return;
-    }
     queue->channels[queue->count] = c;
     queue->periods[queue->count] = tickPeriod;
     queue->volumes[queue->count] = tickVolume;

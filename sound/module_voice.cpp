@@ -91,6 +91,8 @@ static int PrepareModVoice(MusicModule* module, int channel, int period, int vol
 {
     MusicChannel* const ch = &g_MusicChannels[channel];
     const MusicSample* const s = ChannelSample(module, ch);
+    // A deep vibrato can take a high note's period to 0 or below: the step would be infinite
+    // or run backwards and read before the sample, so such a tick is silent.
     if (!s || period <= 0 || g_MusicTick < ch->noteDelayTick) {
         RenderSilence(channel);
         return 0;
@@ -116,6 +118,8 @@ static int PrepareXmVoice(MusicModule* module, int channel, int period, int volu
 {
     MusicChannel* const ch = &g_MusicChannels[channel];
     const MusicSample* const s = ChannelSample(module, ch);
+    // A deep vibrato can take a high note's period to 0 or below: the step would be infinite
+    // or run backwards and read before the sample, so such a tick is silent.
     if (!s || period <= 0 || g_MusicTick < ch->noteDelayTick) {
         RenderSilence(channel);
         return 0;

@@ -15,7 +15,8 @@ int g_MusicTableMode = 0;
 int g_MusicModuleEnded = 0;
 MusicModule g_SingleMusicModule;
 
-// Module files larger than this are taken as damaged.
+// Module files are read whole into memory; one larger than this (the largest modules written
+// are a few tens of megabytes) is taken as damaged rather than read.
 static const long MUSIC_FILE_MAX_BYTES = 64L << 20;
 
 // An XM file begins with "Extended Module: ".

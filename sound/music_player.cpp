@@ -355,11 +355,16 @@ static void WriteWaveHeader(FILE* file, unsigned dataBytes)
     fwrite(h, 1, sizeof h, file);
 }
 
-// Capture is opened and closed only while the player is stopped, since the mixer thread writes it.
+// Capture is opened and closed only while the player is stopped: the mixer thread writes the file,
+// and a close under its write would free the stream it is writing to.
 void OpenWaveCapture(const char* path)
 {
-    if (g_CaptureFile || g_MusicPlayerRunning.load())
+    if (g_CaptureFile)
         return;
+    if (g_MusicPlayerRunning.load()) {
+        fprintf(stderr, "OpenWaveCapture(%s): the music player is running; nothing captured\n", path);
+        return;
+    }
     g_CaptureSave = SavedFile();
     g_CaptureFile = SavedFileBegin(&g_CaptureSave, path);
     if (!g_CaptureFile) {
@@ -372,8 +377,12 @@ void OpenWaveCapture(const char* path)
 
 void CloseWaveCapture()
 {
-    if (!g_CaptureFile || g_MusicPlayerRunning.load())
+    if (!g_CaptureFile)
         return;
+    if (g_MusicPlayerRunning.load()) {
+        fprintf(stderr, "CloseWaveCapture: the music player is running; the capture stays open\n");
+        return;
+    }
     fseek(g_CaptureFile, 0, SEEK_SET);
     WriteWaveHeader(g_CaptureFile, g_CaptureBytes);
     g_CaptureFile = nullptr;

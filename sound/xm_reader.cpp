@@ -74,6 +74,8 @@ static int ReadXmPattern(ModuleBytes& in, MusicModule* module, MusicPattern* pat
     return 1;
 }
 
+// Envelope levels are kept to 0..64: a level above 64 would lift a voice past full scale, where
+// its 16-bit frames wrap round into loud noise, and one below 0 would turn the voice over.
 static void ReadEnvelope(ModuleBytes& in, XmEnvelopePoint* points)
 {
     for (int i = 0; i < 12; i++) {

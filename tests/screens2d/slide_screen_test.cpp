@@ -213,4 +213,26 @@ TEST_F(SlideTest, TimeRunsByModeAndInput)
     }
 }
 
+// A screen wider than 16 tiles shows its first 16 columns of tiles, said once: a 17th column's
+// slot is the next row's first, and would put the picture's far right at the next row's left.
+TEST_F(SlideTest, ColumnsPastSixteenTilesAreLeftOut)
+{
+    OpenScreen(4400, 300);
+    std::vector<uint8_t> pixels((size_t)4400 * 300 * 4, 0);
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        if ((i / 4) % 4400 < 4096)
+            memcpy(&pixels[i], C, 3);
+        pixels[i + 3] = 255;
+    }
+    Image image = { pixels.data(), 4400, 300, 0, 0 };
+    SavePngFile("wide.png", &image, 0);
+    testing::internal::CaptureStderr();
+    Build("wide.png", SLIDE_KIND_IMAGE, 0, 1.7f, 0.0f);
+    ASSERT_EQ(DrawSlideScreen(&slide), 0);
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("only 16 are shown"), std::string::npos) << told;
+    for (const Point p : { Point{ 10, 10 }, Point{ 10, 280 }, Point{ 4000, 280 } })
+        EXPECT_TRUE(NearColour(Pixel(p.x, p.y), Scaled(1), 3)) << p.x << "," << p.y << std::hex << ": 0x" << Pixel(p.x, p.y);
+}
+
 } // namespace

@@ -254,6 +254,40 @@ TEST_F(Text3DGlyphs, OutlinesPastTheLimitsGiveEmptyMeshes)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("20000"), std::string::npos);
 }
 
+// Arcs are cut at t = 1/s, 2/s, ... below 1, whatever the number s: 2.5 gives two points an arc, a
+// number of 1 or less none; a negative number, whose t never reaches 1, meets the point limit.
+TEST_F(Text3DGlyphs, ArcStepsNeedNotBeWholeAndFarGlyphsKeepTheStartValue)
+{
+    // A square whose top side is an arc over the control point (640, 1920).
+    std::vector<FT_Vector> arc = {{0, 0}, {0, 1280}, {640, 1920}, {1280, 1280}, {1280, 0}};
+    std::vector<char> tags = {1, 1, 0, 1, 1};
+    short end = 4;
+    FT_Outline outline = {};
+    outline.n_points = 5;
+    outline.points = arc.data();
+    outline.tags = tags.data();
+    outline.contours = &end;
+    outline.n_contours = 1;
+    FT_Glyph_Metrics metrics = {};
+    metrics.horiAdvance = 8192;
+    for (const auto& [steps, points] : {std::pair{2.5f, 6}, {2.0f, 5}, {1.0f, 4}, {0.5f, 4}}) {
+        text.BuildGlyphMeshFromOutline(steps, 'x', 0, outline, metrics);
+        EXPECT_EQ(ReadLayout(*text.glyphMeshes[(unsigned char)'x'], text.depth).R, points + 1) << steps;
+    }
+    // The leftmost point is sought from 100,000 outline units: a glyph lying wholly right of that
+    // is placed from 100,000, its left edge 1,562.5 pixels right of its bearing.
+    for (FT_Vector& p : arc)
+        p.x += 200000;
+    text.BuildGlyphMeshFromOutline(2.0f, 'x', 0, outline, metrics);
+    Vector3 lo, hi;
+    BoxOf(*text.glyphMeshes[(unsigned char)'x'], lo, hi);
+    EXPECT_NEAR(lo.x, 1562.5f / 128, 1e-4);
+    testing::internal::CaptureStderr();
+    text.BuildGlyphMeshFromOutline(-2.0f, 'x', 0, outline, metrics);
+    EXPECT_EQ(text.glyphMeshes[(unsigned char)'x']->faceCount, 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("20000"), std::string::npos);
+}
+
 // Without a face (file missing or not a face) every glyph is empty and strings build empty meshes.
 TEST(Text3DNoFace, MissingFaceIsReportedAndGivesEmptyMeshes)
 {

@@ -146,6 +146,24 @@ TEST_F(CompositionRender, TextsTakeTheirFontsColours)
     free(white);
 }
 
+// A last glyph whose picture reaches past the measured width (the underscore after H, by nine
+// mask pixels) is cut there: written on, each of its rows would run into the start of the next
+// one, and the lowest row, the underscore's alone, would show ink under the H.
+TEST_F(CompositionRender, AGlyphPastTheMeasuredWidthIsCutThere)
+{
+    uint8_t* p = Render("MOSAIC=blanc (0,0)\nTEXTE=noir (20,10) \"H_\"", 128, 64, 128, 64);
+    int lowest = -1, left = 128;
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 128; x++)
+            if (RgbAt(p, 128, x, y) != 0xFFFFFFu) {
+                if (y > lowest) lowest = y, left = 128;
+                left = std::min(left, x);
+            }
+    ASSERT_GT(lowest, 30);
+    EXPECT_GE(left, 30) << "row " << lowest;
+    free(p);
+}
+
 // Clouds tile: the last column and row continue into the first as the inner ones do.
 TEST(CompositionClouds, CloudsTileSeamlessly)
 {

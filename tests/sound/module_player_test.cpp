@@ -324,6 +324,15 @@ TEST(MusicControl, WaveCaptureHoldsTheMixedChunks)
     EXPECT_EQ(memcmp(&file[44], mixed.data(), 2 * STREAM_CHUNK_BYTES), 0);
     WriteWaveFile("direct.wav", mixed.data(), 100);
     EXPECT_EQ(ReadBytes("direct.wav").size(), 144u);
+
+    // While the player runs its mixer writes the capture: no capture starts then.
+    g_MusicPlayerRunning = 1;
+    testing::internal::CaptureStderr();
+    OpenWaveCapture("running.wav");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "OpenWaveCapture(running.wav): the music player is running; nothing captured\n");
+    g_MusicPlayerRunning = 0;
+    CloseWaveCapture();
+    EXPECT_TRUE(ReadBytes("running.wav").empty());
 }
 
 // Per-tick effects on one MOD channel: the period or volume after each of the six ticks of row 1
@@ -505,4 +514,52 @@ TEST(ModulePlayer, EffectTableOnRenderedSquareWaves)
                 << std::hex << tune.param;
         }
     }
+}
+
+// Notes the sample tables or the period tables do not cover play silence, never another note.
+TEST(ModulePlayer, NotesPastTheSamplesOrPeriodsAreSilent)
+{
+    auto peak = [](const std::vector<int16_t>& out, size_t from, size_t to) {
+        int p = 0;
+        for (size_t i = from; i < to; i++)
+            p = std::max(p, std::abs(Mono(out, i)));
+        return p;
+    };
+    const size_t row = 6 * 882;
+
+    // Note 50 maps to sample 3 of an instrument with one: row 2 is silent, not row 0's note again.
+    XmInstrumentDesc mapped = XmSquare();
+    mapped.noteMap.assign(96, 0);
+    mapped.noteMap[50] = 3;
+    std::vector<int16_t> out = RenderModule(
+        BuildXm(1, {0}, {16}, {{0, 0, 0, 49, 1, 0, 0, 0}, {0, 2, 0, 50, 1, 0, 0, 0}}, {mapped}), 6);
+    EXPECT_GT(peak(out, 0, 2 * row), 20000);
+    EXPECT_EQ(peak(out, 2 * row, 4 * row), 0);
+
+    // An XM note raised past the last period (96 + 104) leaves the channel; the MOD module played
+    // next starts its sample without a note, at the kept note, which has no period: silence.
+    XmInstrumentDesc high = XmSquare();
+    high.samples[0].relativeNote = 104;
+    ModSampleDesc square;
+    square.data = SquareCycle8(32, 100);
+    square.loopLength = 32;
+    LoadForRender({BuildXm(1, {0}, {64}, {{0, 0, 0, 96, 1, 0, 0, 0}}, {high}),
+                   BuildMod(4, "M.K.", {0}, 1, {{0, 0, 0, 0, 1, 0, 0}}, {square})});
+    RenderChunks(1);
+    SelectMusicModule(1);
+    RenderChunks(1);
+    EXPECT_EQ(g_CurrentMusicIndex, 1);
+    out = RenderChunks(2);
+    EXPECT_EQ(peak(out, 0, out.size() / 2), 0);
+    UnloadRender();
+
+    // A deep vibrato (4 8F) on the highest XM note takes its period below 0 from tick 5 (wave
+    // position 40) to tick 7 (56): those ticks are silent, the ticks around them sound.
+    XmInstrumentDesc top = XmSquare();
+    top.samples[0].relativeNote = 23;
+    top.samples[0].finetune = 127;
+    out = RenderModule(BuildXm(1, {0}, {64}, {{0, 0, 0, 96, 1, 0, 0x4, 0x8F}, {0, 1, 0, -1, 0, 0, 0x4, 0x8F}}, {top}), 4);
+    EXPECT_GT(peak(out, 1 * 882, 4 * 882), 10000);
+    EXPECT_EQ(peak(out, 5 * 882, 8 * 882), 0);
+    EXPECT_GT(peak(out, 8 * 882, 9 * 882), 10000);
 }

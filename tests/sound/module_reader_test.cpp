@@ -266,3 +266,25 @@ TEST(ModuleTable, EachModuleFileIsOpenedOnce)
     ClearMusicModule(&g_SingleMusicModule);
     g_MusicModuleCount = 0;
 }
+
+// Module files are read whole: a module of 24 MB (a 12-million-sample instrument) loads, a file
+// past 64 MB is refused in one line.
+TEST(ModuleTable, ALargeModuleLoadsAndAFileOverTheBoundIsRefused)
+{
+    ResetMusicModules();
+    XmInstrumentDesc big = Instrument(12000000);
+    WriteBytes("big.zik", BuildXm(1, {0}, {1}, {}, {big}));
+    EXPECT_EQ(LoadMusicModule("big.zik"), 0);
+    std::vector<uint8_t> huge = BuildXm(1, {0}, {1}, {}, {});
+    huge.resize((64u << 20) + 1, 0);
+    WriteBytes("huge.zik", huge);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadMusicModule("huge.zik"), -1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("huge.zik"), std::string::npos) << said;
+    for (int i = 0; i < g_MusicModuleCount; i++)
+        FreeMusicModule(g_MusicModules[i]);
+    g_MusicModuleCount = 0;
+    remove("big.zik");
+    remove("huge.zik");
+}

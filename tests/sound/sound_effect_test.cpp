@@ -1,4 +1,5 @@
 #include "platform/regular_file.h"
+#include "sound/music_player.h"
 #include "sound/sound_device.h"
 #include "sound/sound_effect.h"
 #include "ogg_encoder.h"
@@ -242,6 +243,16 @@ TEST_F(SoundEffects, DamagedWaveFilesFailClearly)
     EXPECT_EQ(LoadWaveFileAtRate("rate0.snd", 0), nullptr);
     WriteBytes("good.snd", Wave(1, 0, 16, pcm));
     EXPECT_NE(LoadWaveFileAtRate("good.snd", 11025), nullptr);  // the given rate replaces the file's
+
+    // A minute of sound loads; 200 KB at 100 Hz would grow to 44 million samples and is refused.
+    WriteBytes("minute.snd", Wave(1, 44100, 16, Pcm16(std::vector<int16_t>(60 * 44100, 1000))));
+    CSoundEffect* const minute = LoadSoundEffect("minute.snd");
+    EXPECT_NE(minute, nullptr);
+    ReleaseSoundEffect(minute);
+    WriteBytes("slow.snd", Wave(1, 100, 16, Pcm16(std::vector<int16_t>(100000, 1000))));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadSoundEffect("slow.snd"), nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("LoadWaveFile(slow.snd): no samples or too long"), std::string::npos);
 }
 
 TEST_F(SoundEffects, OggEffectsTakeTheDecodedBytesAsHighBytes)
@@ -384,6 +395,11 @@ TEST(SoundDeviceStart, NoSoundCardGivesMinusOne)
     EXPECT_EQ(g_DirectSound, nullptr);
     EXPECT_EQ(g_SoundEffectsEnabled, 0);
     EXPECT_EQ(CreateSoundEffect(100), nullptr);
+    // The music player has no stream buffer without a device: it starts nothing and says so.
+    testing::internal::CaptureStderr();
+    StartMusicPlayer();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "StartMusicPlayer: no stream buffer or out of memory\n");
+    EXPECT_EQ(g_MusicPlayerRunning.load(), 0);
     SetVirtualAudioDeviceMissing(0);
     UseVirtualAudioDevice(0);
 }
