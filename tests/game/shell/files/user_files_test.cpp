@@ -960,7 +960,10 @@ TEST(UserFolders, PlayerFileNamesAndModes)
         ASSERT_NE(lineEnd, std::string::npos);
         for (size_t i = 0; i < lineEnd; i++)
             EXPECT_TRUE(NameCharacterDrawable(saved[i])) << "round " << round << ": " << saved;
-        EXPECT_EQ(saved.substr(lineEnd), "\n" + std::to_string(g_ScoreSubmitMode) + "\n") << "round " << round;
+        std::string modeLine = "\n";
+        modeLine += std::to_string(g_ScoreSubmitMode);
+        modeLine += '\n';
+        EXPECT_EQ(saved.substr(lineEnd), modeLine) << "round " << round;
     }
 }
 
