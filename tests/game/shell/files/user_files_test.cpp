@@ -1377,7 +1377,7 @@ std::string DefaultScoresWith(const ScoreEntries& added)
         HighScoreEntry entry {};
         entry.score = score;
         snprintf(entry.name, HIGH_SCORE_NAME_SIZE, "%s", name.c_str());
-        first.insert(std::find_if(first.begin(), first.end(), [&](const HighScoreEntry& e) { return e.score < score; }),
+        first.insert(std::find_if(first.begin(), first.end(), [&](const HighScoreEntry& e) { return e.score < entry.score; }),
             entry);
     }
     std::copy_n(first.begin(), HIGH_SCORE_ENTRIES, tables[0]);
