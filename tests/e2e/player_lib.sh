@@ -77,15 +77,57 @@ begin_session() {
   run=""
   failures=0
   trap end_session_on_exit EXIT
-  # -r: no key repeats. A key xdotool presses and releases would otherwise repeat when the
-  # server takes the release late on a busy machine (after its repeat delay, 660 ms), and an F9
-  # or P repeated is a second capture or a second pause.
-  Xvfb -displayfd 3 -screen 0 ${W}x${H}x24 -nolisten tcp -r 3>"$tmp/display" 2>"$out/xvfb.log" {session_lock}>&- &
-  xvfb_pid=$!
-  wait_for "Xvfb's display (see $out/xvfb.log)" 60 test -s "$tmp/display"
+  start_xvfb
   export DISPLAY=:$(cat "$tmp/display")
   "$points_tool" $W $H "$build" >"$out/points" 2>>"$out/checks.log" || fail_now "no click points"
   language=0
+}
+
+# Starts Xvfb on the first free display and waits for it to say which. Sessions run side by
+# side: a server can end before it names a display when another one is starting or ending on
+# the display it picked (its log then says the server is already active). It is started again,
+# a few times, rather than failing the part.
+start_xvfb() {
+  local attempt deadline
+  for attempt in 1 2 3 4 5; do
+    : >"$tmp/display"
+    # -r: no key repeats. A key xdotool presses and releases would otherwise repeat when the
+    # server takes the release late on a busy machine (after its repeat delay, 660 ms), and an
+    # F9 or P repeated is a second capture or a second pause.
+    Xvfb -displayfd 3 -screen 0 ${W}x${H}x24 -nolisten tcp -r 3>"$tmp/display" \
+      2>>"$out/xvfb.log" {session_lock}>&- &
+    xvfb_pid=$!
+    deadline=$(($(date +%s) + 60))
+    until [ -s "$tmp/display" ]; do
+      if ! kill -0 "$xvfb_pid" 2>/dev/null; then
+        wait "$xvfb_pid" 2>/dev/null || true
+        xvfb_pid=""
+        echo "e2e: Xvfb ended before it had a display (try $attempt of 5); starting it again" >&2
+        break
+      fi
+      [ "$(date +%s)" -lt "$deadline" ] ||
+        fail_now "Xvfb gave no display within 60 s (see $out/xvfb.log)"
+      sleep 0.2
+    done
+    [ -z "$xvfb_pid" ] || return 0
+    sleep 0.5
+  done
+  fail_now "Xvfb could not start in 5 tries (see $out/xvfb.log)"
+}
+
+# Ends Xvfb and waits for it to be gone, so that its lock file is not left behind for a session
+# starting next (bounded: KILL after 10 s).
+stop_xvfb() {
+  local deadline=$(($(date +%s) + 10))
+  kill "$xvfb_pid" 2>/dev/null || return 0
+  while kill -0 "$xvfb_pid" 2>/dev/null; do
+    if [ "$(date +%s)" -ge "$deadline" ]; then
+      kill -KILL "$xvfb_pid" 2>/dev/null || true
+      break
+    fi
+    sleep 0.1
+  done
+  wait "$xvfb_pid" 2>/dev/null || true
 }
 
 fail_now() {
@@ -720,7 +762,7 @@ game_end_cause() {
 end_session_on_exit() {
   if [ -n "$game_pid" ]; then kill -KILL "$game_pid" 2>/dev/null || true; fi
   if [ -n "$headless_pid" ]; then kill -KILL "$headless_pid" 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then stop_xvfb; fi
   if [ -n "${tmp:-}" ]; then rm -rf "$tmp"; fi
   return 0
 }
