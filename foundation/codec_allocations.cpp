@@ -15,7 +15,8 @@ void CodecAllocInit()
     g_CodecAllocations.count = 0;
 }
 
-// Makes room for one more entry; false when the tables cannot grow.
+// Makes room for one more entry; false when the tables cannot grow. A decode of a large picture
+// makes more than 16,384 allocations: a table of fixed size would be written past its end.
 static bool TrackerReserve()
 {
     AllocationTracker& t = g_CodecAllocations;

@@ -378,7 +378,11 @@ int MatchLength(const uint8_t* a, const uint8_t* b, int limit) {
 unsigned char* DeflateCompress(const unsigned char* source, unsigned int size, int maxTries, unsigned int window) {
     if (!g_TablesReady) BuildTables();
     g_DeflateOutputSize = 0;
+    // Positions are ints: a larger input would count as negative and come out as an empty
+    // stream, handed back as if it held the data.
     if (size > 0x7FFFFFF0u) return nullptr;
+    // Deflate codes distances up to 32,768: a match found further back has no code, and would
+    // be written with the code of some other distance, a stream that decodes to other bytes.
     window = std::min(std::max(window, 1u), MAX_WINDOW);
     const int n = static_cast<int>(size);
 

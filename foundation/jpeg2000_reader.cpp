@@ -225,6 +225,7 @@ int DecodeJ2kBlock(const uint8_t* block, size_t available, Image* image)
     }
     const uint32_t length = uint32_t(block[0]) | uint32_t(block[1]) << 8 | uint32_t(block[2]) << 16 |
                             uint32_t(block[3]) << 24;
+    // The length comes from the data: one beyond it would have the decoder read past the block.
     if (length > available - 4) {
         fprintf(stderr, "image: JPEG 2000 block: length %u runs past the data\n", length);
         return -1;
@@ -246,6 +247,8 @@ void ReadJ2kBlock(FILE* file, Image* image)
     }
     const uint32_t length = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 |
                             uint32_t(head[3]) << 24;
+    // The length comes from the file: one beyond its end would allocate up to 4 GiB for bytes
+    // that are not there.
     if (uint64_t(length) > uint64_t(end - here - 4)) {
         fprintf(stderr, "image: JPEG 2000 block: length %u runs past the file\n", length);
         return;

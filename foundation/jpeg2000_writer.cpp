@@ -168,7 +168,8 @@ static void ToOpenJpegParams(const J2kCodingParams& params, uint64_t rawSize, op
     out->roi_shift = comp.roiShift;
 }
 
-// Bytes the writers allow the codestream: ratePercent x raw size / 100.
+// Bytes the writers allow the codestream: ratePercent x raw size / 100. A rate of 0 or below
+// allows nothing: taken as unsigned, a negative rate would ask for a budget of gigabytes.
 static uint64_t J2kBudget(const Image* image, int ratePercent, uint64_t* rawSize)
 {
     const uint64_t perPixel = image->hasAlpha ? 4 : image->singleChannel ? 1 : 3;

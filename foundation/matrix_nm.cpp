@@ -280,6 +280,8 @@ MatrixNM* MatrixNM::NewSolve(const MatrixNM& b) const
 void MatrixNM::SetInverse(const MatrixNM& m)
 {
     MatrixNM* inv = m.NewInverse();
+    // A matrix that is not square has no inverse (NewInverse gives null): taking over from it
+    // would dereference null, so this is left as it was.
     if (!inv) return;
     TakeOver(*this, *inv);
     delete inv;

@@ -71,7 +71,8 @@ unsigned char* CBlockStream::CompressWith(bool fast) {
         return nullptr;
     }
     *block = {0, g_DeflateOutputSize, size, data};
-    // A block left from an earlier filling is released rather than lost.
+    // A block left from an earlier filling is released: kept by no one once replaced, it would
+    // leak with every filling compressed.
     if (packed) {
         free(packed->data);
         free(packed);
@@ -147,6 +148,7 @@ int CMemoryReader::LoadPacked(const unsigned char* blob, unsigned int blobLength
     if (blobLength < 8) return -1;
     const uint32_t packedSize = blob[0] | blob[1] << 8 | blob[2] << 16 | static_cast<uint32_t>(blob[3]) << 24;
     const uint32_t rawSize = blob[4] | blob[5] << 8 | blob[6] << 16 | static_cast<uint32_t>(blob[7]) << 24;
+    // The reader's size is an int: a raw size beyond it would turn negative.
     if (packedSize > blobLength - 8 || rawSize > 0x7FFFFFF0u) return -1;
     if (packedSize != 0 && rawSize != 0) {
         const PackedBlock block = {0, static_cast<int>(packedSize), static_cast<int>(rawSize),

@@ -80,7 +80,8 @@ struct CMemoryReader {
     // Unpacks the packed blob at `blob` (of blobLength bytes) into the reader and returns the
     // bytes of the blob it took (packedSize + 8). A blob with a zero size leaves the reader
     // empty. Returns -1, the reader empty, when the blob is shorter than its header says or its
-    // data does not decode to rawSize bytes.
+    // data does not decode to rawSize bytes: unpacking on would read past the blob, or hand the
+    // model and mesh readers bytes the blob never held as if they were its content.
     int LoadPacked(const unsigned char* blob, unsigned int blobLength);
 
     int ReadInt();

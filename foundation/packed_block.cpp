@@ -16,6 +16,7 @@ constexpr int FILTER_DISTANCE[5] = {0, 2, 1, 4, 3};
 
 unsigned char* UnpackBlock(const PackedBlock* block) {
     const int mode = block->filterMode;
+    // A mode outside 0 to 4 has no filter to undo: its bytes would come back still filtered.
     if (mode < 0 || mode > 4 || block->rawSize < 0 || block->packedSize < 0) return nullptr;
     // A deflate stream expands at most about 1032 to 1 (a 258-byte match in two bits): a larger
     // rawSize cannot be right and is refused before anything is allocated.
@@ -23,8 +24,11 @@ unsigned char* UnpackBlock(const PackedBlock* block) {
     const unsigned int n = static_cast<unsigned int>(block->rawSize);
     unsigned char* filtered = static_cast<unsigned char*>(malloc(n + 1));
     if (!filtered) return nullptr;
-    // One byte of room beyond rawSize shows a stream that decodes to more than announced. An
-    // empty block is not decoded at all: its stream may be a lone zero byte.
+    // One byte of room beyond rawSize shows a stream that decodes to more than announced. A
+    // stream that gives fewer bytes would leave the rest of the buffer as it came from malloc,
+    // and one that gives more is another block's data: either way the model and mesh readers
+    // would take damaged bytes as the block's content. An empty block is not decoded at all: its
+    // stream may be a lone zero byte.
     g_InflateOutputLimit = n == 0 ? 0 : n + 1;
     g_InflateNodeCount = 0;
     const int produced = InflateRaw(block->data, static_cast<unsigned int>(block->packedSize), filtered);

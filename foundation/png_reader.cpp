@@ -192,6 +192,8 @@ static const char* DecodePng(Image* image, char mode, const PngLoadRules& rules)
     // The IHDR length is not read and its type is not compared: the header is the 13 bytes at
     // its fixed place, and the CRC over the type as read and those bytes vouches for them.
     memcpy(g_PngHeader, head + 16, 13);
+    // A damaged header leaves nothing to decode: giving the image its claimed size with pixels
+    // never written would hand over whatever the buffer held as a sound picture.
     if (ChunkCrc(head + 12, g_PngHeader, 13) != ReadBigEndian32(head + 29))
         return "IHDR CRC mismatch";
     g_PngWidth = ReadBigEndian32(g_PngHeader);
@@ -203,6 +205,8 @@ static const char* DecodePng(Image* image, char mode, const PngLoadRules& rules)
         return "unsupported image size";
     if (bitDepth != 8)
         return "unsupported bit depth (only 8 bits per sample are read)";
+    // Grey + alpha (4) has two bytes per pixel and 1, 5 and 7 on are no PNG colour type: read as
+    // RGB, their data would come out as a garbled picture with no word said.
     if (colourType != 0 && colourType != 2 && colourType != 3 && colourType != 6)
         return "unsupported colour type";
     // Deflate and the five row filters are the only methods PNG has; data under any other would

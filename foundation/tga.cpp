@@ -213,6 +213,8 @@ int CTgaReader::DecodeRle()
 int CTgaReader::ReadPalette()
 {
     const size_t offset = TGA_HEADER_SIZE + fileData[0];
+    // The colour map is 768 bytes whatever the file holds: a file that ends before it would have
+    // the copy read past the file's data.
     if (fileLength < offset + TGA_PALETTE_SIZE)
         return TGA_ERR_DATA;
     palette = new (std::nothrow) uint8_t[TGA_PALETTE_SIZE];

@@ -14,7 +14,9 @@ namespace {
 constexpr char CR = 13;
 constexpr char LF = 10;
 
-// Largest file the stream reads into memory; anything bigger is not a text of this program.
+// Largest file the stream reads into memory. No text of this program comes near it; without a
+// bound a file of several GiB would be read whole, and its length, kept in the stream's 32-bit
+// size, would wrap and silently cut the text.
 constexpr long MAX_TEXT_FILE = 1L << 30;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == CR || c == LF; }
@@ -52,6 +54,9 @@ char* UnpackContainer(const char* file, unsigned int length, bool filtered, unsi
     if (length < 12) return nullptr;
     const uint32_t rawSize = ReadLE32(file + 4);
     const uint32_t packedSize = ReadLE32(file + 8);
+    // The sizes come from the file: a packed size beyond it would inflate bytes that are not
+    // there, and a raw size near 2^32 would wrap the text buffer's size (rawSize + 2) to a few
+    // bytes that the inflater then overruns.
     if (packedSize > length - 12 || rawSize > MAX_TEXT_FILE ||
         rawSize > static_cast<uint64_t>(packedSize) * MAX_EXPANSION)
         return nullptr;

@@ -122,3 +122,21 @@ TEST(Deflate, OnlyRecordedSequencesAreSearched) {
     EXPECT_EQ(Compress(data, true), expected);
     EXPECT_EQ(OurInflate(expected, data.size()), data);
 }
+
+// A window wider than deflate's 32,768-byte reach finds no match beyond it, and an input too large
+// to count is refused rather than packed as an empty stream.
+TEST(Deflate, WindowIsBoundedByTheLongestDistance) {
+    const Bytes noise = RandomBytes(40000, 11);  // no long repeat within it
+    const Bytes data = Concat(noise, Bytes(noise.begin(), noise.begin() + 1000));  // one 40,000 back
+    g_DeflateFastMode = 1;
+    unsigned char* out = DeflateCompress(data.data(), static_cast<unsigned int>(data.size()), 2, 100000);
+    ASSERT_NE(out, nullptr);
+    const Bytes stream(out, out + g_DeflateOutputSize);
+    free(out);
+    Bytes zlibOut;
+    EXPECT_TRUE(ZlibInflateRaw(stream.data(), stream.size(), data.size(), &zlibOut));
+    EXPECT_EQ(zlibOut, data);
+
+    EXPECT_EQ(DeflateCompress(data.data(), 0x80000000u, 2, 256), nullptr);
+    EXPECT_EQ(g_DeflateOutputSize, 0);
+}

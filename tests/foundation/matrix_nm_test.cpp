@@ -161,6 +161,8 @@ TEST(MatrixNM, InverseAndSolve)
 
     Fill(m, 2, 3, {1, 2, 3, 4, 5, 6});
     EXPECT_EQ(m.NewInverse(), nullptr);
+    copy.SetInverse(m);  // no inverse: copy keeps what it held
+    ExpectElements(copy, 3, 3, {2, -3, 1, 2, 0, -1, 1, 4, 5}, 1e-4f);
 
     MatrixNM b;
     Fill(m, 2, 2, {2, 0, 0, 4});

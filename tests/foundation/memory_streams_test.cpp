@@ -109,6 +109,23 @@ TEST(CBlockStream, PackedBlobReadsBackEveryValue) {
     }
 }
 
+// Compressing a second filling replaces the first packed block (the leak check of the sanitized
+// build holds that the first is released).
+TEST(CBlockStream, CompressAgainReplacesThePackedBlock) {
+    CBlockStream s;
+    s.WriteInt(1);
+    s.Compress();
+    s.WriteInt(2);
+    s.Compress();
+    EXPECT_EQ(s.packed->rawSize, 8);
+    const std::vector<unsigned char> blob = Blob(s);
+    CMemoryReader r;
+    ASSERT_GT(r.LoadPacked(blob.data(), static_cast<unsigned int>(blob.size())), 0);
+    EXPECT_EQ(r.ReadInt(), 1);
+    EXPECT_EQ(r.ReadInt(), 2);
+    r.Free();
+}
+
 TEST(CMemoryReader, ShortOrDamagedBlobsLeaveItEmpty) {
     CBlockStream s;
     for (int i = 0; i < 300; i++) s.WriteInt(i);

@@ -185,6 +185,7 @@ TEST(Tga, BadFilesGiveTheirResultAndAnEmptyImage)
         {"RLE pixels cut short", Concat({TgaHeader(10, 4, 1, 24), {0x81, 1, 2, 3}}), TGA_ERR_DATA},
         {"RLE literal cut short", Concat({TgaHeader(10, 4, 1, 24), {0x03, 1, 2, 3, 4}}), TGA_ERR_DATA},
         {"palette past the end of an RLE file", Concat({TgaHeader(9, 1, 1, 8), {0x80, 0}}), TGA_ERR_DATA},
+        {"palette past the end, pixels of no bytes", Concat({TgaHeader(9, 1, 1, 4), {0x80, 0}}), TGA_ERR_DATA},
         {"16-bit true colour", Concat({TgaHeader(2, 2, 1, 16), {1, 2, 3, 4}}), TGA_ERR_UNSUPPORTED},
         {"8-bit true colour", Concat({TgaHeader(2, 2, 1, 8), {1, 2}}), TGA_ERR_UNSUPPORTED},
         {"huge RLE image from a tiny file", Concat({TgaHeader(10, 32767, 32767, 32), {0xFF, 1, 2, 3, 4}}),

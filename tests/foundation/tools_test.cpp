@@ -65,6 +65,7 @@ TEST(Tools, LineEndsAtCrLfOrCrLf) {
         {"one\r\rtwo", {"one", "", "two"}},
         {"one\n\ntwo", {"one", "", "two"}},
         {"one\r\n\r\ntwo", {"one", "", "two"}},
+        {"one\r\n\ntwo", {"one", "", "two"}},  // CR LF is one end, the LF after it another
     };
     for (const Case& c : cases) {
         WriteFile("lines.txt", c.text);
@@ -210,6 +211,26 @@ TEST(Tools, FileOpenOfAMissingFileLeavesTheStreamAsItWas) {
     EXPECT_TRUE(closed.IsAtEnd());
 }
 
+// A text saved with a UTF-8 byte-order mark reads from its first word; one larger than any text
+// of the program (1 GiB) is not read.
+TEST(Tools, FileOpenLeavesOutTheMarkAndRefusesHugeFiles) {
+    WriteFile("marked.txt", "\xEF\xBB\xBFNBRE 12");
+    Tools t;
+    ASSERT_EQ(t.FileOpen("marked.txt"), 1);
+    EXPECT_EQ(AllWords(t), (std::vector<std::string>{"NBRE", "12"}));
+    t.Close();
+
+    FILE* f = fopen("huge.txt", "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(fseek(f, 1L << 30, SEEK_SET), 0);  // sparse: one byte past 1 GiB
+    fputc('x', f);
+    fclose(f);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(t.FileOpen("huge.txt"), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("larger than a text file may be"), std::string::npos);
+    remove("huge.txt");
+}
+
 TEST(Tools, PlainFileOfFourZsIsReadUnchanged) {
     WriteFile("zzzz.txt", "zzzz text");
     Tools t;
@@ -327,6 +348,7 @@ TEST(Tools, DamagedContainersFailToOpen) {
         Container("zzz\0", 301, packed, n),           // decodes to fewer bytes than announced
         Container("zzz\0", 299, packed, n),           // to more
         Container("zzz\0", 0xFFFFFFF0u, packed, n),   // a size no stream of this length reaches
+        Container("zzz\0", 0xFFFFFFFEu, packed, n),   // one whose buffer size would wrap to 0
         Container("zzz\0", 300, cut, n - 2),          // truncated stream
         Container("zzw\0", 300, Bytes(n, 0xFF), n),   // not a deflate stream at all
     };
