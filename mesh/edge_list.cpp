@@ -26,6 +26,8 @@ int CEdgeList::FindReversed(int a, int b) const
     return -1;
 }
 
+// The arrays never grow: an edge past the capacity would be written beyond the boundary array,
+// so it is dropped (with a line saying so) and the caller told.
 static bool AppendItem(CEdgeList& list, int a, int b)
 {
     if (list.count >= list.capacity) {

@@ -216,7 +216,8 @@ TEST(DerivedCopies, GridWeldCells)
         float x0, x1;
         int vertices;
     };
-    for (const Case c : {Case{0.0005f, -0.0005f, 1}, Case{0.0011f, 0.0009f, 2}}) {
+    // Far out (3e6 x 999 lies beyond a 32-bit cell number) the two sides stay apart.
+    for (const Case c : {Case{0.0005f, -0.0005f, 1}, Case{0.0011f, 0.0009f, 2}, Case{3.0e6f, -3.0e6f, 2}}) {
         CObject3D o;
         o.Allocate(2, 0);
         o.vertices[0].SetPosition(c.x0, 0, 0);
