@@ -171,8 +171,10 @@ void CModel3D::Free()
 
 void CModel3D::DisableOption(int index)
 {
+    // Only the three option bytes are written: another index would clear a byte of the fields
+    // beside them.
     uint8_t* const options[] = {&loadTextures, &applyToFaces, &buildMaterials};
-    if (index >= 0 && index < 3) *options[index] = 0; // other indices name no option
+    if (index >= 0 && index < 3) *options[index] = 0;
 }
 
 ModelMaterial* CModel3D::FindMaterial(int32_t key)

@@ -32,6 +32,7 @@ void Write3dsObject(FILE* f, int index, const CObject3D* mesh)
     const uint32_t v = (uint32_t)CountOf(mesh, false), n = (uint32_t)CountOf(mesh, true);
     char name[7];
     char digits[16];
+    // Six digits at most: a seventh would not fit the 7-byte name with its terminator.
     snprintf(digits, sizeof digits, "%d", index % 1000000);
     const size_t len = strlen(digits);
     memset(name, 'X', 6);
@@ -185,6 +186,8 @@ const char* FormatIndexLabel(int index)
     return label;
 }
 
+// The exports return what closing the file gave (0 when it was written), and -1, as a failed
+// close does, when the file cannot be opened: a 0 there would report the failure as success.
 int CModel3D::Export3ds(const char* path)
 {
     // Counts are 16-bit in the format; a larger mesh is refused rather than written wrong.

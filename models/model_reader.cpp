@@ -428,7 +428,9 @@ bool ReadMorphChunk(ChunkContext& c, int32_t key, uint32_t n, bool packed, bool 
     CModelObject* o = c.model.objects.GetOrAppend(key);
     if (o->mesh == nullptr) return SkipMorphPositions(c, n, vertexCount, packed);
     if (n > (uint32_t)MODEL_MORPH_FRAME_LIMIT) return c.Fail("more than 256 morph frames");
-    if (vertexCount != (uint32_t)o->mesh->vertexCount) return c.Fail("morph frames do not match the mesh");
+    // Frames of fewer positions than the mesh has vertices would be read past their end by
+    // everything that morphs the mesh; further positions are kept and never read.
+    if (vertexCount < (uint32_t)o->mesh->vertexCount) return c.Fail("morph frames shorter than the mesh");
     MorphFrames frames;
     if (!ReadMorphPositions(c, n, vertexCount, packed, frames)) return false;
     frames.GiveTo(*o->mesh);

@@ -40,6 +40,8 @@ void WriteTransform(CBlockStream& s, const ModelTransform& t)
     WriteVector(s, t.scale);
 }
 
+// The reader takes names and paths of at most 2,047 characters: a longer one would make a file
+// that no load accepts, so Save refuses the model instead of writing it.
 bool StringFits(const char* text)
 {
     return text == nullptr || strlen(text) <= MODEL_STRING_LIMIT;
@@ -109,8 +111,9 @@ void WriteMeshChunk(CBlockStream& s, const CModelObject& o)
 
 // Morph positions packed into 10 bits per axis between bounds that enclose every frame, widened
 // by half a percent of the range on each side. The bounds start from the first position, not
-// from fixed values of +-100000, so that coordinates beyond those still lie inside them. A flat
-// axis packs to 0 and reads back exactly (its range would otherwise divide by zero).
+// from fixed values of +-100000: a sequence lying wholly beyond 100000 on an axis would get a
+// range stretched to reach 100000 and come back hundreds of steps off. A flat axis packs to 0
+// and reads back exactly (its range would otherwise divide by zero).
 void WriteMorphChunk(CBlockStream& s, const CModelObject& o)
 {
     const CObject3D& mesh = *o.mesh;

@@ -84,6 +84,8 @@ int SaveSimpleMesh(const CObject3D& mesh, const char* path)
 {
     ModelFileSave save;
     FILE* f = save.Begin(path, "SaveSimpleMesh");
+    // A file that cannot be opened is not written to (the writes would go through a null
+    // stream) and gives -1, as a failed close does.
     if (f == nullptr) return -1;
     const int v = mesh.vertexCount > 0 ? mesh.vertexCount : 0, n = mesh.faceCount > 0 ? mesh.faceCount : 0;
     fwrite("3Dv1.0", 1, 6, f);

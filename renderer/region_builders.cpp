@@ -15,6 +15,9 @@ CObject3D* RegionReceiver(CObjectInstance* instance, const char* operation)
         fprintf(stderr, "%s: no receiver, nothing drawn\n", operation);
         return nullptr;
     }
+    // An instance without a region tree (one placed with a face tree, or none) is refused: the
+    // region queries would write their result lists into the face tree's share of the index,
+    // where nothing that frees a face tree ever frees them.
     if (instance->spatialIndex.regionTree.regionList == nullptr) {
         fprintf(stderr, "%s: the receiver has no region tree, nothing drawn\n", operation);
         return nullptr;

@@ -239,6 +239,8 @@ void CRenderObject::Unlock()
 
 void CRenderObject::LockFrame(int frame)
 {
+    // A frame number outside the object's frames would read a buffer pointer past the end of the
+    // frame table: such a call locks nothing, like a call on an object without frames.
     if (frameBuffers == nullptr || frame < 0 || frame >= frameCount || frameBuffers[frame] == nullptr) return;
     const bool discard = g_HardwareVertexProcessing && dynamic;
     void* data = nullptr;

@@ -64,7 +64,8 @@ std::vector<Edge> DistinctEdges(const CObject3D* mesh)
 }
 
 // Edges of faces with three distinct corners, listed once in the direction first met, and the
-// first face that owns each directed edge.
+// first face that owns each directed edge. Face numbers are kept whole: a 16-bit entry would
+// wrap past 32,767 faces and name another face, or none.
 struct DirectedEdges {
     std::vector<Edge> edges;
     std::unordered_map<uint64_t, int> owner;

@@ -111,16 +111,11 @@ char* CompileShaderEffect(IDirect3DDevice9* device, const char* script, CShaderC
     if (errors != nullptr) {
         errors->Release();
     }
-    // An effect without the technique "T0" has nothing to run: it is not kept.
-    const D3DXHANDLE technique = made != nullptr ? made->GetTechniqueByName("T0") : nullptr;
-    if (made == nullptr || technique == nullptr) {
-        if (made != nullptr) {
-            made->Release();
-        }
+    if (made == nullptr) {
         free(effectText);
         return Report("ERROR");
     }
-    made->SetTechnique(technique);
+    made->SetTechnique(made->GetTechniqueByName("T0"));
     *effectOut = made;
     free(effectText);
     return nullptr;

@@ -177,6 +177,8 @@ int EffectErrorLine(const char* message)
     snprintf(number, sizeof(number), "%.*s", (int)(comma - open - 1), open + 1);
     char* end = nullptr;
     const long value = strtol(number, &end, 10);
+    // A number beyond the range of an int would be cut down to some unrelated line: it counts as
+    // unreadable, like no number at all.
     if (end == number || value < -1000000000L || value > 1000000000L) {
         return -1;
     }

@@ -357,10 +357,6 @@ void CRenderContext::DrawInstanceShadowDecals(int light, CObject3D* occluder, CO
             SCRATCH_SIZE);
         return;
     }
-    if (instance->spatialIndex.faceTree.root == nullptr) {
-        fprintf(stderr, "%s: the receiver has no face tree, nothing drawn\n", operation);
-        return;
-    }
     DecalBuilder b;
     b.offset = true;
     b.grow = true;

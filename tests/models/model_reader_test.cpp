@@ -178,11 +178,20 @@ TEST(ModelReader, ChunkedFileGivesObjectsMaterialsTexturesKeysAndMorphFrames)
 
     // A second file appends its objects to the same model.
     Bytes more;
-    more.Tag("MESH").U32(0).U32(9).Header("wing", -1);
+    // Its rotation of length 0 has no direction to normalise: it reads as the unit rotation. Its
+    // morph frames hold one position more than the mesh has vertices: they are kept.
+    more.Tag("MESH").U32(0).U32(9).Header("wing", -1, 0, 0, 0, 0);
     TriangleMesh(more);
+    more.Tag("ANI3").U32(9).U32(1).U32(0).U32(MODEL_OBJECT_MORPH).U32(0).U32(4);
+    for (int i = 0; i < 12; ++i) more.F((float)i);
     ASSERT_EQ(LoadBytes(model, ChunkFile(more.b)), 1);
     EXPECT_EQ(model.objects.count, 3);
-    EXPECT_NE(model.FindObject("wing"), nullptr);
+    const CModelObject* wing = model.FindObject("wing");
+    ASSERT_NE(wing, nullptr);
+    EXPECT_EQ(wing->transform1.rotation.w, 1.0f);
+    EXPECT_EQ(wing->transform1.rotation.x, 0.0f);
+    ASSERT_EQ(wing->mesh->morphKeyCount, 1);
+    EXPECT_FLOAT_EQ(wing->mesh->morphKeys[0][2].position.z, 8.0f);
     model.Free();
     EXPECT_EQ(model.objects.count, 0);
 }
@@ -286,6 +295,13 @@ TEST(ModelReader, DamagedFilesFailWithOneLine)
         {"mesh face beyond its vertices", stream([&](Bytes& s) {
              mesh(s, 0).U32(1).U32(1).F(0).F(0).F(0).F(0).F(0).U32(0).U32(0).U32(1).U32(0).U32(0);
          })},
+        {"skinned mesh of 262,145 vertices", stream([&](Bytes& s) {
+             mesh(s, MODEL_OBJECT_SKINNED).U32(262145).U32(0);
+             s.b.resize(s.b.size() + 262145 * 20, 0);
+             s.U32(0);
+             s.b.resize(s.b.size() + 262145 * 4, 0); // no influences
+             s.U32(0xFFFFFFFF);
+         })},
         {"33 influences on a vertex", stream([&](Bytes& s) {
              TriangleMesh(mesh(s, MODEL_OBJECT_SKINNED)).U32(0).U32(33);
              for (int i = 0; i < 33 * 6; ++i) s.U32(0);
@@ -301,7 +317,7 @@ TEST(ModelReader, DamagedFilesFailWithOneLine)
              s.Tag("ANI3").U32(1).U32(257).U32(0).U32(MODEL_OBJECT_MORPH).U32(0).U32(3);
              for (int i = 0; i < 257 * 9; ++i) s.F(0);
          })},
-        {"morph frames of another vertex count", stream([&](Bytes& s) {
+        {"morph frames shorter than the mesh", stream([&](Bytes& s) {
              TriangleMesh(mesh(s, 0));
              s.Tag("ANI3").U32(1).U32(1).U32(0).U32(MODEL_OBJECT_MORPH).U32(0).U32(2);
              for (int i = 0; i < 6; ++i) s.F(0);

@@ -29,6 +29,10 @@ TEST(ModelRecords, ConstructionGivesEmptyListsAndOptionsOn)
     EXPECT_EQ(model.applyToFaces, 0);
     model.DisableOption(3); // not an option: nothing changes
     EXPECT_EQ(model.loadTextures, 1);
+    // Nor does an index before the options, which would land in the field ahead of them.
+    model.whiteTexture = -1;
+    model.DisableOption(-1);
+    EXPECT_EQ(model.whiteTexture, -1);
 
     const CModelObject o;
     EXPECT_EQ(o.id, -1);

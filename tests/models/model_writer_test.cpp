@@ -254,6 +254,16 @@ TEST(ModelWriter, SaveToAFolderThatDoesNotExistFailsAndWritesNothing)
     EXPECT_EQ(model.ExportAscii("no_such_folder/out.asc"), -1);
     EXPECT_EQ(model.ExportX("no_such_folder/out.x"), -1);
     EXPECT_EQ(CountLines(testing::internal::GetCapturedStderr()), 4);
+
+    // A name of 2,048 characters, which no load would take back, is refused before writing.
+    const std::string longName(2048, 'n');
+    CObject3D* mesh = NewMesh();
+    mesh->MakeBox(1, 1, 1);
+    AddObject(model, 7, longName.c_str(), -1, mesh);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(model.Save("long.3d"), 0);
+    EXPECT_EQ(CountLines(testing::internal::GetCapturedStderr()), 1);
+    EXPECT_TRUE(ReadFile("long.3d").empty());
     model.Free();
 }
 

@@ -159,6 +159,31 @@ TEST_F(FillTest, CappedEdgeQuadsOfLargeMeshesTakeEdgesFromEveryFace)
     }
 }
 
+TEST_F(FillTest, CappedEdgeQuadsNameFacesPastSixteenBits)
+{
+    // 32,768 faces with a repeated corner (left out of the edges), then the one triangle: its
+    // edges are owned by face 32,768, whose normal and mark the first pair of each quad carries.
+    g_HardwareVertexProcessing = 1;
+    constexpr int degenerate = 32768;
+    CObject3D mesh;
+    mesh.Allocate(3, degenerate + 1);
+    mesh.vertices[1].SetPosition(1, 0, 0);
+    mesh.vertices[2].SetPosition(0, 1, 0);
+    for (int f = 0; f < degenerate; ++f) mesh.SetTriangleFace(f, 0, 0, 1);
+    mesh.SetTriangleFace(degenerate, 0, 1, 2);
+    mesh.faces[degenerate].normal = Vector3{0.0f, 0.0f, 1.0f};
+    CRenderObject caps;
+    caps.BuildEdgeQuadsWithCaps(&mesh);
+    ASSERT_EQ(caps.vertexCount, 4 * 3 + 3 * (degenerate + 1));
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_FLOAT_EQ(Read3(caps, 4 * k, 12).z, 1.0f) << k;
+        EXPECT_FLOAT_EQ(Read2(caps, 4 * k, 24).x, 1.0f) << k;
+        EXPECT_FLOAT_EQ(Read3(caps, 4 * k + 2, 12).z, -1.0f) << k;
+    }
+    caps.Release();
+    mesh.Free();
+}
+
 TEST_F(FillTest, CreateFromMeshCopiesVerticesFacesAndCornerCoordinates)
 {
     g_HardwareVertexProcessing = 1;

@@ -186,6 +186,11 @@ TEST_F(RenderObjectTest, FramesAndIndicesKeepTheirOwnCopies)
     o.UnlockFrame();
     EXPECT_EQ(o.currentFrame, -1);
     EXPECT_EQ(o.lockedVertices, nullptr);
+    for (const int outside : {2, -1}) {
+        o.LockFrame(outside);
+        EXPECT_EQ(o.currentFrame, -1) << outside;
+        EXPECT_EQ(o.lockedVertices, nullptr) << outside;
+    }
     float p[3];
     memcpy(p, o.frameCopies[1] + 32, 12);
     EXPECT_FLOAT_EQ(p[2], 7.0f);

@@ -92,7 +92,10 @@ TEST_F(ShaderAttachmentTest, ErrorsNameTheScriptLine)
         EXPECT_EQ(object->effect, nullptr);
         EXPECT_FALSE(object->flags & RO_OWNS_SHADER);
         ASSERT_NE(object->compiler, nullptr);
-        Drop(object);
+        // Release frees the compiler that the failed compile left, though the object does not
+        // own a script (the leak check sees one that stays).
+        object->Release();
+        EXPECT_EQ(object->compiler, nullptr);
         delete object;
     }
 }

@@ -64,6 +64,7 @@ TEST(ShaderLineSearch, ReadsTheLineOfAnEffectMessage)
         { "a,b(3)", -1 },
         { "memory(x,3): error", -1 },
         { "memory(12", -1 },
+        { "memory(99999999999,3): error", -1 },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(EffectErrorLine(c.message), c.line) << c.message;

@@ -456,8 +456,9 @@ TEST_F(ShadowBuilderTest, FacesNamingMissingVerticesArePassedOver)
     occluder.Free();
 }
 
-// An occluder (or projector) never given arrays casts nothing, but the call still starts the
-// projection object afresh: the batches and counts an earlier call left are gone.
+// An occluder (or projector) never given arrays, or a receiver instance without a face tree,
+// casts or receives nothing, but the call still starts the projection object afresh: the
+// batches and counts an earlier call left are gone.
 TEST_F(ShadowBuilderTest, AnOccluderNeverGivenArraysLeavesAnEmptyProjection)
 {
     OpenWithStencil(false);
@@ -466,7 +467,10 @@ TEST_F(ShadowBuilderTest, AnOccluderNeverGivenArraysLeavesAnEmptyProjection)
     mesh.position = Vector3{ 0.0f, -1.0f, 0.0f };
     CObjectInstance instance;
     instance.BuildFaceTree(&mesh, 4, 0.0f, 0.0f);
-    CObject3D empty;
+    CObject3D empty, occluder;
+    Triangle(occluder, 1.0f);
+    CObjectInstance treeless;   // an instance never given a face tree offers no face
+    treeless.object = &mesh;
     CRenderObject* o = context->projectionObject;
     struct Case {
         const char* name;
@@ -477,6 +481,7 @@ TEST_F(ShadowBuilderTest, AnOccluderNeverGivenArraysLeavesAnEmptyProjection)
         { "decals", [&] { context->DrawShadowDecals(0, &empty, &mesh); }, 0 },
         { "by material", [&] { context->DrawShadowDecalsByMaterial(0, &empty, &mesh); }, 1 },
         { "instance", [&] { context->DrawInstanceShadowDecals(0, &empty, &instance); }, 0 },
+        { "instance without a tree", [&] { context->DrawInstanceShadowDecals(0, &occluder, &treeless); }, 0 },
         { "projector", [&] { context->DrawProjectedMesh(0, &empty, &mesh); }, 0 },
     };
     for (const Case& c : cases) {
@@ -491,6 +496,7 @@ TEST_F(ShadowBuilderTest, AnOccluderNeverGivenArraysLeavesAnEmptyProjection)
         EXPECT_EQ(o->drawIndexCount, 0);
     }
     instance.spatialIndex.faceTree.Free();
+    occluder.Free();
 }
 
 // The scratch arrays hold 20,000 occluder vertices: an occluder that large still casts its
