@@ -49,6 +49,17 @@ TEST(ScriptCompiler, StatementsCompileToTheirRecords) {
   }
 }
 
+// A '}' that finds only brace-less bodies open closes them and ends the function: read on, the
+// lines after it would be compiled into the function.
+TEST(ScriptCompiler, BraceAfterABraceLessBodyEndsTheFunction) {
+  CScriptProgram program;
+  EXPECT_TRUE(CompileScript(program, "void LOOP()\n{\nif (a)\n}\nint g;\nint f()\n{\nreturn 1;\n}\n"));
+  ASSERT_NE(program.entryLoop, nullptr);
+  EXPECT_EQ(ShowStatements(program.entryLoop), "IF(a) END1i");
+  EXPECT_EQ(program.globalCount, 1);
+  EXPECT_EQ(program.FunctionCount(), 1);
+}
+
 TEST(ScriptCompiler, StatementTextKeepsItsFirst255Characters) {
   CScriptProgram program;
   const std::string longCall = "F(" + std::string(300, '1') + ");";
