@@ -110,6 +110,8 @@ void CLayer2D::DrawSprite(float x, float y, const SpriteFrame* sprite, float w, 
     DrawSpriteAtDepth(x, y, sprite, w, h, LAYER2D_SPRITE_DEPTH);
 }
 
+// A layer given no render context, or a missing sprite, draws nothing: the draw would go
+// through a null pointer.
 void CLayer2D::DrawSpriteAtDepth(float x, float y, const SpriteFrame* sprite, float w, float h, float z)
 {
     if (context == nullptr || sprite == nullptr) {

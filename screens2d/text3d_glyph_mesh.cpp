@@ -152,7 +152,9 @@ std::vector<std::vector<int>> GroupByTurning(std::vector<std::vector<int>>& loop
 }
 
 // Sideways move of a rim point: along the bisecting normal of its two edges, by half the rim
-// width times the miter factor (kept finite at spikes).
+// width times the miter factor 1 / cos(half the turn). The factor is held to at most 4: at a
+// spike (an edge turning almost back on itself) it grows without bound, and the rim point would
+// be thrown far out of the letter (20 rim widths at a 5-degree spike, infinity at a full turn).
 void RimOffset(const Vector3& prev, const Vector3& p, const Vector3& next, float rimWidth, float& dx, float& dz)
 {
     auto unit = [](float x, float z, float& ux, float& uz) {

@@ -449,6 +449,8 @@ bool ReadScriptBlock(Tools* stream) {
       const bool compiled = CompileFunctionBody(function, stream, hasParameters ? parameters : nullptr);
       if (scratch) DestroyFunction(function);
       if (!compiled) {
+        // The body stopped part-way: its constructs may be left open, so its jumps would land
+        // past its end, and the rest of the block was never read. Such a program is not linked.
         program->compileFailed = true;
         return false;
       }

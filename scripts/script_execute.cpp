@@ -46,6 +46,8 @@ int HostVariableCount(const CScriptFunction* f) {
 // ---- linking ----
 
 bool CScriptProgram::Link(ScriptBinding* bindingTable, ScriptThisField* thisFieldTable) {
+  // Linked a second time, the natives would be added to the list again behind the first copies,
+  // and every function would be coded a second time over its own code.
   if (linked) {
     fprintf(stderr, "script: a program is linked only once\n");
     return entryLoop != nullptr && !compileFailed;

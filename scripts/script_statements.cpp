@@ -434,7 +434,9 @@ struct BodyCompiler {
 
       if (TextHasCloseBrace(text) && depth > 0) {
         // A brace closes the innermost braced construct, with the brace-less bodies open
-        // above and below it. A brace that finds only brace-less bodies ends the function.
+        // above and below it. A brace that finds only brace-less bodies closes them and ends
+        // the function: stepping past it instead would compile the lines after the function
+        // (globals, the next function) into its body.
         while (TextHasCloseBrace(text) && depth > 0) {
           if (!CloseImplicit()) return false;
           if (depth == 0) break;

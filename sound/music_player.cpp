@@ -157,7 +157,9 @@ static void RunMusicTick()
 }
 
 // Frames beyond one chunk would not fit the mix buffer; the channels mixed are all those used
-// during the chunk, so a switch to a module with fewer channels keeps the earlier frames.
+// during the chunk, so a switch to a module with fewer channels keeps the earlier frames, and one
+// to a module with more sounds them from the switch on (mixing only the count the chunk began
+// with would drop them up to the chunk's end).
 int16_t* RenderMusicChunk(int frames)
 {
     frames = frames < 0 ? 0 : (frames > STREAM_CHUNK_FRAMES ? STREAM_CHUNK_FRAMES : frames);

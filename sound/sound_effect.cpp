@@ -9,6 +9,9 @@
 
 CSoundEffect* g_SoundEffectSlots[512];
 
+// Without a device, for no bytes, or when the device refuses the buffer, there is nothing to
+// play: no handle is given and no slot taken, where a handle without a buffer would crash at its
+// first Play.
 static CSoundEffect* CreateEffectBuffer(int bytes, int rate, DWORD flags)
 {
     if (!g_DirectSound || bytes <= 0)

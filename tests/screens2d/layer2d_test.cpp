@@ -70,6 +70,12 @@ TEST_F(Layer2DTest, FlatSpritesCoverTheirScaledRectangle)
     layer.width = 128;
     layer.height = 96;
     layer.SetupView(0, 0);
+    // No sprite, or a layer without a render context, draws nothing.
+    layer.DrawSprite(40, 30, nullptr, 5, 5);
+    layer.DrawSpriteAlpha(40, 30, nullptr, 5, 5, 1.0f);
+    CLayer2D unattached;
+    unattached.DrawSprite(40, 30, &white, 5, 5);
+    unattached.DrawSpriteAlpha(40, 30, &white, 5, 5, 1.0f);
     layer.DrawSpriteAtDepth(10, 20, &white, 5, 5, 1.0f); // depth means nothing when flat
     layer.DrawSpriteAlpha(60, 20, &white, 5, 5, 1.0f);
     ScreenCapture screen(context);
@@ -83,6 +89,7 @@ TEST_F(Layer2DTest, FlatSpritesCoverTheirScaledRectangle)
         EXPECT_FALSE(screen.Lit(left + 5, 39));
         EXPECT_FALSE(screen.Lit(left + 5, 50));
     }
+    EXPECT_FALSE(screen.Lit(85, 65));
 }
 
 // Tilted 30 degrees, a sprite on the plane is a trapezoid whose top edge is shorter, its corners

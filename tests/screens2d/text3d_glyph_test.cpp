@@ -288,6 +288,38 @@ TEST_F(Text3DGlyphs, ArcStepsNeedNotBeWholeAndFarGlyphsKeepTheStartValue)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("20000"), std::string::npos);
 }
 
+// The rim moves a corner's point along the bisector by half the rim width times 1 / cos(half the
+// turn): at the tip of an arrow along +x, whose edges mirror each other, that is finite (sqrt 5
+// here); at a spike the factor is held to 4.
+TEST(Text3DRim, MiterFactorAtATipIsFiniteAndHeldToFourAtASpike)
+{
+    CText3D text;
+    text.Init();
+    for (const auto& [halfHeight, factor] : {std::pair{640, 2.2360680f}, {64, 4.0f}}) {
+        std::vector<FT_Vector> points = {{0, 0}, {0, 2 * halfHeight}, {1280, halfHeight}};
+        std::vector<char> tags = {1, 1, 1};
+        short end = 2;
+        FT_Outline outline = {};
+        outline.n_points = 3;
+        outline.points = points.data();
+        outline.tags = tags.data();
+        outline.contours = &end;
+        outline.n_contours = 1;
+        FT_Glyph_Metrics metrics = {};
+        metrics.horiAdvance = 8192;
+        text.BuildGlyphMeshFromOutline(2.0f, 'x', 2, outline, metrics);
+        const CObject3D& m = *text.glyphMeshes[(unsigned char)'x'];
+        const GlyphLayout g = ReadLayout(m, text.depth);
+        ASSERT_EQ(g.contours.size(), 1u) << halfHeight;
+        int tip = 2 * g.v;
+        for (int i = 2 * g.v; i < 2 * g.v + g.R; i++)
+            if (m.vertices[i].position.x > m.vertices[tip].position.x) tip = i;
+        const Vector3 a = m.vertices[tip].position, b = m.vertices[tip + g.R].position;
+        EXPECT_NEAR(std::hypot(b.x - a.x, b.z - a.z), factor * text.rimWidth / 2, 1e-5) << halfHeight;
+    }
+    text.Release();
+}
+
 // Without a face (file missing or not a face) every glyph is empty and strings build empty meshes.
 TEST(Text3DNoFace, MissingFaceIsReportedAndGivesEmptyMeshes)
 {

@@ -236,6 +236,23 @@ TEST_F(CompositionRead, TablesAndTextsAreBounded)
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(Utf16Length(c->elements[0].text), 255u);
     CUiComposition::Free(c);
+
+    // A quote never closed takes in at most four tokens' worth of text: the elements after that
+    // are still read, where the rest of the file would otherwise be one lost text.
+    page = "COMPOSITION p {\nTEXTE=f (0,0) \"open";
+    for (int i = 0; i < 2100; i++) page += " ab";
+    page += "\nONDE=(3,4)\n}\n";
+    WriteUtf16File("open.txt", U16(page));
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    c = CUiComposition::Load("open.txt");
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->elementCount, 2);
+    EXPECT_EQ(c->elements[1].kind, COMPOSITION_ONDE);
+    EXPECT_EQ(c->elements[1].waveB, 4);
+    CUiComposition::Free(c);
 }
 
 // What Save writes, Load reads back: fonts (bold included), bitmaps and every element but EMBOSS.

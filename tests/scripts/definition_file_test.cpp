@@ -426,6 +426,26 @@ TEST(DefinitionFile, SubBlockKeywordWithoutCapacityIsReportedAndWritesNothing) {
   EXPECT_EQ(x, 5);
 }
 
+// A script block read with no program to compile into is compiled and dropped, so that its
+// lines are not taken for keywords; the file goes on after it.
+TEST(DefinitionFile, ScriptBlockWithoutAProgramIsDroppedAndReadingGoesOn) {
+  int x = 0;
+  DefinitionKeyword table[] = {
+      {DEFKEY_SCRIPT, "PROG", nullptr, nullptr, nullptr, nullptr, nullptr},
+      {DEFKEY_BLOCK, "B", nullptr, nullptr, nullptr, nullptr, nullptr},
+      {DEFKEY_INT, "X", nullptr, &x, nullptr, nullptr, nullptr},
+      {DEFKEY_BLOCK_END, "", nullptr, nullptr, nullptr, nullptr, nullptr},
+      {DEFKEY_END, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+  };
+  g_CurrentScriptProgram = nullptr;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(ReadDefinitionFile(
+      table, WriteText("noprog.txt", "PROG\n{\nint B;\nvoid LOOP()\n{\nX = 3;\n}\n}\nB {\nX=4\n}\n", false).c_str()));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "noprog.txt: script block PROG without a program; ignored\n");
+  EXPECT_EQ(x, 4);
+  EXPECT_EQ(g_CurrentScriptProgram, nullptr);
+}
+
 // The lines about a script read from a file name the file: a name its tables do not hold, when it
 // is linked, and a fault while it runs.
 TEST(DefinitionFile, ScriptLinesNameTheFile) {

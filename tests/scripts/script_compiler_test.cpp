@@ -49,6 +49,17 @@ TEST(ScriptCompiler, StatementsCompileToTheirRecords) {
   }
 }
 
+// A '}' that finds only brace-less bodies open closes them and ends the function: read on, the
+// lines after it would be compiled into the function.
+TEST(ScriptCompiler, BraceAfterABraceLessBodyEndsTheFunction) {
+  CScriptProgram program;
+  EXPECT_TRUE(CompileScript(program, "void LOOP()\n{\nif (a)\n}\nint g;\nint f()\n{\nreturn 1;\n}\n"));
+  ASSERT_NE(program.entryLoop, nullptr);
+  EXPECT_EQ(ShowStatements(program.entryLoop), "IF(a) END1i");
+  EXPECT_EQ(program.globalCount, 1);
+  EXPECT_EQ(program.FunctionCount(), 1);
+}
+
 TEST(ScriptCompiler, StatementTextKeepsItsFirst255Characters) {
   CScriptProgram program;
   const std::string longCall = "F(" + std::string(300, '1') + ");";
@@ -68,10 +79,14 @@ TEST(ScriptCompiler, GlobalDeclarations) {
                             "float f = 2.5;\n"
                             "x = pointerCount;\n"
                             "int pointerCount;\n"
-                            "matrix m;\n"));
-  const char* names[] = {"a", "b", "c", "d", "table", "v", "s", "f", "pointerCount", "m"};
-  ASSERT_EQ(program.globalCount, 10);
-  for (int i = 0; i < 10; ++i) EXPECT_STREQ(program.globals[i].name, names[i]);
+                            "matrix m;\n"
+                            "int p[2], q[3];\n"));
+  // Names of arrays declared together end at their '[' (as "p[2]" no expression could name them).
+  const char* names[] = {"a", "b", "c", "d", "table", "v", "s", "f", "pointerCount", "m", "p", "q"};
+  ASSERT_EQ(program.globalCount, 12);
+  for (int i = 0; i < 12; ++i) EXPECT_STREQ(program.globals[i].name, names[i]);
+  EXPECT_EQ(program.globals[11].kind, SCRIPT_VAR_INT_ARRAY);
+  EXPECT_EQ(program.globals[11].dataBytes, 8);
   EXPECT_EQ(program.globals[3].intInit, 1);
   EXPECT_EQ(program.globals[4].kind, SCRIPT_VAR_FLOAT_ARRAY);
   EXPECT_FLOAT_EQ(program.globals[4].floatData[0], 1.5f);

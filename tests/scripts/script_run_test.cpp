@@ -145,6 +145,9 @@ TEST(ScriptRun, ProgramsAgainstAHostRecordAndNatives) {
       {"vector a = {1.5, 2, 3};\nfloat getx(vector v)\n{\nreturn v.x * 2;\n}\n", "g = getx(a) * 10;", 30},
       {"int bump(vector v)\n{\nv.y = 7;\n}\nvector a;\n", "bump(a);\ng = a.y;", 7},
       {"vector v;\n", "v.Init(1, 2, 3);\nv.Zero();\ng = v.x + v.y + v.z + 1;", 1},
+      // A member is numbered by the type of the variable the name reads: the local vector, not
+      // the global struct of the same name (where x is member 2).
+      {"struct S\n{\nint a;\nint b;\nfloat x;\n}\nstruct S pos;\n", "vector pos;\npos.Init(1, 2, 3);\ng = pos.x * 10 + pos.z;", 13},
       {"matrix m;\n", "m.Rotation(0, 0, 0);\ng = m.a11 + m.a22 + m.a33 + m.a44 + m.a12;", 4},
       {"", "g = ((2 + 3)) * 2;", 10},                                  // every enclosing pair goes
       {"int t[3] = {1, 5, 6};\n", "g = t[t[0]] * 10 + t[abs(0 - 2)];", 56},  // indices with parentheses

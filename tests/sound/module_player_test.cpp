@@ -293,6 +293,23 @@ TEST(MusicControl, SongEndsAndRequestsSwitchModules)
     UnloadRender();
 }
 
+// A module switch inside a chunk: the chunk mixes every channel used in it, so the new module's
+// channels beyond the old one's count sound from the switch on, not one chunk later.
+TEST(MusicControl, AChunkWithASwitchMixesTheNewModulesChannels)
+{
+    LoadForRender({BuildMod(4, "M.K.", {0}, 1, {}, {}),
+                   BuildMod(8, "8CHN", {0}, 1, {{0, 0, 7, 428, 1, 0, 0}}, {SquareLoop()})});
+    RenderChunks(1);
+    SelectMusicModule(1);
+    const std::vector<int16_t> out = RenderChunks(1);
+    EXPECT_EQ(g_CurrentMusicIndex, 1);
+    int loud = 0;
+    for (size_t i = 2 * 882; i < out.size(); i++)
+        loud += out[i] != 0;
+    EXPECT_GT(loud, 1000);
+    UnloadRender();
+}
+
 TEST(MusicControl, ThirtyTwoChannelModulePlaysAndSaturates)
 {
     std::vector<XmCellDesc> cells;
