@@ -347,5 +347,7 @@ void LoadBossDefinition(const char* path, const char* level)
     g_Boss.animFrameCount = 0;
     g_Boss.previousAnimGroup = -1;
     g_Boss.turnAngle = g_TurnAngle;
+    // The start energy divides the boss bar and the smoke draw (rand() % it): a file energy of 0
+    // would divide by zero, and a negative one would turn the bar's share around.
     g_BossStartEnergy = g_EnergyBody > 1 ? g_EnergyBody : 1;
 }

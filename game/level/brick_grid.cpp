@@ -38,7 +38,8 @@ BrickRect FindBrickRect(const BrickCell* grid, int column, int row)
     return rect;
 }
 
-// Calls f(cell) for every cell of the rectangle that lies inside the grid.
+// Calls f(cell) for every cell of the rectangle that lies inside the grid: a cell past the last
+// row or column would be the top of the next column, or the generators stored after the grid.
 template <typename F> static void ForEachCell(BrickCell* grid, const BrickRect& rect, F f)
 {
     const int c0 = std::max(rect.column0, 0), c1 = std::min(rect.column0 + rect.widthCells, GRID_COLUMNS);

@@ -19,11 +19,14 @@ void CheckLevelGenerators(LevelData* level, const char* path, int typeCount)
     int kept = 0;
     for (int g = 0; g < count; ++g) {
         EnemyGenerator generator = level->generators[g];
+        // An undefined type spawns nothing: the generator goes, with its line, rather than silently.
         if (generator.enemyType < 0 || generator.enemyType >= typeCount) {
             fprintf(stderr, "level %s: enemy generator %d names enemy type %d, which is not defined; left out\n",
                 path, g, (int)generator.enemyType);
             continue;
         }
+        // A place outside the level would start the enemy where no ball, shot or paddle reaches it
+        // (and a NaN place where every test of its scripts and contacts is false).
         const float x = Bounded(generator.x, LEVEL_WIDTH), y = Bounded(generator.y, LEVEL_DEPTH);
         if (x != generator.x || y != generator.y) {
             fprintf(stderr, "level %s: enemy generator %d at (%g, %g) lies outside the level; moved to (%g, %g)\n",

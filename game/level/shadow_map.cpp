@@ -105,6 +105,7 @@ void WidenShadowDirtyArea(int x0, int y0, int x1, int y1)
 
 void UploadShadowMapRows()
 {
+    // The dirty rows are cut to the map's 256: a wider range would copy from past the map's end.
     const int first = std::max(g_ShadowDirtyMinY, 0);
     const int end = std::min(g_ShadowDirtyMaxY, SHADOW_MAP_SIZE);
     if (end <= first || g_ShadowMap == nullptr || g_ShadowUploadBuffer == nullptr) return;

@@ -399,7 +399,8 @@ bool BallSubStep(int s, int index, PlayInput& input)
             const float size = (float)((b.level - 1) / 3 + 1) * (float)(GameRand() % 100 + 50) / 80.0f;
             SpawnFallingItem(b.x, b.y, size);
         }
-        // A fast ball moves in pieces of at most half a cell, each with every test.
+        // A fast ball moves in pieces of at most half a cell, each with every test: in one whole
+        // step it could pass a brick's corner, or the paddle, between two tests.
         float remaining = h;
         for (int done = 0; remaining > 0.0f && done < BALL_MAX_PIECES;) {
             int n = b.stickState >= 2 ? 1 : PiecesFor(b, remaining);

@@ -97,6 +97,9 @@ void AddFallingCapsule(int code, float x, float y, float fallSpeed)
 
 void AddBrickImpact(int column, int row)
 {
+    // A cell outside the grid would be read past it, and an empty cell holds no brick: its walk
+    // would run over every empty cell to the grid's edge and size an impact by the type bits of
+    // the empty marker.
     const BrickCell* cell = GridCell(g_Level.cells, column, row);
     if (cell == nullptr || cell->idAndType == EMPTY_CELL || g_BrickImpactCount >= MAX_BRICK_IMPACTS) return;
     const uint32_t idAndType = cell->idAndType;

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "game/level/brick_instances.h"
 #include "game/level/brick_types.h"
+#include "game/level/game_random.h"
 #include "game/level/game_state.h"
 #include "game/level/play_records.h"
 #include "game/play/play_effects_shared.h"
@@ -93,6 +95,26 @@ TEST(PlayReveal, FourPhases)
     }
     UpdateIntroPhase(1.0f);
     EXPECT_EQ(g_LevelIntroPhase, 4);
+}
+
+// A reveal's sparks keep no countdown from the stage before: whatever the last reveal left, the
+// same start gives the same sparks in the same frames.
+TEST(PlayReveal, SparksKeepNoCountdownFromTheStageBefore)
+{
+    std::vector<float> sparks[2];
+    for (int run = 0; run < 2; ++run) {
+        ResetHazards();
+        SeedGameRand(11);
+        g_LevelIntroSparkTimer = run == 0 ? 0.0f : 2.5f;
+        StartLevelIntroAndTurrets();
+        for (int frame = 0; frame < 300; ++frame) {
+            UpdateIntroSparks(1.0f);
+            UpdateIntroPhase(1.0f);
+        }
+        for (int i = 0; i < g_FallingItemCount; ++i) sparks[run].push_back(g_FallingItems[i].x + 10.0f * g_FallingItems[i].y);
+    }
+    EXPECT_FALSE(sparks[0].empty());
+    EXPECT_EQ(sparks[0], sparks[1]);
 }
 
 // The reserve of a turret stage becomes the parts per turret and what is left to refill.

@@ -24,6 +24,7 @@
 #include "game/level/paddle.h"
 #include "game/level/play_records.h"
 #include "game/level/shadow_map.h"
+#include "game/play/lightning_bolts.h"
 #include "game/play/play_frame_state.h"
 #include "game/play/play_level_kinds.h"
 #include "game/scene/play_scene.h"
@@ -713,6 +714,32 @@ TEST_F(SceneReadback, RevealShipsFlyOverTheBand)
     g_LevelIntroTimer = 0.0f;
     g_LevelKind = 0;
     g_ShowBricks = 1;
+}
+
+
+// Every bolt's strip shows the thunder picture (red here), the halos the halo picture (green):
+// the second bolt is not drawn with the halo picture the first one's halos left bound.
+TEST_F(SceneReadback, EveryBoltShowsTheThunderPicture)
+{
+    SolidTexture(253, 255, 0, 0);
+    SolidTexture(252, 0, 255, 0);
+    const auto redPixels = [](int bolts) {
+        g_LightningBoltCount = 0;
+        g_RandomCursor = 40;
+        for (int i = 0; i < bolts; ++i) AddLightningBolt(0.1f + 0.4f * (float)i, 0.1f, 2.5f, 0.1f + 0.4f * (float)i, 0.6f, 2.5f);
+        Begin();
+        DrawLightningBolts();
+        End();
+        int red = 0;
+        for (uint32_t pixel : SceneBackBuffer()) red += Red(pixel) > 100 && Green(pixel) < 50;
+        return red;
+    };
+    const int one = redPixels(1), two = redPixels(2);
+    EXPECT_GT(one, 50);
+    // The two bolts have one shape, 128 pixels apart: twice the red, give or take an edge pixel.
+    EXPECT_NEAR(two, 2 * one, one / 20);
+    g_LightningBoltCount = 0;
+    FillSceneTextures();
 }
 
 } // namespace
