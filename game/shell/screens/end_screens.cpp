@@ -179,6 +179,10 @@ void GameOverScreen()
     QualifiedScoreAndSubmission(H / 2 + 180.0f * s);
     DrawSubmittedLine();
     if (g_Input.leftButton == 1) {
+        // The press is taken here, as every menu screen takes the press it acts on. Still held in
+        // the next pass, it would choose the main menu's item under the pointer as well: the
+        // click that left the game-over screen opened the high scores or a new game.
+        g_Input.leftButton = 0;
         g_GameOverTimer = 0;
         LeaveEndScreen(false);
         return;

@@ -17,6 +17,7 @@
 #include "game/shell/files/user_folders.h"
 #include "game/shell/program/game_main.h"
 #include "game/shell/screens/end_screens.h"
+#include "game/shell/screens/menu_widgets.h"
 #include "game/shell/screens/stage_running.h"
 #include "game/shell/window/shell_state.h"
 #include "platform/win32.h"
@@ -449,6 +450,23 @@ TEST_F(EndScreenTest, LeftClickRightButtonAndEscapeLeave)
         EXPECT_EQ(g_Input.keyDown[VK_ESCAPE], 0) << c.name;
         EXPECT_TRUE(g_RenderContext.IsTextureValid(103)) << c.name;
         g_Input.leftButton = g_Input.rightButton = 0;
+    }
+}
+
+// The click that leaves the game-over screen is spent there: the button still held in the next
+// pass chooses no item of the main menu, whichever lies under the pointer.
+TEST_F(EndScreenTest, TheClickLeavingGameOverChoosesNoMenuItem)
+{
+    for (int row = 0; row < 2; ++row) {
+        LoseWithScore(0);
+        g_Input.mouseX = g_RenderContext.width / 2;
+        g_Input.mouseY = (int)MainMenuRowY(row);
+        g_Input.leftButton = 1;
+        GameRunPass();
+        ASSERT_EQ(g_GameState, GAME_STATE_MAIN_MENU) << row;
+        GameRunPass();
+        EXPECT_EQ(g_GameState, GAME_STATE_MAIN_MENU) << row;
+        g_Input.leftButton = 0;
     }
 }
 
