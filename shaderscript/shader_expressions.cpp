@@ -41,6 +41,11 @@ void CShaderCompiler::Emit(ShaderLineList* list, const char* format, ...)
     vsnprintf(text, sizeof(text), format, arguments);
     va_end(arguments);
     AppendLine(list, text);
+    // The CPU program runs its instructions, never these lines: an operation that has only a line
+    // for it ("mul", "dot", "frac" ...) would leave its destination unset there after a compile
+    // that said it succeeded, so the statement fails instead.
+    if (Form() == FORM_CPU)
+        hasSyntaxError = 1;
 }
 
 char* CShaderCompiler::FreshTemporary(const char* mask)
@@ -328,6 +333,9 @@ static int ComponentIndex(char letter)
     return at != nullptr && letter != 0 ? (int)(at - "xyzw") : 0;
 }
 
+// rcp and rsq read one component. ".w" is added only to an operand without a swizzle: after a
+// swizzle ("rcp r1,r0.x.w") it gives a line the assembler refuses. One selected letter is read as
+// it stands, and a longer selection gives one line per written component, reading its own letter.
 void CShaderCompiler::EmitScalarOfOperand(int operation, int cpuOpcode, const char* target, const char* operand,
                                           ShaderLineList* list)
 {

@@ -451,6 +451,33 @@ TEST(ShaderIntrinsics, FunctionsOnlyTheHighLevelFormsHaveAreRefusedElsewhere)
     }
 }
 
+TEST(ShaderIntrinsics, FunctionsWithoutAnInstructionOfTheFormAreRefused)
+{
+    // The CPU program runs instructions only: a function that has assembly lines but no CPU
+    // instruction would leave u unset there. The same statements compile as vs.1.1 assembly.
+    for (const char* call : {"mul(t,iNorm)", "mul_x2(t,iNorm)", "mul_x4(t,iNorm)", "mul_sat(t,iNorm)",
+                             "dot(t,iNorm)", "dot4(t,iNorm)", "dot_sat(t,iNorm)", "frac(t)", "cmp(t,iNorm,iPos)",
+                             "lerp(t,iNorm,half)", "mix_sat(t,iNorm,half)", "bx2(t)"})
+    {
+        const std::string script = std::string("[DEFINES] VECTOR half;\n[TECHNIQUE]\n[PASS0]\n[POSITION] t=iPos; u=") +
+                                    call + "; oPos=u;\n";
+        EXPECT_TRUE(CompileScript(script).ok) << call;
+        const CompiledScript cpu = CompileScript(script, SHADER_TARGET_CPU);
+        EXPECT_FALSE(cpu.ok) << call;
+        EXPECT_EQ(std::string(cpu.compiler->errorText), std::string("u=") + call) << call;
+    }
+    // Functions with an instruction of their own still compile for the CPU program.
+    for (const char* call : {"rcp(t)", "normalize(t)", "lit(t)", "log2(t)", "max(t,iNorm)"})
+    {
+        const std::string script = std::string("[TECHNIQUE]\n[PASS0]\n[POSITION] t=iPos; u=") + call + "; oPos=u;\n";
+        EXPECT_TRUE(CompileScript(script, SHADER_TARGET_CPU).ok) << call;
+    }
+    // "bx2" has no ARB form either.
+    auto arb = Prepare(k_Defines, ARB);
+    CompileSection(arb.get(), "t=iPos; u=bx2(t);");
+    EXPECT_TRUE(arb->hasSyntaxError);
+}
+
 TEST(ShaderIntrinsics, ArithmeticAndVectorPerForm)
 {
     struct Case
