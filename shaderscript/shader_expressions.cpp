@@ -634,6 +634,23 @@ static bool CompileConstructor(CShaderCompiler* c, const char* text, const char*
             c->Emit(list, glsl ? "%s = vec4( %s, %s, %s,%s )" : "%s = float4( %s, %s, %s, %s )", w, operands[0],
                     operands[1], operands[2], operands[3]);
     }
+    else
+    {
+        // The assembly forms and the CPU program have no constructor instruction: without a move
+        // per component the returned register would be read unset. Argument i goes to the i-th
+        // component that W names.
+        const int dot = FindSwizzleDot(w);
+        const char* letters = dot >= 0 ? w + dot + 1 : "xyzw";
+        char component[SCRATCH_TEXT_SIZE];
+        for (int i = 0; i < size && letters[i] != 0; i++)
+        {
+            ScratchPrintf(component, "%.*s.%c", dot >= 0 ? dot : (int)strlen(w), w, letters[i]);
+            if (c->Form() == FORM_CPU)
+                c->EmitCpuInstruction(0, component, operands[i], nullptr);
+            else
+                c->Emit(list, "%s %s,%s", c->Mnemonic(OP_MOV), component, operands[i]);
+        }
+    }
     *result = w;
     return true;
 }

@@ -90,7 +90,9 @@ TEST(ShaderExpressions, OperatorsInAssembly)
         {"d=a*3WORLD;", {"m3x3 r3.xyz,r0,c0", "mov r3.w,c18.x"}},
         {"a=a*4WORLD;", {"m4x4 r4,r0,c0", "mov r0,r4"}},
         {"d.x=b.y/c.z;", {"rcp r4,r2.z", "mul r3.x,r1.y,r4"}},
-        {"d=vec3(a.x,b.y,c.z);", {"mov r3,r3.xyz"}},
+        // A constructor moves each argument into its component before the value is read.
+        {"d=vec3(a.x,b.y,c.z);", {"mov r3.x,r0.x", "mov r3.y,r1.y", "mov r3.z,r2.z", "mov r3,r3.xyz"}},
+        {"d.zw=vec2(a.x,b);", {"mov r3.z,r0.x", "mov r3.w,r1"}},
         {"d=-a*b;", {"mul r3,-r0,r1"}},
         {"d=half;", {"mov r3,c13"}},
     };
