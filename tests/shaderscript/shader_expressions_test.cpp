@@ -145,6 +145,7 @@ TEST(ShaderExpressions, OperatorsInHighLevelAndArbForms)
     EXPECT_EQ(CompileSection(arb.get(), "t=Tex0; u=t+Diffuse; u=t*Diffuse; u=t;", true),
               (std::vector<std::string>{"MOV r0,fragment.texcoord[0]", "ADD_SAT r1,r0,fragment.color",
                                         "MUL_SAT r1,r0,fragment.color", "MOV result.color,r0"}));
+    EXPECT_FALSE(arb->hasSyntaxError || arb->hasModifierError);
 }
 
 TEST(ShaderExpressions, CountMismatchesAreModifierErrors)
