@@ -41,6 +41,11 @@ void CShaderCompiler::Emit(ShaderLineList* list, const char* format, ...)
     vsnprintf(text, sizeof(text), format, arguments);
     va_end(arguments);
     AppendLine(list, text);
+    // The CPU program runs its instructions, never these lines: an operation that has only a line
+    // for it ("mul", "dot", "frac" ...) would leave its destination unset there after a compile
+    // that said it succeeded, so the statement fails instead.
+    if (Form() == FORM_CPU)
+        hasSyntaxError = 1;
 }
 
 char* CShaderCompiler::FreshTemporary(const char* mask)
@@ -328,6 +333,9 @@ static int ComponentIndex(char letter)
     return at != nullptr && letter != 0 ? (int)(at - "xyzw") : 0;
 }
 
+// rcp and rsq read one component. ".w" is added only to an operand without a swizzle: after a
+// swizzle ("rcp r1,r0.x.w") it gives a line the assembler refuses. One selected letter is read as
+// it stands, and a longer selection gives one line per written component, reading its own letter.
 void CShaderCompiler::EmitScalarOfOperand(int operation, int cpuOpcode, const char* target, const char* operand,
                                           ShaderLineList* list)
 {
@@ -625,6 +633,23 @@ static bool CompileConstructor(CShaderCompiler* c, const char* text, const char*
         else
             c->Emit(list, glsl ? "%s = vec4( %s, %s, %s,%s )" : "%s = float4( %s, %s, %s, %s )", w, operands[0],
                     operands[1], operands[2], operands[3]);
+    }
+    else
+    {
+        // The assembly forms and the CPU program have no constructor instruction: without a move
+        // per component the returned register would be read unset. Argument i goes to the i-th
+        // component that W names.
+        const int dot = FindSwizzleDot(w);
+        const char* letters = dot >= 0 ? w + dot + 1 : "xyzw";
+        char component[SCRATCH_TEXT_SIZE];
+        for (int i = 0; i < size && letters[i] != 0; i++)
+        {
+            ScratchPrintf(component, "%.*s.%c", dot >= 0 ? dot : (int)strlen(w), w, letters[i]);
+            if (c->Form() == FORM_CPU)
+                c->EmitCpuInstruction(0, component, operands[i], nullptr);
+            else
+                c->Emit(list, "%s %s,%s", c->Mnemonic(OP_MOV), component, operands[i]);
+        }
     }
     *result = w;
     return true;

@@ -418,6 +418,12 @@ static char* Bx2(CShaderCompiler* c, const char*, const char* args, const char* 
         if (n >= 1 && n <= 4)
             c->Emit(list, "%s = 2.0 * (%s - %s)", d, a, c->Form() == FORM_GLSL ? glsl[n - 1] : hlsl[n - 1]);
     }
+    else
+    {
+        // ARB and the CPU program have no expansion: nothing would write the destination, which
+        // would then be read unset after a compile that said it succeeded.
+        c->hasSyntaxError = 1;
+    }
     return ScratchCopy(d);
 }
 

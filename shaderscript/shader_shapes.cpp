@@ -30,11 +30,29 @@ int SwizzleLetters(const char* operand)
     return dot < 0 ? -1 : (int)strlen(operand) - dot - 1;
 }
 
+// The letters of the operand's swizzle when they are component letters; -1 otherwise. A dot
+// followed by a name is part of a register ("fragment.color", "fragment.texcoord[0]"): counted as
+// a swizzle, the ARB inputs would have five or eleven components, and every sum or product that
+// reads one would be refused as a width mismatch.
+static int ComponentLetters(const char* operand)
+{
+    const int letters = SwizzleLetters(operand);
+    if (letters <= 0)
+        return letters;
+    // The swizzle, if any, follows the last dot ("fragment.texcoord[1].xy").
+    const char* last = strrchr(operand, '.');
+    const char* bracket = strrchr(operand, ']');
+    if (bracket != nullptr && bracket > last)
+        return -1;
+    const size_t length = strlen(last + 1);
+    return length > 0 && strspn(last + 1, "xyzwrgba") == length ? (int)length : -1;
+}
+
 int OperandComponentCount(const char* operand)
 {
     if (IsNumberLiteral(operand))
         return 0;
-    const int letters = SwizzleLetters(operand);
+    const int letters = ComponentLetters(operand);
     return letters < 0 ? 4 : letters;
 }
 
@@ -45,7 +63,7 @@ int CShaderCompiler::ComponentCountOf(const char* operand)
     const int parameter = UserFunctionParameterCount(operand);
     if (parameter > 0)
         return parameter;
-    const int letters = SwizzleLetters(operand);
+    const int letters = ComponentLetters(operand);
     return letters < 0 ? 4 : letters;
 }
 

@@ -289,6 +289,21 @@ TEST(CpuVertexProgram, DivisionsAssembleAndMatchTheAssemblyForm)
     }
 }
 
+// A vector constructor gives each component its argument, in the assembly form as in the CPU
+// program (position (3, -6, 1.5), normal (0.5, -4, 2.5)).
+TEST(CpuVertexProgram, ConstructorsFillEachComponent)
+{
+    const std::string script = std::string(k_DivisionHead) + "w=vec4(u.z,t.x,u.y,t.y); oPos=w;\n";
+    ExpectAssemblyMatchesCpu(script);
+    const float position[3] = {3.0f, -6.0f, 1.5f};
+    const float normal[3] = {0.5f, -4.0f, 2.5f};
+    const CompiledScript cpu = CompileScript(script, SHADER_TARGET_CPU);
+    ASSERT_TRUE(cpu.ok) << cpu.compiler->errorText;
+    CCpuVertexProgram* p = cpu.compiler->cpuPrograms[0];
+    p->Execute(1, position, normal, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 4, 0, nullptr, nullptr, 0);
+    EXPECT_EQ(std::vector<float>(p->outPositions, p->outPositions + 3), (std::vector<float>{2.5f, 3.0f, -4.0f}));
+}
+
 // rsq and rcp read one component: w of a whole operand, the one letter selected, or each letter
 // of a longer swizzle for its own component; both forms give the same values.
 TEST(CpuVertexProgram, ReciprocalsReadTheSelectedComponents)

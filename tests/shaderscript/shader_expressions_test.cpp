@@ -90,7 +90,9 @@ TEST(ShaderExpressions, OperatorsInAssembly)
         {"d=a*3WORLD;", {"m3x3 r3.xyz,r0,c0", "mov r3.w,c18.x"}},
         {"a=a*4WORLD;", {"m4x4 r4,r0,c0", "mov r0,r4"}},
         {"d.x=b.y/c.z;", {"rcp r4,r2.z", "mul r3.x,r1.y,r4"}},
-        {"d=vec3(a.x,b.y,c.z);", {"mov r3,r3.xyz"}},
+        // A constructor moves each argument into its component before the value is read.
+        {"d=vec3(a.x,b.y,c.z);", {"mov r3.x,r0.x", "mov r3.y,r1.y", "mov r3.z,r2.z", "mov r3,r3.xyz"}},
+        {"d.zw=vec2(a.x,b);", {"mov r3.z,r0.x", "mov r3.w,r1"}},
         {"d=-a*b;", {"mul r3,-r0,r1"}},
         {"d=half;", {"mov r3,c13"}},
     };
@@ -143,6 +145,7 @@ TEST(ShaderExpressions, OperatorsInHighLevelAndArbForms)
     EXPECT_EQ(CompileSection(arb.get(), "t=Tex0; u=t+Diffuse; u=t*Diffuse; u=t;", true),
               (std::vector<std::string>{"MOV r0,fragment.texcoord[0]", "ADD_SAT r1,r0,fragment.color",
                                         "MUL_SAT r1,r0,fragment.color", "MOV result.color,r0"}));
+    EXPECT_FALSE(arb->hasSyntaxError || arb->hasModifierError);
 }
 
 TEST(ShaderExpressions, CountMismatchesAreModifierErrors)
@@ -449,6 +452,33 @@ TEST(ShaderIntrinsics, FunctionsOnlyTheHighLevelFormsHaveAreRefusedElsewhere)
         CompileSection(c.get(), (std::string("t=iPos; u=") + call + ";").c_str());
         EXPECT_FALSE(c->hasSyntaxError) << call;
     }
+}
+
+TEST(ShaderIntrinsics, FunctionsWithoutAnInstructionOfTheFormAreRefused)
+{
+    // The CPU program runs instructions only: a function that has assembly lines but no CPU
+    // instruction would leave u unset there. The same statements compile as vs.1.1 assembly.
+    for (const char* call : {"mul(t,iNorm)", "mul_x2(t,iNorm)", "mul_x4(t,iNorm)", "mul_sat(t,iNorm)",
+                             "dot(t,iNorm)", "dot4(t,iNorm)", "dot_sat(t,iNorm)", "frac(t)", "cmp(t,iNorm,iPos)",
+                             "lerp(t,iNorm,half)", "mix_sat(t,iNorm,half)", "bx2(t)"})
+    {
+        const std::string script = std::string("[DEFINES] VECTOR half;\n[TECHNIQUE]\n[PASS0]\n[POSITION] t=iPos; u=") +
+                                    call + "; oPos=u;\n";
+        EXPECT_TRUE(CompileScript(script).ok) << call;
+        const CompiledScript cpu = CompileScript(script, SHADER_TARGET_CPU);
+        EXPECT_FALSE(cpu.ok) << call;
+        EXPECT_EQ(std::string(cpu.compiler->errorText), std::string("u=") + call) << call;
+    }
+    // Functions with an instruction of their own still compile for the CPU program.
+    for (const char* call : {"rcp(t)", "normalize(t)", "lit(t)", "log2(t)", "max(t,iNorm)"})
+    {
+        const std::string script = std::string("[TECHNIQUE]\n[PASS0]\n[POSITION] t=iPos; u=") + call + "; oPos=u;\n";
+        EXPECT_TRUE(CompileScript(script, SHADER_TARGET_CPU).ok) << call;
+    }
+    // "bx2" has no ARB form either.
+    auto arb = Prepare(k_Defines, ARB);
+    CompileSection(arb.get(), "t=iPos; u=bx2(t);");
+    EXPECT_TRUE(arb->hasSyntaxError);
 }
 
 TEST(ShaderIntrinsics, ArithmeticAndVectorPerForm)

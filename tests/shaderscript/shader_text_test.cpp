@@ -1,3 +1,4 @@
+#include "shaderscript/shader_compiler.h"
 #include "shaderscript/shader_scratch.h"
 #include "shaderscript/shader_shapes.h"
 #include "shaderscript/shader_text.h"
@@ -168,5 +169,25 @@ TEST(ShaderShapes, MatchSourceSwizzleFitsASourceToItsDestination)
         snprintf(source, sizeof(source), "%s", c.source);
         MatchSourceSwizzle(c.destination, source);
         EXPECT_STREQ(source, c.expected) << c.destination << " " << c.source;
+    }
+}
+
+TEST(ShaderShapes, ComponentCountsReadOnlyComponentLetters)
+{
+    CShaderCompiler c;
+    c.Reset();
+    const struct
+    {
+        const char* operand;
+        int count;   // OperandComponentCount
+        int countOf; // ComponentCountOf
+    } cases[] = {
+        {"o.p0", 4, 4}, {"r0.xy", 2, 2}, {"1.0", 0, 1}, {"i.t0.xyz", 3, 3}, {"c[4+a0.x].w", 1, 1},
+        {"r1.rgb", 3, 3}, {"fragment.color", 4, 4}, {"fragment.texcoord[0]", 4, 4}, {"fragment.texcoord[1].xy", 2, 2},
+    };
+    for (const auto& test : cases)
+    {
+        EXPECT_EQ(OperandComponentCount(test.operand), test.count) << test.operand;
+        EXPECT_EQ(c.ComponentCountOf(test.operand), test.countOf) << test.operand;
     }
 }
