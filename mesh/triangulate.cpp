@@ -1825,8 +1825,8 @@ bool ClipRing(Ring& r, Vector3 n, const int* remap, Output& out)
 
     // Stalled with corners still turning the wrong way: the tolerant tests found no ear, and a
     // fan from the first entry would fold triangles back over the region and out of its outline
-    // (a merged grid region with a hole and squares touching at a corner does this). Finish with
-    // exact tests before fanning what is left.
+    // (a slit narrower than the side slack, in a face far from the origin, does this). Finish
+    // with exact tests before fanning what is left.
     if (c > 1 && r.Count() > 3) ClipStalledRing(r, n, remap, out);
 
     bool ok = true;

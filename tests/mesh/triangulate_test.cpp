@@ -181,6 +181,27 @@ TEST(Triangulate, AHoleWhoseOnlyBridgeRunsAlongItsOwnSideIsCutOut)
     for (int t = 0; t < o.triangleCount; ++t) EXPECT_LE(TriangleArea(o, t), 0.0) << "triangle " << t << " turns over";
 }
 
+// A unit square 10000 from the origin with a slit 1/256 wide cut in from its right side. At that
+// distance an ear's triangle takes in points up to a hundredth outside it (the side slack is a
+// millionth of the coordinates): each corner at the slit's mouth falls inside the ears beside
+// the other, the slit's tip lies in the ears at the left corners, and every ear is refused. A fan
+// over the whole loop would turn a triangle over across the slit; the exact ear tests that finish
+// a stalled clipping tile it.
+TEST(Triangulate, ASlitNarrowerThanTheSideSlackIsClippedExactly)
+{
+    std::vector<Vertex3D> v = Points({{10000, 0, 0}, {10000, 1, 0}, {10001, 1, 0}, {10001, 0.5f + 1.0f / 256, 0},
+                                      {10000.5f, 0.5f, 0}, {10001, 0.5f, 0}, {10001, 0, 0}});
+    Outputs o;
+    CIntList loop;
+    Fill(loop, {0, 1, 2, 3, 4, 5, 6});
+    EXPECT_TRUE(TriangulatePolygon(0, 0, 1, o.vertices.data(), o.triangles.data(), &o.vertexCount, &o.triangleCount,
+                                   0, 0, 0, 0, v.data(), loop));
+    EXPECT_EQ(o.triangleCount, 5);
+    for (int t = 0; t < o.triangleCount; ++t) EXPECT_LE(TriangleArea(o, t), 0.0) << "triangle " << t << " turns over";
+    EXPECT_NEAR(Area(o), -(1.0 - 0.25 / 256), 1e-6);
+    loop.Clear();
+}
+
 TEST(Triangulate, TinyHolesAreDroppedButSmallRoundOnesKept)
 {
     // Outline 0..3 (a 3 x 3 square); a speck hole of 0.005 and a 0.1 wide octagonal hole whose
