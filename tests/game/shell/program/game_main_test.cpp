@@ -175,6 +175,35 @@ TEST_F(GameMainTest, EachMainMenuItemReachesItsState)
     EXPECT_EQ(g_Input.leftButton, 0);
 }
 
+// Page Up held two seconds at 60 passes a second tilts the layer up to 30 and no further; Page
+// Down held as long stops at 5.
+TEST_F(GameMainTest, PageUpAndDownHeldStopAtTheTiltBounds)
+{
+    g_Layer2D.tiltAngle = 20.0f;
+    for (const int key : { VK_PRIOR, VK_NEXT }) {
+        g_Input.keyDown[key] = 1;
+        for (int pass = 0; pass < 120; pass++)
+            ASSERT_EQ(GameRunPass(), 1);
+        g_Input.keyDown[key] = 0;
+        EXPECT_EQ(g_Layer2D.tiltAngle, key == VK_PRIOR ? 30.0f : 5.0f);
+    }
+}
+
+// While the data medium is gone a pass shows only the notice: the screen's click waits.
+TEST_F(GameMainTest, WithTheMediumGoneAPassOnlyShowsTheNotice)
+{
+    g_GameState = GAME_STATE_MAIN_MENU;
+    PointAtRow(0);
+    g_Input.leftButton = 1;
+    g_Input.mediaRemoved = 1;
+    ASSERT_EQ(GameRunPass(), 1);
+    EXPECT_EQ(g_GameState, GAME_STATE_MAIN_MENU);
+    EXPECT_EQ(g_Input.leftButton, 1);
+    g_Input.mediaRemoved = 0;
+    ASSERT_EQ(GameRunPass(), 1);
+    EXPECT_EQ(g_GameState, GAME_STATE_NEW_GAME);
+}
+
 // On a slow machine the pointer runs ahead of the one message a pass takes: the player moved to
 // row 1, clicked it and moved on to row 2 before the game took the move. Each message acts at
 // its own place: the pointer stays on row 1 until the move to row 2 is taken, and row 1 is chosen.
