@@ -525,6 +525,32 @@ TEST(GameStartupDevice, FailedDeviceLeavesThePageAndSavesNothing)
 // A LANGUE the language list lacks (the list damaged or missing, or the number out of it) is
 // said as every other line about config.txt is, with the file's path and the line; the run uses
 // language 0's texts, and the exit saves the setting back as it was read.
+// A score file gone while the settings stay: start-up shows the default tables, as a first run
+// writes them, not entries of 0 without names.
+TEST(GameStartupScores, AMissingScoreFileGivesTheDefaultTables)
+{
+    EnterNewFolder("missing_scores");
+    WriteTextFile("data/textes0.txt", MenuTextFile("Item"));
+    WriteTextFile("repertoire.ini", "[Path]\nGamePath=userdata/\n");
+    WriteMainScript();
+    WriteTextFile("userdata/saves/config.txt", "RESOLUTION 1\nCARTESON 0\nSOUND 1\nMUSIC 1\nVOLUME 4\nLANGUE 0\n"
+                                               "AFFICHAGE3D 1\nCOLLISION 0\nTEKNO 0\n");
+    memset(g_HighScores, 0, sizeof g_HighScores);
+    SetDesktopSizeOverride(640, 480);
+    ASSERT_EQ(OpenMainWindow(nullptr, SW_SHOWNORMAL), 1);
+    SimulateDeviceCreationFailure(1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(GameStartup(), 0);
+    testing::internal::GetCapturedStderr();
+    SimulateDeviceCreationFailure(0);
+    for (int t = 0; t < HIGH_SCORE_TABLES; t++) {
+        EXPECT_EQ(g_HighScores[t][0].score, 250000) << t;
+        EXPECT_EQ(g_HighScores[t][9].score, 25000) << t;
+        EXPECT_STREQ(g_HighScores[t][9].name, "Z.O.V.") << t;
+    }
+    ASSERT_EQ(chdir(".."), 0);
+}
+
 TEST(GameStartupLanguage, UnlistedLanguageRunsAsZeroAndIsSavedAsRead)
 {
     const struct {
