@@ -262,6 +262,14 @@ static CObject3D* ClipByContact(CCSGContext& c, CObject3D* a, CObject3D* b, int 
     if (!a || !b) return nullptr;
     CObject3D* A = rules.welded ? MakeWeldedMergedCopy(a) : a->Clone();
     CObject3D* B = rules.welded ? MakeWeldedMergedCopy(b->subObjectA ? b->subObjectA : b) : b->Clone();
+    // A copy the merge refused (more coplanar regions than its 16-bit tags number, which it says)
+    // leaves nothing to clip or test against: null, as ClipObjectBySolid gives, where the missing
+    // copy would be read.
+    if (!A || !B) {
+        ReleaseObject(A);
+        ReleaseObject(B);
+        return nullptr;
+    }
     ResetContext(c);
     CObject3D* result = nullptr;
     bool allocated = false;
@@ -399,6 +407,12 @@ static CObject3D* ClipByPlaneLists(CCSGContext& c, CObject3D* a, CObject3D* b, i
     if (!a || !b) return nullptr;
     CObject3D* A = rules.welded ? MakeWeldedMergedCopy(a) : a;
     CObject3D* B = rules.welded ? MakeWeldedMergedCopy(b->subObjectA ? b->subObjectA : b) : b;
+    // A welded copy the merge refused: null, as in the contact variants.
+    if (rules.welded && (!A || !B)) {
+        ReleaseObject(A);
+        ReleaseObject(B);
+        return nullptr;
+    }
     ResetContext(c);
     CObject3D* result = nullptr;
     if (FacesValid(*A, rules.name) && AllocateTriangleArray(c, rules.arraySize)) {

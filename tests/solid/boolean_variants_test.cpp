@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 using Variant = CObject3D* (CCSGContext::*)(CObject3D*, CObject3D*, int, float, float);
@@ -216,4 +218,34 @@ TEST(BooleanVariants, OperandsBeyondTheWorkingArraysAreRefused)
     }
 }
 
+
+// 32,768 faces on one triangle's corners, the first turned the other way: each is a coplanar
+// region of its own, one more than the merge's 16-bit tags number, so the merge refuses the
+// object (with its line). The welded variants then give null, whichever operand it is.
+TEST(BooleanVariants, WeldedVariantsGiveNullForAnOperandTheMergeRefuses)
+{
+    CObject3D* stack = new CObject3D();
+    stack->Allocate(3, 32768);
+    std::memset((void*)stack->vertices, 0, sizeof(Vertex3D) * 3);
+    std::memset((void*)stack->faces, 0, sizeof(Face3D) * 32768);
+    stack->vertices[1].position = Vector3{1, 0, 0};
+    stack->vertices[2].position = Vector3{0, 1, 0};
+    stack->faces[0].SetIndices(2, 1, 0);
+    for (int f = 1; f < stack->faceCount; f++) stack->faces[f].SetIndices(0, 1, 2);
+    stack->LinkFaceVertices();
+    stack->ComputeNormals(-1);
+    CObject3D* cube = MakePlaced(Cube2, 5, 0, 0);
+    for (const VariantCase& v : {LIST_VARIANTS[2], CONTACT_VARIANTS[1]}) {
+        SCOPED_TRACE(v.name);
+        for (const bool stackFirst : {true, false}) {
+            CCSGContext c;
+            testing::internal::CaptureStderr();
+            EXPECT_EQ((c.*v.op)(stackFirst ? stack : cube, stackFirst ? cube : stack, 2, 1.0f, -1.0f), nullptr);
+            EXPECT_NE(testing::internal::GetCapturedStderr().find("regions"), std::string::npos);
+            ExpectContextEmpty(c);
+        }
+    }
+    FreeObject(stack);
+    FreeObject(cube);
+}
 } // namespace
