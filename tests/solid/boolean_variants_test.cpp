@@ -178,8 +178,8 @@ namespace {
 // outside its vertex array.
 TEST(BooleanVariants, FacesNamingMissingVerticesAreRefused)
 {
-    const VariantCase variants[] = {LIST_VARIANTS[0], LIST_VARIANTS[1], LIST_VARIANTS[3], CONTACT_VARIANTS[0]};
-    for (const VariantCase& v : variants) {
+    for (const VariantCase& v : {LIST_VARIANTS[0], LIST_VARIANTS[1], LIST_VARIANTS[2], LIST_VARIANTS[3],
+                                 CONTACT_VARIANTS[0], CONTACT_VARIANTS[1]}) {
         SCOPED_TRACE(v.name);
         CObject3D* x = MakePlaced(Cube2);
         CObject3D* y = MakePlaced(Cube2, 1, 0.5f, 0.25f);
