@@ -164,7 +164,8 @@ CObject3D* CCSGContext::ClipObjectByTreeLists(CObject3D* a, CObject3D* b, int mo
 
 CObject3D* CCSGContext::ClipObjectBySampling(CObject3D* a, CObject3D* b, int mode, float treeSign, float sign)
 {
-    if (!a || !b || !FacesValid(*a, "ClipObjectBySampling")) return nullptr;
+    // B's faces are read too, by the plane tests that select them.
+    if (!a || !b || !FacesValid(*a, "ClipObjectBySampling") || !FacesValid(*b, "ClipObjectBySampling")) return nullptr;
     ResetContext(*this);
     a->ComputeNormals(-1);
     a->TransformByPose();
@@ -415,7 +416,7 @@ static CObject3D* ClipByPlaneLists(CCSGContext& c, CObject3D* a, CObject3D* b, i
     }
     ResetContext(c);
     CObject3D* result = nullptr;
-    if (FacesValid(*A, rules.name) && AllocateTriangleArray(c, rules.arraySize)) {
+    if (FacesValid(*A, rules.name) && FacesValid(*B, rules.name) && AllocateTriangleArray(c, rules.arraySize)) {
         A->ComputeNormals(-1);
         B->ComputeNormals(-1);
         A->TransformByPose();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -178,19 +179,27 @@ namespace {
 // outside its vertex array.
 TEST(BooleanVariants, FacesNamingMissingVerticesAreRefused)
 {
+    // In B too, except for the tree lists, which read B only through its tree (which leaves such
+    // a face out).
     for (const VariantCase& v : {LIST_VARIANTS[0], LIST_VARIANTS[1], LIST_VARIANTS[2], LIST_VARIANTS[3],
                                  CONTACT_VARIANTS[0], CONTACT_VARIANTS[1]}) {
-        SCOPED_TRACE(v.name);
-        CObject3D* x = MakePlaced(Cube2);
-        CObject3D* y = MakePlaced(Cube2, 1, 0.5f, 0.25f);
-        x->faces[3].index[2] = x->vertexCount + 500;
-        CCSGContext c;
-        testing::internal::CaptureStderr();
-        EXPECT_EQ((c.*v.op)(x, y, 2, 1.0f, -1.0f), nullptr);
-        EXPECT_NE(testing::internal::GetCapturedStderr().find("names a vertex"), std::string::npos);
-        ExpectContextEmpty(c);
-        FreeObject(x);
-        FreeObject(y);
+        for (const bool inA : {true, false}) {
+            if (!inA && v.op == LIST_VARIANTS[0].op)
+                continue;
+            SCOPED_TRACE(std::string(v.name) + (inA ? " A" : " B"));
+            CObject3D* x = MakePlaced(Cube2);
+            CObject3D* y = MakePlaced(Cube2, 1, 0.5f, 0.25f);
+            CObject3D* bad = inA ? x : y;
+            bad->faces[3].index[2] = bad->vertexCount + 500;
+            bad->LinkFaceVertices();
+            CCSGContext c;
+            testing::internal::CaptureStderr();
+            EXPECT_EQ((c.*v.op)(x, y, 2, 1.0f, -1.0f), nullptr);
+            EXPECT_NE(testing::internal::GetCapturedStderr().find("names a vertex"), std::string::npos);
+            ExpectContextEmpty(c);
+            FreeObject(x);
+            FreeObject(y);
+        }
     }
 }
 
