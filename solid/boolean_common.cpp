@@ -6,6 +6,14 @@
 CObject3D* MakeWeldedMergedCopy(CObject3D* object, CCSGContext* counted)
 {
     if (!object) return nullptr;
+    // The weld reads every face's vertices: a face naming a vertex the object does not have would
+    // be read outside its vertex array, so there is no copy (and the operation gives null).
+    for (int f = 0; f < object->faceCount; f++)
+        for (int k = 0; k < 3; k++)
+            if (object->faces[f].index[k] < 0 || object->faces[f].index[k] >= object->vertexCount) {
+                std::fprintf(stderr, "boolean operation: face %d names a vertex the object does not have\n", f);
+                return nullptr;
+            }
     CObject3D* welded = counted ? object->CreateWeldedCopy(1.0f, &counted->workDone, counted->workLimit)
                                 : object->CreateWeldedCopy(1.0f);
     // Without faces there is nothing to merge, and the merge is not made for empty objects.

@@ -9,8 +9,8 @@
 constexpr int BOOLEAN_ARRAY_SIZE = 524288;
 
 // A welded, coplanar-merged copy (the welded intermediate is released at once); null when the
-// object is null, or when the merge's work takes the count of the context given beyond its
-// limit.
+// object is null or has a face naming a vertex it does not have (one line), when the merge
+// refuses it, or when the merge's work takes the count of the context given beyond its limit.
 CObject3D* MakeWeldedMergedCopy(CObject3D* object, CCSGContext* counted = nullptr);
 // Frees and deletes an object made by an operation; null does nothing.
 void ReleaseObject(CObject3D* object);

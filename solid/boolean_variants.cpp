@@ -164,7 +164,8 @@ CObject3D* CCSGContext::ClipObjectByTreeLists(CObject3D* a, CObject3D* b, int mo
 
 CObject3D* CCSGContext::ClipObjectBySampling(CObject3D* a, CObject3D* b, int mode, float treeSign, float sign)
 {
-    if (!a || !b || !FacesValid(*a, "ClipObjectBySampling")) return nullptr;
+    // B's faces are read too, by the plane tests that select them.
+    if (!a || !b || !FacesValid(*a, "ClipObjectBySampling") || !FacesValid(*b, "ClipObjectBySampling")) return nullptr;
     ResetContext(*this);
     a->ComputeNormals(-1);
     a->TransformByPose();
@@ -262,6 +263,14 @@ static CObject3D* ClipByContact(CCSGContext& c, CObject3D* a, CObject3D* b, int 
     if (!a || !b) return nullptr;
     CObject3D* A = rules.welded ? MakeWeldedMergedCopy(a) : a->Clone();
     CObject3D* B = rules.welded ? MakeWeldedMergedCopy(b->subObjectA ? b->subObjectA : b) : b->Clone();
+    // A copy the merge refused (more coplanar regions than its 16-bit tags number, which it says)
+    // leaves nothing to clip or test against: null, as ClipObjectBySolid gives, where the missing
+    // copy would be read.
+    if (!A || !B) {
+        ReleaseObject(A);
+        ReleaseObject(B);
+        return nullptr;
+    }
     ResetContext(c);
     CObject3D* result = nullptr;
     bool allocated = false;
@@ -399,9 +408,15 @@ static CObject3D* ClipByPlaneLists(CCSGContext& c, CObject3D* a, CObject3D* b, i
     if (!a || !b) return nullptr;
     CObject3D* A = rules.welded ? MakeWeldedMergedCopy(a) : a;
     CObject3D* B = rules.welded ? MakeWeldedMergedCopy(b->subObjectA ? b->subObjectA : b) : b;
+    // A welded copy the merge refused: null, as in the contact variants.
+    if (rules.welded && (!A || !B)) {
+        ReleaseObject(A);
+        ReleaseObject(B);
+        return nullptr;
+    }
     ResetContext(c);
     CObject3D* result = nullptr;
-    if (FacesValid(*A, rules.name) && AllocateTriangleArray(c, rules.arraySize)) {
+    if (FacesValid(*A, rules.name) && FacesValid(*B, rules.name) && AllocateTriangleArray(c, rules.arraySize)) {
         A->ComputeNormals(-1);
         B->ComputeNormals(-1);
         A->TransformByPose();

@@ -184,6 +184,7 @@ SolidTreeNode* CCSGContext::BuildTreeFromShadowTriangles(float toleranceSign, Sh
 
 SolidTreeNode* CCSGContext::BuildFaceLightVolume(CObject3D* object, int face, int, float lx, float ly, float lz)
 {
+    // A face number outside the object would read a face record beyond its array.
     if (!object || face < 0 || face >= object->faceCount) {
         std::fprintf(stderr, "BuildFaceLightVolume: face %d is not a face of the object\n", face);
         return nullptr;
@@ -233,6 +234,7 @@ void CCSGContext::BuildRegionShadowTree(float sign, CObject3D* object, FaceRegio
         for (i = 0; i < n; i++) {
             const int fi = g_ShadowIndexPool[i];
             const int si = g_ShadowIndexPool[(i + 1) % n];
+            // A loop naming a vertex the object does not have would read beyond its vertex array.
             if (fi < 0 || fi >= object->vertexCount || si < 0 || si >= object->vertexCount) {
                 std::fprintf(stderr, "BuildRegionShadowTree: loop vertex out of range\n");
                 return;

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 // Faces that must stay wholly on the far side of a split for the node to be split at all.
@@ -106,6 +107,21 @@ Matrix4x4 ComputeEigenvectors(Matrix4x4 m)
     for (int i = 0; i < 3; i++)
         for (int j = 0; j < 3; j++) out.m[i][j] = (float)v[i][j];
     return out;
+}
+
+// A face naming a vertex the object does not have would be read, and its vertex marked, outside
+// the vertex array: such an object gets no box, and one line says why.
+static bool FacesInRange(const CObject3D* object, const char* operation)
+{
+    if (!object)
+        return false;
+    for (int f = 0; f < object->faceCount; f++)
+        for (int k = 0; k < 3; k++)
+            if (object->faces[f].index[k] < 0 || object->faces[f].index[k] >= object->vertexCount) {
+                std::fprintf(stderr, "%s: face %d names a vertex the object does not have\n", operation, f);
+                return false;
+            }
+    return true;
 }
 
 // Fits node's axes, centre and extents to the corners of the faces that the selector accepts,
@@ -230,6 +246,8 @@ static int LargestOfThree(const float value[3])
 
 OBBNode* COBBTree::BuildNode(CObject3D* object, int group, int depth)
 {
+    if (!FacesInRange(object, "COBBTree::BuildNode"))
+        return nullptr;
     if (group == 0)
         leafCount = 0;
     OBBNode* node = new OBBNode();
@@ -269,7 +287,7 @@ static void FreeObject(CObject3D* object)
 
 OBBNode* COBBTree::BuildFromObject(CObject3D* object, int depth)
 {
-    if (!object)
+    if (!FacesInRange(object, "COBBTree::BuildFromObject"))
         return nullptr;
     // Subdivide until no edge stays much longer than a twentieth of the object's radius, so
     // that the boxes fit the surface and not just the corners of long faces.
@@ -290,6 +308,8 @@ OBBNode* COBBTree::BuildFromObject(CObject3D* object, int depth)
 
 OBBNode* FitBoxExcludingMaterial(CObject3D* object, int material)
 {
+    if (!FacesInRange(object, "FitBoxExcludingMaterial"))
+        return nullptr;
     OBBNode* node = new OBBNode();
     FitOrientedBox(*object, true, [material](const Face3D& face) { return face.material != material; }, *node);
     return node;
@@ -307,6 +327,8 @@ static float Component(Vector3 v, int k) { return k == 0 ? v.x : k == 1 ? v.y : 
 
 OBBNode* BuildAxisAlignedBoxTree(CObject3D* object, int group, int depth)
 {
+    if (!FacesInRange(object, "BuildAxisAlignedBoxTree"))
+        return nullptr;
     OBBNode* node = new OBBNode();
     SetWorldAxes(*node);
     int faces = 0;

@@ -39,7 +39,8 @@ struct COBBTree {
 
     COBBTree() : lastLeafDepth(0), leafCount(0) {}
 
-    // The tree of the whole object, fitted to a finely subdivided copy of it.
+    // The tree of the whole object, fitted to a finely subdivided copy of it. These builders give
+    // null (one line on stderr) for an object with a face naming a vertex it does not have.
     OBBNode* BuildFromObject(CObject3D* object, int depth);
     // The box of the faces tagged group, split while depth lasts and each side keeps enough
     // faces. A group without faces gives an empty leaf at the origin.

@@ -252,6 +252,24 @@ TEST(BooleanClip, FirstSubObjectStandsForTheSolid)
     FreeObject(y);
 }
 
+// A face naming a vertex its object does not have, in either operand: null and one line, where
+// the working copies would read outside the vertex array.
+TEST(BooleanClip, FacesNamingMissingVerticesAreRefused)
+{
+    for (const bool inFirst : {true, false}) {
+        CObject3D* x = Box(1, 1, 1, {0, 0, 0});
+        CObject3D* y = Box(1, 1, 1, {0.5f, 0, 0});
+        CObject3D* bad = inFirst ? x : y;
+        bad->faces[3].index[1] = bad->vertexCount + 500;
+        CCSGContext c;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(c.ClipObjectBySolid(x, y, 0, 1.0f, -1.0f), nullptr) << inFirst;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("names a vertex"), std::string::npos) << inFirst;
+        FreeObject(x);
+        FreeObject(y);
+    }
+}
+
 TEST(BooleanClip, SolidWithoutFacesClipsNothing)
 {
     CObject3D* x = Box(1, 1, 1, {0, 0, 0});

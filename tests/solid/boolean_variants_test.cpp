@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 namespace {
 
 using Variant = CObject3D* (CCSGContext::*)(CObject3D*, CObject3D*, int, float, float);
@@ -176,19 +179,27 @@ namespace {
 // outside its vertex array.
 TEST(BooleanVariants, FacesNamingMissingVerticesAreRefused)
 {
-    const VariantCase variants[] = {LIST_VARIANTS[0], LIST_VARIANTS[1], LIST_VARIANTS[3], CONTACT_VARIANTS[0]};
-    for (const VariantCase& v : variants) {
-        SCOPED_TRACE(v.name);
-        CObject3D* x = MakePlaced(Cube2);
-        CObject3D* y = MakePlaced(Cube2, 1, 0.5f, 0.25f);
-        x->faces[3].index[2] = x->vertexCount + 500;
-        CCSGContext c;
-        testing::internal::CaptureStderr();
-        EXPECT_EQ((c.*v.op)(x, y, 2, 1.0f, -1.0f), nullptr);
-        EXPECT_NE(testing::internal::GetCapturedStderr().find("names a vertex"), std::string::npos);
-        ExpectContextEmpty(c);
-        FreeObject(x);
-        FreeObject(y);
+    // In B too, except for the tree lists, which read B only through its tree (which leaves such
+    // a face out).
+    for (const VariantCase& v : {LIST_VARIANTS[0], LIST_VARIANTS[1], LIST_VARIANTS[2], LIST_VARIANTS[3],
+                                 CONTACT_VARIANTS[0], CONTACT_VARIANTS[1]}) {
+        for (const bool inA : {true, false}) {
+            if (!inA && v.op == LIST_VARIANTS[0].op)
+                continue;
+            SCOPED_TRACE(std::string(v.name) + (inA ? " A" : " B"));
+            CObject3D* x = MakePlaced(Cube2);
+            CObject3D* y = MakePlaced(Cube2, 1, 0.5f, 0.25f);
+            CObject3D* bad = inA ? x : y;
+            bad->faces[3].index[2] = bad->vertexCount + 500;
+            bad->LinkFaceVertices();
+            CCSGContext c;
+            testing::internal::CaptureStderr();
+            EXPECT_EQ((c.*v.op)(x, y, 2, 1.0f, -1.0f), nullptr);
+            EXPECT_NE(testing::internal::GetCapturedStderr().find("names a vertex"), std::string::npos);
+            ExpectContextEmpty(c);
+            FreeObject(x);
+            FreeObject(y);
+        }
     }
 }
 
@@ -216,4 +227,34 @@ TEST(BooleanVariants, OperandsBeyondTheWorkingArraysAreRefused)
     }
 }
 
+
+// 32,768 faces on one triangle's corners, the first turned the other way: each is a coplanar
+// region of its own, one more than the merge's 16-bit tags number, so the merge refuses the
+// object (with its line). The welded variants then give null, whichever operand it is.
+TEST(BooleanVariants, WeldedVariantsGiveNullForAnOperandTheMergeRefuses)
+{
+    CObject3D* stack = new CObject3D();
+    stack->Allocate(3, 32768);
+    std::memset((void*)stack->vertices, 0, sizeof(Vertex3D) * 3);
+    std::memset((void*)stack->faces, 0, sizeof(Face3D) * 32768);
+    stack->vertices[1].position = Vector3{1, 0, 0};
+    stack->vertices[2].position = Vector3{0, 1, 0};
+    stack->faces[0].SetIndices(2, 1, 0);
+    for (int f = 1; f < stack->faceCount; f++) stack->faces[f].SetIndices(0, 1, 2);
+    stack->LinkFaceVertices();
+    stack->ComputeNormals(-1);
+    CObject3D* cube = MakePlaced(Cube2, 5, 0, 0);
+    for (const VariantCase& v : {LIST_VARIANTS[2], CONTACT_VARIANTS[1]}) {
+        SCOPED_TRACE(v.name);
+        for (const bool stackFirst : {true, false}) {
+            CCSGContext c;
+            testing::internal::CaptureStderr();
+            EXPECT_EQ((c.*v.op)(stackFirst ? stack : cube, stackFirst ? cube : stack, 2, 1.0f, -1.0f), nullptr);
+            EXPECT_NE(testing::internal::GetCapturedStderr().find("regions"), std::string::npos);
+            ExpectContextEmpty(c);
+        }
+    }
+    FreeObject(stack);
+    FreeObject(cube);
+}
 } // namespace

@@ -236,6 +236,32 @@ TEST(BuildRegionShadowTree, OversizedRegionFailsCleanly)
     o.Free();
 }
 
+// A face number or a loop vertex the object does not have gives no tree and one line.
+TEST(BuildRegionShadowTree, IndicesOutsideTheObjectAreRefused)
+{
+    CObject3D o;
+    o.MakeCube(1, 1, 1);
+    o.TransformByPose();
+    CCSGContext c;
+    for (const int face : {-1, o.faceCount}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(c.BuildFaceLightVolume(&o, face, 0, 0, 0, 5), nullptr) << face;
+        EXPECT_NE(testing::internal::GetCapturedStderr(), "") << face;
+        EXPECT_EQ(c.root, nullptr);
+    }
+    for (const int vertex : {-1, o.vertexCount}) {
+        FaceRegion region;
+        region.loops = new CPolygonList;
+        CIntList& loop = region.loops->AppendEmpty()->value.loop;
+        for (const int i : {0, 1, vertex}) loop.Append(i);
+        testing::internal::CaptureStderr();
+        c.BuildRegionShadowTree(-1.0f, &o, &region, 1.0f, 0, 0, 5);
+        EXPECT_NE(testing::internal::GetCapturedStderr(), "") << vertex;
+        EXPECT_EQ(c.root, nullptr) << vertex;
+    }
+    o.Free();
+}
+
 TEST(SplitShadowTriangle, AssignsSidesAndCutsStraddlingTriangles)
 {
     std::vector<ShadowTriangle> pool(SHADOW_POOL_SIZE);

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -371,6 +372,48 @@ TEST(ModellingScript, BooleansOfModelledSizesFitTheDefaultBound)
     EXPECT_GT(b.faceCount, 0);
 }
 
+// Under the default bound the boolean of a cube by a 64-segment sphere set slightly off centre,
+// which would hold its caller for a long time, is refused within about a second.
+TEST(ModellingScript, DefaultBoundRefusesAHostileBoolean)
+{
+    CMeshBuilder& b = Builder();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(b.RunModellingScript("OBJ1 CUBE 1 1 1\nOBJ2 SPHERE 0.8 64\nOBJ2 POS 0.05 0 0\nSUB BOOLEEN OBJ1 OBJ2\n"
+                                   "CUR ADD OBJ1 OBJ2\nEND\n"),
+              0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("beyond the work limit"), std::string::npos) << said;
+    EXPECT_EQ(b.faceCount, 0);
+}
+
+// Two runs at once on two threads each build with their own joining builder: a builder shared
+// by every run would mix the objects of one run's ADD into the other's.
+TEST(ModellingScript, RunsOnTwoThreadsJoinTheirOwnObjects)
+{
+    const char* const scripts[2] = {"OBJ1 SPHERE 1 48\nOBJ2 CUBE 1 1 1\nCUR ADD OBJ1 OBJ2\nEND\n",
+                                    "OBJ1 CYLINDER 1 1 900\nOBJ2 PLANE 1\nCUR ADD OBJ1 OBJ2\nEND\n"};
+    int expected[2] = {};
+    for (int i = 0; i < 2; i++) {
+        CMeshBuilder& b = Builder();
+        ASSERT_EQ(b.RunModellingScript(scripts[i]), 1);
+        expected[i] = b.faceCount;
+    }
+    int wrong[2] = {};
+    auto runs = [&](int i) {
+        CMeshBuilder own;
+        for (int k = 0; k < 10; k++) {
+            own.Reset();
+            if (own.RunModellingScript(scripts[i]) != 1 || own.faceCount != expected[i])
+                wrong[i]++;
+        }
+    };
+    std::thread first(runs, 0), second(runs, 1);
+    first.join();
+    second.join();
+    EXPECT_EQ(wrong[0], 0);
+    EXPECT_EQ(wrong[1], 0);
+}
+
 // A made object may be larger than the builder takes in (it can still be cut down), up to a
 // million faces; a sphere, cylinder or subdivision beyond that is refused before it is made.
 TEST(ModellingScript, MadeObjectsStayWithinTheFaceLimit)
@@ -387,14 +430,35 @@ TEST(ModellingScript, MadeObjectsStayWithinTheFaceLimit)
         {"CUR SPHERE 1 32767\nEND\n", 0},
         {"CUR SPHERE 1 -99999999999\nEND\n", 0}, // saturates at the smallest int
         {"CUR CYLINDER 1 1 250001\nEND\n", 0},
-        {"CUR SPHERE 1 355\nCUR TESSELATE\nEND\n", 0},
-    };
+        {"CUR SPHERE 1 355\nCUR TESSELATE\nEND\n", 0},    };
     for (const auto& c : cases) {
         CMeshBuilder& b = Builder();
         testing::internal::CaptureStderr();
         EXPECT_EQ(b.RunModellingScript(c.script), c.result) << c.script;
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(said.find("beyond the limit of 1000000") != std::string::npos, c.result == 0) << c.script << said;
+    }
+}
+
+// The segment counts around those refused before an object is written out of its arrays (a
+// sphere of one segment, a cylinder below -1): the counts beside them still make objects.
+TEST(ModellingScript, SegmentCountsThatWouldWriteOutsideTheObjectAreRefused)
+{
+    const struct {
+        const char* script;
+        int result;
+    } cases[] = {
+        {"CUR SPHERE 1 0\nCUR SPHERE 1 2\nCUR SPHERE 1 -1\nEND\n", 1},
+        {"CUR CYLINDER 1 1 -1\nCUR CYLINDER 1 1 0\nEND\n", 1},
+        {"CUR SPHERE 1 1\nEND\n", 0},
+        {"CUR CYLINDER 1 1 -2\nEND\n", 0},
+    };
+    for (const auto& c : cases) {
+        CMeshBuilder& b = Builder();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(b.RunModellingScript(c.script), c.result) << c.script;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.find("needs") != std::string::npos, c.result == 0) << c.script << said;
     }
 }
 

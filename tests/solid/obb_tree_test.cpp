@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -207,6 +209,25 @@ TEST(ObbTree, EmptyGroupsGiveAnEmptyLeaf)
         EXPECT_EQ(node->centre.y, 0.0f);
         FreeTree(node);
     }
+    o.Free();
+}
+
+// A face naming a vertex the object does not have: no box from any builder, one line each.
+TEST(ObbTree, FacesNamingMissingVerticesGiveNoBox)
+{
+    CObject3D o;
+    o.MakeCube(1.0f, 1.0f, 1.0f);
+    o.TransformByPose();
+    for (int f = 0; f < o.faceCount; f++) o.faces[f].tag = 0;
+    o.faces[3].index[1] = o.vertexCount + 500;
+    COBBTree builder;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(builder.BuildNode(&o, 0, 3), nullptr);
+    EXPECT_EQ(builder.BuildFromObject(&o, 3), nullptr);
+    EXPECT_EQ(FitBoxExcludingMaterial(&o, -1), nullptr);
+    EXPECT_EQ(BuildAxisAlignedBoxTree(&o, 0, 3), nullptr);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 4) << said;
     o.Free();
 }
 

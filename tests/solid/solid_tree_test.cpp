@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -174,6 +175,67 @@ TEST(SolidTree, FacesCarryingAPolygonNumberJoinThatPolygon)
     EXPECT_EQ(cube->faces[1].tag, 2);
     c.FreeTreeAndPlanes();
     FreeObject(cube);
+}
+
+// Triangles in the planes z = 0 .. n - 1, facing +z, in the level order of a balanced search
+// tree of their heights: each plane's node takes half the rest on either side, so the tree is
+// about log2(n) deep and quick to build whatever n.
+void StackOfPlanes(CObject3D& o, int n)
+{
+    std::vector<int> order;
+    std::vector<std::pair<int, int>> ranges{{0, n}};
+    for (size_t i = 0; i < ranges.size(); i++) {
+        const auto [lo, hi] = ranges[i];
+        if (lo >= hi)
+            continue;
+        const int mid = (lo + hi) / 2;
+        order.push_back(mid);
+        ranges.push_back({lo, mid});
+        ranges.push_back({mid + 1, hi});
+    }
+    o.Allocate(3 * n, n);
+    for (int f = 0; f < n; f++) {
+        const float z = (float)order[f];
+        o.vertices[3 * f].position = Vector3{0, 0, z};
+        o.vertices[3 * f + 1].position = Vector3{0, 1, z};
+        o.vertices[3 * f + 2].position = Vector3{1, 0, z};
+        for (int k = 0; k < 3; k++) o.faces[f].index[k] = 3 * f + k;
+    }
+    o.LinkFaceVertices();
+    o.ComputeNormals(-1);
+    o.TransformByPose();
+}
+
+int SplitNodes(const SolidTreeNode* root)
+{
+    int count = 0;
+    std::vector<const SolidTreeNode*> stack{root};
+    while (!stack.empty()) {
+        const SolidTreeNode* n = stack.back();
+        stack.pop_back();
+        if (!n || n->kind != SOLID_SPLIT)
+            continue;
+        count++;
+        stack.push_back(n->front);
+        stack.push_back(n->back);
+    }
+    return count;
+}
+
+// Polygon numbers live in 16-bit face tags: past 32,767 polygons the tags wrap, and each seed
+// still makes its polygon, so every face is a node of the tree.
+TEST(SolidTree, EveryFaceIsANodePastSixteenBitPolygonNumbers)
+{
+    CObject3D o;
+    StackOfPlanes(o, 33000);
+    CCSGContext c;
+    c.BuildSolidTree(1.0f, -1.0f, &o);
+    EXPECT_EQ(SplitNodes(c.root), 33000);
+    // Just below the top face and just above it.
+    EXPECT_TRUE(c.IsPointInside(0.2f, 0.2f, 32998.5f));
+    EXPECT_TRUE(c.IsPointOutside(0.2f, 0.2f, 32999.5f));
+    c.FreeTreeAndPlanes();
+    o.Free();
 }
 
 TEST(SolidTree, CoplanarGroupsMakeOnePolygonEach)

@@ -270,6 +270,8 @@ void Zones()
     snprintf(text, sizeof text, "BOX %d", g_SpriteWorkIndex);
     Label(15, 51, text, In(mx, 11, 119) && In(my, 51, 64));
     if (In(mx, 11, 119) && In(my, 51, 64)) {
+        // The last box of the work table is as far as the index goes: one more would name a box
+        // past the table, which the drag and the script writer would then write.
         if (LeftClick() && g_SpriteWorkIndex < SPRITE_WORK_BOXES - 1)
             g_SpriteWorkIndex++;
         if (RightClick() && g_SpriteWorkIndex > 0)
@@ -377,6 +379,8 @@ bool PasteBox()
         entry = g_SpriteBrickIndex;
     else if (In(g_Input.mouseX, 701, 899))
         entry = SheetRowAt(g_Input.mouseY);
+    // The brick index goes up to 127 while the brick sheet holds 64 boxes: an entry past the
+    // sheet's table would be written beyond it, so nothing is pasted there.
     if (entry < 0 || entry >= count)
         return false;
     CopyCurrentBox(&table[entry]);

@@ -39,6 +39,9 @@ int ComputeMachineNumber()
     return (int)number;
 }
 
+// A field as text with every control character turned into a blank: a tab or line end in a
+// player's name would otherwise add fields to the record (a score or game of the player's own
+// choosing where the server reads them).
 static void AppendField(std::string& out, const char* text)
 {
     out += '\t';

@@ -312,6 +312,9 @@ int GameStartup()
         return 0;
     }
     LoadShortConfig();
+    // The tables start as a first run writes them: a score file lost since (deleted, never
+    // written) would otherwise leave ten nameless entries of 0, and the places a short file
+    // lacks would read so too.
     ResetHighScores();
     LoadHighScores();
     ReadDefinitionFile(g_EditorTextKeywords, "data/scripts/editeur.txt");

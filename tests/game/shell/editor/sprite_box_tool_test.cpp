@@ -156,6 +156,26 @@ TEST_F(SpriteBoxToolTest, PastedBoxesGoToTheSheetsAndTheSheetScripts)
     EXPECT_EQ(g_SheetPaddle[0].defined, 0);
 }
 
+// The work index stops at the work table's last box; a brick index past the brick sheet's 64
+// boxes pastes nothing.
+TEST_F(SpriteBoxToolTest, IndicesStayWithinTheirTables)
+{
+    for (int i = 0; i < SPRITE_WORK_BOXES + 2; i++)
+        Click(50, 57);
+    EXPECT_EQ(g_SpriteWorkIndex, SPRITE_WORK_BOXES - 1);
+    g_SpriteWorkBoxes[SPRITE_WORK_BOXES - 1] = SpriteBox { 1, 2, 3, 4, 1 };
+    Click(600, 20);
+    ASSERT_EQ(g_SpriteSheet, SHEET_BRICKS);
+    const int savedBrick = g_SpriteBrickIndex;
+    g_SpriteBrickIndex = SHEET_BRICK_BOXES;
+    EXPECT_FALSE(PasteBox());
+    g_SpriteBrickIndex = SHEET_BRICK_BOXES - 1;
+    EXPECT_TRUE(PasteBox());
+    EXPECT_TRUE(SameBox(g_SheetBricks[SHEET_BRICK_BOXES - 1], g_SpriteWorkBoxes[SPRITE_WORK_BOXES - 1]));
+    g_SheetBricks[SHEET_BRICK_BOXES - 1] = SpriteBox {};
+    g_SpriteBrickIndex = savedBrick;
+}
+
 TEST(SpriteScripts, UnsafeTextsAndBadIndicesAreRefused)
 {
     EnterNewFolder("sprites_refused");

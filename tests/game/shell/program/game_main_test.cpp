@@ -175,6 +175,35 @@ TEST_F(GameMainTest, EachMainMenuItemReachesItsState)
     EXPECT_EQ(g_Input.leftButton, 0);
 }
 
+// Page Up held two seconds at 60 passes a second tilts the layer up to 30 and no further; Page
+// Down held as long stops at 5.
+TEST_F(GameMainTest, PageUpAndDownHeldStopAtTheTiltBounds)
+{
+    g_Layer2D.tiltAngle = 20.0f;
+    for (const int key : { VK_PRIOR, VK_NEXT }) {
+        g_Input.keyDown[key] = 1;
+        for (int pass = 0; pass < 120; pass++)
+            ASSERT_EQ(GameRunPass(), 1);
+        g_Input.keyDown[key] = 0;
+        EXPECT_EQ(g_Layer2D.tiltAngle, key == VK_PRIOR ? 30.0f : 5.0f);
+    }
+}
+
+// While the data medium is gone a pass shows only the notice: the screen's click waits.
+TEST_F(GameMainTest, WithTheMediumGoneAPassOnlyShowsTheNotice)
+{
+    g_GameState = GAME_STATE_MAIN_MENU;
+    PointAtRow(0);
+    g_Input.leftButton = 1;
+    g_Input.mediaRemoved = 1;
+    ASSERT_EQ(GameRunPass(), 1);
+    EXPECT_EQ(g_GameState, GAME_STATE_MAIN_MENU);
+    EXPECT_EQ(g_Input.leftButton, 1);
+    g_Input.mediaRemoved = 0;
+    ASSERT_EQ(GameRunPass(), 1);
+    EXPECT_EQ(g_GameState, GAME_STATE_NEW_GAME);
+}
+
 // On a slow machine the pointer runs ahead of the one message a pass takes: the player moved to
 // row 1, clicked it and moved on to row 2 before the game took the move. Each message acts at
 // its own place: the pointer stays on row 1 until the move to row 2 is taken, and row 1 is chosen.
@@ -496,6 +525,32 @@ TEST(GameStartupDevice, FailedDeviceLeavesThePageAndSavesNothing)
 // A LANGUE the language list lacks (the list damaged or missing, or the number out of it) is
 // said as every other line about config.txt is, with the file's path and the line; the run uses
 // language 0's texts, and the exit saves the setting back as it was read.
+// A score file gone while the settings stay: start-up shows the default tables, as a first run
+// writes them, not entries of 0 without names.
+TEST(GameStartupScores, AMissingScoreFileGivesTheDefaultTables)
+{
+    EnterNewFolder("missing_scores");
+    WriteTextFile("data/textes0.txt", MenuTextFile("Item"));
+    WriteTextFile("repertoire.ini", "[Path]\nGamePath=userdata/\n");
+    WriteMainScript();
+    WriteTextFile("userdata/saves/config.txt", "RESOLUTION 1\nCARTESON 0\nSOUND 1\nMUSIC 1\nVOLUME 4\nLANGUE 0\n"
+                                               "AFFICHAGE3D 1\nCOLLISION 0\nTEKNO 0\n");
+    memset(g_HighScores, 0, sizeof g_HighScores);
+    SetDesktopSizeOverride(640, 480);
+    ASSERT_EQ(OpenMainWindow(nullptr, SW_SHOWNORMAL), 1);
+    SimulateDeviceCreationFailure(1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(GameStartup(), 0);
+    testing::internal::GetCapturedStderr();
+    SimulateDeviceCreationFailure(0);
+    for (int t = 0; t < HIGH_SCORE_TABLES; t++) {
+        EXPECT_EQ(g_HighScores[t][0].score, 250000) << t;
+        EXPECT_EQ(g_HighScores[t][9].score, 25000) << t;
+        EXPECT_STREQ(g_HighScores[t][9].name, "Z.O.V.") << t;
+    }
+    ASSERT_EQ(chdir(".."), 0);
+}
+
 TEST(GameStartupLanguage, UnlistedLanguageRunsAsZeroAndIsSavedAsRead)
 {
     const struct {

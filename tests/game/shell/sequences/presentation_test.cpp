@@ -11,6 +11,7 @@
 #include "game/shell/program/game_main.h"
 #include "game/shell/sequences/presentation_pages.h"
 #include "game/shell/window/main_window.h"
+#include "game/shell/window/window_input.h"
 #include "game/shell/window/shell_state.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
@@ -143,6 +144,18 @@ TEST_F(PresentationScreens, StartupSlidesRunInTurnUntilEscape)
     EXPECT_EQ(g_StartupSlides[1].pixels, nullptr);
     EXPECT_EQ(g_Input.keyDown[VK_ESCAPE], 0);
     EXPECT_FALSE(g_RenderContext.IsTextureValid(SLIDE_FIRST_TILE_SLOT));
+}
+
+// F12 during the start-up slides: its quit is taken by the slides' pump and dropped, so both
+// slides run to their end and no quit waits for the main loop.
+TEST_F(PresentationScreens, F12DuringTheSlidesDoesNothing)
+{
+    g_StartupSlides[0].time = 2.995f; // ends in its first frame
+    g_StartupSlides[1].time = 2.965f; // ends in its fourth
+    PushShellKey(SDL_SCANCODE_F12, true);
+    RunStartupSlides();
+    EXPECT_EQ(g_QuitRequested, 0);
+    EXPECT_EQ(PendingMessageCount(), 0) << "a quit was left waiting";
 }
 
 TEST_F(PresentationScreens, MenuPageFadesInEachTimeItIsShown)
