@@ -248,6 +248,16 @@ TEST_F(TextureTest, InputOutsideTheTexturesIsRefused)
     EXPECT_EQ(context->textureHandles[empty], nullptr);
 }
 
+TEST(TextureBinding, WithoutADeviceOnlyTheNumberIsKept)
+{
+    CRenderContext* c = new CRenderContext;
+    c->BindTexture(4);
+    c->BindTextureStage1(-1);
+    EXPECT_EQ(c->boundTexture[0], 4);
+    EXPECT_EQ(c->boundTexture[1], -1);
+    delete c;
+}
+
 TEST_F(TextureTest, BindingSetsAddressingAndMipFilter)
 {
     Open(32, 32);
