@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/d3d9.h"
 #include "render_test_context.h"
 
 // While set, every fwrite of the program fails as the system's does on a full disk: nothing
@@ -204,6 +205,21 @@ TEST_F(CaptureFaultTest, AFailedWriteSaysItsOwnReason)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("shot0000.tga: not saved: ") + strerror(ENOSPC) + "\n");
     context->EndFrame();
     EXPECT_EQ(FilesHere(), std::vector<std::string>()) << "neither the capture nor its temporary file";
+}
+
+// After a reset that could not run, the size asked for is larger than the back buffer: a capture
+// reads only a back buffer of the size it records, so nothing is read past it and nothing saved.
+TEST_F(CaptureFaultTest, ABackBufferSmallerThanTheRecordedSizeIsNotCaptured)
+{
+    Open(16, 8);
+    SimulateDeviceLost(context->device, 5);
+    ASSERT_EQ(context->InitDevice(64, 48, 0), 0);
+    ASSERT_EQ(context->width, 64);
+    context->SaveScreenshotTGA("small");
+    Image image = {};
+    context->CaptureToImage(&image);
+    EXPECT_EQ(image.pixels, nullptr);
+    EXPECT_EQ(FilesHere(), std::vector<std::string>());
 }
 
 } // namespace
