@@ -138,6 +138,7 @@ TEST_F(CaptureFaultTest, ALongFolderGetsWholeNamesOrOneRefusal)
         const std::string prefix = folder + "/screenshot";
         ASSERT_TRUE(context->BeginFrame());
         testing::internal::CaptureStderr();
+        const EndsWithin watch(60, "the search for a free capture name");
         for (int i = 0; i < c.captures; ++i) {
             context->SaveScreenshotTGA(prefix.c_str());
             if (c.missingTail == 0) {
