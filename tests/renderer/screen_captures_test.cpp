@@ -223,4 +223,17 @@ TEST_F(CaptureFaultTest, ABackBufferSmallerThanTheRecordedSizeIsNotCaptured)
     EXPECT_EQ(FilesHere(), std::vector<std::string>());
 }
 
+// A name with something at it counts as taken however it reads: a FIFO there is looked at, not
+// opened, which would wait for a writer that never comes.
+TEST(CaptureNames, AFifoAtANameIsThereWithoutWaiting)
+{
+    ASSERT_EQ(mkfifo("pipe0000.tga", 0644), 0);
+    {
+        const EndsWithin watch(60, "the look at a FIFO");
+        EXPECT_EQ(TestFileExists("pipe0000.tga"), 1);
+    }
+    EXPECT_EQ(TestFileExists("pipe0001.tga"), 0);
+    remove("pipe0000.tga");
+}
+
 } // namespace
