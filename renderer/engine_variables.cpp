@@ -24,6 +24,8 @@ EngineVariable::EngineVariable(const char* text) : EngineVariable(text, 0)
 
 EngineVariable::EngineVariable(const char* text, int initial) : name{}, value(initial), saved(initial), named(1)
 {
+    // Names keep at most 63 bytes: a longer one copied whole would write past the field over the
+    // node's links. Look-ups cut the name the same way, so it still finds its own variable.
     snprintf(name, sizeof name, "%s", text);
     hash = EngineVariableHash(name);
 }

@@ -114,6 +114,8 @@ void SetLightVectors(const DrawState& s, ID3DXEffect* effect, bool flat)
     static const char* const varNames[3] = { "vecVar1", "vecVar2", "vecVar3" };
     for (int k = 0; k < 3; ++k) {
         const int slot = s.object->lightSlots[k];
+        // A slot outside the table would read a light from past its 1,024 records: the vectors
+        // of that light are left as they were, said in one line.
         if (slot < 0 || slot >= LIGHT_SLOT_COUNT) {
             fprintf(stderr, "lightmap draw: light slot %d outside 0-%d, vector not set\n", slot,
                 LIGHT_SLOT_COUNT - 1);

@@ -44,6 +44,7 @@ char* CRenderContext::GetTextureGroupTag() { return textures->groupTag; }
 
 void CRenderContext::UseTextureManager(CTextureManager* manager)
 {
+    // Without a manager the look-ups would have none to ask: the current one stays.
     if (manager == nullptr) {
         return;
     }

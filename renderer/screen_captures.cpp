@@ -13,7 +13,9 @@
 #include "renderer/render_context.h"
 
 // The back buffer as rows of 3-byte RGB from the top, or null when it cannot be read. The
-// extended formats (R8G8B8, A8R8G8B8) are read for the in-memory capture only.
+// extended formats (R8G8B8, A8R8G8B8) are read for the in-memory capture only. A back buffer
+// smaller than the recorded size (a reset that could not run keeps the old one) is not read:
+// its rows would be read past their end.
 uint8_t* CRenderContext::ReadBackBufferRgb(bool extendedFormats)
 {
     if (backBuffer == nullptr || width <= 0 || height <= 0) {

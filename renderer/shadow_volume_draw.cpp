@@ -105,6 +105,7 @@ bool DrawShadowVolumes(DrawState& s)
             break;
         }
     }
+    // A light slot outside the table would take the light from past its 1,024 records.
     if (object->lightSlot < 0 || object->lightSlot >= LIGHT_SLOT_COUNT) {
         fprintf(stderr, "shadow volume: light slot %d outside 0-%d, not drawn\n", object->lightSlot,
             LIGHT_SLOT_COUNT - 1);

@@ -4,6 +4,7 @@
 
 void CRenderContext::BindTextureToStage(int stage, int number)
 {
+    // Before a device is opened (or after Shutdown) there is no stage to set: the number is kept.
     if (device == nullptr) {
         boundTexture[stage] = number;
         return;

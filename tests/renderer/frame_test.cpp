@@ -47,6 +47,17 @@ void DrawScene(CRenderContext* c)
 
 class FrameTest : public RenderTest {};
 
+// Before a device is opened no frame begins, and the other frame calls do nothing.
+TEST(FrameWithoutDevice, NothingBegins)
+{
+    CRenderContext* c = new CRenderContext;
+    EXPECT_FALSE(c->BeginFrame());
+    c->ClearFrame();
+    c->EndFrame();
+    c->PresentFrame();
+    delete c;
+}
+
 TEST_F(FrameTest, BatchedQuadsReachTheScreenshot)
 {
     Open(1024, 768);

@@ -64,6 +64,13 @@ TEST_F(ImmediateTest, WorldFacesAndLinesUseTheTransformsInForce)
     EXPECT_RGB(Pixel(20, 52), 0x0000FFu);
     context->DrawColouredTriangle3D(0, -5, 10, 10, -5, 10, 0, -15, 10, 1, 1, 0);
     EXPECT_RGB(Pixel(34, 39), 0xFFFF00u);
+    // A face still lacking a corner is drawn by none of the face drawers.
+    context->ClearFrame();
+    mesh.faces[0].vertex[2] = nullptr;
+    context->DrawFace(&mesh.faces[0]);
+    context->DrawFaceWorldUntexturedShaded(&mesh.faces[0]);
+    EXPECT_RGB(Pixel(32 - 16, 32 - 16), 0x000000u);
+    EXPECT_RGB(Pixel(32 + 14, 32 - 16), 0x000000u);
     context->EndFrame();
     mesh.Free();
 }

@@ -152,6 +152,17 @@ TEST_F(LightmapBatchTest, FlatBumpObjectsGetNoFalloffAndNoTransparency)
         EXPECT_EQ(light[0], 3.0f);
         EXPECT_EQ(transparent, flat ? 0 : 1);
     }
+    // A light slot outside the table is said once and its vectors keep their values.
+    bump->lightSlots[0] = LIGHT_SLOT_COUNT + 4000;
+    context->lights[0].position[0] = 9.0f;
+    testing::internal::CaptureStderr();
+    context->DrawCurrentObject();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+        "lightmap draw: light slot 5024 outside 0-1023, vector not set\n");
+    float light[4] = {};
+    context->techniqueEffect->GetVectorFloats("vecLight1", light);
+    EXPECT_EQ(light[0], 3.0f);
+    context->currentObject = nullptr;
     bump->Release();
     delete bump;
 }

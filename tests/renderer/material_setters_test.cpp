@@ -53,6 +53,9 @@ TEST_F(MaterialSettersTest, GroupTagsAndAnotherManagerForLookUps)
     SolidTexture(5, 4, 1, 2, 3);
     EXPECT_NE(context->textures->GetTexture(5), nullptr);
     context->UseTextureManager(context->textures);
+    // No manager: look-ups stay with the current one.
+    context->UseTextureManager(nullptr);
+    EXPECT_NE(context->textureObjects[5], nullptr);
 }
 
 }  // namespace

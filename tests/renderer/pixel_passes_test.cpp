@@ -110,6 +110,24 @@ TEST_F(PixelPassesTest, BumpLightmapMultipliesBaseDotAndLightmap)
     EXPECT_EQ(filter, (DWORD)D3DTEXF_LINEAR);
 }
 
+// A number past the ten render-target textures names no texture: it draws as an empty slot does.
+TEST_F(PixelPassesTest, NumbersPastTheTargetTexturesBindNothing)
+{
+    context->SetState(8, 38);
+    ASSERT_EQ(context->InitDevice(SIZE, SIZE, 0), 1);
+    ASSERT_NE(context->targetSurfaces[0], nullptr);
+    Solid(2, 0xFF8080);
+    Solid(3, 0xFFFFFF);
+    uint32_t drawn[2];
+    const int bases[2] = { 99, -11 };
+    for (int k = 0; k < 2; ++k) {
+        context->ClearFrameColor(0.0f, 0.0f, 1.0f);
+        context->DrawBumpLightmapQuad2D(0, 0, SIZE, SIZE, 3, bases[k], 2, 2, 1, 1, 1, 1);
+        drawn[k] = Pixel(SIZE / 2, SIZE / 2);
+    }
+    EXPECT_EQ(drawn[1], drawn[0]);
+}
+
 TEST_F(PixelPassesTest, DistortionPushesTheImageCoordinates)
 {
     TwoColumns(1, 0x000000, 0xFFFFFF);

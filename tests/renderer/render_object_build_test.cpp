@@ -200,6 +200,25 @@ TEST_F(BuildTest, LightmapCoordinatesOfASharedVertexAreTheLaterFaces)
     context->lightmapPageList.Clear();
 }
 
+// Lightmap coordinates asked for while the atlas holds no entry read a cell of nothing: the
+// object is built, on page 0, with the coordinates at the page's corner.
+TEST_F(BuildTest, LightmapFlagsWithAnEmptyAtlasReadAZeroCell)
+{
+    ASSERT_EQ(context->lightmapPageList.count, 0);
+    Triangles({6});
+    mesh.faces[0].lightmapCell = 3;
+    CRenderObject* o = Build(0x200 | 0x87);
+    ASSERT_NE(o, nullptr);
+    const std::vector<DrawBatch> b = Batches(o);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].texture, 6);
+    EXPECT_EQ(b[0].lightmapPage, 0);
+    float uv1[2];
+    memcpy(uv1, o->vertexCopy + 24, 8);
+    EXPECT_EQ(uv1[0], 0.0f);
+    EXPECT_EQ(uv1[1], 0.0f);
+}
+
 TEST_F(BuildTest, TheFreeEntryBuildsThroughTheCurrentContext)
 {
     Triangles({4});

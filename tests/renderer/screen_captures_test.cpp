@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/d3d9.h"
 #include "render_test_context.h"
 
 // While set, every fwrite of the program fails as the system's does on a full disk: nothing
@@ -137,6 +138,7 @@ TEST_F(CaptureFaultTest, ALongFolderGetsWholeNamesOrOneRefusal)
         const std::string prefix = folder + "/screenshot";
         ASSERT_TRUE(context->BeginFrame());
         testing::internal::CaptureStderr();
+        const EndsWithin watch(60, "the search for a free capture name");
         for (int i = 0; i < c.captures; ++i) {
             context->SaveScreenshotTGA(prefix.c_str());
             if (c.missingTail == 0) {
@@ -204,6 +206,34 @@ TEST_F(CaptureFaultTest, AFailedWriteSaysItsOwnReason)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("shot0000.tga: not saved: ") + strerror(ENOSPC) + "\n");
     context->EndFrame();
     EXPECT_EQ(FilesHere(), std::vector<std::string>()) << "neither the capture nor its temporary file";
+}
+
+// After a reset that could not run, the size asked for is larger than the back buffer: a capture
+// reads only a back buffer of the size it records, so nothing is read past it and nothing saved.
+TEST_F(CaptureFaultTest, ABackBufferSmallerThanTheRecordedSizeIsNotCaptured)
+{
+    Open(16, 8);
+    SimulateDeviceLost(context->device, 5);
+    ASSERT_EQ(context->InitDevice(64, 48, 0), 0);
+    ASSERT_EQ(context->width, 64);
+    context->SaveScreenshotTGA("small");
+    Image image = {};
+    context->CaptureToImage(&image);
+    EXPECT_EQ(image.pixels, nullptr);
+    EXPECT_EQ(FilesHere(), std::vector<std::string>());
+}
+
+// A name with something at it counts as taken however it reads: a FIFO there is looked at, not
+// opened, which would wait for a writer that never comes.
+TEST(CaptureNames, AFifoAtANameIsThereWithoutWaiting)
+{
+    ASSERT_EQ(mkfifo("pipe0000.tga", 0644), 0);
+    {
+        const EndsWithin watch(60, "the look at a FIFO");
+        EXPECT_EQ(TestFileExists("pipe0000.tga"), 1);
+    }
+    EXPECT_EQ(TestFileExists("pipe0001.tga"), 0);
+    remove("pipe0000.tga");
 }
 
 } // namespace

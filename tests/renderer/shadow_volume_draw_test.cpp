@@ -177,7 +177,11 @@ TEST_F(ShadowVolumeTest, AVolumeThatCannotReachTheViewIsSkipped)
     // An object whose light slot is outside the table draws nothing.
     volume->lightSlot = 4096;
     context->SetVariable("F", 1);
+    ResetDrawCounters();
+    testing::internal::CaptureStderr();
     context->DrawCurrentObject();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "shadow volume: light slot 4096 outside 0-1023, not drawn\n");
+    EXPECT_EQ(ReadDrawCounters().drawCalls, 0);
     context->device->GetRenderState(D3DRS_STENCILENABLE, &stencil);
     EXPECT_EQ(stencil, (DWORD)FALSE);
 }

@@ -41,6 +41,17 @@ TEST(EngineVariables, DefaultsLookupAndSaving)
     c->VariableRef("new") = 0;
     c->VariableRef("new");
     EXPECT_EQ(c->variables.GetCount(), 36);
+    // A name longer than the 63 bytes a variable keeps is cut, and finds its own variable again.
+    const std::string longName(100, 'v');
+    c->VariableRef(longName.c_str()) = 5;
+    EXPECT_EQ(c->GetVariable(longName.c_str()), 5);
+    EXPECT_EQ(strlen(c->variables.last->value.name), 63u);
+    EXPECT_EQ(c->variables.GetCount(), 37);
+    c->ClearVariables();
+    c->SetDefaultVariables();
+    c->VariableRef("AB") = 1;
+    c->VariableRef("BA") = 2;
+    c->VariableRef("new") = 0;
     c->VariableRef("D") = 4096;
     EXPECT_EQ(c->HasCapability(6), 1);
     c->SetDefaultVariables();

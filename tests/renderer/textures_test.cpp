@@ -248,6 +248,16 @@ TEST_F(TextureTest, InputOutsideTheTexturesIsRefused)
     EXPECT_EQ(context->textureHandles[empty], nullptr);
 }
 
+TEST(TextureBinding, WithoutADeviceOnlyTheNumberIsKept)
+{
+    CRenderContext* c = new CRenderContext;
+    c->BindTexture(4);
+    c->BindTextureStage1(-1);
+    EXPECT_EQ(c->boundTexture[0], 4);
+    EXPECT_EQ(c->boundTexture[1], -1);
+    delete c;
+}
+
 TEST_F(TextureTest, BindingSetsAddressingAndMipFilter)
 {
     Open(32, 32);
@@ -277,6 +287,21 @@ TEST_F(TextureTest, BindingSetsAddressingAndMipFilter)
     context->device->GetSamplerState(1, D3DSAMP_ADDRESSV, &value);
     EXPECT_EQ(value, (DWORD)D3DTADDRESS_CLAMP);
     EXPECT_EQ(context->boundTexture[1], 50);
+    // Numbers past the ten render-target textures (nothing bound, -555, or -11) bind no texture
+    // and are recorded.
+    context->SetState(8, 38);
+    ASSERT_EQ(context->InitDevice(32, 32, 0), 1);
+    ASSERT_NE(context->targetSurfaces[0], nullptr);
+    for (const int number : { -11, NO_TEXTURE_BOUND }) {
+        context->BindTextureStage1(number);
+        bound = nullptr;
+        context->device->GetTexture(1, &bound);
+        EXPECT_EQ(bound, nullptr) << number;
+        if (bound != nullptr) {
+            bound->Release();
+        }
+        EXPECT_EQ(context->boundTexture[1], number);
+    }
     // Stage 1 binding never draws the waiting quads.
     context->SetState(27, 1);
     context->DrawQuad2D(0, 0, 4, 4, 0, 0, 1, 1, 1, 1, 1);
