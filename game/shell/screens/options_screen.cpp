@@ -49,8 +49,10 @@ void Act(int row, int backRow)
         g_Config.soundCard = g_Config.soundCard == 1 ? 0 : 1;
         if (g_Config.soundCard == 0)
             StopSoundEngine();
-        else
-            LoadGameSounds(g_MainWindow);
+        else if (LoadGameSounds(g_MainWindow) != 1)
+            // The player asked for sound here and the engine did not start: the row shows it off
+            // again. (A start-up without a device keeps the setting: nobody asked then.)
+            g_Config.soundCard = 0;
         break;
     case ROW_MUSIC:
         g_Config.music = g_Config.music == 1 ? 0 : 1;

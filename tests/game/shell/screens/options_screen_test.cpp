@@ -14,6 +14,7 @@
 #include "game/shell/screens/options_screen.h"
 #include "game/shell/window/shell_state.h"
 #include "game/shell/window/text_tables.h"
+#include "platform/audio_device.h"
 #include "renderer/render_context.h"
 #include "screen_fixture.h"
 #include "screens2d/image_font.h"
@@ -110,6 +111,27 @@ TEST_F(OptionsScreenTest, SoundCardRowStopsAndRestartsTheEngine)
     PlayCue(g_MenuSound); // silent, and safe with the effects released
     ClickRow(0);
     EXPECT_EQ(g_Config.soundCard, 1);
+    EXPECT_EQ(g_SoundRunning, 1);
+}
+
+// Switched on while the engine cannot start, the row goes back off: the player sees it failed.
+TEST_F(OptionsScreenTest, SoundCardRowGoesBackOffWhenTheEngineCannotStart)
+{
+    Open();
+    ClickRow(0);
+    ASSERT_EQ(g_Config.soundCard, 0);
+    UseVirtualAudioDevice(1);
+    SetVirtualAudioDeviceMissing(1);
+    ClickRow(0);
+    EXPECT_EQ(g_SoundRunning, 0);
+    EXPECT_EQ(g_Config.soundCard, 0);
+    SetVirtualAudioDeviceMissing(0);
+    ClickRow(0);
+    EXPECT_EQ(g_Config.soundCard, 1);
+    EXPECT_EQ(g_SoundRunning, 1);
+    ClickRow(0);
+    UseVirtualAudioDevice(0);
+    ClickRow(0);
     EXPECT_EQ(g_SoundRunning, 1);
 }
 
