@@ -254,6 +254,20 @@ TEST_F(Text3DGlyphs, OutlinesPastTheLimitsGiveEmptyMeshes)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("20000"), std::string::npos);
 }
 
+// An outline of one closed contour over the points and tags given, which the caller keeps, as
+// it keeps the contour's end.
+static FT_Outline OneContour(std::vector<FT_Vector>& points, std::vector<char>& tags, short& end)
+{
+    end = (short)(points.size() - 1);
+    FT_Outline outline = {};
+    outline.n_points = (short)points.size();
+    outline.points = points.data();
+    outline.tags = tags.data();
+    outline.contours = &end;
+    outline.n_contours = 1;
+    return outline;
+}
+
 // Arcs are cut at t = 1/s, 2/s, ... below 1, whatever the number s: 2.5 gives two points an arc, a
 // number of 1 or less none; a negative number, whose t never reaches 1, meets the point limit.
 TEST_F(Text3DGlyphs, ArcStepsNeedNotBeWholeAndFarGlyphsKeepTheStartValue)
@@ -261,13 +275,8 @@ TEST_F(Text3DGlyphs, ArcStepsNeedNotBeWholeAndFarGlyphsKeepTheStartValue)
     // A square whose top side is an arc over the control point (640, 1920).
     std::vector<FT_Vector> arc = {{0, 0}, {0, 1280}, {640, 1920}, {1280, 1280}, {1280, 0}};
     std::vector<char> tags = {1, 1, 0, 1, 1};
-    short end = 4;
-    FT_Outline outline = {};
-    outline.n_points = 5;
-    outline.points = arc.data();
-    outline.tags = tags.data();
-    outline.contours = &end;
-    outline.n_contours = 1;
+    short end = 0;
+    const FT_Outline outline = OneContour(arc, tags, end);
     FT_Glyph_Metrics metrics = {};
     metrics.horiAdvance = 8192;
     for (const auto& [steps, points] : {std::pair{2.5f, 6}, {2.0f, 5}, {1.0f, 4}, {0.5f, 4}}) {
@@ -298,13 +307,8 @@ TEST(Text3DRim, MiterFactorAtATipIsFiniteAndHeldToFourAtASpike)
     for (const auto& [halfHeight, factor] : {std::pair{640, 2.2360680f}, {64, 4.0f}}) {
         std::vector<FT_Vector> points = {{0, 0}, {0, 2 * halfHeight}, {1280, halfHeight}};
         std::vector<char> tags = {1, 1, 1};
-        short end = 2;
-        FT_Outline outline = {};
-        outline.n_points = 3;
-        outline.points = points.data();
-        outline.tags = tags.data();
-        outline.contours = &end;
-        outline.n_contours = 1;
+        short end = 0;
+        const FT_Outline outline = OneContour(points, tags, end);
         FT_Glyph_Metrics metrics = {};
         metrics.horiAdvance = 8192;
         text.BuildGlyphMeshFromOutline(2.0f, 'x', 2, outline, metrics);
