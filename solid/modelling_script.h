@@ -65,12 +65,13 @@ extern char g_ScriptToken[SCRIPT_TOKEN_SIZE];
 char* ReadScriptToken(const char* text, size_t& position);
 
 // What one run may spend, so that a script ends in bounded time and memory:
-// - booleanWork: the work steps (CCSGContext's count, about a nanosecond each in a release
-//   build) that all the BOOLEEN statements of one run share. The boolean's cost grows much
-//   faster than its operands (a cube by a 24-segment sphere takes about a second, by a
-//   96-segment one over a minute, by two large spheres hours), so without it a short script
-//   holds its caller for hours. The default of ten seconds' work lets through what a person
-//   models; the boolean that goes beyond it stops where it is and the run fails.
+// - booleanWork: the work steps (CCSGContext's count, one to two nanoseconds each in a release
+//   build: the coplanar merge does more per step than the splits) that all the BOOLEEN
+//   statements of one run share. The boolean's cost grows much faster than its operands (a cube
+//   by a 24-segment sphere takes about a second, by a 96-segment one over a minute, by two large
+//   spheres hours), so without it a short script holds its caller for hours. The default of ten
+//   to twenty seconds' work lets through what a person models; the boolean that goes beyond it
+//   stops where it is and the run fails.
 // - objectFaces: the faces one made object may have (SPHERE, CYLINDER, TESSELATE and
 //   TESSELATE_SELECTED): a few words ask for any size (SPHERE 1 30000 is nearly two billion
 //   faces, a cube tessellated twenty times four thousand billion), which would exhaust the
