@@ -496,6 +496,7 @@ TEST_F(ShadowBuilderTest, AnOccluderNeverGivenArraysLeavesAnEmptyProjection)
         EXPECT_EQ(o->drawIndexCount, 0);
     }
     instance.spatialIndex.faceTree.Free();
+    treeless.spatialIndex.faceTree.Free();
     occluder.Free();
 }
 

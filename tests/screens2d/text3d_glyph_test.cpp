@@ -322,6 +322,7 @@ TEST(Text3DRim, MiterFactorAtATipIsFiniteAndHeldToFourAtASpike)
         EXPECT_NEAR(std::hypot(b.x - a.x, b.z - a.z), factor * text.rimWidth / 2, 1e-5) << halfHeight;
     }
     text.Release();
+    FT_Done_FreeType(text.library);
 }
 
 // Without a face (file missing or not a face) every glyph is empty and strings build empty meshes.
