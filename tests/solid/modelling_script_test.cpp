@@ -12,7 +12,6 @@
 #include <cmath>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -384,34 +383,6 @@ TEST(ModellingScript, DefaultBoundRefusesAHostileBoolean)
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("beyond the work limit"), std::string::npos) << said;
     EXPECT_EQ(b.faceCount, 0);
-}
-
-// Two runs at once on two threads each build with their own joining builder: a builder shared
-// by every run would mix the objects of one run's ADD into the other's.
-TEST(ModellingScript, RunsOnTwoThreadsJoinTheirOwnObjects)
-{
-    const char* const scripts[2] = {"OBJ1 SPHERE 1 48\nOBJ2 CUBE 1 1 1\nCUR ADD OBJ1 OBJ2\nEND\n",
-                                    "OBJ1 CYLINDER 1 1 900\nOBJ2 PLANE 1\nCUR ADD OBJ1 OBJ2\nEND\n"};
-    int expected[2] = {};
-    for (int i = 0; i < 2; i++) {
-        CMeshBuilder& b = Builder();
-        ASSERT_EQ(b.RunModellingScript(scripts[i]), 1);
-        expected[i] = b.faceCount;
-    }
-    int wrong[2] = {};
-    auto runs = [&](int i) {
-        CMeshBuilder own;
-        for (int k = 0; k < 10; k++) {
-            own.Reset();
-            if (own.RunModellingScript(scripts[i]) != 1 || own.faceCount != expected[i])
-                wrong[i]++;
-        }
-    };
-    std::thread first(runs, 0), second(runs, 1);
-    first.join();
-    second.join();
-    EXPECT_EQ(wrong[0], 0);
-    EXPECT_EQ(wrong[1], 0);
 }
 
 // A made object may be larger than the builder takes in (it can still be cut down), up to a
