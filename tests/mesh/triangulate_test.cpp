@@ -53,6 +53,19 @@ double Area(const Outputs& o)
     return sum;
 }
 
+// Triangulates an outline and its holes (their vertex numbers in v) and expects success, the
+// signed area given and no triangle turned over.
+void ExpectTiled(std::vector<Vertex3D>& v, std::initializer_list<std::initializer_list<int>> loops, double area)
+{
+    CPolygonList list;
+    for (const std::initializer_list<int>& loop : loops) Fill(list.AppendEmpty()->value.loop, loop);
+    Outputs o;
+    EXPECT_TRUE(TriangulatePolygonsWithHoles(0, 0, 1, o.vertices.data(), o.triangles.data(), &o.vertexCount,
+                                             &o.triangleCount, 0, 0, 0, v.data(), list));
+    EXPECT_NEAR(Area(o), area, 1e-5);
+    for (int t = 0; t < o.triangleCount; ++t) EXPECT_LE(TriangleArea(o, t), 0.0) << "triangle " << t << " turns over";
+}
+
 } // namespace
 
 TEST(Triangulate, SmallLoopsAndTheClosingFan)
@@ -150,15 +163,7 @@ TEST(Triangulate, HolesTouchingOtherLoopsAreAllCutOut)
 {
     std::vector<Vertex3D> v(25);
     for (int i = 0; i < 25; ++i) v[i].position = Vector3{(float)(i % 5), (float)(i / 5), 0};
-    CPolygonList list;
-    Fill(list.AppendEmpty()->value.loop, {1, 6, 5, 10, 16, 15, 20, 24, 4});
-    Fill(list.AppendEmpty()->value.loop, {7, 8, 13, 12});
-    Fill(list.AppendEmpty()->value.loop, {11, 6, 12});
-    Outputs o;
-    EXPECT_TRUE(TriangulatePolygonsWithHoles(0, 0, 1, o.vertices.data(), o.triangles.data(), &o.vertexCount,
-                                             &o.triangleCount, 0, 0, 0, v.data(), list));
-    EXPECT_NEAR(Area(o), -14.5 + 1.0 + 0.5, 1e-5);
-    for (int t = 0; t < o.triangleCount; ++t) EXPECT_LE(TriangleArea(o, t), 0.0) << "triangle " << t << " turns over";
+    ExpectTiled(v, {{1, 6, 5, 10, 16, 15, 20, 24, 4}, {7, 8, 13, 12}, {11, 6, 12}}, -14.5 + 1.0 + 0.5);
 }
 
 // The triangle hole (2,3), (2,1), (3,0) touches the outline at (3,0) and (2,3), and its side
@@ -170,15 +175,7 @@ TEST(Triangulate, AHoleWhoseOnlyBridgeRunsAlongItsOwnSideIsCutOut)
 {
     std::vector<Vertex3D> v = Points({{3, 0, 0}, {0, 0, 0}, {0, 3, 0}, {3, 3, 0}, {2, 2, 0}, {1, 1, 0}, {1, 0, 0},
                                       {2, 3, 0}, {2, 1, 0}, {3, 0, 0}});
-    CPolygonList list;
-    Fill(list.AppendEmpty()->value.loop, {0, 1, 2, 3});
-    Fill(list.AppendEmpty()->value.loop, {4, 5, 6});
-    Fill(list.AppendEmpty()->value.loop, {7, 8, 9});
-    Outputs o;
-    EXPECT_TRUE(TriangulatePolygonsWithHoles(0, 0, 1, o.vertices.data(), o.triangles.data(), &o.vertexCount,
-                                             &o.triangleCount, 0, 0, 0, v.data(), list));
-    EXPECT_NEAR(Area(o), -9.0 + 0.5 + 1.0, 1e-5);
-    for (int t = 0; t < o.triangleCount; ++t) EXPECT_LE(TriangleArea(o, t), 0.0) << "triangle " << t << " turns over";
+    ExpectTiled(v, {{0, 1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, -9.0 + 0.5 + 1.0);
 }
 
 // A unit square 10000 from the origin with a slit 1/256 wide cut in from its right side. At that
